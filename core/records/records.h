@@ -1,0 +1,119 @@
+#pragma once
+// The record types through which sensor data, statistics and device state
+// pass between the device link, the acquisition tick, the statistics, the
+// measurement windows, the evaluation and the reports.
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace t6 {
+
+// One sample (raw units, 16384 = 1 g) or one point (pixels).
+struct TXYZ {
+    std::int16_t X = 0;
+    std::int16_t Y = 0;
+    std::int16_t Z = 0;
+    friend bool operator==(const TXYZ& a, const TXYZ& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
+    friend bool operator!=(const TXYZ& a, const TXYZ& b) { return !(a == b); }
+};
+constexpr int kTXYZSize = 6;
+
+struct TXYZ_INT {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    std::int32_t Z = 0;
+};
+
+// Path and score of one channel.
+struct TPunkte {
+    TXYZ Letzter_Wert;
+    TXYZ Akt_Wert;
+    double Wegstrecke = 0.0;
+    std::int32_t Punkte = 1000;
+};
+
+// Statistics of one channel.
+struct TStat {
+    TPunkte Punkte;
+    double Frequenz = 0.0;
+    double Amplitude = 0.0;
+    double Koordinationsfaktor = 0.0;
+    TXYZ_INT AnzAmpl;  // X and Y: recorded oscillations; Z always 0
+    std::int32_t AnzWert = 0;
+    std::vector<std::int32_t> MaxX, MinX, MaxY, MinY;
+};
+
+// State of one radio module.
+struct TSendrixDEV {
+    QString SN;  // fourth character is the module kind
+    bool Open = false;
+    bool Online = false;
+    std::uint8_t RSSI = 0;
+    std::uint8_t Battery = 0;
+    char Typ = 0;  // 'A' seat, 'B' Dovrana trainer, 'D' cybernetics test, 0 other
+    QString SN_FUNK;
+    QString FW_FUNK;
+    bool Active = false;
+    std::int32_t Ch_Count = 0;
+};
+
+// Axis set-up of one sensor (7 bytes).
+struct AxisEntry {
+    std::uint8_t XSource = 0;  // 0 = X, 1 = Y, 2 = Z, other: target untouched
+    std::uint8_t YSource = 1;
+    std::uint8_t ZSource = 0;
+    std::uint8_t InvertX = 0;
+    std::uint8_t InvertY = 0;
+    std::uint8_t Spare = 0;
+    std::uint8_t Slot = 0;  // plot and stream slot of the multi-plot kinds
+    friend bool operator==(const AxisEntry& a, const AxisEntry& b)
+    {
+        return a.XSource == b.XSource && a.YSource == b.YSource && a.ZSource == b.ZSource && a.InvertX == b.InvertX
+            && a.InvertY == b.InvertY && a.Spare == b.Spare && a.Slot == b.Slot;
+    }
+};
+constexpr int kAxisEntrySize = 7;
+
+// Four AxisEntry records, one per sensor index 0..3 (28 bytes).
+using AxisConfig = std::array<AxisEntry, 4>;
+constexpr int kAxisConfigSize = 4 * kAxisEntrySize;
+
+// One 40-byte device record as delivered by both device libraries.
+constexpr int kSampleBlockSize = 40;
+constexpr int kSamplesPerBlock = 5;
+constexpr int kMaxCountUsb = 5;    // USB base station
+constexpr int kMaxCountRadio = 3;  // radio module
+
+struct SampleBlock {
+    std::array<std::uint8_t, kSampleBlockSize> bytes{};
+
+    std::uint8_t Channel() const { return bytes[0]; }
+    std::uint8_t Count() const { return bytes[5]; }
+    void setCount(std::uint8_t c) { bytes[5] = c; }
+    std::uint8_t Battery() const { return bytes[6]; }
+    std::uint8_t Rssi() const { return bytes[8]; }
+    std::uint8_t InputFlags() const { return bytes[9]; }
+    // Sample i (0..4), little-endian X, Y, Z from byte 10 on.
+    TXYZ Sample(int i) const
+    {
+        const int o = 10 + 6 * i;
+        auto rd = [&](int p) {
+            return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[p] | (bytes[p + 1] << 8)));
+        };
+        return TXYZ{rd(o), rd(o + 2), rd(o + 4)};
+    }
+    void setSample(int i, const TXYZ& s)
+    {
+        const int o = 10 + 6 * i;
+        auto wr = [&](int p, std::int16_t v) {
+            bytes[p] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) & 0xFF);
+            bytes[p + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8);
+        };
+        wr(o, s.X);
+        wr(o + 2, s.Y);
+        wr(o + 4, s.Z);
+    }
+};
+
+}  // namespace t6

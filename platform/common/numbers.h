@@ -1,0 +1,31 @@
+#pragma once
+// Decimal texts follow the user's locale; dates are dd.MM.yyyy. C's strtod
+// must not be used for user or settings text (it follows the C locale).
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <optional>
+
+namespace t6 {
+
+// The locale used for decimal texts: QLocale::system() unless a test set
+// another one with SetNumberLocale.
+QLocale NumberLocale();
+void SetNumberLocale(const QLocale& locale);
+
+QString FormatReal(double value, int decimals);
+// A real as the settings store keeps it: shortest text that reads back equal.
+QString FormatRealExact(double value);
+std::optional<double> ParseReal(const QString& text);
+std::optional<long long> ParseInteger(const QString& text);
+
+QString FormatDate(const QDate& date);          // dd.MM.yyyy
+QString FormatDateTime(const QDateTime& value);  // dd.MM.yyyy hh:mm
+std::optional<QDate> ParseDate(const QString& text);
+
+// Delphi's TDateTime: days since 30.12.1899, the fraction is the time of day.
+double ToDelphiDateTime(const QDateTime& value);
+QDateTime FromDelphiDateTime(double value);
+
+}  // namespace t6

@@ -1,0 +1,89 @@
+#include "private_dir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <QFileInfo>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace t6 {
+namespace {
+
+bool RemoveAllAt(int dirfd)
+{
+    DIR* d = fdopendir(dirfd);
+    if (!d) {
+        ::close(dirfd);
+        return false;
+    }
+    bool ok = true;
+    while (dirent* e = readdir(d)) {
+        const char* name = e->d_name;
+        if (!std::strcmp(name, ".") || !std::strcmp(name, ".."))
+            continue;
+        struct stat st;
+        if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const int sub = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0 || !RemoveAllAt(sub)) {
+                ok = false;
+                continue;
+            }
+            if (unlinkat(dirfd, name, AT_REMOVEDIR) != 0)
+                ok = false;
+        } else if (unlinkat(dirfd, name, 0) != 0) {
+            ok = false;
+        }
+    }
+    closedir(d);  // closes dirfd
+    return ok;
+}
+
+}  // namespace
+
+QString EnsurePrivateDir(const QString& path, QString* error)
+{
+    const QByteArray p = QFile::encodeName(QDir::cleanPath(path));
+    QDir().mkpath(QFileInfo(QString::fromLocal8Bit(p)).path());
+    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) {
+        if (error)
+            *error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(path);
+        return {};
+    }
+    struct stat st;
+    if (::lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+        if (error)
+            *error = QStringLiteral("Der Ordner %1 ist kein eigener Ordner des Benutzers.").arg(path);
+        return {};
+    }
+    if ((st.st_mode & 0077) != 0 && ::chmod(p.constData(), 0700) != 0) {
+        if (error)
+            *error = QStringLiteral("Die Rechte des Ordners %1 können nicht gesetzt werden.").arg(path);
+        return {};
+    }
+    return QString::fromLocal8Bit(p);
+}
+
+bool EmptyDirNoFollow(const QString& dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    return RemoveAllAt(fd);
+}
+
+QString DefaultPrivateTempDir(const QString& programName)
+{
+    return QDir::tempPath() + QLatin1Char('/') + programName + QLatin1Char('-') + QString::number(::getuid());
+}
+
+}  // namespace t6

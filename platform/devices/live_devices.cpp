@@ -1,0 +1,335 @@
+#include "platform/devices/live_devices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/records/type_codes.h"
+#include "platform/common/tick_count.h"
+#include "platform/devices/sample_blocks.h"
+
+namespace t6 {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kRawPerG = 16384.0;
+
+std::int16_t Clamp16(double v)
+{
+    return static_cast<std::int16_t>(std::clamp(std::nearbyint(v), -32768.0, 32767.0));
+}
+
+int RateForIndex(int index)
+{
+    if (index < 0 || index >= static_cast<int>(SampleRateTable.size()))
+        index = kDefaultSampleRateIndex;
+    return SampleRateTable[static_cast<std::size_t>(index)];
+}
+
+void CopyText(const QByteArray& from, std::uint8_t* to, std::size_t length)
+{
+    if (!to || length == 0)
+        return;
+    std::memset(to, 0, length);
+    std::memcpy(to, from.constData(), std::min<std::size_t>(length, static_cast<std::size_t>(from.size())));
+}
+
+}  // namespace
+
+// ---- sway ----
+
+SwayGenerator::SwayGenerator(unsigned seed, int milliG) : amplitude_(milliG / 1000.0 * kRawPerG), rng_(seed)
+{
+    std::uniform_real_distribution<double> phase(0.0, kTwoPi);
+    // Slow postural sway, a faster correction and a little tremor.
+    const double lo[3] = {0.12, 0.45, 1.1};
+    const double hi[3] = {0.35, 0.90, 1.9};
+    for (int i = 0; i < 3; ++i) {
+        fx_[i] = std::uniform_real_distribution<double>(lo[i], hi[i])(rng_);
+        fy_[i] = std::uniform_real_distribution<double>(lo[i], hi[i])(rng_);
+        px_[i] = phase(rng_);
+        py_[i] = phase(rng_);
+    }
+}
+
+TXYZ SwayGenerator::At(double t)
+{
+    static const double weight[3] = {0.6, 0.3, 0.1};
+    double x = 0, y = 0;
+    for (int i = 0; i < 3; ++i) {
+        x += weight[i] * std::sin(kTwoPi * fx_[i] * t + px_[i]);
+        y += weight[i] * std::sin(kTwoPi * fy_[i] * t + py_[i]);
+    }
+    // Slowly varying noise, a few percent of the amplitude.
+    nx_ = 0.9 * nx_ + 0.1 * noise_(rng_);
+    ny_ = 0.9 * ny_ + 0.1 * noise_(rng_);
+    const double n = 0.15 * amplitude_;
+    return TXYZ{Clamp16(amplitude_ * x + n * nx_), Clamp16(amplitude_ * y + n * ny_),
+                Clamp16(kRawPerG + 0.1 * amplitude_ * noise_(rng_))};
+}
+
+// ---- sample source ----
+
+void LiveSampleSource::AddSensor(std::uint8_t channel, std::uint8_t battery, std::uint8_t rssi, unsigned seed,
+                                 int milliG)
+{
+    sensors_.push_back(Sensor{channel, battery, rssi, SwayGenerator(seed, milliG), 0});
+}
+
+void LiveSampleSource::Start(std::uint32_t now)
+{
+    running_ = true;
+    startTick_ = now;
+    for (Sensor& s : sensors_)
+        s.produced = 0;
+}
+
+double LiveSampleSource::SecondsSinceStart(std::uint32_t now) const
+{
+    return static_cast<std::uint32_t>(now - startTick_) / 1000.0;
+}
+
+std::uint8_t LiveSampleSource::InputFlagsAt(double seconds) const
+{
+    if (buttonSeconds_ <= 0)
+        return 0;
+    // Both bits high while released; bit 0 low for 0.3 s at each press.
+    const double phase = std::fmod(seconds, static_cast<double>(buttonSeconds_));
+    return phase >= buttonSeconds_ - 0.3 ? 0x02 : 0x03;
+}
+
+std::uint16_t LiveSampleSource::Fill(std::uint8_t* buffer, std::size_t length, std::uint32_t now)
+{
+    if (!running_ || sensors_.empty() || !buffer)
+        return 0;
+    const std::uint64_t elapsed = static_cast<std::uint32_t>(now - startTick_);
+    const std::uint64_t due = elapsed * static_cast<std::uint64_t>(rateHz_) / 1000u;
+    const std::size_t room = std::min(length, kMaxReportedBytes) / kSampleBlockSize;
+    const std::uint64_t perSensor = room / sensors_.size();
+    if (perSensor == 0)
+        return 0;
+    std::uint64_t blocks = 0;
+    for (Sensor& s : sensors_) {
+        std::uint64_t ready = (due - std::min(due, s.produced)) / static_cast<std::uint64_t>(perBlock_);
+        if (ready > perSensor) {
+            s.produced += (ready - perSensor) * static_cast<std::uint64_t>(perBlock_);
+            ready = perSensor;
+        }
+        blocks = std::max(blocks, ready);
+    }
+    std::size_t written = 0;
+    for (std::uint64_t b = 0; b < blocks; ++b) {
+        for (Sensor& s : sensors_) {
+            if ((due - std::min(due, s.produced)) < static_cast<std::uint64_t>(perBlock_))
+                continue;
+            std::vector<TXYZ> samples;
+            for (int i = 0; i < perBlock_; ++i)
+                samples.push_back(s.sway.At(static_cast<double>(s.produced + static_cast<std::uint64_t>(i)) / rateHz_));
+            const double t = static_cast<double>(s.produced) / rateHz_;
+            s.produced += static_cast<std::uint64_t>(perBlock_);
+            const SampleBlock block = MakeSampleBlock(s.channel, static_cast<std::uint8_t>(perBlock_), samples,
+                                                      s.battery, s.rssi, InputFlagsAt(t));
+            std::memcpy(buffer + written, block.bytes.data(), kSampleBlockSize);
+            written += kSampleBlockSize;
+        }
+    }
+    return static_cast<std::uint16_t>(written);
+}
+
+// ---- base station ----
+
+LiveKabrix::LiveKabrix(const LiveDeviceConfig& config) : config_(config)
+{
+    const int n = config_.wiredSensors + config_.radioSensors;
+    for (int s = 0; s < n && s < 4; ++s) {
+        const bool radio = s >= config_.wiredSensors;
+        source_.AddSensor(static_cast<std::uint8_t>(s), radio ? 120 : 0, radio ? 0xC9 : 0, config_.seed * 100u + s,
+                          config_.swayMilliG);
+    }
+    source_.SetButtonSeconds(config_.buttonSeconds);
+    source_.SetRate(RateForIndex(kDefaultSampleRateIndex));
+}
+
+int LiveKabrix::GetDeviceCount() { return config_.stationPresent ? 1 : 0; }
+
+int LiveKabrix::OpenDevice(int dev)
+{
+    open_ = IsStation(dev);
+    return open_ ? 0 : 1;
+}
+
+void LiveKabrix::SetBaudRate(int, int) {}
+
+void LiveKabrix::CloseDevice(int dev)
+{
+    if (dev == 0) {
+        open_ = false;
+        source_.Stop();
+    }
+}
+
+int LiveKabrix::OpenDeviceEx(int dev, int) { return OpenDevice(dev); }
+
+void LiveKabrix::StopMeasurement(int dev)
+{
+    if (dev == 0)
+        source_.Stop();
+}
+
+void LiveKabrix::GetFWBasis(int dev, std::uint8_t* text, std::size_t length)
+{
+    CopyText(IsStation(dev) ? config_.stationFirmware : QByteArray(), text, length);
+}
+
+int LiveKabrix::GetDeviceCountRepeat() { return config_.stationPresent ? 1 : 0; }
+
+void LiveKabrix::SetOptions(int dev, int rateIndex, int, int)
+{
+    if (IsStation(dev))
+        source_.SetRate(RateForIndex(rateIndex));
+}
+
+void LiveKabrix::GetChannels(int dev, std::uint8_t& radioCount, std::uint8_t& wiredCount,
+                             std::array<std::uint8_t, 4>& battery, std::array<std::uint8_t, 4>& rssi,
+                             DeviceTextTable& table1, DeviceTextTable& table2, DeviceTextTable& table3)
+{
+    if (!IsStation(dev) || !open_)
+        return;
+    radioCount = static_cast<std::uint8_t>(config_.radioSensors);
+    wiredCount = static_cast<std::uint8_t>(config_.wiredSensors);
+    for (int j = 0; j < 4; ++j) {
+        const bool radio = j < config_.radioSensors;
+        battery[static_cast<std::size_t>(j)] = radio ? 120 : 0;  // 3.0 V
+        rssi[static_cast<std::size_t>(j)] = radio ? 0xC9 : 0;    // -55 dB
+        table1[static_cast<std::size_t>(j)] = MakeDeviceText(radio ? QByteArray("RS-0000") + char('1' + j) : "");
+        table2[static_cast<std::size_t>(j)] = MakeDeviceText("FW 1.05");
+        table3[static_cast<std::size_t>(j)] =
+            MakeDeviceText(j < config_.wiredSensors ? QByteArray("WS-0000") + char('1' + j) : "");
+    }
+}
+
+void LiveKabrix::GetIN_PORT(int dev, std::uint8_t& flags)
+{
+    if (IsStation(dev) && open_)
+        flags = source_.Running() ? source_.InputFlagsAt(source_.SecondsSinceStart(TickCount()))
+                                  : source_.InputFlagsAt(0);
+}
+
+void LiveKabrix::StartMeasurement(int dev)
+{
+    if (IsStation(dev) && open_)
+        source_.Start(TickCount());
+}
+
+void LiveKabrix::GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count)
+{
+    count = IsStation(dev) && open_ ? source_.Fill(buffer, length, TickCount()) : 0;
+}
+
+// ---- radio modules ----
+
+LiveSendrix::LiveSendrix(const LiveDeviceConfig& config, int radioRateIndex)
+{
+    for (std::size_t m = 0; m < config.modules.size(); ++m) {
+        Module mod;
+        mod.config = config.modules[m];
+        mod.source = std::make_unique<LiveSampleSource>(kMaxCountRadio);
+        mod.source->SetRate(RateForIndex(radioRateIndex));
+        for (int c = 0; c < mod.config.channels && c < 2; ++c)
+            mod.source->AddSensor(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(mod.config.battery), 0xC4,
+                                  config.seed * 100u + 10u + static_cast<unsigned>(m) * 2u + c, config.swayMilliG);
+        modules_.push_back(std::move(mod));
+    }
+}
+
+LiveSendrix::Module* LiveSendrix::module(int dev)
+{
+    if (dev < 0 || dev >= static_cast<int>(modules_.size()))
+        return nullptr;
+    return &modules_[static_cast<std::size_t>(dev)];
+}
+
+int LiveSendrix::GetDeviceCount() { return static_cast<int>(modules_.size()); }
+
+int LiveSendrix::OpenDevice(int dev)
+{
+    Module* m = module(dev);
+    if (!m)
+        return 1;
+    m->open = true;
+    return 0;
+}
+
+void LiveSendrix::CloseDevice(int dev)
+{
+    if (Module* m = module(dev)) {
+        m->open = false;
+        m->source->Stop();
+    }
+}
+
+void LiveSendrix::GetDeviceSerial(int dev, char* serial, std::size_t length, std::uint32_t& chipId)
+{
+    if (!serial || length == 0)
+        return;
+    Module* m = module(dev);
+    const QByteArray s = m ? m->config.serial : QByteArray();
+    const std::size_t n = std::min<std::size_t>(length - 1, static_cast<std::size_t>(s.size()));
+    std::memcpy(serial, s.constData(), n);
+    serial[n] = '\0';
+    chipId = static_cast<std::uint32_t>(0x5D000000u + static_cast<std::uint32_t>(dev));
+}
+
+void LiveSendrix::GetFWBasis(int dev, std::uint8_t* text, std::size_t length)
+{
+    CopyText(module(dev) ? QByteArray("SDX 1.20") : QByteArray(), text, length);
+}
+
+void LiveSendrix::StopMeasurement(int dev)
+{
+    if (Module* m = module(dev))
+        m->source->Stop();
+}
+
+void LiveSendrix::GetChannels(int dev, std::uint8_t& channelCount, std::uint8_t& countB, std::uint8_t& battery,
+                              std::uint8_t& rssi, DeviceTextTable& table1, DeviceTextTable& table2,
+                              DeviceTextTable& table3)
+{
+    Module* m = module(dev);
+    if (!m || !m->open)
+        return;
+    channelCount = m->asleep ? 0 : static_cast<std::uint8_t>(m->config.channels);
+    countB = 0;
+    battery = static_cast<std::uint8_t>(m->config.battery);
+    rssi = 0xC4;  // -60 dB
+    table1 = {};
+    table2 = {};
+    table3 = {};
+    table1[0] = MakeDeviceText("RF" + m->config.serial.right(6));
+    table2[0] = MakeDeviceText("SDX 1.20");
+}
+
+void LiveSendrix::SetOptions(int, int, int, int) {}
+
+void LiveSendrix::StartMeasurement(int dev)
+{
+    Module* m = module(dev);
+    if (m && m->open && !m->asleep)
+        m->source->Start(TickCount());
+}
+
+void LiveSendrix::GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count)
+{
+    Module* m = module(dev);
+    count = m && m->open ? m->source->Fill(buffer, length, TickCount()) : 0;
+}
+
+void LiveSendrix::SlaveGotoSleep(int dev, int)
+{
+    if (Module* m = module(dev)) {
+        m->asleep = true;
+        m->source->Stop();
+    }
+}
+
+}  // namespace t6

@@ -1,0 +1,67 @@
+#include "shell.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "platform/shell/version_info.h"
+
+namespace t6 {
+namespace {
+DocumentOpener& Opener()
+{
+    static DocumentOpener opener;
+    return opener;
+}
+}  // namespace
+
+ProgramVersion OwnVersion() { return {T6_VERSION_MAJOR, T6_VERSION_MINOR, T6_VERSION_PATCH}; }
+
+QString VersionNumberText(const ProgramVersion& v)
+{
+    return QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor, 2, 10, QLatin1Char('0')).arg(v.release, 3, 10, QLatin1Char('0'));
+}
+
+QString ProgramFolder()
+{
+    QString dir = QCoreApplication::applicationDirPath();
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}
+
+QString ProgramFile(const QString& name) { return ProgramFolder() + name; }
+
+QString ManualPath(const QString& folder, const QString& title)
+{
+    QString dir = folder;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir + QStringLiteral("pdf/%1 Tremora 6.pdf").arg(title);
+}
+
+DocumentOpener SetDocumentOpener(DocumentOpener opener)
+{
+    DocumentOpener old = std::move(Opener());
+    Opener() = std::move(opener);
+    return old;
+}
+
+bool OpenDocument(const QString& path)
+{
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    if (Opener())
+        return Opener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingDir)
+{
+    if (program.isEmpty())
+        return false;
+    return QProcess::startDetached(program, arguments, workingDir);
+}
+
+}  // namespace t6

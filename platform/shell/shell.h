@@ -1,0 +1,51 @@
+#pragma once
+// The desktop around the program: opening documents with the desktop's
+// handler, starting other programs with an argument list (never through a
+// shell), the program's own folder and version.
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+namespace t6 {
+
+struct ProgramVersion {
+    int major = 0;
+    int minor = 0;
+    int release = 0;
+};
+
+// The version of this build (the project version).
+ProgramVersion OwnVersion();
+
+// "6.00.000": major, minor with at least two digits, release with at least
+// three, as the about box and the update check show it.
+QString VersionNumberText(const ProgramVersion& v);
+
+// The folder that holds the program file, ending with a '/'.
+QString ProgramFolder();
+
+// A file beside the program.
+QString ProgramFile(const QString& name);
+
+// The manual: folder + "pdf/" + title + " Tremora 6.pdf", title being the
+// translated string-table text "Benutzerhandbuch".
+QString ManualPath(const QString& folder, const QString& title);
+
+// Opens a local file with the desktop's handler for its type. Returns whether
+// the desktop accepted the request (the handler runs on its own).
+bool OpenDocument(const QString& path);
+
+// Starts program (give the full path: a bare name is looked up on PATH) with
+// exactly these arguments, each passed unchanged (no
+// shell, so blanks, quotes and ';' stay part of their argument), in
+// workingDir (empty: the current folder). Does not wait for it. Returns
+// whether it started.
+bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingDir = QString());
+
+// Replaces the desktop call of OpenDocument (tests); returns the previous
+// replacement. An empty function restores the desktop.
+using DocumentOpener = std::function<bool(const QUrl&)>;
+DocumentOpener SetDocumentOpener(DocumentOpener opener);
+
+}  // namespace t6

@@ -1,0 +1,100 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "platform/shell/shell.h"
+#include "test_support.h"
+
+namespace {
+
+// Waits for a file written by another process (there is no clock to fake
+// here: the other process runs on its own).
+bool WaitForFile(const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(path)) {
+        if (t.elapsed() > 20000)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+QStringList ReadNulSeparated(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray data = f.readAll();
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        if (data[i] == '\0') {
+            parts << QString::fromUtf8(data.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+TEST(StartProgram, PassesEveryArgumentLiterallyWithoutAShell)
+{
+    t6test::TempDir dir;
+    const QString out = dir.file("args");
+    const QString trap = dir.file("pwned");
+    const QStringList args = {
+        "-exercise", "17", "two words; touch " + trap, "$(touch " + trap + ")", "`touch " + trap + "`",
+        "\"quoted\" 'single'", "", "a|b&c>d", QString::fromUtf8("Müller*?"),
+    };
+    ASSERT_TRUE(t6::StartProgram(QStringLiteral(T6_ARG_ECHO), QStringList{out} + args, dir.path()));
+    ASSERT_TRUE(WaitForFile(out));
+    const QStringList got = ReadNulSeparated(out);
+    ASSERT_EQ(got.size(), args.size() + 1);
+    EXPECT_EQ(QFileInfo(got[0]).canonicalFilePath(), QFileInfo(dir.path()).canonicalFilePath());
+    EXPECT_EQ(got.mid(1), args);
+    EXPECT_FALSE(QFileInfo::exists(trap));
+}
+
+TEST(StartProgram, MissingProgramIsReported)
+{
+    t6test::TempDir dir;
+    EXPECT_FALSE(t6::StartProgram(dir.file("DSVG_Auswertung.exe"), {"-exercise", "1"}));
+    EXPECT_FALSE(t6::StartProgram(QString(), {}));
+}
+
+TEST(OpenDocument, HandsTheDesktopAFileUrlOfTheWholePath)
+{
+    QList<QUrl> opened;
+    auto previous = t6::SetDocumentOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    t6test::TempDir dir;
+    const QString pdf = dir.file("~tmp 12#3%20.pdf");
+    EXPECT_TRUE(t6::OpenDocument(pdf));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].isLocalFile());
+    EXPECT_EQ(opened[0].toLocalFile(), pdf);
+    t6::SetDocumentOpener(previous);
+}
+
+TEST(ProgramFiles, FolderVersionAndManual)
+{
+    EXPECT_TRUE(t6::ProgramFolder().endsWith('/'));
+    EXPECT_EQ(QDir(t6::ProgramFolder()).canonicalPath(), QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+    EXPECT_EQ(t6::ProgramFile("Tremora.pnl"), t6::ProgramFolder() + "Tremora.pnl");
+    EXPECT_EQ(t6::ManualPath("/opt/t6/", "Benutzerhandbuch"), "/opt/t6/pdf/Benutzerhandbuch Tremora 6.pdf");
+    EXPECT_EQ(t6::ManualPath("/opt/t6", "User Manual"), "/opt/t6/pdf/User Manual Tremora 6.pdf");
+
+    const t6::ProgramVersion v = t6::OwnVersion();
+    EXPECT_EQ(QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.release), T6_PROJECT_VERSION);
+    EXPECT_EQ(t6::VersionNumberText({6, 0, 0}), "6.00.000");
+    EXPECT_EQ(t6::VersionNumberText({6, 12, 1234}), "6.12.1234");
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "platform/i18n/language_pack.h"
+#include "platform/ui/message_box.h"
+
+namespace {
+
+// Acts on the message box once it is shown (the box runs its own loop).
+void WhenBoxShown(std::function<void(QMessageBox*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(box);
+        }
+    });
+    timer->start();
+}
+
+QStringList ButtonTexts(QMessageBox* box)
+{
+    QStringList texts;
+    for (QAbstractButton* b : box->buttons())
+        texts << b->text();
+    texts.sort();
+    return texts;
+}
+
+TEST(MessageBox, IconsTitlesAndGermanButtons)
+{
+    struct Case {
+        t6::MessageKind kind;
+        t6::MessageButtons buttons;
+        QMessageBox::Icon icon;
+        const char* title;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {t6::MessageKind::Error, t6::MessageButtons::Ok, QMessageBox::Critical, "Fehler", {"OK"}},
+        {t6::MessageKind::Warning, t6::MessageButtons::OkCancel, QMessageBox::Warning, "Warnung", {"Abbrechen", "OK"}},
+        {t6::MessageKind::Information, t6::MessageButtons::Ok, QMessageBox::Information, "Information", {"OK"}},
+        {t6::MessageKind::Confirmation, t6::MessageButtons::YesNo, QMessageBox::Question, "Bestätigung", {"Ja", "Nein"}},
+        {t6::MessageKind::Confirmation, t6::MessageButtons::YesNoCancel, QMessageBox::Question, "Bestätigung",
+         {"Abbrechen", "Ja", "Nein"}},
+    };
+    for (const Case& c : cases) {
+        auto box = t6::BuildMessageBox(c.kind, "<b>Text</b> & mehr", c.buttons);
+        EXPECT_EQ(box->icon(), c.icon);
+        EXPECT_EQ(box->windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(ButtonTexts(box.get()), c.texts);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    }
+}
+
+TEST(MessageBox, HandlerAnswersWithTheClickedButton)
+{
+    const t6::MessageHandler previous = t6::InstallMessageBoxHandler();
+    WhenBoxShown([](QMessageBox* box) {
+        EXPECT_EQ(box->text(), QString::fromUtf8("Messung wirklich löschen?"));
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_TRUE(t6::AskYesNo(QString::fromUtf8("Messung wirklich löschen?")));
+
+    WhenBoxShown([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+    EXPECT_FALSE(t6::AskYesNo("Frage"));
+
+    WhenBoxShown([](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); });
+    EXPECT_EQ(t6::ShowMessage(t6::MessageKind::Warning, "Weiter?", t6::MessageButtons::OkCancel),
+              t6::MessageAnswer::Cancel);
+    t6::SetMessageHandler(previous);
+}
+
+TEST(MessageBox, ClosingWithoutChoiceGivesTheDefaultAnswer)
+{
+    struct Case {
+        t6::MessageButtons buttons;
+        t6::MessageAnswer expected;
+    };
+    const Case cases[] = {{t6::MessageButtons::Ok, t6::MessageAnswer::Ok},
+                          {t6::MessageButtons::OkCancel, t6::MessageAnswer::Cancel},
+                          {t6::MessageButtons::YesNo, t6::MessageAnswer::No},
+                          {t6::MessageButtons::YesNoCancel, t6::MessageAnswer::Cancel}};
+    for (const Case& c : cases) {
+        WhenBoxShown([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        EXPECT_EQ(t6::ShowMessageBox(t6::MessageKind::Confirmation, "Frage", c.buttons), c.expected);
+    }
+}
+
+TEST(MessageBox, ButtonsFollowTheLanguage)
+{
+    QMap<QString, QString> values;
+    t6::LanguagePack pack;
+    pack.init({[&](const QString& n) { return values.value(n); }, [&](const QString& n, const QString& v) { values[n] = v; }},
+              QStringLiteral(T6_BINARY_DIR "/bin/translations"));
+    pack.switchTo(1);
+    auto box = t6::BuildMessageBox(t6::MessageKind::Error, "x", t6::MessageButtons::YesNoCancel);
+    EXPECT_EQ(ButtonTexts(box.get()), (QStringList{"Cancel", "No", "Yes"}));
+    EXPECT_EQ(box->windowTitle(), "Error");
+    pack.switchTo(0);
+}
+
+}  // namespace

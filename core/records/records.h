@@ -2,9 +2,12 @@
 // The record types through which sensor data, statistics and device state
 // pass between the device link, the acquisition tick, the statistics, the
 // measurement windows, the evaluation and the reports.
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace t6 {
@@ -79,6 +82,27 @@ constexpr int kAxisEntrySize = 7;
 using AxisConfig = std::array<AxisEntry, 4>;
 constexpr int kAxisConfigSize = 4 * kAxisEntrySize;
 
+// The axis set-up a measurement window uses when its stored value is
+// missing: X from X, Y from Y, Z from Z, nothing inverted, slot 0.
+constexpr AxisEntry kWindowDefaultAxisEntry{0, 1, 2, 0, 0, 0, 0};
+inline AxisConfig WindowDefaultAxisConfig()
+{
+    return {kWindowDefaultAxisEntry, kWindowDefaultAxisEntry, kWindowDefaultAxisEntry, kWindowDefaultAxisEntry};
+}
+
+// The 28 stored bytes: per sensor XSource, YSource, ZSource, InvertX,
+// InvertY, Spare, Slot.
+QByteArray EncodeAxisConfig(const AxisConfig& config);
+// The first 28 bytes of data; nullopt when there are fewer.
+std::optional<AxisConfig> DecodeAxisConfig(QByteArrayView data);
+// Lays as many bytes as data holds (at most 28) over config, byte by byte;
+// returns how many were taken. The rest of config keeps its values.
+int OverlayAxisConfig(QByteArrayView data, AxisConfig& config);
+
+// A sample as 6 little-endian bytes X, Y, Z.
+QByteArray EncodeTXYZ(const TXYZ& value);
+std::optional<TXYZ> DecodeTXYZ(QByteArrayView data);
+
 // One 40-byte device record as delivered by both device libraries.
 constexpr int kSampleBlockSize = 40;
 constexpr int kSamplesPerBlock = 5;
@@ -87,6 +111,17 @@ constexpr int kMaxCountRadio = 3;  // radio module
 
 struct SampleBlock {
     std::array<std::uint8_t, kSampleBlockSize> bytes{};
+
+    // The first 40 bytes of data, exactly as stored; nullopt when shorter.
+    static std::optional<SampleBlock> FromBytes(QByteArrayView data);
+    QByteArray ToBytes() const;
+    // Holds Count to the path's maximum (kMaxCountUsb or kMaxCountRadio)
+    // and writes it back, as it is stored.
+    void ClampCount(int maxCount)
+    {
+        if (bytes[5] > maxCount)
+            bytes[5] = static_cast<std::uint8_t>(maxCount);
+    }
 
     std::uint8_t Channel() const { return bytes[0]; }
     std::uint8_t Count() const { return bytes[5]; }
@@ -115,5 +150,10 @@ struct SampleBlock {
         wr(o + 4, s.Z);
     }
 };
+
+// Kind letter of a radio module from its serial: the fourth character 'A'
+// seat system, 'B' Dovrana trainer, 'D' or 'E' cybernetics-test device
+// ('D'); 0 for any other serial.
+char RadioModuleKind(const QString& serial);
 
 }  // namespace t6

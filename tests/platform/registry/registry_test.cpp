@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/registry/registry_store.h"
+#include "test_support.h"
+
+using t6::RegistryIni;
+using t6::RegistryStore;
+using t6::RegistryValue;
+
+namespace {
+
+const QString kRoot = QString::fromLatin1(t6::ProgramKey);
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+}  // namespace
+
+TEST(RegistryStore, NamesAndKeysMatchWithoutRegardToCase)
+{
+    t6test::TempDir dir;
+    const QString file = dir.file("t.reg");
+    {
+        RegistryStore store(kRoot, file);
+        RegistryIni ini(store, kRoot);
+        ini.WriteString("Settings", "CheckUpdate", "1");
+        ini.WriteString("settings", "checkupdate", "0");  // the same value
+        ASSERT_TRUE(store.Flush());
+    }
+    RegistryStore store(kRoot, file);
+    RegistryIni lower(store, "software\\kessmar\\tremora6");
+    EXPECT_EQ(lower.ReadInteger("SETTINGS", "CHECKUPDATE", 7), 0);
+    EXPECT_TRUE(lower.ValueExists("Settings", "checkUpdate"));
+    // One value, kept under the spelling it was first written with.
+    const QByteArray text = ReadFile(file);
+    EXPECT_EQ(text.toLower().count("checkupdate"), 1);
+    EXPECT_TRUE(text.contains("\"CheckUpdate\"=\"0\""));
+}
+
+TEST(RegistryStore, TextAndBinaryValuesSurviveTheFile)
+{
+    t6test::TempDir dir;
+    const QString file = dir.file("sub/folder/t.reg");  // folders are created
+    const QString awkward = QStringLiteral("C:\\Daten\\\"Müller\" €\n\tZeile\r\x01 \U0001F600 ;[x]=hex:");
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    {
+        RegistryStore store(kRoot, file);
+        RegistryIni ini(store, kRoot);
+        ini.WriteString("Settings", "export_path", awkward);
+        ini.WriteString("Settings", "empty", "");
+        ini.WriteString("Settings", "", "default value");
+        ini.WriteString("Settings", "name with \"quotes\" = and \\", "x");
+        ini.WriteBinary("", "Kundendaten", bytes);
+        ini.WriteBinary("", "Leer", QByteArray());
+        ini.WriteInteger("Settings\\StavolinXYSettings", "duration", -12);
+        ini.WriteBool("Settings", "splines", true);
+        ASSERT_TRUE(store.Flush());
+    }
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    EXPECT_EQ(QDir(dir.file("sub/folder")).entryList(QDir::Files).size(), 1) << "no temporary file left";
+
+    RegistryStore store(kRoot, file);
+    EXPECT_FALSE(store.loadedDamaged());
+    RegistryIni ini(store, kRoot);
+    EXPECT_EQ(ini.ReadString("Settings", "export_path", "-"), awkward);
+    EXPECT_EQ(ini.ReadString("Settings", "empty", "-"), QString(""));
+    EXPECT_EQ(ini.ReadString("Settings", "", "-"), QString("default value"));
+    EXPECT_EQ(ini.ReadString("Settings", "name with \"quotes\" = and \\", "-"), QString("x"));
+    EXPECT_EQ(ini.ReadBinary("", "Kundendaten"), bytes);
+    EXPECT_EQ(ini.ReadBinary("", "leer"), QByteArray());
+    EXPECT_EQ(ini.ReadInteger("Settings\\StavolinXYSettings", "duration", 0), -12);
+    EXPECT_TRUE(ini.ReadBool("Settings", "splines", false));
+    RegistryIni windows(store, t6::WindowSettingsKey);
+    EXPECT_EQ(windows.ReadInteger("stavolinxysettings", "DURATION", 0), -12);
+}
+
+TEST(RegistryIni, ConversionsFallBackToTheDefault)
+{
+    t6test::TempDir dir;
+    RegistryStore store(kRoot, dir.file("t.reg"));
+    RegistryIni ini(store, kRoot);
+    struct Case {
+        const char* text;
+        int expected;  // with default 42
+    } cases[] = {{"10", 10},  {"-1", -1},          {" 12 ", 12},        {"", 42},      {"abc", 42},
+                 {"1.5", 42}, {"99999999999", 42}, {"2147483647", 2147483647}, {"0x10", 42}};
+    for (const auto& c : cases) {
+        ini.WriteString("S", "v", c.text);
+        EXPECT_EQ(ini.ReadInteger("S", "v", 42), c.expected) << c.text;
+    }
+    ini.WriteString("S", "b", "2");
+    EXPECT_TRUE(ini.ReadBool("S", "b", false));
+    ini.WriteString("S", "b", "0");
+    EXPECT_FALSE(ini.ReadBool("S", "b", true));
+    ini.WriteString("S", "b", "ja");
+    EXPECT_TRUE(ini.ReadBool("S", "b", true));
+    EXPECT_FALSE(ini.ReadBool("S", "b", false));
+
+    // A value of the other kind is not taken over.
+    ini.WriteBinary("S", "bin", QByteArray("\x01\x02", 2));
+    EXPECT_EQ(ini.ReadString("S", "bin", "def"), QString("def"));
+    EXPECT_EQ(ini.ReadInteger("S", "bin", 5), 5);
+    EXPECT_FALSE(ini.ReadBinary("S", "v").has_value());
+    EXPECT_FALSE(ini.ReadBinary("S", "missing").has_value());
+    EXPECT_TRUE(ini.ValueExists("S", "bin"));
+    EXPECT_FALSE(ini.ValueExists("S", "missing"));
+}
+
+TEST(RegistryIni, EraseValueAndSection)
+{
+    t6test::TempDir dir;
+    const QString file = dir.file("t.reg");
+    {
+        RegistryStore store(kRoot, file);
+        RegistryIni ini(store, kRoot);
+        ini.WriteString("Settings", "a", "1");
+        ini.WriteString("Settings", "b", "2");
+        ini.WriteString("Settings\\X", "c", "3");
+        ini.WriteString("DBFilter", "KV", "1");
+        ASSERT_TRUE(store.Flush());
+    }
+    RegistryStore store(kRoot, file);
+    RegistryIni ini(store, kRoot);
+    ini.EraseValue("settings", "A");
+    EXPECT_FALSE(ini.ValueExists("Settings", "a"));
+    ini.EraseSection("SETTINGS");
+    EXPECT_FALSE(ini.SectionExists("Settings"));
+    EXPECT_FALSE(ini.SectionExists("Settings\\X"));
+    EXPECT_TRUE(ini.SectionExists("DBFilter"));
+    ASSERT_TRUE(store.Flush());
+    RegistryStore again(kRoot, file);
+    RegistryIni ini2(again, kRoot);
+    EXPECT_FALSE(ini2.ValueExists("Settings\\X", "c"));
+    EXPECT_EQ(ini2.ReadInteger("DBFilter", "KV", 0), 1);
+}
+
+// The main program and the balance test run at the same time; each reads at
+// start and writes at exit. Neither may lose what only the other wrote.
+TEST(RegistryStore, TwoWritersKeepEachOthersValues)
+{
+    t6test::TempDir dir;
+    const QString file = dir.file("t.reg");
+    {
+        RegistryStore seed(kRoot, file);
+        RegistryIni ini(seed, kRoot);
+        ini.WriteString("Settings", "smoothing", "5");  // hand-set, written by nobody
+        ini.WriteString("Settings", "shared", "start");
+        ini.WriteString("Settings", "dropme", "x");
+        ASSERT_TRUE(seed.Flush());
+    }
+    RegistryStore mainProgram(kRoot, file);
+    RegistryStore balanceTest(kRoot, file);
+    RegistryIni m(mainProgram, kRoot);
+    RegistryIni b(balanceTest, kRoot);
+
+    m.WriteString("Settings\\StavolinXYSettings", "duration", "30");
+    m.WriteString("Settings", "shared", "main");
+    b.WriteBool("Settings\\StavolinSKTSettings", "Testbetrieb", true);
+    b.WriteBinary("", "Kundendaten", QByteArray(144, 'k'));
+    b.EraseValue("Settings", "dropme");
+    ASSERT_TRUE(mainProgram.Flush());
+    b.WriteString("Settings", "shared", "balance");  // the later writer of a shared value wins
+    ASSERT_TRUE(balanceTest.Flush());
+    // The main program writes once more; what the balance test wrote stays.
+    m.WriteString("Settings", "stat_threshold", "150");
+    ASSERT_TRUE(mainProgram.Flush());
+
+    EXPECT_EQ(m.ReadString("Settings", "shared", ""), QString("balance"));
+    RegistryStore after(kRoot, file);
+    RegistryIni a(after, kRoot);
+    EXPECT_EQ(a.ReadInteger("Settings", "smoothing", 0), 5);
+    EXPECT_EQ(a.ReadInteger("Settings\\StavolinXYSettings", "duration", 0), 30);
+    EXPECT_TRUE(a.ReadBool("Settings\\StavolinSKTSettings", "Testbetrieb", false));
+    EXPECT_EQ(a.ReadBinary("", "Kundendaten"), QByteArray(144, 'k'));
+    EXPECT_EQ(a.ReadString("Settings", "shared", ""), QString("balance"));
+    EXPECT_EQ(a.ReadInteger("Settings", "stat_threshold", 0), 150);
+    EXPECT_FALSE(a.ValueExists("Settings", "dropme"));
+}
+
+TEST(RegistryStore, DamagedFileGivesDefaultsAndIsKeptAside)
+{
+    struct Case {
+        const char* why;
+        QByteArray content;
+    } cases[] = {
+        {"garbage", QByteArray::fromHex("000102") + " not a settings file"},
+        {"truncated", "T6REG 1\n[Software\\Kessmar\\Tremora6\\Settings]\n\"smoothing\"=\"5\"\n"},
+        {"cut inside a line", "T6REG 1\n[Software\\Kessmar\\Tremora6\\Settings]\n\"smoothing\"=\"5"},
+        {"bad escape", "T6REG 1\n[A]\n\"x\"=\"\\q\"\nEND\n"},
+        {"bad hex", "T6REG 1\n[A]\n\"x\"=hex:0g,11\nEND\n"},
+        {"value before key", "T6REG 1\n\"x\"=\"1\"\nEND\n"},
+        {"invalid UTF-8", "T6REG 1\n[A]\n\"x\"=\"\xff\xfe\"\nEND\n"},
+        {"text after end", "T6REG 1\n[A]\nEND\n\"x\"=\"1\"\n"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        t6test::TempDir dir;
+        const QString file = dir.file("t.reg");
+        WriteFile(file, c.content);
+        t6test::MessageRecorder messages;
+        RegistryStore store(kRoot, file);
+        EXPECT_TRUE(store.loadedDamaged());
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("beschädigt")));
+        RegistryIni ini(store, kRoot);
+        EXPECT_EQ(ini.ReadInteger("Settings", "smoothing", 3), 3);
+        EXPECT_EQ(ReadFile(file), c.content) << "never touched by reading";
+
+        ini.WriteString("Settings", "stat_threshold", "150");
+        ASSERT_TRUE(store.Flush());
+        EXPECT_EQ(ReadFile(file + ".damaged"), c.content) << "kept aside unchanged";
+        EXPECT_EQ(messages.messages.size(), 2u);
+        RegistryStore fresh(kRoot, file);
+        EXPECT_FALSE(fresh.loadedDamaged());
+        EXPECT_EQ(RegistryIni(fresh, kRoot).ReadInteger("Settings", "stat_threshold", 0), 150);
+    }
+}
+
+TEST(RegistryStore, FileDamagedAfterStartIsKeptAsideAtFlushWithoutReplacingOlderCopies)
+{
+    t6test::TempDir dir;
+    const QString file = dir.file("t.reg");
+    WriteFile(file + ".damaged", "older copy");
+    RegistryStore store(kRoot, file);  // no file yet: nothing damaged
+    EXPECT_FALSE(store.loadedDamaged());
+    WriteFile(file, "T6REG 1\n[A]\n");  // another program left a half file
+    t6test::MessageRecorder messages;
+    RegistryIni(store, kRoot).WriteString("Settings", "a", "1");
+    ASSERT_TRUE(store.Flush());
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(ReadFile(file + ".damaged"), QByteArray("older copy"));
+    const QStringList aside = QDir(dir.path()).entryList({"t.reg.damaged-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(ReadFile(dir.file(aside[0])), QByteArray("T6REG 1\n[A]\n"));
+}
+
+TEST(RegistryStore, UnreadableFileIsNotOverwritten)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    t6test::TempDir dir;
+    const QString file = dir.file("t.reg");
+    WriteFile(file, "T6REG 1\n[A]\n\"x\"=\"1\"\nEND\n");
+    ::chmod(QFile::encodeName(file).constData(), 0);
+    t6test::MessageRecorder messages;
+    RegistryStore store(kRoot, file);
+    EXPECT_TRUE(store.loadedDamaged());
+    RegistryIni(store, kRoot).WriteString("Settings", "a", "1");
+    ASSERT_TRUE(store.Flush());
+    ::chmod(QFile::encodeName(file + ".damaged").constData(), 0600);
+    EXPECT_EQ(ReadFile(file + ".damaged"), QByteArray("T6REG 1\n[A]\n\"x\"=\"1\"\nEND\n"));
+}
+
+TEST(RegistryStore, FolderInPlaceOfTheFileIsMovedAsideWhole)
+{
+    t6test::TempDir dir;
+    const QString file = dir.file("t.reg");
+    ASSERT_TRUE(QDir().mkpath(file));
+    WriteFile(file + "/inside", "kept");
+    t6test::MessageRecorder messages;
+    RegistryStore store(kRoot, file);
+    EXPECT_TRUE(store.loadedDamaged());
+    RegistryIni(store, kRoot).WriteString("Settings", "a", "1");
+    ASSERT_TRUE(store.Flush());
+    EXPECT_EQ(ReadFile(file + ".damaged/inside"), QByteArray("kept"));
+    EXPECT_EQ(RegistryIni(store, kRoot).ReadString("Settings", "a", ""), QString("1"));
+    EXPECT_TRUE(QFileInfo(file).isFile());
+}
+
+TEST(RegistryStore, FailedFlushKeepsTheWritesAndSaysSo)
+{
+    t6test::TempDir dir;
+    WriteFile(dir.file("blocker"), "a file where the folder should be");
+    const QString file = dir.file("blocker/t.reg");
+    RegistryStore store(kRoot, file);
+    RegistryIni ini(store, kRoot);
+    ini.WriteString("Settings", "a", "1");
+    t6test::MessageRecorder messages;
+    EXPECT_FALSE(store.Flush());
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Error);
+    EXPECT_TRUE(store.HasPendingWrites());
+    EXPECT_EQ(ini.ReadString("Settings", "a", ""), QString("1"));
+}
+
+TEST(RegistryStore, DefaultFileFollowsTheConfigFolderVariable)
+{
+    t6test::TempDir dir;
+    qputenv("TREMORA_CONFIG_DIR", dir.path().toLocal8Bit());
+    EXPECT_EQ(t6::DefaultRegistryFile(kRoot), dir.path() + "/Kessmar/Tremora6.reg");
+    EXPECT_EQ(t6::DefaultRegistryFile("Software\\..\\x/y"), dir.path() + "/__/x_y.reg");
+    qunsetenv("TREMORA_CONFIG_DIR");
+}
+
+TEST(RegistryText, FormatIsReadableAndStrict)
+{
+    t6::RegistryTree tree;
+    tree.setValue("Software\\Kessmar\\Tremora6", "Kundendaten", RegistryValue::Binary(QByteArray("\x00\x41\xff", 3)));
+    tree.setValue("Software\\Kessmar\\Tremora6\\Settings", "smoothing", RegistryValue::Text("3"));
+    const QByteArray text = t6::FormatRegistryText(tree);
+    EXPECT_EQ(text, QByteArray("T6REG 1\n"
+                               "[Software\\Kessmar\\Tremora6]\n"
+                               "\"Kundendaten\"=hex:00,41,ff\n"
+                               "[Software\\Kessmar\\Tremora6\\Settings]\n"
+                               "\"smoothing\"=\"3\"\n"
+                               "END\n"));
+    auto back = t6::ParseRegistryText(text);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(t6::FormatRegistryText(*back), text);
+    // CR LF line ends and comments from a hand edit are accepted.
+    QByteArray edited = text;
+    edited.replace("\n", "\r\n").replace("END", "; edited by hand\r\nEND");
+    back = t6::ParseRegistryText(edited);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(t6::FormatRegistryText(*back), text);
+}

@@ -1,0 +1,65 @@
+// tremora6_dbinit: creates an empty database with the current schema where
+// none exists yet, as an installer does. The database is the one of the
+// installation settings (see core/data/folders.h) or the path given as the
+// only argument. An existing database is left untouched.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <sys/stat.h>
+
+#include "core/data/folders.h"
+#include "core/data/schema.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/script.h"
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() > 1 || (args.size() == 1 && args[0].startsWith(QLatin1Char('-')))) {
+        err << "Aufruf: tremora6_dbinit [Datenbank]\n"
+               "Legt die Datenbank mit dem aktuellen Schema an, wenn es sie noch nicht gibt.\n";
+        return 2;
+    }
+    const t6::DataFolders folders = t6::MakeDataFolders();
+    t6::fb::ConnectionParams params = t6::LoadConnectionSettings(folders);
+    if (!args.isEmpty())
+        params.database = args[0];
+
+    try {
+        if (!params.isRemote()) {
+            if (QFileInfo::exists(params.database)) {
+                out << "Die Datenbank " << params.database << " besteht bereits; sie bleibt unverändert.\n";
+                return 0;
+            }
+            const QString dir = QFileInfo(params.database).absolutePath();
+            if (!QDir().mkpath(dir)) {
+                err << "Der Ordner " << dir << " kann nicht angelegt werden.\n";
+                return 1;
+            }
+        } else {
+            t6::fb::Database probe;
+            try {
+                probe.connect(params);
+                out << "Die Datenbank " << params.database << " besteht bereits; sie bleibt unverändert.\n";
+                return 0;
+            } catch (const t6::fb::DatabaseError&) {
+                // not there yet: create it below
+            }
+        }
+        t6::fb::Database db;
+        db.create(params);
+        t6::fb::RunScript(db, t6::CurrentSchemaScript());
+        db.commit();
+        db.disconnect();
+        out << "Die Datenbank " << params.database << " wurde angelegt.\n";
+        return 0;
+    } catch (const t6::fb::DatabaseError& e) {
+        err << e.text() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,72 @@
+#include "core/data/folders.h"
+
+#include "platform/common/private_dir.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace t6 {
+
+namespace {
+
+QString WithSlash(QString path)
+{
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+} // namespace
+
+QString DefaultDataRoot()
+{
+    const QString env = qEnvironmentVariable("TREMORA_DATA_ROOT");
+    if (!env.isEmpty())
+        return QDir::cleanPath(env);
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
+QString DefaultTempDir()
+{
+    return WithSlash(DefaultPrivateTempDir(QStringLiteral("Kessmar")));
+}
+
+DataFolders MakeDataFolders(const QString& dataRoot, const QString& tempDir)
+{
+    DataFolders f;
+    f.dataRoot = QDir::cleanPath(dataRoot);
+    const QString base = f.dataRoot + QStringLiteral("/Kessmar/Tremora/");
+    f.databaseDir = base + QStringLiteral("DB/");
+    f.exportDir = base + QStringLiteral("Export/");
+    f.tempDir = WithSlash(tempDir);
+    f.databaseFile = f.databaseDir + QStringLiteral("Tremora.gdb");
+    f.settingsFile = base + QStringLiteral("tremora.ini");
+    return f;
+}
+
+fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders)
+{
+    fb::ConnectionParams p;
+    QSettings ini(folders.settingsFile, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("Database"));
+    p.database = ini.value(QStringLiteral("Path")).toString().trimmed();
+    p.user = ini.value(QStringLiteral("User"), QStringLiteral("sysdba")).toString().trimmed();
+    p.password = ini.value(QStringLiteral("Password")).toString();
+    ini.endGroup();
+
+    if (qEnvironmentVariableIsSet("TREMORA_DB_PATH"))
+        p.database = qEnvironmentVariable("TREMORA_DB_PATH").trimmed();
+    if (qEnvironmentVariableIsSet("TREMORA_DB_USER"))
+        p.user = qEnvironmentVariable("TREMORA_DB_USER").trimmed();
+    if (qEnvironmentVariableIsSet("TREMORA_DB_PASSWORD"))
+        p.password = qEnvironmentVariable("TREMORA_DB_PASSWORD");
+
+    if (p.database.isEmpty())
+        p.database = folders.databaseFile;
+    if (p.user.isEmpty())
+        p.user = QStringLiteral("sysdba");
+    return p;
+}
+
+} // namespace t6

@@ -1,0 +1,67 @@
+#pragma once
+// The schema of the local database "Tremora.gdb": the tables as they were
+// before the upgrade (base), the upgrade to the current schema, and the
+// update statements of the data module's datasets.
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace t6::fb {
+class Database;
+}
+
+namespace t6 {
+
+struct ColumnDef {
+    QString name;
+    QString type; // SQL type with default, as in CREATE/ALTER TABLE
+};
+
+// The columns of each table in their order.
+const std::vector<ColumnDef>& PatientenColumns();
+const std::vector<ColumnDef>& MessungenColumns();
+const std::vector<ColumnDef>& GruppenColumns();
+const std::vector<ColumnDef>& GeraeteColumns();
+
+// Number of leading columns that the tables had before the upgrade
+// (PATIENTEN up to LETZTER_ZUGRIFF, MESSUNGEN up to HEADER).
+constexpr int kBasePatientenColumns = 17;
+constexpr int kBaseMessungenColumns = 7;
+
+// A database that needs the upgrade: PATIENTEN and MESSUNGEN with their base
+// columns and the generators PATIENT_COUNTER and MESSUNG_COUNTER.
+QString BaseSchemaScript();
+
+// The upgrade as one script, for a database that has only the base schema.
+QString FullUpgradeScript();
+
+// The upgrade steps that the given database still lacks, as one script
+// (empty when nothing is missing). On an old database this is the whole
+// upgrade; on one whose upgrade stopped part-way it finishes the rest. It
+// never lowers a generator and never inserts a seed row twice.
+QString MissingUpgradeScript(fb::Database& db);
+
+enum class SchemaState { Current, Old, Incomplete };
+
+// Current when the first column of the upgrade and the last objects it
+// creates (the two delete triggers) exist; Old when none of the upgrade's
+// objects exists; Incomplete otherwise.
+SchemaState ProbeSchema(fb::Database& db);
+
+// The whole current schema for a new database: base plus upgrade.
+QString CurrentSchemaScript();
+
+// Update statements of a dataset over table (IBX style named parameters):
+// refresh selects the row whose COUNTER is :COUNTER, modify sets every
+// column where COUNTER = :OLD_COUNTER, insert lists every column, delete
+// removes the row whose COUNTER is :OLD_COUNTER.
+struct UpdateSql {
+    QString refresh;
+    QString modify;
+    QString insert;
+    QString remove;
+};
+UpdateSql MakeUpdateSql(const QString& table, const std::vector<ColumnDef>& columns);
+
+} // namespace t6

@@ -1,0 +1,258 @@
+#include "core/data/tdm1.h"
+
+#include "core/data/schema.h"
+#include "platform/common/messages.h"
+#include "platform/common/private_dir.h"
+#include "platform/firebird/script.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace t6 {
+
+using fb::DatabaseError;
+
+namespace {
+
+constexpr int kTypeStavolinSSM = 102;
+
+Dataset& Writable(Dataset& ds, const QString& table, const std::vector<ColumnDef>& columns, const QString& generator)
+{
+    ds.setUpdateSql(MakeUpdateSql(table, columns));
+    ds.setGenerator(QStringLiteral("COUNTER"), generator);
+    return ds;
+}
+
+} // namespace
+
+void CopyFilePrivate(const QString& source, const QString& target, unsigned mode)
+{
+    const QString failed = QStringLiteral("Die Datei %1 kann nicht nach %2 kopiert werden.").arg(source, target);
+    const QString temp = target + QStringLiteral(".tmp");
+    const QByteArray src = QFile::encodeName(source);
+    const QByteArray tmp = QFile::encodeName(temp);
+    const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        throw DatabaseError(failed + QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(errno)));
+    ::unlink(tmp.constData());
+    const int out = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        throw DatabaseError(failed + QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(e)));
+    }
+    ::fchmod(out, mode);
+    std::vector<char> buffer(1 << 20);
+    bool ok = true;
+    int err = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            err = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                ok = false;
+                err = errno;
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    if (ok && ::fsync(out) != 0) {
+        ok = false;
+        err = errno;
+    }
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(tmp.constData(), QFile::encodeName(target).constData()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.constData());
+        throw DatabaseError(failed + QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(err)));
+    }
+}
+
+TDM1::TDM1()
+    : Patienten(IBDatabase1, QStringLiteral("Patienten"))
+    , Messungen(IBDatabase1, QStringLiteral("Messungen"))
+    , Geraete(IBDatabase1, QStringLiteral("Geraete"))
+    , Gruppen(IBDatabase1, QStringLiteral("Gruppen"))
+    , Patienten_Suche(IBDatabase1, QStringLiteral("Patienten_Suche"))
+    , IBQuery1(IBDatabase1, QStringLiteral("IBQuery1"))
+{
+    Patienten.setSql(QStringLiteral("Select * from Patienten"));
+    Writable(Patienten, QStringLiteral("PATIENTEN"), PatientenColumns(), QStringLiteral("PATIENT_COUNTER"));
+    Patienten.afterDelete = [this](Dataset& ds) { PatientenAfterDelete(ds); };
+
+    Messungen.setSql(QStringLiteral("Select * from Messungen"));
+    Writable(Messungen, QStringLiteral("MESSUNGEN"), MessungenColumns(), QStringLiteral("MESSUNG_COUNTER"));
+    Messungen.afterDelete = [this](Dataset& ds) { MessungenAfterDelete(ds); };
+    Messungen.afterPost = [this](Dataset& ds) { MessungenAfterPost(ds); };
+
+    Geraete.setSql(QStringList { QStringLiteral("Select * from Geraete"), QStringLiteral("where Counter > 0") });
+    Writable(Geraete, QStringLiteral("GERAETE"), GeraeteColumns(), QStringLiteral("GEN_GERAETE_ID"));
+
+    Gruppen.setSql(QStringList { QStringLiteral("Select * from Gruppen"), QStringLiteral("where Counter > 0") });
+    Writable(Gruppen, QStringLiteral("GRUPPEN"), GruppenColumns(), QStringLiteral("GEN_GRUPPEN_ID"));
+
+    Patienten_Suche.setSql(QStringLiteral("Select * from Patienten"));
+    Patienten_Suche.setGenerator(QStringLiteral("COUNTER"), QStringLiteral("PATIENT_COUNTER"));
+}
+
+TDM1::~TDM1() = default;
+
+bool TDM1::DataModuleCreate(const DataFolders& folders, const fb::ConnectionParams& connection)
+{
+    try {
+        folders_ = folders;
+        connection_ = connection;
+
+        // The temporary folder: private to the user, emptied without ever
+        // following a link out of it.
+        QString error;
+        if (EnsurePrivateDir(folders_.tempDir, &error).isEmpty())
+            throw DatabaseError(error);
+        EmptyDirNoFollow(folders_.tempDir);
+
+        if (!connection_.isRemote() && !QFileInfo::exists(connection_.database))
+            throw DatabaseError(QStringLiteral("Die Datenbank %1 wurde nicht gefunden.").arg(connection_.database));
+
+        IBDatabase1.connect(connection_);
+        IBDatabase1.startTransaction();
+        Patienten.open();
+        Messungen.open();
+        CheckVersion();
+        Geraete.open();
+        Gruppen.open();
+        return true;
+    } catch (const DatabaseError& e) {
+        ShowError(e.text());
+    } catch (const std::exception& e) {
+        ShowError(QString::fromLocal8Bit(e.what()));
+    }
+    // Leave nothing half-done behind: what was not committed is dropped.
+    try {
+        IBDatabase1.rollback();
+    } catch (const DatabaseError&) {
+    }
+    return false;
+}
+
+void TDM1::CheckVersion()
+{
+    const SchemaState state
+        = Patienten.hasField(QStringLiteral("SEHHILFE_LINKS")) ? ProbeSchema(IBDatabase1) : SchemaState::Old;
+    if (state == SchemaState::Current)
+        return;
+    // An upgrade that stopped part-way is finished here; its safety copy
+    // from before that upgrade is kept.
+    const bool incomplete = state == SchemaState::Incomplete || ProbeSchema(IBDatabase1) == SchemaState::Incomplete;
+
+    Patienten.close();
+    Messungen.close();
+    IBDatabase1.disconnect();
+    MakeSafetyCopy(incomplete);
+    IBDatabase1.connect(connection_);
+
+    // Measurements whose patient is gone are removed in one statement; the
+    // datasets' events must not run here (their tables and windows do not
+    // exist yet).
+    IBDatabase1.startTransaction();
+    IBDatabase1.execute(QStringLiteral("delete from MESSUNGEN where not exists "
+                                       "(select 1 from PATIENTEN where PATIENTEN.COUNTER = MESSUNGEN.PATIENT)"));
+    IBDatabase1.commit();
+
+    IBDatabase1.startTransaction();
+    const QString script = MissingUpgradeScript(IBDatabase1);
+    QString error;
+    if (!fb::ValidateScript(script, &error))
+        throw DatabaseError(QStringLiteral("Das Skript zur Aktualisierung der Datenbank ist fehlerhaft.\n") + error);
+    fb::RunScript(IBDatabase1, script);
+    IBDatabase1.commit();
+
+    if (ProbeSchema(IBDatabase1) != SchemaState::Current)
+        throw DatabaseError(
+            QStringLiteral("Die Aktualisierung der Datenbank %1 ist unvollständig.").arg(connection_.database));
+    IBDatabase1.commit();
+    upgraded_ = true;
+
+    IBDatabase1.startTransaction();
+    Patienten.open();
+}
+
+void TDM1::MakeSafetyCopy(bool keepExisting)
+{
+    if (connection_.isRemote()) {
+        // The file lies on the server: the server's backup service writes
+        // the copy beside it. Whether a copy from an earlier attempt exists
+        // cannot be seen from here, so an unfinished upgrade keeps it.
+        if (!keepExisting)
+            fb::BackupDatabase(connection_, connection_.pathOnServer() + QStringLiteral(".bak"));
+        return;
+    }
+    const QString bak = connection_.database + QStringLiteral(".bak");
+    if (keepExisting && QFileInfo::exists(bak))
+        return;
+    CopyFilePrivate(connection_.database, bak);
+}
+
+void TDM1::UpdateReorg()
+{
+    events_->SetReorgVisible(PatientRecyclerCount + MeasurementRecyclerCount > 0);
+}
+
+void TDM1::PatientenAfterDelete(Dataset&)
+{
+    IBQuery1.setSql(QStringLiteral("Select count(*) from Patienten_Recycler"));
+    IBQuery1.open();
+    PatientRecyclerCount = IBQuery1.field(QStringLiteral("Count")).toInt();
+    UpdateReorg();
+}
+
+void TDM1::MessungenAfterDelete(Dataset&)
+{
+    IBQuery1.setSql(QStringLiteral("Select count(*) from Messungen_Recycler"));
+    IBQuery1.open();
+    MeasurementRecyclerCount = IBQuery1.field(QStringLiteral("Count")).toInt();
+    UpdateReorg();
+}
+
+void TDM1::MessungenAfterPost(Dataset& dataset)
+{
+    events_->SetDsvgAuswertungVisible(dataset.field(QStringLiteral("Typ")).toInt() == kTypeStavolinSSM);
+}
+
+void TDM1::BackupTo(const QString& backupFile, const fb::ServicePoll& poll)
+{
+    fb::BackupDatabase(connection_, backupFile, poll);
+}
+
+void TDM1::RestoreFrom(const QString& backupFile, const fb::RestoreOptions& options, const fb::ServicePoll& poll)
+{
+    fb::RestoreDatabase(connection_, backupFile, options, poll);
+}
+
+} // namespace t6

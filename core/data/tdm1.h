@@ -1,0 +1,96 @@
+#pragma once
+// The data module: the program's folders, the one database connection with
+// its one transaction, the schema check and upgrade, and the datasets that
+// every window uses. Created first at start; DataModuleCreate returns false
+// after it has shown why the database cannot be used, and the program then
+// ends.
+#include <QString>
+
+#include <functional>
+
+#include "core/data/dataset.h"
+#include "core/data/folders.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/services.h"
+
+namespace t6 {
+
+// What the data module's events change in other windows. The program wires
+// an implementation at start; the default does nothing.
+class DataModuleEvents {
+public:
+    virtual ~DataModuleEvents() = default;
+    // The main window's action "reorg" (remove deleted rows for good).
+    virtual void SetReorgVisible(bool visible) { }
+    // The main window's action "DSVG_Auswertung" (external stance/step
+    // evaluation).
+    virtual void SetDsvgAuswertungVisible(bool visible) { }
+};
+
+class TDM1 {
+public:
+    TDM1();
+    ~TDM1();
+    TDM1(const TDM1&) = delete;
+    TDM1& operator=(const TDM1&) = delete;
+
+    // Start-up: temporary folder, connection, schema check and upgrade,
+    // datasets. On any failure it shows the message (t6::ShowError) and
+    // returns false; the caller then ends the program.
+    bool DataModuleCreate(const DataFolders& folders, const fb::ConnectionParams& connection);
+
+    // Schema check and upgrade (called by DataModuleCreate). Throws
+    // fb::DatabaseError when the upgrade fails.
+    void CheckVersion();
+
+    void SetEvents(DataModuleEvents* events) { events_ = events; }
+
+    // The dataset events.
+    void PatientenAfterDelete(Dataset& dataset);
+    void MessungenAfterDelete(Dataset& dataset);
+    void MessungenAfterPost(Dataset& dataset);
+
+    // Commit with retained context, as every writer does after a change.
+    void CommitRetaining() { IBDatabase1.commitRetaining(); }
+
+    // Backup and restore of DatabaseFile through the service manager, with
+    // the installation's login (the connection must be closed for restore).
+    void BackupTo(const QString& backupFile, const fb::ServicePoll& poll = {});
+    void RestoreFrom(const QString& backupFile, const fb::RestoreOptions& options, const fb::ServicePoll& poll = {});
+
+    const DataFolders& Folders() const { return folders_; }
+    const QString& DatabaseFile() const { return connection_.database; }
+    const fb::ConnectionParams& Connection() const { return connection_; }
+    // True when this start upgraded (or finished upgrading) the schema.
+    bool Upgraded() const { return upgraded_; }
+
+    // The connection and its one transaction.
+    fb::Database IBDatabase1;
+
+    Dataset Patienten;
+    Dataset Messungen;
+    Dataset Geraete;
+    Dataset Gruppen;
+    Dataset Patienten_Suche; // read-only; callers replace its SQL
+    Dataset IBQuery1; // read-only; used for the recycler counts
+
+    int PatientRecyclerCount = 0;
+    int MeasurementRecyclerCount = 0;
+
+private:
+    void MakeSafetyCopy(bool keepExisting);
+    void UpdateReorg();
+
+    DataFolders folders_;
+    fb::ConnectionParams connection_;
+    DataModuleEvents defaultEvents_;
+    DataModuleEvents* events_ = &defaultEvents_;
+    bool upgraded_ = false;
+};
+
+// Copies a file to target through a temporary file beside it, so that an
+// existing target is replaced only by a complete copy; the copy gets mode.
+// Throws fb::DatabaseError naming both files when it fails.
+void CopyFilePrivate(const QString& source, const QString& target, unsigned mode = 0660);
+
+} // namespace t6

@@ -1,0 +1,832 @@
+#include "platform/firebird/database.h"
+
+#include "platform/common/cp1252.h"
+#include "platform/firebird/fb_internal.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace t6::fb {
+
+using namespace Firebird;
+using detail::Status;
+
+// ---------------------------------------------------------------------------
+// Small value types
+
+bool ConnectionParams::isRemote() const
+{
+    return !host().isEmpty();
+}
+
+QString ConnectionParams::host() const
+{
+    // "host:path" names a server; a colon at index 1 would be a drive letter,
+    // and a path that starts with '/' is always local.
+    const int colon = database.indexOf(QLatin1Char(':'));
+    if (colon <= 1 || database.startsWith(QLatin1Char('/')))
+        return {};
+    return database.left(colon);
+}
+
+QString ConnectionParams::pathOnServer() const
+{
+    const QString h = host();
+    return h.isEmpty() ? database : database.mid(h.size() + 1);
+}
+
+DatabaseError::DatabaseError(const QString& text)
+    : std::runtime_error(text.toStdString())
+    , text_(text)
+{
+}
+
+int ResultSet::columnIndex(const QString& name) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant ResultSet::value(size_t row, const QString& column) const
+{
+    const int c = columnIndex(column);
+    if (c < 0 || row >= rows.size())
+        return {};
+    return rows[row][c];
+}
+
+bool IsPlainIdentifier(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]{0,62}$"));
+    return re.match(name).hasMatch();
+}
+
+bool RestrictFileMode(const QString& path, unsigned mode)
+{
+    ConnectionParams p;
+    p.database = path;
+    if (p.isRemote())
+        return true;
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Implementation
+
+namespace {
+
+constexpr unsigned kDialect = 1;
+constexpr const char* kCharset = "WIN1252";
+constexpr unsigned kSegment = 32768;
+
+QString ShortSql(const QString& sql)
+{
+    QString s = sql.simplified();
+    if (s.size() > 200)
+        s = s.left(200) + QStringLiteral(" ...");
+    return s;
+}
+
+// Owns a Firebird interface and releases it at scope end.
+template <typename T> struct Ref {
+    T* p = nullptr;
+    Ref() = default;
+    explicit Ref(T* x)
+        : p(x)
+    {
+    }
+    ~Ref()
+    {
+        if (p)
+            p->release();
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    T* operator->() const { return p; }
+    T* get() const { return p; }
+    void reset(T* x)
+    {
+        if (p)
+            p->release();
+        p = x;
+    }
+};
+
+bool IsIntegerVariant(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+struct Database::Impl {
+    IAttachment* att = nullptr;
+    ITransaction* tra = nullptr;
+    QString secret;
+
+    ~Impl() { dropAll(); }
+
+    void dropAll()
+    {
+        Status st;
+        if (tra) {
+            tra->rollback(&st);
+            if (st.failed())
+                tra->release();
+            tra = nullptr;
+        }
+        st.clear();
+        if (att) {
+            att->detach(&st);
+            if (st.failed())
+                att->release();
+            att = nullptr;
+        }
+    }
+
+    void requireConnection() const
+    {
+        if (!att)
+            throw DatabaseError(QStringLiteral("Keine Verbindung zur Datenbank."));
+    }
+
+    void ensureTransaction()
+    {
+        requireConnection();
+        if (tra)
+            return;
+        Status st;
+        IXpbBuilder* tpb = detail::Util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        st.check(QStringLiteral("Die Transaktion kann nicht vorbereitet werden."));
+        tpb->insertTag(&st, isc_tpb_write);
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
+        tpb->insertTag(&st, isc_tpb_wait);
+        tpb->insertInt(&st, isc_tpb_lock_timeout, 10);
+        ITransaction* t = att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+        tpb->dispose();
+        st.check(QStringLiteral("Die Transaktion kann nicht gestartet werden."), secret);
+        tra = t;
+    }
+
+    QByteArray readBlob(ISC_QUAD id)
+    {
+        Status st;
+        IBlob* blob = att->openBlob(&st, tra, &id, 0, nullptr);
+        st.check(QStringLiteral("Ein Blob kann nicht gelesen werden."));
+        QByteArray out;
+        char buffer[kSegment];
+        for (;;) {
+            unsigned got = 0;
+            const int rc = blob->getSegment(&st, sizeof buffer, buffer, &got);
+            if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT) {
+                out.append(buffer, int(got));
+                continue;
+            }
+            if (rc == IStatus::RESULT_NO_DATA)
+                break;
+            blob->release();
+            st.check(QStringLiteral("Ein Blob kann nicht gelesen werden."));
+            throw DatabaseError(QStringLiteral("Ein Blob kann nicht gelesen werden."));
+        }
+        blob->close(&st);
+        if (st.failed()) {
+            blob->release();
+            st.check(QStringLiteral("Ein Blob kann nicht geschlossen werden."));
+        }
+        return out;
+    }
+
+    ISC_QUAD writeBlob(const QByteArray& data)
+    {
+        Status st;
+        ISC_QUAD id {};
+        IBlob* blob = att->createBlob(&st, tra, &id, 0, nullptr);
+        st.check(QStringLiteral("Ein Blob kann nicht angelegt werden."));
+        for (qsizetype pos = 0; pos < data.size(); pos += kSegment) {
+            const unsigned n = unsigned(qMin<qsizetype>(kSegment, data.size() - pos));
+            blob->putSegment(&st, n, data.constData() + pos);
+            if (st.failed()) {
+                blob->release();
+                st.check(QStringLiteral("Ein Blob kann nicht geschrieben werden."));
+            }
+        }
+        blob->close(&st);
+        if (st.failed()) {
+            blob->release();
+            st.check(QStringLiteral("Ein Blob kann nicht geschrieben werden."));
+        }
+        return id;
+    }
+
+    // Where and how each output column lies in the message, read once per
+    // statement.
+    struct Column {
+        unsigned type, offset, nullOffset, length, charset;
+        int scale, subType;
+        QString alias;
+    };
+
+    static std::vector<Column> Layout(IMessageMetadata* meta)
+    {
+        Status st;
+        std::vector<Column> cols(meta->getCount(&st));
+        for (unsigned i = 0; i < cols.size(); ++i) {
+            Column& c = cols[i];
+            c.type = meta->getType(&st, i) & ~1u;
+            c.offset = meta->getOffset(&st, i);
+            c.nullOffset = meta->getNullOffset(&st, i);
+            c.length = meta->getLength(&st, i);
+            c.charset = meta->getCharSet(&st, i);
+            c.scale = meta->getScale(&st, i);
+            c.subType = meta->getSubType(&st, i);
+            c.alias = QString::fromUtf8(meta->getAlias(&st, i));
+        }
+        st.check(QStringLiteral("Die Spalten der Anweisung können nicht gelesen werden."));
+        return cols;
+    }
+
+    QVariantList decodeRow(const std::vector<Column>& layout, const unsigned char* buf, Blobs blobs = Blobs::Read)
+    {
+        QVariantList row;
+        row.reserve(int(layout.size()));
+        for (const Column& col : layout) {
+            if (*reinterpret_cast<const short*>(buf + col.nullOffset) != 0) {
+                row.append(QVariant());
+                continue;
+            }
+            const unsigned char* p = buf + col.offset;
+            const unsigned type = col.type;
+            const int scale = col.scale;
+            auto scaled = [scale](qint64 v) -> QVariant {
+                if (scale >= 0)
+                    return QVariant::fromValue<qlonglong>(v);
+                return double(v) / std::pow(10.0, -scale);
+            };
+            switch (type) {
+            case SQL_TEXT: {
+                const unsigned len = col.length;
+                QByteArray bytes(reinterpret_cast<const char*>(p), int(len));
+                if (col.charset == 1) { // OCTETS
+                    row.append(bytes);
+                } else {
+                    while (bytes.endsWith(' '))
+                        bytes.chop(1);
+                    row.append(FromCp1252(bytes));
+                }
+                break;
+            }
+            case SQL_VARYING: {
+                quint16 len;
+                std::memcpy(&len, p, 2);
+                const QByteArray bytes(reinterpret_cast<const char*>(p + 2), len);
+                if (col.charset == 1)
+                    row.append(bytes);
+                else
+                    row.append(FromCp1252(bytes));
+                break;
+            }
+            case SQL_SHORT: {
+                qint16 v;
+                std::memcpy(&v, p, 2);
+                row.append(scale < 0 ? scaled(v) : QVariant(int(v)));
+                break;
+            }
+            case SQL_LONG: {
+                qint32 v;
+                std::memcpy(&v, p, 4);
+                row.append(scale < 0 ? scaled(v) : QVariant(int(v)));
+                break;
+            }
+            case SQL_INT64: {
+                qint64 v;
+                std::memcpy(&v, p, 8);
+                row.append(scaled(v));
+                break;
+            }
+            case SQL_FLOAT: {
+                float v;
+                std::memcpy(&v, p, 4);
+                row.append(double(v));
+                break;
+            }
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT: {
+                double v;
+                std::memcpy(&v, p, 8);
+                row.append(v);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                ISC_TIMESTAMP ts;
+                std::memcpy(&ts, p, sizeof ts);
+                unsigned y, m, d, h, mi, s, frac;
+                detail::Util()->decodeDate(ts.timestamp_date, &y, &m, &d);
+                detail::Util()->decodeTime(ts.timestamp_time, &h, &mi, &s, &frac);
+                row.append(QDateTime(QDate(int(y), int(m), int(d)), QTime(int(h), int(mi), int(s), int(frac / 10))));
+                break;
+            }
+            case SQL_TYPE_DATE: {
+                ISC_DATE dt;
+                std::memcpy(&dt, p, sizeof dt);
+                unsigned y, m, d;
+                detail::Util()->decodeDate(dt, &y, &m, &d);
+                row.append(QDate(int(y), int(m), int(d)));
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                ISC_TIME t;
+                std::memcpy(&t, p, sizeof t);
+                unsigned h, mi, s, frac;
+                detail::Util()->decodeTime(t, &h, &mi, &s, &frac);
+                row.append(QTime(int(h), int(mi), int(s), int(frac / 10)));
+                break;
+            }
+            case SQL_BOOLEAN:
+                row.append(*p != 0);
+                break;
+            case SQL_BLOB: {
+                ISC_QUAD id;
+                std::memcpy(&id, p, sizeof id);
+                if (blobs == Blobs::Defer) {
+                    row.append(QVariant::fromValue(
+                        BlobId { quint32(id.gds_quad_high), quint32(id.gds_quad_low), col.subType == 1 }));
+                    break;
+                }
+                const QByteArray data = readBlob(id);
+                if (col.subType == 1)
+                    row.append(FromCp1252(data));
+                else
+                    row.append(data);
+                break;
+            }
+            default:
+                throw DatabaseError(
+                    QStringLiteral("Spalte %1 hat einen nicht unterstützten Datentyp (%2).").arg(col.alias).arg(type));
+            }
+        }
+        return row;
+    }
+
+    // Builds the input message for params over the statement's parameters.
+    IMessageMetadata* bindParams(
+        IStatement* stmt, const QVariantList& params, std::vector<unsigned char>& buffer, const QString& sql)
+    {
+        Status st;
+        Ref<IMessageMetadata> server(stmt->getInputMetadata(&st));
+        st.check(QStringLiteral("Die Parameter der Anweisung können nicht gelesen werden."));
+        const unsigned count = server->getCount(&st);
+        if (int(count) != params.size())
+            throw DatabaseError(QStringLiteral("Die Anweisung erwartet %1 Parameter, erhalten: %2.\n%3")
+                                    .arg(count)
+                                    .arg(params.size())
+                                    .arg(ShortSql(sql)));
+        if (count == 0)
+            return nullptr;
+
+        Ref<IMetadataBuilder> builder(server->getBuilder(&st));
+        st.check(QStringLiteral("Die Parameter der Anweisung können nicht gebunden werden."));
+        std::vector<QByteArray> texts(count);
+        std::vector<unsigned> kinds(count);
+        for (unsigned i = 0; i < count; ++i) {
+            const QVariant& v = params[int(i)];
+            const unsigned serverType = server->getType(&st, i) & ~1u;
+            unsigned type = serverType;
+            if (v.isNull()) {
+                if (serverType == SQL_NULL)
+                    type = SQL_NULL;
+            } else if (serverType == SQL_BLOB && v.userType() == qMetaTypeId<BlobId>()) {
+                type = SQL_BLOB;
+            } else if (serverType == SQL_BLOB) {
+                type = SQL_BLOB;
+                texts[i] = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : ToCp1252(v.toString());
+            } else if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+                type = SQL_VARYING;
+                texts[i] = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : ToCp1252(v.toString());
+                if (texts[i].size() > 32765)
+                    throw DatabaseError(
+                        QStringLiteral("Ein Text ist zu lang für die Datenbank (%1 Zeichen).").arg(texts[i].size()));
+                builder->setLength(&st, i, unsigned(qMax<qsizetype>(1, texts[i].size())));
+                if (serverType != SQL_TEXT && serverType != SQL_VARYING)
+                    builder->setCharSet(&st, i, 0);
+            } else if (v.typeId() == QMetaType::Bool && serverType == SQL_BOOLEAN) {
+                type = SQL_BOOLEAN;
+            } else if (IsIntegerVariant(v) || v.typeId() == QMetaType::Bool) {
+                type = SQL_INT64;
+            } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+                type = SQL_DOUBLE;
+            } else if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+                type = SQL_TIMESTAMP;
+            } else if (v.typeId() == QMetaType::QTime) {
+                type = SQL_TYPE_TIME;
+            } else {
+                throw DatabaseError(QStringLiteral("Parameter %1 hat einen nicht unterstützten Typ (%2).")
+                                        .arg(i + 1)
+                                        .arg(QString::fromLatin1(v.typeName())));
+            }
+            if (type != serverType || type == SQL_VARYING) {
+                builder->setType(&st, i, type);
+                if (type != SQL_VARYING && type != SQL_BLOB && type != SQL_NULL) {
+                    builder->setScale(&st, i, 0);
+                    builder->setLength(&st, i, type == SQL_BOOLEAN ? 1 : type == SQL_TYPE_TIME ? 4 : 8);
+                }
+                if (type == SQL_VARYING)
+                    builder->setSubType(&st, i, 0);
+            }
+            kinds[i] = type;
+        }
+        IMessageMetadata* meta = builder->getMetadata(&st);
+        st.check(QStringLiteral("Die Parameter der Anweisung können nicht gebunden werden."));
+        buffer.assign(meta->getMessageLength(&st), 0);
+        for (unsigned i = 0; i < count; ++i) {
+            const QVariant& v = params[int(i)];
+            unsigned char* p = buffer.data() + meta->getOffset(&st, i);
+            short* nul = reinterpret_cast<short*>(buffer.data() + meta->getNullOffset(&st, i));
+            if (v.isNull()) {
+                *nul = -1;
+                continue;
+            }
+            *nul = 0;
+            switch (kinds[i]) {
+            case SQL_VARYING: {
+                const quint16 len = quint16(texts[i].size());
+                std::memcpy(p, &len, 2);
+                std::memcpy(p + 2, texts[i].constData(), len);
+                break;
+            }
+            case SQL_BLOB: {
+                ISC_QUAD id {};
+                if (v.userType() == qMetaTypeId<BlobId>()) {
+                    const BlobId b = v.value<BlobId>();
+                    id.gds_quad_high = ISC_LONG(b.high);
+                    id.gds_quad_low = b.low;
+                } else {
+                    id = writeBlob(texts[i]);
+                }
+                std::memcpy(p, &id, sizeof id);
+                break;
+            }
+            case SQL_BOOLEAN:
+                *p = v.toBool() ? 1 : 0;
+                break;
+            case SQL_INT64: {
+                const qint64 x = v.toLongLong();
+                std::memcpy(p, &x, 8);
+                break;
+            }
+            case SQL_DOUBLE: {
+                const double x = v.toDouble();
+                std::memcpy(p, &x, 8);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                const QDateTime dt
+                    = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+                if (!dt.isValid())
+                    throw DatabaseError(QStringLiteral("Parameter %1 ist kein gültiges Datum.").arg(i + 1));
+                ISC_TIMESTAMP ts;
+                ts.timestamp_date = detail::Util()->encodeDate(
+                    unsigned(dt.date().year()), unsigned(dt.date().month()), unsigned(dt.date().day()));
+                ts.timestamp_time = detail::Util()->encodeTime(unsigned(dt.time().hour()), unsigned(dt.time().minute()),
+                    unsigned(dt.time().second()), unsigned(dt.time().msec() * 10));
+                std::memcpy(p, &ts, sizeof ts);
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                const QTime t = v.toTime();
+                const ISC_TIME x = detail::Util()->encodeTime(
+                    unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()), unsigned(t.msec() * 10));
+                std::memcpy(p, &x, sizeof x);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        return meta;
+    }
+
+    // Prepares and runs sql; fills out with the rows when it returns rows.
+    qint64 run(const QString& sql, const QVariantList& params, ResultSet* out, Blobs blobs = Blobs::Read)
+    {
+        ensureTransaction();
+        Status st;
+        const QByteArray text = ToCp1252(sql);
+        Ref<IStatement> stmt(att->prepare(
+            &st, tra, unsigned(text.size()), text.constData(), kDialect, IStatement::PREPARE_PREFETCH_METADATA));
+        st.check(QStringLiteral("Die SQL-Anweisung ist fehlerhaft: %1").arg(ShortSql(sql)));
+
+        std::vector<unsigned char> inBuf;
+        Ref<IMessageMetadata> inMeta(bindParams(stmt.get(), params, inBuf, sql));
+        const QString failed = QStringLiteral("Die SQL-Anweisung ist fehlgeschlagen: %1").arg(ShortSql(sql));
+
+        Ref<IMessageMetadata> outMeta(stmt->getOutputMetadata(&st));
+        st.check(failed);
+        const unsigned outCount = outMeta->getCount(&st);
+        const unsigned kind = stmt->getType(&st);
+
+        if (out) {
+            out->columns.clear();
+            out->rows.clear();
+            for (unsigned i = 0; i < outCount; ++i)
+                out->columns.append(QString::fromUtf8(outMeta->getAlias(&st, i)).toUpper());
+        }
+
+        std::vector<unsigned char> outBuf(outMeta->getMessageLength(&st));
+        const std::vector<Column> layout = Layout(outMeta.get());
+        if (kind == isc_info_sql_stmt_select || kind == isc_info_sql_stmt_select_for_upd) {
+            Ref<IResultSet> cursor(stmt->openCursor(&st, tra, inMeta.get(), inBuf.data(), outMeta.get(), 0));
+            st.check(failed);
+            for (;;) {
+                const int rc = cursor->fetchNext(&st, outBuf.data());
+                st.check(failed);
+                if (rc != IStatus::RESULT_OK)
+                    break;
+                if (out)
+                    out->rows.push_back(decodeRow(layout, outBuf.data(), blobs));
+            }
+            cursor->close(&st);
+            if (!st.failed())
+                cursor.p = nullptr; // closed cursors are released by the engine
+            st.check(failed);
+            return 0;
+        }
+        stmt->execute(&st, tra, inMeta.get(), inBuf.data(), outCount ? outMeta.get() : nullptr,
+            outCount ? outBuf.data() : nullptr);
+        st.check(failed);
+        if (out && outCount)
+            out->rows.push_back(decodeRow(layout, outBuf.data()));
+        const qint64 affected = qint64(stmt->getAffectedRecords(&st));
+        st.clear();
+        return affected;
+    }
+
+    IXpbBuilder* makeDpb(const ConnectionParams& params, bool forCreate, int pageSize)
+    {
+        Status st;
+        IXpbBuilder* dpb = detail::Util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        st.check(QStringLiteral("Die Anmeldedaten können nicht vorbereitet werden."));
+        dpb->insertString(&st, isc_dpb_user_name, detail::NameBytes(params.user).constData());
+        if (!params.password.isEmpty())
+            dpb->insertString(&st, isc_dpb_password, params.password.toUtf8().constData());
+        dpb->insertString(&st, isc_dpb_lc_ctype, kCharset);
+        dpb->insertInt(&st, isc_dpb_sql_dialect, int(kDialect));
+        if (forCreate) {
+            dpb->insertInt(&st, isc_dpb_page_size, pageSize);
+            dpb->insertString(&st, isc_dpb_set_db_charset, kCharset);
+        }
+        if (st.failed()) {
+            dpb->dispose();
+            st.check(QStringLiteral("Die Anmeldedaten können nicht vorbereitet werden."));
+        }
+        return dpb;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Database
+
+Database::Database()
+    : d_(std::make_unique<Impl>())
+{
+}
+
+Database::~Database() = default;
+
+void Database::create(const ConnectionParams& params, int pageSize)
+{
+    if (d_->att)
+        disconnect();
+    d_->secret = params.password;
+    Status st;
+    IXpbBuilder* dpb = d_->makeDpb(params, true, pageSize);
+    IProvider* provider = detail::Master()->getDispatcher();
+    detail::ScopedPrivateUmask mask;
+    IAttachment* att = provider->createDatabase(
+        &st, detail::NameBytes(params.database).constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    dpb->dispose();
+    provider->release();
+    st.check(QStringLiteral("Die Datenbank %1 kann nicht angelegt werden.").arg(params.database), params.password);
+    d_->att = att;
+    params_ = params;
+    RestrictFileMode(params.database);
+}
+
+void Database::connect(const ConnectionParams& params)
+{
+    if (d_->att)
+        disconnect();
+    d_->secret = params.password;
+    Status st;
+    IXpbBuilder* dpb = d_->makeDpb(params, false, 0);
+    IProvider* provider = detail::Master()->getDispatcher();
+    IAttachment* att = provider->attachDatabase(
+        &st, detail::NameBytes(params.database).constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    dpb->dispose();
+    provider->release();
+    st.check(QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden.").arg(params.database), params.password);
+    d_->att = att;
+    params_ = params;
+}
+
+void Database::disconnect()
+{
+    if (!d_->att)
+        return;
+    if (d_->tra)
+        commit();
+    Status st;
+    d_->att->detach(&st);
+    if (st.failed()) {
+        // Keep the attachment so that the caller may retry or drop it.
+        st.check(QStringLiteral("Die Verbindung zur Datenbank kann nicht getrennt werden."), d_->secret);
+    }
+    d_->att = nullptr;
+}
+
+bool Database::isConnected() const
+{
+    return d_->att != nullptr;
+}
+
+void Database::startTransaction()
+{
+    if (d_->tra)
+        throw DatabaseError(QStringLiteral("Die Transaktion läuft bereits."));
+    d_->ensureTransaction();
+}
+
+bool Database::inTransaction() const
+{
+    return d_->tra != nullptr;
+}
+
+void Database::commit()
+{
+    if (!d_->tra)
+        return;
+    Status st;
+    d_->tra->commit(&st);
+    st.check(QStringLiteral("Die Änderungen können nicht gespeichert werden (Commit)."));
+    d_->tra = nullptr;
+}
+
+void Database::commitRetaining()
+{
+    if (!d_->tra)
+        return;
+    Status st;
+    d_->tra->commitRetaining(&st);
+    st.check(QStringLiteral("Die Änderungen können nicht gespeichert werden (Commit)."));
+}
+
+void Database::rollback()
+{
+    if (!d_->tra)
+        return;
+    Status st;
+    d_->tra->rollback(&st);
+    if (st.failed())
+        d_->tra->release();
+    d_->tra = nullptr;
+    st.check(QStringLiteral("Die Änderungen können nicht verworfen werden."));
+}
+
+qint64 Database::execute(const QString& sql, const QVariantList& params)
+{
+    return d_->run(sql, params, nullptr);
+}
+
+ResultSet Database::query(const QString& sql, const QVariantList& params, Blobs blobs)
+{
+    ResultSet rs;
+    d_->run(sql, params, &rs, blobs);
+    return rs;
+}
+
+QVariant Database::readBlob(const BlobId& id)
+{
+    d_->ensureTransaction();
+    ISC_QUAD quad;
+    quad.gds_quad_high = ISC_LONG(id.high);
+    quad.gds_quad_low = id.low;
+    const QByteArray data = d_->readBlob(quad);
+    return id.text ? QVariant(FromCp1252(data)) : QVariant(data);
+}
+
+QVariant Database::queryValue(const QString& sql, const QVariantList& params)
+{
+    const ResultSet rs = query(sql, params);
+    if (rs.rows.empty() || rs.rows.front().isEmpty())
+        return {};
+    return rs.rows.front().front();
+}
+
+QStringList Database::columnsOf(const QString& sql)
+{
+    d_->ensureTransaction();
+    Status st;
+    const QByteArray text = ToCp1252(sql);
+    Ref<IStatement> stmt(d_->att->prepare(
+        &st, d_->tra, unsigned(text.size()), text.constData(), kDialect, IStatement::PREPARE_PREFETCH_METADATA));
+    st.check(QStringLiteral("Die SQL-Anweisung ist fehlerhaft: %1").arg(ShortSql(sql)));
+    Ref<IMessageMetadata> meta(stmt->getOutputMetadata(&st));
+    st.check(QStringLiteral("Die Spalten der Anweisung können nicht gelesen werden."));
+    QStringList names;
+    const unsigned n = meta->getCount(&st);
+    for (unsigned i = 0; i < n; ++i)
+        names.append(QString::fromUtf8(meta->getAlias(&st, i)).toUpper());
+    return names;
+}
+
+namespace {
+
+QString CheckedName(const QString& name)
+{
+    if (!IsPlainIdentifier(name))
+        throw DatabaseError(QStringLiteral("Ungültiger Name eines Datenbankobjekts: %1").arg(name));
+    return name;
+}
+
+} // namespace
+
+qint64 Database::generatorNext(const QString& name, qint64 step)
+{
+    return queryValue(QStringLiteral("select gen_id(%1, %2) from rdb$database").arg(CheckedName(name)).arg(step))
+        .toLongLong();
+}
+
+qint64 Database::generatorValue(const QString& name)
+{
+    return generatorNext(name, 0);
+}
+
+void Database::setGenerator(const QString& name, qint64 value)
+{
+    execute(QStringLiteral("set generator %1 to %2").arg(CheckedName(name)).arg(value));
+}
+
+bool Database::hasTable(const QString& table)
+{
+    return queryValue(
+               QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = ?"), { table.toUpper() })
+               .toInt()
+        > 0;
+}
+
+bool Database::hasColumn(const QString& table, const QString& column)
+{
+    return queryValue(QStringLiteral("select count(*) from rdb$relation_fields "
+                                     "where rdb$relation_name = ? and rdb$field_name = ?"),
+               { table.toUpper(), column.toUpper() })
+               .toInt()
+        > 0;
+}
+
+bool Database::hasGenerator(const QString& name)
+{
+    return queryValue(
+               QStringLiteral("select count(*) from rdb$generators where rdb$generator_name = ?"), { name.toUpper() })
+               .toInt()
+        > 0;
+}
+
+bool Database::hasTrigger(const QString& name)
+{
+    return queryValue(
+               QStringLiteral("select count(*) from rdb$triggers where rdb$trigger_name = ?"), { name.toUpper() })
+               .toInt()
+        > 0;
+}
+
+bool Database::hasConstraint(const QString& name)
+{
+    return queryValue(QStringLiteral("select count(*) from rdb$relation_constraints where rdb$constraint_name = ?"),
+               { name.toUpper() })
+               .toInt()
+        > 0;
+}
+
+} // namespace t6::fb

@@ -1,0 +1,144 @@
+#pragma once
+// A thin layer over Firebird's own C++ interface (firebird/Interface.h): one
+// attachment with one transaction, statements with bound parameters, blobs,
+// generators and probes of the system tables.
+//
+// Text crosses this layer as QString; inside the database it is Windows-1252
+// (the connection character set is WIN1252), converted here and nowhere else.
+// Values travel as QVariant:
+//   null                 QVariant()
+//   SMALLINT / INTEGER   int, BIGINT qlonglong, scaled numerics and floats double
+//   CHAR / VARCHAR       QString (character set OCTETS: QByteArray)
+//   DATE (dialect 1) and TIMESTAMP   QDateTime (local time, no zone)
+//   BLOB                 QByteArray (sub-type 1, text: QString)
+// A parameter bound to a BLOB column is written as a new blob from a
+// QByteArray (or a QString, stored as Windows-1252).
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace t6::fb {
+
+// Where the database lives and who logs in. `database` is a local path for
+// the embedded engine or "host:path" for a Firebird server; the same code
+// serves both. The password never appears in an error text.
+struct ConnectionParams {
+    QString database;
+    QString user = QStringLiteral("sysdba");
+    QString password;
+
+    bool isRemote() const;
+    // "host" of "host:path", empty for a local path.
+    QString host() const;
+    // The path as the server sees it ("path" of "host:path").
+    QString pathOnServer() const;
+};
+
+// Every failure of the database surfaces as this exception. Its text names
+// what failed, followed by the engine's own message.
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const QString& text);
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+// A blob not yet read: its id, valid for the attachment that fetched it.
+// Queries return it in place of the content when asked to defer blobs, so
+// that a list of rows does not load every recording; Database::readBlob
+// gives the content, and binding it as a parameter copies the blob inside
+// the engine without reading it.
+struct BlobId {
+    quint32 high = 0;
+    quint32 low = 0;
+    bool text = false; // sub-type 1
+    bool operator==(const BlobId& o) const { return high == o.high && low == o.low; }
+};
+
+enum class Blobs { Read, Defer };
+
+// Rows of a query, fetched whole into memory.
+struct ResultSet {
+    QStringList columns; // upper-case names as the engine reports them (aliases)
+    std::vector<QVariantList> rows;
+
+    // Index of a column by name, compared without regard to case; -1 if none.
+    int columnIndex(const QString& name) const;
+    QVariant value(size_t row, const QString& column) const;
+};
+
+// Page size of databases we create (as the backup restore uses).
+constexpr int kDefaultPageSize = 4096;
+
+class Database {
+public:
+    Database();
+    ~Database(); // rolls back what is not committed and detaches
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Creates a new database file (SQL dialect 1, default character set
+    // WIN1252) and leaves it attached. A local file is made readable and
+    // writable by its owner and group only (0660).
+    void create(const ConnectionParams& params, int pageSize = kDefaultPageSize);
+    void connect(const ConnectionParams& params);
+    // Commits the open transaction and detaches.
+    void disconnect();
+    bool isConnected() const;
+    const ConnectionParams& params() const { return params_; }
+
+    // The one transaction (read committed, waits at most 10 s for a lock).
+    // Statements start it when it is not running.
+    void startTransaction();
+    bool inTransaction() const;
+    void commit();
+    void commitRetaining();
+    void rollback();
+
+    // Runs a statement; every value from outside is a parameter ("?").
+    // Returns the number of rows changed (0 for DDL).
+    qint64 execute(const QString& sql, const QVariantList& params = {});
+    ResultSet query(const QString& sql, const QVariantList& params = {}, Blobs blobs = Blobs::Read);
+    // Content of a deferred blob (QString for a text blob).
+    QVariant readBlob(const BlobId& id);
+    // First column of the first row, null when there is no row.
+    QVariant queryValue(const QString& sql, const QVariantList& params = {});
+    // Output column names of a statement without running it.
+    QStringList columnsOf(const QString& sql);
+
+    // Generators (sequences). The name must be a plain identifier.
+    qint64 generatorNext(const QString& name, qint64 step = 1);
+    qint64 generatorValue(const QString& name);
+    void setGenerator(const QString& name, qint64 value);
+
+    // Probes of the system tables (names compared in upper case).
+    bool hasTable(const QString& table);
+    bool hasColumn(const QString& table, const QString& column);
+    bool hasGenerator(const QString& name);
+    bool hasTrigger(const QString& name);
+    bool hasConstraint(const QString& name);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d_;
+    ConnectionParams params_;
+};
+
+// True for a plain SQL identifier (letters, digits, '_' and '$', not starting
+// with a digit), the only form a name that is put into SQL text may have.
+bool IsPlainIdentifier(const QString& name);
+
+// Makes a local database file or backup private to owner and group (0660).
+// Returns false when the mode cannot be set; does nothing for remote paths.
+bool RestrictFileMode(const QString& path, unsigned mode = 0660);
+
+} // namespace t6::fb
+
+Q_DECLARE_METATYPE(t6::fb::BlobId)

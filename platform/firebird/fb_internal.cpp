@@ -1,0 +1,83 @@
+#include "platform/firebird/fb_internal.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace t6::fb::detail {
+
+Firebird::IMaster* Master()
+{
+    static Firebird::IMaster* master = Firebird::fb_get_master_interface();
+    return master;
+}
+
+Firebird::IUtil* Util()
+{
+    return Master()->getUtilInterface();
+}
+
+Status::Status()
+    : raw_(Master()->getStatus())
+    , wrapper_(raw_)
+{
+}
+
+Status::~Status()
+{
+    raw_->dispose();
+}
+
+bool Status::failed() const
+{
+    return (const_cast<Firebird::CheckStatusWrapper&>(wrapper_).getState() & Firebird::IStatus::STATE_ERRORS) != 0;
+}
+
+QString Status::engineText() const
+{
+    char buffer[2048];
+    const unsigned n = Util()->formatStatus(buffer, sizeof buffer, raw_);
+    const QByteArray bytes(buffer, int(qMin<unsigned>(n, sizeof buffer)));
+    // The engine writes file names in the system's encoding (UTF-8 here)
+    // and texts of the database as they are stored.
+    QString text = QString::fromUtf8(bytes);
+    if (text.contains(QChar::ReplacementCharacter))
+        text = QString::fromLatin1(bytes);
+    return text.trimmed();
+}
+
+void Status::check(const QString& what, const QString& secret)
+{
+    if (!failed())
+        return;
+    const QString text = engineText();
+    wrapper_.init();
+    throw DatabaseError(Scrub(what + QLatin1Char('\n') + text, secret));
+}
+
+ScopedPrivateUmask::ScopedPrivateUmask()
+    : previous_(::umask(0007))
+{
+}
+
+ScopedPrivateUmask::~ScopedPrivateUmask()
+{
+    ::umask(previous_);
+}
+
+QString Scrub(QString text, const QString& secret)
+{
+    // Very short passwords are not searched for: replacing every single
+    // letter would destroy the message while the engine never quotes a
+    // password anyway.
+    if (secret.size() >= 3)
+        text.replace(secret, QStringLiteral("***"));
+    return text;
+}
+
+QByteArray NameBytes(const QString& text)
+{
+    return QFile::encodeName(text);
+}
+
+} // namespace t6::fb::detail

@@ -1,0 +1,33 @@
+#pragma once
+// Backup and restore through the engine's service manager, run inside this
+// process (the embedded engine) or on the server named by "host:path". The
+// caller's poll function runs between the queries of the running service,
+// so that a window can keep processing its messages.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "platform/firebird/database.h"
+
+namespace t6::fb {
+
+using ServicePoll = std::function<void()>;
+
+// Writes a full, portable backup (no options) of `database.database` into
+// backupFile (a path as the server sees it). The database may stay attached
+// by this process. A local backup file gets mode 0660.
+void BackupDatabase(const ConnectionParams& database, const QString& backupFile, const ServicePoll& poll = {});
+
+struct RestoreOptions {
+    bool replace = false; // write over an existing database file
+    int pageSize = kDefaultPageSize;
+};
+
+// Creates `database.database` anew from backupFile. Without `replace` an
+// existing file is left alone and the restore fails. A local database file
+// gets mode 0660.
+void RestoreDatabase(const ConnectionParams& database, const QString& backupFile, const RestoreOptions& options = {},
+    const ServicePoll& poll = {});
+
+} // namespace t6::fb

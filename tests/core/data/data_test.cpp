@@ -1,0 +1,585 @@
+// The data module against real embedded databases: a new database from the
+// schema, the start with a current, an old and a half-upgraded database, the
+// datasets and their events, and the failures at start.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/data/dataset.h"
+#include "core/data/folders.h"
+#include "core/data/schema.h"
+#include "core/data/tdm1.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/script.h"
+#include "test_support.h"
+
+using t6::DataFolders;
+using t6::Dataset;
+using t6::TDM1;
+using t6::fb::ConnectionParams;
+using t6::fb::Database;
+using t6::fb::DatabaseError;
+
+namespace {
+
+// The tables as they were before the upgrade.
+const char* kOldSchema = R"(
+CREATE GENERATOR PATIENT_COUNTER;
+CREATE GENERATOR MESSUNG_COUNTER;
+CREATE TABLE PATIENTEN (COUNTER INTEGER NOT NULL, NAME VARCHAR(50), VORNAME VARCHAR(50), STRASSE VARCHAR(50),
+  HAUSNUMMER VARCHAR(10), PLZ VARCHAR(15), ORT VARCHAR(50), NUMMER VARCHAR(15), GESCHLECHT VARCHAR(20),
+  GEBURTSJAHR DATE, GROESSE INTEGER, GEWICHT INTEGER, DIAGNOSEN BLOB SUB_TYPE 0 SEGMENT SIZE 80,
+  BEHANDLUNGSVERLAUF BLOB SUB_TYPE 0 SEGMENT SIZE 80, ABSCHLUSSBERICHT BLOB SUB_TYPE 0 SEGMENT SIZE 80,
+  SCHMERZSKALA BLOB SUB_TYPE 0 SEGMENT SIZE 1, LETZTER_ZUGRIFF DATE);
+CREATE TABLE MESSUNGEN (COUNTER INTEGER NOT NULL, DATUM DATE, DATEN BLOB SUB_TYPE 0 SEGMENT SIZE 1, TYP INTEGER,
+  PATIENT INTEGER, LETZTER_ZUGRIFF DATE, HEADER BLOB SUB_TYPE 0 SEGMENT SIZE 1);
+COMMIT;
+)";
+
+class DataModuleTest : public ::testing::Test {
+protected:
+    DataModuleTest()
+    {
+        folders = t6::MakeDataFolders(tmp.path() + "/root", tmp.path() + "/temp/Kessmar");
+        QDir().mkpath(folders.databaseDir);
+        connection.database = folders.databaseFile;
+    }
+
+    void CreateCurrent()
+    {
+        Database db;
+        db.create(connection);
+        t6::fb::RunScript(db, t6::CurrentSchemaScript());
+        db.disconnect();
+    }
+
+    // An old database: two patients, their measurements and measurements
+    // whose patient is gone.
+    void CreateOld(bool duplicatePatient = false)
+    {
+        Database db;
+        db.create(connection);
+        t6::fb::RunScript(db, kOldSchema);
+        db.execute("insert into PATIENTEN (COUNTER, NAME, VORNAME, SCHMERZSKALA) values (?, ?, ?, ?)",
+            { 1, QStringLiteral("Größer"), QStringLiteral("Jürgen"), QByteArray(23, '\1') });
+        db.execute("insert into PATIENTEN (COUNTER, NAME) values (?, ?)", { duplicatePatient ? 1 : 2, "Zweiter" });
+        const QDateTime when(QDate(2014, 5, 6), QTime(10, 11, 12));
+        db.execute("insert into MESSUNGEN (COUNTER, DATUM, TYP, PATIENT, DATEN) values (1, ?, 100, 1, ?)",
+            { when, QByteArray(4000, 'd') });
+        db.execute("insert into MESSUNGEN (COUNTER, DATUM, TYP, PATIENT) values (2, ?, 102, 99)", { when });
+        db.execute("insert into MESSUNGEN (COUNTER, DATUM, TYP, PATIENT) values (3, ?, 100, NULL)", { when });
+        db.execute("insert into MESSUNGEN (COUNTER, DATUM, TYP, PATIENT) values (4, ?, 101, 2)", { when });
+        db.setGenerator("PATIENT_COUNTER", 2);
+        db.setGenerator("MESSUNG_COUNTER", 4);
+        db.disconnect();
+    }
+
+    bool Start(TDM1& dm) { return dm.DataModuleCreate(folders, connection); }
+
+    static std::vector<int> Counters(Database& db, const char* sql)
+    {
+        std::vector<int> out;
+        for (const auto& row : db.query(sql).rows)
+            out.push_back(row[0].toInt());
+        return out;
+    }
+
+    t6test::TempDir tmp;
+    t6test::MessageRecorder messages;
+    DataFolders folders;
+    ConnectionParams connection;
+};
+
+unsigned FileMode(const QString& path)
+{
+    struct stat st { };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0xFFFF;
+    return st.st_mode & 0777;
+}
+
+struct RecordingEvents : t6::DataModuleEvents {
+    std::vector<bool> reorg, dsvg;
+    void SetReorgVisible(bool v) override { reorg.push_back(v); }
+    void SetDsvgAuswertungVisible(bool v) override { dsvg.push_back(v); }
+};
+
+TEST_F(DataModuleTest, NewDatabaseHasTheTablesGeneratorsSeedsAndTriggers)
+{
+    CreateCurrent();
+    Database db;
+    db.connect(connection);
+    for (const char* table :
+        { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE", "PATIENTEN_RECYCLER", "MESSUNGEN_RECYCLER" })
+        EXPECT_TRUE(db.hasTable(table)) << table;
+    EXPECT_EQ(db.columnsOf("select * from PATIENTEN").size(), 77);
+    EXPECT_EQ(db.columnsOf("select * from PATIENTEN_RECYCLER"), db.columnsOf("select * from PATIENTEN"));
+    EXPECT_EQ(db.columnsOf("select * from MESSUNGEN_RECYCLER"), db.columnsOf("select * from MESSUNGEN"));
+    for (const char* key : { "PK_PATIENTEN", "PK_GRUPPEN", "PK_GERAETE" })
+        EXPECT_TRUE(db.hasConstraint(key)) << key;
+    EXPECT_EQ(db.generatorNext("GEN_GRUPPEN_ID"), 10001);
+    EXPECT_EQ(db.generatorNext("GEN_GERAETE_ID"), 10006);
+    EXPECT_TRUE(db.hasGenerator("PATIENT_COUNTER"));
+    EXPECT_TRUE(db.hasGenerator("MESSUNG_COUNTER"));
+
+    const auto seeds = db.query("select COUNTER, NAME, TYP, RIEGEL, MESSUNG2D, DSVG, SKT, MESSUNG2FACH "
+                                "from GERAETE order by COUNTER");
+    const std::vector<QVariantList> expected = {
+        { 0, "", {}, {}, {}, {}, {}, {} },
+        { 10000, "Stavolin 515", 0, 1, 1, 1, 1, 0 },
+        { 10001, "Quilmar", 0, 0, 1, 0, 1, 0 },
+        { 10002, "Stavolin Vesk", 0, 1, 1, 0, 0, 0 },
+        { 10003, "Dovrana1", 1, 0, 1, 0, 0, 1 },
+        { 10004, "Dovrana2", 1, 0, 1, 0, 0, 1 },
+    };
+    ASSERT_EQ(seeds.rows.size(), expected.size());
+    for (size_t r = 0; r < expected.size(); ++r)
+        for (int c = 0; c < expected[r].size(); ++c)
+            EXPECT_EQ(seeds.rows[r][c].toString(), expected[r][c].toString()) << "row " << r << " col " << c;
+    EXPECT_EQ(db.queryValue("select count(*) from GRUPPEN where COUNTER = 0 and NAME = ''").toInt(), 1);
+
+    // Deleting moves the row into the recycler with the time of deletion and
+    // without its groups.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+    db.execute(
+        "insert into PATIENTEN (COUNTER, NAME, GRUPPE1, GRUPPE10, HAENDIGKEIT) values (5, ?, 10001, 7, 1)", { "Weiß" });
+    db.execute("insert into MESSUNGEN (COUNTER, PATIENT, TYP, DATEN, FEHLER, PAUSE) values (8, 5, 102, ?, 3, 4)",
+        { QByteArray("abc") });
+    db.execute("delete from MESSUNGEN where COUNTER = 8");
+    db.execute("delete from PATIENTEN where COUNTER = 5");
+    const auto p = db.query("select * from PATIENTEN_RECYCLER");
+    ASSERT_EQ(p.rows.size(), 1u);
+    EXPECT_EQ(p.value(0, "NAME").toString(), QStringLiteral("Weiß"));
+    EXPECT_EQ(p.value(0, "HAENDIGKEIT").toInt(), 1);
+    EXPECT_EQ(p.value(0, "GRUPPE1").toInt(), 0);
+    EXPECT_EQ(p.value(0, "GRUPPE10").toInt(), 0);
+    EXPECT_GE(p.value(0, "LETZTER_ZUGRIFF").toDateTime(), before);
+    const auto m = db.query("select * from MESSUNGEN_RECYCLER");
+    ASSERT_EQ(m.rows.size(), 1u);
+    EXPECT_EQ(m.value(0, "DATEN").toByteArray(), QByteArray("abc"));
+    EXPECT_EQ(m.value(0, "FEHLER").toInt(), 3);
+    EXPECT_TRUE(m.value(0, "PAUSE").isNull()); // the trigger copies up to FEHLER
+    EXPECT_GE(m.value(0, "LETZTER_ZUGRIFF").toDateTime(), before);
+}
+
+TEST_F(DataModuleTest, CurrentDatabaseStartsWithoutCopyAndEmptiesTheTemporaryFolder)
+{
+    CreateCurrent();
+    // Left-overs of an earlier run, and a link that must not be followed.
+    QDir().mkpath(folders.tempDir + "sub");
+    QFile(folders.tempDir + "Kessmar~tmp1.pdf").open(QIODevice::WriteOnly);
+    QFile outside(tmp.file("outside.txt"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.fileName()).constData(),
+                  QFile::encodeName(folders.tempDir + "link").constData()),
+        0);
+
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm)) << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_FALSE(dm.Upgraded());
+    EXPECT_FALSE(QFileInfo::exists(folders.databaseFile + ".bak"));
+    EXPECT_TRUE(dm.Messungen.active());
+    EXPECT_TRUE(dm.Patienten.active());
+    EXPECT_EQ(dm.Geraete.recordCount(), 5); // the empty row 0 is hidden
+    EXPECT_EQ(dm.Gruppen.recordCount(), 0);
+    EXPECT_TRUE(QDir(folders.tempDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    EXPECT_EQ(FileMode(folders.tempDir), 0700u);
+    EXPECT_TRUE(outside.exists());
+}
+
+TEST_F(DataModuleTest, MissingTemporaryFolderIsCreated)
+{
+    CreateCurrent();
+    folders = t6::MakeDataFolders(folders.dataRoot, tmp.path() + "/new/deeper/Kessmar");
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    EXPECT_EQ(FileMode(folders.tempDir), 0700u);
+}
+
+TEST_F(DataModuleTest, OldDatabaseIsCopiedCleanedAndUpgraded)
+{
+    CreateOld();
+    const qint64 oldSize = QFileInfo(folders.databaseFile).size();
+    RecordingEvents events;
+    TDM1 dm;
+    dm.SetEvents(&events);
+    ASSERT_TRUE(Start(dm)) << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_TRUE(dm.Upgraded());
+
+    const QString bak = folders.databaseFile + ".bak";
+    ASSERT_TRUE(QFileInfo::exists(bak));
+    EXPECT_EQ(QFileInfo(bak).size(), oldSize);
+    EXPECT_EQ(FileMode(bak) & 0007, 0u);
+
+    // The orphans (patient 99 and no patient) are gone, without events.
+    EXPECT_EQ(Counters(dm.IBDatabase1, "select COUNTER from MESSUNGEN order by COUNTER"), std::vector<int>({ 1, 4 }));
+    EXPECT_TRUE(events.reorg.empty());
+    EXPECT_TRUE(events.dsvg.empty());
+    EXPECT_EQ(dm.IBDatabase1.queryValue("select count(*) from MESSUNGEN_RECYCLER").toInt(), 0);
+
+    EXPECT_EQ(t6::ProbeSchema(dm.IBDatabase1), t6::SchemaState::Current);
+    EXPECT_EQ(dm.IBDatabase1.queryValue("select count(*) from GERAETE").toInt(), 6);
+    EXPECT_EQ(dm.IBDatabase1.queryValue("select count(*) from GRUPPEN where COUNTER = 0").toInt(), 1);
+    EXPECT_EQ(dm.IBDatabase1.generatorNext("GEN_GRUPPEN_ID"), 10001);
+    EXPECT_FALSE(dm.Messungen.active()); // left closed until a user opens it
+    ASSERT_TRUE(dm.Patienten.active());
+    EXPECT_TRUE(dm.Patienten.hasField("SEHHILFE_LINKS"));
+    ASSERT_TRUE(dm.Patienten.locate("COUNTER", 1));
+    EXPECT_EQ(dm.Patienten.field("NAME").toString(), QStringLiteral("Größer"));
+    EXPECT_EQ(dm.Patienten.field("SCHMERZSKALA").toByteArray(), QByteArray(23, '\1'));
+    EXPECT_EQ(dm.Geraete.recordCount(), 5);
+
+    // The copy is the database as it was before.
+    Database old;
+    ConnectionParams p = connection;
+    p.database = bak;
+    old.connect(p);
+    EXPECT_FALSE(old.hasColumn("PATIENTEN", "SEHHILFE_LINKS"));
+    EXPECT_EQ(old.queryValue("select count(*) from MESSUNGEN").toInt(), 4);
+}
+
+TEST_F(DataModuleTest, UpgradeThatFailsPartWayIsReportedAndFinishedAtTheNextStart)
+{
+    CreateOld(/*duplicatePatient=*/true); // the key PK_PATIENTEN cannot be built
+    {
+        TDM1 dm;
+        EXPECT_FALSE(Start(dm));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Error);
+        EXPECT_TRUE(messages.messages[0].text.contains("PK_PATIENTEN")) << messages.messages[0].text.toStdString();
+    }
+    const QString bak = folders.databaseFile + ".bak";
+    ASSERT_TRUE(QFileInfo::exists(bak));
+    const QByteArray original = [&] {
+        QFile f(bak);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    {
+        // Half done: the first column is there, so the old check would have
+        // taken the database for current.
+        Database db;
+        db.connect(connection);
+        EXPECT_TRUE(db.hasColumn("PATIENTEN", "SEHHILFE_LINKS"));
+        EXPECT_EQ(t6::ProbeSchema(db), t6::SchemaState::Incomplete);
+        db.execute("update PATIENTEN set COUNTER = 2 where NAME = ?", { "Zweiter" });
+        db.disconnect();
+    }
+    messages.messages.clear();
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm)) << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
+    EXPECT_TRUE(dm.Upgraded());
+    EXPECT_EQ(t6::ProbeSchema(dm.IBDatabase1), t6::SchemaState::Current);
+    EXPECT_EQ(dm.IBDatabase1.queryValue("select count(*) from GERAETE").toInt(), 6);
+    EXPECT_EQ(dm.IBDatabase1.queryValue("select count(*) from GRUPPEN").toInt(), 1);
+    EXPECT_EQ(dm.IBDatabase1.generatorValue("GEN_GRUPPEN_ID"), 10000);
+    // The copy from before the first attempt is kept.
+    QFile f(bak);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == original);
+    EXPECT_TRUE(t6::MissingUpgradeScript(dm.IBDatabase1).isEmpty());
+}
+
+TEST_F(DataModuleTest, StartFailuresShowTheReasonAndEndWithoutCrash)
+{
+    struct Case {
+        QString database;
+        QString expected;
+    };
+    QFile junk(tmp.file("junk.gdb"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, 'x'));
+    junk.close();
+    const Case cases[] = {
+        { folders.databaseFile, "wurde nicht gefunden" },
+        { tmp.file("kein/solcher/ordner/Tremora.gdb"), "wurde nicht gefunden" },
+        { junk.fileName(), "kann nicht geöffnet werden" },
+    };
+    for (const Case& c : cases) {
+        messages.messages.clear();
+        connection.database = c.database;
+        connection.password = "GeheimesKennwort";
+        TDM1 dm;
+        EXPECT_FALSE(Start(dm));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const QString text = messages.messages[0].text;
+        EXPECT_TRUE(text.contains(c.database)) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.expected)) << text.toStdString();
+        EXPECT_FALSE(text.contains(connection.password));
+        EXPECT_FALSE(dm.Patienten.active());
+    }
+}
+
+TEST_F(DataModuleTest, TemporaryFolderThatIsALinkStopsTheStart)
+{
+    CreateCurrent();
+    const QString target = tmp.path() + "/elsewhere";
+    QDir().mkpath(target);
+    QFile keep(target + "/keep.txt");
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    QDir().mkpath(tmp.path() + "/temp");
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(tmp.path() + "/temp/Kessmar").constData()),
+        0);
+    TDM1 dm;
+    EXPECT_FALSE(Start(dm));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(keep.exists());
+}
+
+TEST_F(DataModuleTest, DatasetsWriteThroughTheUpdateStatementsAndRaiseTheirEvents)
+{
+    CreateCurrent();
+    RecordingEvents events;
+    TDM1 dm;
+    dm.SetEvents(&events);
+    ASSERT_TRUE(Start(dm));
+
+    QByteArray recording(1024 * 1024, '\0');
+    for (int i = 0; i < recording.size(); ++i)
+        recording[i] = char(i * 31 + (i >> 9));
+
+    // A new patient takes its counter from the generator.
+    dm.Patienten.append();
+    const int counter = dm.Patienten.field("COUNTER").toInt();
+    EXPECT_EQ(counter, 1);
+    dm.Patienten.setField("NAME", QStringLiteral("Müßig-Öztürk"));
+    dm.Patienten.setField("VORNAME", QStringLiteral("Zoë"));
+    dm.Patienten.setField("GEBURTSJAHR", QDateTime(QDate(1950, 12, 31), QTime(0, 0)));
+    dm.Patienten.setField("SCHMERZSKALA", QByteArray(23, '\2'));
+    dm.Patienten.post();
+    dm.CommitRetaining();
+
+    dm.Messungen.append();
+    const int m1 = dm.Messungen.field("COUNTER").toInt();
+    dm.Messungen.setField("PATIENT", counter);
+    dm.Messungen.setField("TYP", 102);
+    dm.Messungen.setField("DATEN", recording);
+    dm.Messungen.post();
+    dm.Messungen.append();
+    dm.Messungen.setField("PATIENT", counter);
+    dm.Messungen.setField("TYP", 100);
+    dm.Messungen.post();
+    dm.CommitRetaining();
+    EXPECT_EQ(events.dsvg, std::vector<bool>({ true, false }));
+
+    // Read back; an edit that leaves the blob alone keeps it.
+    dm.Messungen.open();
+    ASSERT_TRUE(dm.Messungen.locate("COUNTER", m1));
+    dm.Messungen.edit();
+    dm.Messungen.setField("FEHLER", 2);
+    dm.Messungen.post();
+    dm.CommitRetaining();
+    dm.Messungen.open();
+    ASSERT_TRUE(dm.Messungen.locate("COUNTER", m1));
+    EXPECT_EQ(dm.Messungen.field("DATEN").toByteArray(), recording);
+    EXPECT_EQ(dm.Messungen.field("FEHLER").toInt(), 2);
+
+    dm.Patienten.open();
+    ASSERT_TRUE(dm.Patienten.locate("NAME", QStringLiteral("Müßig-Öztürk")));
+    EXPECT_EQ(dm.Patienten.field("VORNAME").toString(), QStringLiteral("Zoë"));
+    EXPECT_EQ(dm.Patienten.field("GEBURTSJAHR").toDateTime().date(), QDate(1950, 12, 31));
+
+    // Named parameters in a caller's query.
+    dm.Patienten_Suche.setSql("Select * from Patienten where Name = :NAME and Counter > :C");
+    dm.Patienten_Suche.setParam("name", QStringLiteral("Müßig-Öztürk"));
+    dm.Patienten_Suche.setParam("C", 0);
+    dm.Patienten_Suche.open();
+    EXPECT_EQ(dm.Patienten_Suche.recordCount(), 1);
+    EXPECT_THROW(dm.Patienten_Suche.append(), DatabaseError);
+
+    // Deleting (measurements first, as the program does) fills the
+    // recyclers, and the reorg action follows the counts.
+    dm.Messungen.first();
+    dm.Messungen.deleteRecord();
+    EXPECT_EQ(dm.MeasurementRecyclerCount, 1);
+    ASSERT_TRUE(dm.Patienten.locate("COUNTER", counter));
+    dm.Patienten.deleteRecord();
+    EXPECT_EQ(dm.PatientRecyclerCount, 1);
+    EXPECT_EQ(events.reorg, std::vector<bool>({ true, true }));
+    dm.CommitRetaining();
+    EXPECT_EQ(dm.Messungen.recordCount(), 1);
+    EXPECT_EQ(dm.Patienten.recordCount(), 0);
+}
+
+TEST_F(DataModuleTest, DatasetCursorAndMisuse)
+{
+    CreateCurrent();
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    Dataset& g = dm.Geraete;
+    EXPECT_FALSE(g.bof() && g.eof());
+    int n = 0;
+    for (g.first(); !g.eof(); g.next())
+        ++n;
+    EXPECT_EQ(n, 5);
+    EXPECT_THROW(g.field("GIBTSNICHT"), DatabaseError);
+    EXPECT_THROW(g.setField("NAME", "x"), DatabaseError);
+    EXPECT_THROW(g.post(), DatabaseError);
+    g.edit();
+    EXPECT_THROW(g.edit(), DatabaseError);
+    g.cancel();
+    EXPECT_FALSE(g.locate("NAME", "Nicht da"));
+    dm.Gruppen.open();
+    EXPECT_TRUE(dm.Gruppen.isEmpty());
+    EXPECT_THROW(dm.Gruppen.field("NAME"), DatabaseError);
+    EXPECT_THROW(dm.Gruppen.deleteRecord(), DatabaseError);
+    dm.Gruppen.append();
+    EXPECT_EQ(dm.Gruppen.field("COUNTER").toInt(), 10001);
+}
+
+TEST(NamedParams, BecomePositionalOutsideQuotesAndComments)
+{
+    struct Case {
+        const char* sql;
+        const char* positional;
+        QStringList names;
+    };
+    const Case cases[] = {
+        { "update T set A = :A where COUNTER = :OLD_COUNTER", "update T set A = ? where COUNTER = ?",
+            { "A", "OLD_COUNTER" } },
+        { "select ':X', \"a:b\" from T where x = :x -- :y\n", "select ':X', \"a:b\" from T where x = ? -- :y\n",
+            { "X" } },
+        { "select 'it''s :z' /* :c */ from T where y=:Name_1", "select 'it''s :z' /* :c */ from T where y=?",
+            { "NAME_1" } },
+    };
+    for (const Case& c : cases) {
+        QStringList names;
+        EXPECT_EQ(t6::ToPositionalParams(c.sql, &names), QString(c.positional));
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+TEST_F(DataModuleTest, ConnectionSettingsComeFromTheIniAndTheEnvironment)
+{
+    // Defaults: the local file below the data root, user sysdba, no password.
+    auto p = t6::LoadConnectionSettings(folders);
+    EXPECT_EQ(p.database, folders.databaseFile);
+    EXPECT_EQ(p.user, "sysdba");
+    EXPECT_TRUE(p.password.isEmpty());
+    EXPECT_TRUE(folders.databaseFile.endsWith("/Kessmar/Tremora/DB/Tremora.gdb"));
+    EXPECT_TRUE(folders.exportDir.endsWith("/Kessmar/Tremora/Export/"));
+
+    QFile ini(folders.settingsFile);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Database]\nPath=praxis-server:/srv/tremora/Tremora.gdb\nUser=therapie\nPassword=s3cret\n");
+    ini.close();
+    p = t6::LoadConnectionSettings(folders);
+    EXPECT_EQ(p.database, "praxis-server:/srv/tremora/Tremora.gdb");
+    EXPECT_EQ(p.host(), "praxis-server");
+    EXPECT_EQ(p.user, "therapie");
+    EXPECT_EQ(p.password, "s3cret");
+
+    qputenv("TREMORA_DB_PATH", "/anders/Tremora.gdb");
+    qputenv("TREMORA_DB_PASSWORD", "");
+    p = t6::LoadConnectionSettings(folders);
+    qunsetenv("TREMORA_DB_PATH");
+    qunsetenv("TREMORA_DB_PASSWORD");
+    EXPECT_EQ(p.database, "/anders/Tremora.gdb");
+    EXPECT_EQ(p.user, "therapie");
+    EXPECT_TRUE(p.password.isEmpty());
+
+    qputenv("TREMORA_DATA_ROOT", QFile::encodeName(tmp.path() + "/andere-wurzel"));
+    EXPECT_EQ(t6::DefaultDataRoot(), tmp.path() + "/andere-wurzel");
+    qunsetenv("TREMORA_DATA_ROOT");
+}
+
+TEST_F(DataModuleTest, SafetyCopyIsPrivateAndReplacesOnlyWhenComplete)
+{
+    QFile src(tmp.file("quelle.gdb"));
+    ASSERT_TRUE(src.open(QIODevice::WriteOnly));
+    src.write(QByteArray(3 * 1024 * 1024 + 17, 'q'));
+    src.close();
+    const QString target = tmp.file("quelle.gdb.bak");
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("alt");
+    old.close();
+    ::chmod(QFile::encodeName(target).constData(), 0644);
+    t6::CopyFilePrivate(src.fileName(), target);
+    EXPECT_EQ(QFileInfo(target).size(), src.size());
+    EXPECT_EQ(FileMode(target), 0660u);
+    EXPECT_FALSE(QFileInfo::exists(target + ".tmp"));
+    EXPECT_THROW(t6::CopyFilePrivate(tmp.file("fehlt"), target), DatabaseError);
+    EXPECT_EQ(QFileInfo(target).size(), src.size());
+}
+
+TEST_F(DataModuleTest, BackupAndRestoreOfTheModulesDatabase)
+{
+    CreateCurrent();
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    dm.Patienten.append();
+    dm.Patienten.setField("NAME", QStringLiteral("Bäcker"));
+    dm.Patienten.post();
+    dm.CommitRetaining();
+    const QString gbk = folders.databaseDir + "Tremora.gbk";
+    dm.BackupTo(gbk);
+    dm.IBDatabase1.disconnect();
+    ASSERT_TRUE(QFile::rename(folders.databaseFile, folders.databaseDir + "Tremora_bkp.gdb"));
+    dm.RestoreFrom(gbk, {});
+    EXPECT_EQ(FileMode(folders.databaseFile) & 0007, 0u);
+    dm.IBDatabase1.connect(dm.Connection());
+    EXPECT_EQ(dm.IBDatabase1.queryValue("select NAME from PATIENTEN").toString(), QStringLiteral("Bäcker"));
+    EXPECT_EQ(t6::ProbeSchema(dm.IBDatabase1), t6::SchemaState::Current);
+}
+
+} // namespace
+
+namespace {
+
+// The installer's tool: creates the database with the current schema once
+// and leaves an existing one alone.
+TEST(DbInitTool, CreatesTheDatabaseOnceWithTheCurrentSchema)
+{
+    t6test::TempDir tmp;
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TREMORA_DATA_ROOT", tmp.path());
+    tool.setProcessEnvironment(env);
+    const QString program = QStringLiteral(T6_BINARY_DIR "/core/data/tremora6_dbinit");
+    tool.start(program, {});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    const DataFolders folders = t6::MakeDataFolders(tmp.path());
+    ASSERT_TRUE(QFileInfo::exists(folders.databaseFile));
+    EXPECT_EQ(FileMode(folders.databaseFile), 0660u);
+    const qint64 size = QFileInfo(folders.databaseFile).size();
+    {
+        Database db;
+        ConnectionParams p;
+        p.database = folders.databaseFile;
+        db.connect(p);
+        EXPECT_EQ(t6::ProbeSchema(db), t6::SchemaState::Current);
+        db.execute("insert into PATIENTEN (COUNTER, NAME) values (1, ?)", { "Bleibt" });
+        db.commit();
+    }
+    tool.start(program, {});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardOutput()).contains("besteht bereits"));
+    Database db;
+    ConnectionParams p;
+    p.database = folders.databaseFile;
+    db.connect(p);
+    EXPECT_EQ(db.queryValue("select NAME from PATIENTEN where COUNTER = 1").toString(), "Bleibt");
+    EXPECT_GE(QFileInfo(folders.databaseFile).size(), size);
+
+    tool.start(program, { "--hilfe" });
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 2);
+}
+
+} // namespace

@@ -1,0 +1,289 @@
+// The Firebird layer against the real embedded engine, each test with its
+// own database file in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include "platform/firebird/database.h"
+#include "platform/firebird/script.h"
+#include "platform/firebird/services.h"
+#include "test_support.h"
+
+using t6::fb::ConnectionParams;
+using t6::fb::Database;
+using t6::fb::DatabaseError;
+
+namespace {
+
+unsigned FileMode(const QString& path)
+{
+    struct stat st { };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0xFFFF;
+    return st.st_mode & 0777;
+}
+
+class FirebirdTest : public ::testing::Test {
+protected:
+    ConnectionParams Params(const QString& name = QStringLiteral("test.gdb")) const
+    {
+        ConnectionParams p;
+        p.database = tmp.file(name);
+        p.password = QStringLiteral("geheim123");
+        return p;
+    }
+
+    void CreateSample(Database& db)
+    {
+        db.create(Params());
+        t6::fb::RunScript(db, QStringLiteral(R"(
+            create table PERSON (ID integer not null, NAME varchar(50), GEBOREN date, GROESSE smallint,
+                                 FAKTOR double precision, DATEN blob sub_type 0 segment size 1);
+            create generator PERSON_ID;
+            commit;
+            set generator PERSON_ID to 100;
+            commit;)"));
+    }
+
+    t6test::TempDir tmp;
+};
+
+TEST_F(FirebirdTest, CreatesDialectOneWin1252DatabasePrivateToOwnerAndGroup)
+{
+    Database db;
+    db.create(Params());
+    EXPECT_EQ(db.queryValue("select mon$sql_dialect from mon$database").toInt(), 1);
+    EXPECT_EQ(db.queryValue("select trim(rdb$character_set_name) from rdb$database").toString(), "WIN1252");
+    EXPECT_EQ(db.queryValue("select mon$page_size from mon$database").toInt(), 4096);
+    EXPECT_EQ(FileMode(Params().database) & 0007, 0u);
+    db.disconnect();
+    EXPECT_FALSE(db.isConnected());
+}
+
+TEST_F(FirebirdTest, TextBlobsAndValuesSurviveARoundTripAsWindows1252)
+{
+    QByteArray blob(1024 * 1024, '\0');
+    for (int i = 0; i < blob.size(); ++i)
+        blob[i] = char((quint32(i) * 7919u) >> 3);
+    const QString name = QStringLiteral("Müller-Lüdenscheidt, Jörg ß O'Brien €");
+    const QDateTime born(QDate(1961, 2, 28), QTime(13, 45, 10));
+    {
+        Database db;
+        CreateSample(db);
+        db.execute("insert into PERSON values (?, ?, ?, ?, ?, ?)", { 1, name, born, 182, 0.25, blob });
+        db.execute("insert into PERSON (ID) values (?)", { 2 });
+        db.commitRetaining();
+    }
+    Database db;
+    db.connect(Params());
+    const auto rs = db.query("select * from PERSON order by ID");
+    ASSERT_EQ(rs.rows.size(), 2u);
+    EXPECT_EQ(rs.value(0, "name").toString(), name);
+    EXPECT_EQ(rs.value(0, "GEBOREN").toDateTime(), born);
+    EXPECT_EQ(rs.value(0, "GROESSE").toInt(), 182);
+    EXPECT_DOUBLE_EQ(rs.value(0, "FAKTOR").toDouble(), 0.25);
+    EXPECT_EQ(rs.value(0, "DATEN").toByteArray(), blob);
+    EXPECT_TRUE(rs.value(1, "NAME").isNull());
+    EXPECT_TRUE(rs.value(1, "DATEN").isNull());
+    // One byte per character in the file: the text is stored as Windows-1252.
+    EXPECT_EQ(db.queryValue("select octet_length(NAME) from PERSON where ID = 1").toInt(), name.size());
+    EXPECT_EQ(db.queryValue("select count(*) from PERSON where upper(NAME) like ?", { "%MÜLLER%" }).toInt(), 1);
+}
+
+TEST_F(FirebirdTest, ParametersAreNeverPartOfTheSqlText)
+{
+    Database db;
+    CreateSample(db);
+    const QString evil = QStringLiteral("x'); delete from PERSON; --");
+    db.execute("insert into PERSON (ID, NAME) values (?, ?)", { 1, evil });
+    EXPECT_EQ(db.queryValue("select NAME from PERSON where NAME = ?", { evil }).toString(), evil);
+    EXPECT_EQ(db.execute("update PERSON set GROESSE = ? where ID = ?", { QVariant(), 1 }), 1);
+    EXPECT_THROW(db.execute("insert into PERSON (ID) values (?)", {}), DatabaseError);
+}
+
+TEST_F(FirebirdTest, GeneratorsAndProbes)
+{
+    Database db;
+    CreateSample(db);
+    EXPECT_EQ(db.generatorValue("PERSON_ID"), 100);
+    EXPECT_EQ(db.generatorNext("person_id"), 101);
+    db.setGenerator("PERSON_ID", 5000);
+    EXPECT_EQ(db.generatorNext("PERSON_ID"), 5001);
+    EXPECT_THROW(db.generatorNext("X; drop table PERSON"), DatabaseError);
+
+    EXPECT_TRUE(db.hasTable("person"));
+    EXPECT_FALSE(db.hasTable("NOBODY"));
+    EXPECT_TRUE(db.hasColumn("PERSON", "daten"));
+    EXPECT_FALSE(db.hasColumn("PERSON", "SEHHILFE_LINKS"));
+    EXPECT_TRUE(db.hasGenerator("person_id"));
+    EXPECT_FALSE(db.hasTrigger("PERSON_BD0"));
+    EXPECT_EQ(db.columnsOf("select ID, NAME as N from PERSON"), QStringList({ "ID", "N" }));
+}
+
+TEST_F(FirebirdTest, ScriptRunnerSwitchesTerminatorAndCommitsInside)
+{
+    Database db;
+    CreateSample(db);
+    t6::fb::RunScript(db, QStringLiteral(R"(
+        /* the archive of removed persons; a ';' in a comment */
+        create table ARCHIV (ID integer, NAME varchar(50), WANN date);
+        commit work;
+        set term ^ ;
+        create trigger PERSON_BD0 for PERSON active before delete position 0 as
+        begin
+          insert into ARCHIV (ID, NAME, WANN) values (old.ID, old.NAME, 'now'); -- ';' here too
+        end ^
+        set term ; ^
+        commit;
+        insert into PERSON (ID, NAME) values (7, 'Anna; ''Zitat''');)"));
+    db.rollback(); // the insert after the last commit is not kept
+    EXPECT_TRUE(db.hasTrigger("PERSON_BD0"));
+    EXPECT_EQ(db.queryValue("select count(*) from PERSON").toInt(), 0);
+
+    db.execute("insert into PERSON (ID, NAME) values (?, ?)", { 7, "Anna" });
+    db.execute("delete from PERSON where ID = ?", { 7 });
+    const auto rs = db.query("select ID, NAME, WANN from ARCHIV");
+    ASSERT_EQ(rs.rows.size(), 1u);
+    EXPECT_EQ(rs.value(0, "NAME").toString(), "Anna");
+    EXPECT_TRUE(rs.value(0, "WANN").toDateTime().isValid());
+}
+
+TEST_F(FirebirdTest, MalformedScriptsAreRefusedBeforeAnythingRuns)
+{
+    struct Case {
+        const char* script;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "create table A (X integer);\ninsert into A values ('open);", "Zeichenkette" },
+        { "create table A (X integer);\ncreate table B (Y integer)", "Zeile 2" },
+        { "create table A (X integer); /* never closed", "Kommentar" },
+        { "set sql dialect 3;", "Dialekt" },
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_FALSE(t6::fb::ValidateScript(QString::fromUtf8(c.script), &error)) << c.script;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
+    }
+    Database db;
+    db.create(Params());
+    EXPECT_THROW(t6::fb::RunScript(db, "create table A (X integer);\ncreate table B (Y integer)"), DatabaseError);
+    EXPECT_FALSE(db.hasTable("A"));
+
+    try {
+        t6::fb::RunScript(db, "create table A (X integer);\n\nselect from nowhere;");
+        FAIL() << "the bad statement must throw";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.text().contains("Zeile 3")) << e.text().toStdString();
+    }
+}
+
+TEST_F(FirebirdTest, ConnectFailuresNameTheFileAndNeverThePassword)
+{
+    struct Case {
+        QString database;
+        QString expected;
+    };
+    const Case cases[] = {
+        { tmp.file("fehlt.gdb"), tmp.file("fehlt.gdb") },
+        { tmp.file("kein/ordner/da.gdb"), tmp.file("kein/ordner/da.gdb") },
+    };
+    for (const Case& c : cases) {
+        ConnectionParams p;
+        p.database = c.database;
+        p.password = QStringLiteral("SehrGeheimesPasswort");
+        Database db;
+        try {
+            db.connect(p);
+            FAIL() << "connect must fail for " << c.database.toStdString();
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.text().contains(c.expected)) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains("kann nicht geöffnet werden")) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(p.password));
+            EXPECT_FALSE(QString::fromStdString(e.what()).contains(p.password));
+        }
+        EXPECT_FALSE(db.isConnected());
+        EXPECT_THROW(db.query("select 1 from rdb$database"), DatabaseError);
+    }
+    EXPECT_FALSE(QFileInfo::exists(tmp.file("fehlt.gdb")));
+
+    Database db;
+    db.create(Params());
+    db.disconnect();
+    EXPECT_THROW(db.create(Params()), DatabaseError); // never writes over an existing file
+}
+
+TEST_F(FirebirdTest, HostAndPathOfTheConnectionSetting)
+{
+    ConnectionParams p;
+    p.database = "server1:/srv/tremora/Tremora.gdb";
+    EXPECT_TRUE(p.isRemote());
+    EXPECT_EQ(p.host(), "server1");
+    EXPECT_EQ(p.pathOnServer(), "/srv/tremora/Tremora.gdb");
+    p.database = "/var/lib/tremora/Tremora.gdb";
+    EXPECT_FALSE(p.isRemote());
+    EXPECT_EQ(p.pathOnServer(), p.database);
+    p.database = "C:/Daten/Tremora.gdb";
+    EXPECT_FALSE(p.isRemote());
+}
+
+TEST_F(FirebirdTest, BackupAndRestoreThroughTheServicesGiveAnEqualDatabase)
+{
+    const QByteArray blob(300000, 'b');
+    Database db;
+    CreateSample(db);
+    for (int i = 1; i <= 50; ++i)
+        db.execute("insert into PERSON (ID, NAME, DATEN) values (?, ?, ?)",
+            { i, QStringLiteral("Pätient %1").arg(i), i == 7 ? QVariant(blob) : QVariant() });
+    db.generatorNext("PERSON_ID", 23);
+    db.commitRetaining();
+
+    // The program keeps its connection while the service reads the file.
+    int polls = 0;
+    const QString gbk = tmp.file("test.gbk");
+    t6::fb::BackupDatabase(Params(), gbk, [&] { ++polls; });
+    EXPECT_GT(polls, 0);
+    ASSERT_TRUE(QFileInfo(gbk).size() > 300000);
+    EXPECT_EQ(FileMode(gbk) & 0007, 0u);
+
+    const ConnectionParams copy = Params("copy.gdb");
+    t6::fb::RestoreDatabase(copy, gbk);
+    EXPECT_EQ(FileMode(copy.database) & 0007, 0u);
+    Database restored;
+    restored.connect(copy);
+    const char* all = "select * from PERSON order by ID";
+    EXPECT_EQ(restored.query(all).rows, db.query(all).rows);
+    EXPECT_EQ(restored.generatorValue("PERSON_ID"), 123);
+    EXPECT_EQ(restored.queryValue("select mon$sql_dialect from mon$database").toInt(), 1);
+    restored.disconnect();
+
+    // Without "replace" an existing file stays as it is.
+    EXPECT_THROW(t6::fb::RestoreDatabase(copy, gbk), DatabaseError);
+    t6::fb::RestoreOptions replace;
+    replace.replace = true;
+    t6::fb::RestoreDatabase(copy, gbk, replace);
+}
+
+TEST_F(FirebirdTest, FailingServicesThrowWithTheirReason)
+{
+    ConnectionParams missing = Params("fehlt.gdb");
+    missing.password = "SehrGeheimesPasswort";
+    try {
+        t6::fb::BackupDatabase(missing, tmp.file("x.gbk"));
+        FAIL() << "the backup of a missing database must fail";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.text().contains("Datensicherung")) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains(missing.password));
+    }
+    QFile junk(tmp.file("junk.gbk"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(5000, 'j'));
+    junk.close();
+    EXPECT_THROW(t6::fb::RestoreDatabase(Params("neu.gdb"), junk.fileName()), DatabaseError);
+}
+
+} // namespace

@@ -111,6 +111,40 @@
     </message>
 </context>
 <context>
+    <name>PatientView</name>
+    <message>
+        <source>Datum: %1 %2</source>
+        <translation>Date: %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>SensorPanel</name>
+    <message>
+        <source>Batterie: %1 V</source>
+        <translation>Battery: %1 V</translation>
+    </message>
+    <message>
+        <source>Signalstärke: %1 db</source>
+        <translation>Signal strength: %1 db</translation>
+    </message>
+    <message>
+        <source>Sensoren</source>
+        <translation>Sensors</translation>
+    </message>
+    <message>
+        <source>Verfügbar:</source>
+        <translation>Available:</translation>
+    </message>
+    <message>
+        <source>Auswahl:</source>
+        <translation>Selection:</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
     <name>StringTable</name>
     <message>
         <source>2D-Messung</source>
@@ -478,6 +512,369 @@
     </message>
 </context>
 <context>
+    <name>TForm13</name>
+    <message>
+        <source>Optionen</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>Stavokybernetiktest</source>
+        <translation>Stavo cybernetics test</translation>
+    </message>
+    <message>
+        <source>Autostart-Schwelle:</source>
+        <translation>Autostart threshold:</translation>
+    </message>
+    <message>
+        <source>10%</source>
+        <translation>10%</translation>
+    </message>
+    <message>
+        <source>100%</source>
+        <translation>100%</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TForm4</name>
+    <message>
+        <source>Personalisierung</source>
+        <translation>Personalisation</translation>
+    </message>
+    <message>
+        <source>Institut:</source>
+        <translation>Institution:</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Straße, Nr.:</source>
+        <translation>Street, no.:</translation>
+    </message>
+    <message>
+        <source>PLZ, Ort:</source>
+        <translation>Postcode, town:</translation>
+    </message>
+    <message>
+        <source>Land:</source>
+        <translation>Country:</translation>
+    </message>
+    <message>
+        <source>Telefon:</source>
+        <translation>Telephone:</translation>
+    </message>
+    <message>
+        <source>Fax:</source>
+        <translation>Fax:</translation>
+    </message>
+    <message>
+        <source>E-Mail:</source>
+        <translation>E-mail:</translation>
+    </message>
+    <message>
+        <source>URL:</source>
+        <translation>URL:</translation>
+    </message>
+</context>
+<context>
+    <name>TForm5</name>
+    <message>
+        <source>2D-Messung</source>
+        <translation>2D measurement</translation>
+    </message>
+    <message>
+        <source>Teilmessungen:</source>
+        <translation>Trials:</translation>
+    </message>
+    <message>
+        <source>Geräteauswahl</source>
+        <translation>Device selection</translation>
+    </message>
+    <message>
+        <source>Einstellung Stavolin</source>
+        <translation>Stavolin setting</translation>
+    </message>
+    <message>
+        <source>Beide Riegel offen</source>
+        <translation>Both latches open</translation>
+    </message>
+    <message>
+        <source>Ein Riegel geschlossen</source>
+        <translation>One latch closed</translation>
+    </message>
+    <message>
+        <source>Beide Riegel geschlossen</source>
+        <translation>Both latches closed</translation>
+    </message>
+    <message>
+        <source>Mess-Einstellungen</source>
+        <translation>Measurement settings</translation>
+    </message>
+    <message>
+        <source>Einzelmessung</source>
+        <translation>Single measurement</translation>
+    </message>
+    <message>
+        <source>Messreihe</source>
+        <translation>Series</translation>
+    </message>
+    <message>
+        <source>Dauermessung/Feedback</source>
+        <translation>Continuous/feedback</translation>
+    </message>
+    <message>
+        <source>Grafikzoom:</source>
+        <translation>Graph zoom:</translation>
+    </message>
+    <message>
+        <source>niedrig</source>
+        <translation>low</translation>
+    </message>
+    <message>
+        <source>mittel</source>
+        <translation>medium</translation>
+    </message>
+    <message>
+        <source>hoch</source>
+        <translation>high</translation>
+    </message>
+    <message>
+        <source>Messdauer:</source>
+        <translation>Duration:</translation>
+    </message>
+    <message>
+        <source>Anzahl Messdurchgänge:</source>
+        <translation>Number of trials:</translation>
+    </message>
+    <message>
+        <source>Pausenzeit:</source>
+        <translation>Pause:</translation>
+    </message>
+    <message>
+        <source>Messung Stavolin</source>
+        <translation>Stavolin measurement</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Autostart</source>
+        <translation>Autostart</translation>
+    </message>
+    <message>
+        <source>Fehler</source>
+        <translation>Repeat</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Verwerfen</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>Zeit (sec):</source>
+        <translation>Time (sec):</translation>
+    </message>
+    <message>
+        <source>Schwingfrequenz:</source>
+        <translation>Sway frequency:</translation>
+    </message>
+    <message>
+        <source>Koordinationsfaktor:</source>
+        <translation>Coordination factor:</translation>
+    </message>
+    <message>
+        <source>Stabilität:</source>
+        <translation>Stability:</translation>
+    </message>
+    <message>
+        <source>Patient:</source>
+        <translation>Patient:</translation>
+    </message>
+    <message>
+        <source>Schmerzen nach NRS:</source>
+        <translation>Pain (NRS):</translation>
+    </message>
+    <message>
+        <source>Zielgrafik</source>
+        <translation>Target graph</translation>
+    </message>
+    <message>
+        <source>Zeitgrafik</source>
+        <translation>Time graph</translation>
+    </message>
+    <message>
+        <source>0 Hz</source>
+        <translation>0 Hz</translation>
+    </message>
+    <message>
+        <source>Es wird gerade eine Messung durchgeführt.</source>
+        <translation>A measurement is in progress.</translation>
+    </message>
+    <message>
+        <source>Messung speichern?</source>
+        <translation>Save measurement?</translation>
+    </message>
+    <message>
+        <source>Messdauer je Durchgang</source>
+        <translation>Duration per trial</translation>
+    </message>
+    <message>
+        <source>Messdauer</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>Stabilität</source>
+        <translation>Stability</translation>
+    </message>
+    <message>
+        <source>gesamt</source>
+        <translation>overall</translation>
+    </message>
+    <message>
+        <source>Messdurchgang</source>
+        <translation>Trial</translation>
+    </message>
+    <message>
+        <source>Teilmessung %1</source>
+        <translation>Trial %1</translation>
+    </message>
+    <message>
+        <source>Messung</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Vom Sensor sind keine Messdaten angekommen. Die Messung wurde nicht übernommen; bitte prüfen Sie den Sensor und die Basisstation.</source>
+        <translation>No measurement data arrived from the sensor. The measurement was not kept; please check the sensor and the base station.</translation>
+    </message>
+    <message>
+        <source>Die Messung konnte nicht gespeichert werden: keine Datenbank.</source>
+        <translation>The measurement could not be saved: no database.</translation>
+    </message>
+    <message>
+        <source>Die Messung konnte nicht gespeichert werden: %1</source>
+        <translation>The measurement could not be saved: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TForm6</name>
+    <message>
+        <source>Messung laden</source>
+        <translation>Load measurement</translation>
+    </message>
+    <message>
+        <source>Suche nach Datum:</source>
+        <translation>Search by date:</translation>
+    </message>
+    <message>
+        <source>Datum</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Messung</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Patientendaten ansehen / bearbeiten</source>
+        <translation>View / edit patient data</translation>
+    </message>
+    <message>
+        <source>Patientendaten drucken</source>
+        <translation>Print patient data</translation>
+    </message>
+    <message>
+        <source>Messung Laden</source>
+        <translation>Load measurement</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TSensorSettings</name>
+    <message>
+        <source>Sensoreigenschaften</source>
+        <translation>Sensor properties</translation>
+    </message>
+    <message>
+        <source>Sensor 1</source>
+        <translation>Sensor 1</translation>
+    </message>
+    <message>
+        <source>für Messung ausgewählt</source>
+        <translation>selected for measurement</translation>
+    </message>
+    <message>
+        <source>Seriennummer:</source>
+        <translation>Serial number:</translation>
+    </message>
+    <message>
+        <source>X-Darstellung:</source>
+        <translation>X display:</translation>
+    </message>
+    <message>
+        <source>X-Achse</source>
+        <translation>X axis</translation>
+    </message>
+    <message>
+        <source>Y-Achse</source>
+        <translation>Y axis</translation>
+    </message>
+    <message>
+        <source>Z-Achse</source>
+        <translation>Z axis</translation>
+    </message>
+    <message>
+        <source>Invertiert</source>
+        <translation>Inverted</translation>
+    </message>
+    <message>
+        <source>Y-Darstellung:</source>
+        <translation>Y display:</translation>
+    </message>
+    <message>
+        <source>Ort:</source>
+        <translation>Location:</translation>
+    </message>
+    <message>
+        <source>Ausschalten</source>
+        <translation>Switch off</translation>
+    </message>
+    <message>
+        <source>Sensor 2</source>
+        <translation>Sensor 2</translation>
+    </message>
+    <message>
+        <source>Sensor 3</source>
+        <translation>Sensor 3</translation>
+    </message>
+    <message>
+        <source>Sensor 4</source>
+        <translation>Sensor 4</translation>
+    </message>
+    <message>
+        <source>Einstellungen speichern</source>
+        <translation>Save settings</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>UpdateCheck</name>
     <message>
         <source>Updateinformationen können nicht geladen werden. Bitte überprüfen Sie die Internetverbindung.</source>
@@ -486,6 +883,433 @@
     <message>
         <source>Die Anwendung ist bereits auf dem neuesten Stand.</source>
         <translation>The application is already up to date.</translation>
+    </message>
+</context>
+<context>
+    <name>Patienten</name>
+    <message>
+        <source>Der Patient ist nicht mehr in der Datenbank.</source>
+        <translation>The patient is no longer in the database.</translation>
+    </message>
+</context>
+<context>
+    <name>TDBFilterForm</name>
+    <message>
+        <source>Datenbankfilter</source>
+        <translation>Database filter</translation>
+    </message>
+    <message>
+        <source>Filterkriterien</source>
+        <translation>Filter criteria</translation>
+    </message>
+    <message>
+        <source>Geburtsdatum:</source>
+        <translation>Date of birth:</translation>
+    </message>
+    <message>
+        <source>von</source>
+        <translation>from</translation>
+    </message>
+    <message>
+        <source>bis</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>Geschlecht:</source>
+        <translation>Sex:</translation>
+    </message>
+    <message>
+        <source>weiblich</source>
+        <translation>female</translation>
+    </message>
+    <message>
+        <source>männlich</source>
+        <translation>male</translation>
+    </message>
+    <message>
+        <source>Körpergröße:</source>
+        <translation>Height:</translation>
+    </message>
+    <message>
+        <source>cm</source>
+        <translation>cm</translation>
+    </message>
+    <message>
+        <source>Korpergewicht:</source>
+        <translation>Body weight:</translation>
+    </message>
+    <message>
+        <source>kg</source>
+        <translation>kg</translation>
+    </message>
+    <message>
+        <source>Krankenversicherung:</source>
+        <translation>Health insurance:</translation>
+    </message>
+    <message>
+        <source>gesetzlich</source>
+        <translation>statutory</translation>
+    </message>
+    <message>
+        <source>privat</source>
+        <translation>private</translation>
+    </message>
+    <message>
+        <source>Sehhilfe</source>
+        <translation>Visual aid</translation>
+    </message>
+    <message>
+        <source>links</source>
+        <translation>left</translation>
+    </message>
+    <message>
+        <source>rechts</source>
+        <translation>right</translation>
+    </message>
+    <message>
+        <source>ohne</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>Schuheinlage</source>
+        <translation>Shoe insert</translation>
+    </message>
+    <message>
+        <source>Hörhilfe</source>
+        <translation>Hearing aid</translation>
+    </message>
+    <message>
+        <source>Aufbißbehelf</source>
+        <translation>Bite splint</translation>
+    </message>
+    <message>
+        <source>Ja</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Händigkeit:</source>
+        <translation>Handedness:</translation>
+    </message>
+    <message>
+        <source>Gruppenzugehörigkeit:</source>
+        <translation>Group membership:</translation>
+    </message>
+    <message>
+        <source>Zeitpunkt der Messaufnahme:</source>
+        <translation>Time of measurement:</translation>
+    </message>
+    <message>
+        <source>Zurücksetzen</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Anwenden</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Körpergröße</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>Körpergewicht</source>
+        <translation>Body weight</translation>
+    </message>
+    <message>
+        <source>%1: Bitte geben Sie eine ganze Zahl ein (oder lassen Sie das Feld leer).</source>
+        <translation>%1: Please enter a whole number (or leave the field empty).</translation>
+    </message>
+</context>
+<context>
+    <name>TForm2</name>
+    <message>
+        <source>Patientendaten</source>
+        <translation>Patient data</translation>
+    </message>
+    <message>
+        <source>Vorname, Name:</source>
+        <translation>First name, name:</translation>
+    </message>
+    <message>
+        <source>Geburtsdatum:</source>
+        <translation>Date of birth:</translation>
+    </message>
+    <message>
+        <source>Patient-Nr.:</source>
+        <translation>Patient no.:</translation>
+    </message>
+    <message>
+        <source>Optionale Patientendaten</source>
+        <translation>Optional patient data</translation>
+    </message>
+    <message>
+        <source>Straße, Nr.:</source>
+        <translation>Street, no.:</translation>
+    </message>
+    <message>
+        <source>PLZ, Ort:</source>
+        <translation>Postcode, town:</translation>
+    </message>
+    <message>
+        <source>Telefon:</source>
+        <translation>Telephone:</translation>
+    </message>
+    <message>
+        <source>Geschlecht:</source>
+        <translation>Sex:</translation>
+    </message>
+    <message>
+        <source>weiblich</source>
+        <translation>female</translation>
+    </message>
+    <message>
+        <source>männlich</source>
+        <translation>male</translation>
+    </message>
+    <message>
+        <source>Größe:</source>
+        <translation>Height:</translation>
+    </message>
+    <message>
+        <source>cm</source>
+        <translation>cm</translation>
+    </message>
+    <message>
+        <source>Gewicht:</source>
+        <translation>Weight:</translation>
+    </message>
+    <message>
+        <source>kg</source>
+        <translation>kg</translation>
+    </message>
+    <message>
+        <source>BMI:</source>
+        <translation>BMI:</translation>
+    </message>
+    <message>
+        <source>Krankenversicherung:</source>
+        <translation>Health insurance:</translation>
+    </message>
+    <message>
+        <source>gesetzlich</source>
+        <translation>statutory</translation>
+    </message>
+    <message>
+        <source>privat</source>
+        <translation>private</translation>
+    </message>
+    <message>
+        <source>Versicherungs-Nr.:</source>
+        <translation>Insurance no.:</translation>
+    </message>
+    <message>
+        <source>Sozialversicherungsnummer:</source>
+        <translation>Social security number:</translation>
+    </message>
+    <message>
+        <source>Sehhilfe</source>
+        <translation>Visual aid</translation>
+    </message>
+    <message>
+        <source>li</source>
+        <translation>l</translation>
+    </message>
+    <message>
+        <source>re</source>
+        <translation>r</translation>
+    </message>
+    <message>
+        <source>Schuheinlage</source>
+        <translation>Shoe insert</translation>
+    </message>
+    <message>
+        <source>Hörhilfe</source>
+        <translation>Hearing aid</translation>
+    </message>
+    <message>
+        <source>Aufbißbehelf</source>
+        <translation>Bite splint</translation>
+    </message>
+    <message>
+        <source>sonstige</source>
+        <translation>other</translation>
+    </message>
+    <message>
+        <source>Händigkeit:</source>
+        <translation>Handedness:</translation>
+    </message>
+    <message>
+        <source>rechts</source>
+        <translation>right</translation>
+    </message>
+    <message>
+        <source>links</source>
+        <translation>left</translation>
+    </message>
+    <message>
+        <source>Gruppenzugehörigkeit:</source>
+        <translation>Group membership:</translation>
+    </message>
+    <message>
+        <source>Optionale Dokumentation</source>
+        <translation>Optional documentation</translation>
+    </message>
+    <message>
+        <source>Gesicherte Diagnosen:</source>
+        <translation>Confirmed diagnoses:</translation>
+    </message>
+    <message>
+        <source>Medikation:</source>
+        <translation>Medication:</translation>
+    </message>
+    <message>
+        <source>Einnahme:</source>
+        <translation>Intake:</translation>
+    </message>
+    <message>
+        <source>morgens</source>
+        <translation>morning</translation>
+    </message>
+    <message>
+        <source>mittags</source>
+        <translation>noon</translation>
+    </message>
+    <message>
+        <source>nachmittags</source>
+        <translation>afternoon</translation>
+    </message>
+    <message>
+        <source>abends</source>
+        <translation>evening</translation>
+    </message>
+    <message>
+        <source>nachts</source>
+        <translation>night</translation>
+    </message>
+    <message>
+        <source>bei Bedarf</source>
+        <translation>as needed</translation>
+    </message>
+    <message>
+        <source>Anmerkungen / Dokumentation:</source>
+        <translation>Notes / documentation:</translation>
+    </message>
+    <message>
+        <source>Schmerzskala:</source>
+        <translation>Pain scale:</translation>
+    </message>
+    <message>
+        <source>Alle Eingabefelder leeren</source>
+        <translation>Clear all input fields</translation>
+    </message>
+    <message>
+        <source>Diesen Patient löschen</source>
+        <translation>Delete this patient</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Drucken</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TForm3</name>
+    <message>
+        <source>Patient laden</source>
+        <translation>Load patient</translation>
+    </message>
+    <message>
+        <source>Suche nach Name:</source>
+        <translation>Search by name:</translation>
+    </message>
+    <message>
+        <source>Suche nach Nr.:</source>
+        <translation>Search by no.:</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Patient Nr.</source>
+        <translation>Patient no.</translation>
+    </message>
+    <message>
+        <source>Letzter Zugriff</source>
+        <translation>Last access</translation>
+    </message>
+    <message>
+        <source>Patientendaten ansehen / bearbeiten</source>
+        <translation>View / edit patient data</translation>
+    </message>
+    <message>
+        <source>Patientendaten drucken</source>
+        <translation>Print patient data</translation>
+    </message>
+    <message>
+        <source>Neuen Patient anlegen</source>
+        <translation>Create new patient</translation>
+    </message>
+    <message>
+        <source>Patient Laden</source>
+        <translation>Load patient</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TPat_Gruppen</name>
+    <message>
+        <source>Patientengruppen verwalten</source>
+        <translation>Manage patient groups</translation>
+    </message>
+    <message>
+        <source>Patientengruppen</source>
+        <translation>Patient groups</translation>
+    </message>
+    <message>
+        <source>Gruppenname</source>
+        <translation>Group name</translation>
+    </message>
+    <message>
+        <source>Hinzufügen</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Löschen</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Gruppennamen vergeben</source>
+        <translation>Assign group name</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Entragen misslungen. Bitte verwenden Sie eindeutige Gruppennamen!</source>
+        <translation>Entry failed. Please use unique group names!</translation>
+    </message>
+    <message>
+        <source>Der Gruppenname darf höchstens %1 Zeichen lang sein.</source>
+        <translation>The group name may be at most %1 characters long.</translation>
+    </message>
+    <message>
+        <source>Es können höchstens %1 Patientengruppen angelegt werden.</source>
+        <translation>At most %1 patient groups can be created.</translation>
     </message>
 </context>
 </TS>

@@ -29,6 +29,189 @@
     </message>
 </context>
 <context>
+    <name>MainMenu</name>
+    <message>
+        <source>&amp;Auswertung</source>
+        <translation>&amp;Evaluation</translation>
+    </message>
+    <message>
+        <source>&amp;DSVG-Auswertung</source>
+        <translation>&amp;DSVG evaluation</translation>
+    </message>
+    <message>
+        <source>&amp;Drucken</source>
+        <translation>&amp;Print</translation>
+    </message>
+    <message>
+        <source>&amp;Rohdaten Exportieren</source>
+        <translation>&amp;Export raw data</translation>
+    </message>
+    <message>
+        <source>&amp;Beenden</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>&amp;Patient laden</source>
+        <translation>&amp;Load patient</translation>
+    </message>
+    <message>
+        <source>&amp;Neuen Patient anlegen</source>
+        <translation>&amp;New patient</translation>
+    </message>
+    <message>
+        <source>P&amp;atientendaten ansehen / bearbeiten</source>
+        <translation>&amp;View / edit patient data</translation>
+    </message>
+    <message>
+        <source>Pa&amp;tientendaten drucken</source>
+        <translation>P&amp;rint patient data</translation>
+    </message>
+    <message>
+        <source>Pat&amp;ient schließen</source>
+        <translation>&amp;Close patient</translation>
+    </message>
+    <message>
+        <source>Pati&amp;entengruppen verwalten</source>
+        <translation>Manage patient &amp;groups</translation>
+    </message>
+    <message>
+        <source>&amp;2D-Messung</source>
+        <translation>&amp;2D measurement</translation>
+    </message>
+    <message>
+        <source>Stav&amp;olin XtYt</source>
+        <translation>Stav&amp;olin XtYt</translation>
+    </message>
+    <message>
+        <source>DS&amp;VG-Messung</source>
+        <translation>DS&amp;VG measurement</translation>
+    </message>
+    <message>
+        <source>S&amp;tavoKybernetikTest</source>
+        <translation>S&amp;tavoKybernetikTest</translation>
+    </message>
+    <message>
+        <source>Dovr&amp;ana XY</source>
+        <translation>Dovr&amp;ana XY</translation>
+    </message>
+    <message>
+        <source>Dovra&amp;na XtYt</source>
+        <translation>Dovra&amp;na XtYt</translation>
+    </message>
+    <message>
+        <source>&amp;Dovrana 2-fach</source>
+        <translation>&amp;Dovrana dual</translation>
+    </message>
+    <message>
+        <source>Sit&amp;zsystem XY</source>
+        <translation>Seat system &amp;XY</translation>
+    </message>
+    <message>
+        <source>Sitzs&amp;ystem XtYt</source>
+        <translation>Seat s&amp;ystem XtYt</translation>
+    </message>
+    <message>
+        <source>Sitzsystem seit&amp;lich</source>
+        <translation>Seat system &amp;lateral</translation>
+    </message>
+    <message>
+        <source>Sitzsystem &amp;Kreise</source>
+        <translation>Seat system &amp;circles</translation>
+    </message>
+    <message>
+        <source>&amp;Sitztachometer</source>
+        <translation>&amp;Seat tachometer</translation>
+    </message>
+    <message>
+        <source>Koo&amp;rdinations-Check</source>
+        <translation>Coo&amp;rdination check</translation>
+    </message>
+    <message>
+        <source>&amp;Druckoptionen</source>
+        <translation>&amp;Print options</translation>
+    </message>
+    <message>
+        <source>&amp;Autostartschwelle</source>
+        <translation>&amp;Autostart threshold</translation>
+    </message>
+    <message>
+        <source>&amp;Filter an/aus</source>
+        <translation>&amp;Filter on/off</translation>
+    </message>
+    <message>
+        <source>F&amp;ilterkriterien</source>
+        <translation>Filter &amp;criteria</translation>
+    </message>
+    <message>
+        <source>&amp;Sichern/Wiederherstellen</source>
+        <translation>&amp;Backup/restore</translation>
+    </message>
+    <message>
+        <source>&amp;Patienten- und Messdaten exportieren</source>
+        <translation>&amp;Export patient and measurement data</translation>
+    </message>
+    <message>
+        <source>P&amp;atienten- und Messadaten importieren</source>
+        <translation>&amp;Import patient and measurement data</translation>
+    </message>
+    <message>
+        <source>&amp;Gelöschte Datensätze entgültig entfernen</source>
+        <translation>&amp;Remove deleted records for good</translation>
+    </message>
+    <message>
+        <source>&amp;Tremora 6 aktualisieren</source>
+        <translation>&amp;Update Tremora 6</translation>
+    </message>
+    <message>
+        <source>&amp;Informationen über Tremora 6</source>
+        <translation>&amp;About Tremora 6</translation>
+    </message>
+    <message>
+        <source>&amp;Benutzerhandbuch</source>
+        <translation>User &amp;manual</translation>
+    </message>
+    <message>
+        <source>2-fach-Messung</source>
+        <translation>Dual measurement</translation>
+    </message>
+    <message>
+        <source>4-fach-Messung</source>
+        <translation>Quadruple measurement</translation>
+    </message>
+    <message>
+        <source>Personalisierung</source>
+        <translation>Personalisation</translation>
+    </message>
+    <message>
+        <source>&amp;Datei</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Patientendaten</source>
+        <translation>&amp;Patient data</translation>
+    </message>
+    <message>
+        <source>&amp;Messungen</source>
+        <translation>&amp;Measurements</translation>
+    </message>
+    <message>
+        <source>&amp;Einstellungen</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>D&amp;atenbank</source>
+        <translation>D&amp;atabase</translation>
+    </message>
+    <message>
+        <source>&amp;Hilfe</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>&amp;Sprache</source>
+        <translation>&amp;Language</translation>
+    </message>
+</context>
+<context>
     <name>MediaFiles</name>
     <message>
         <source>Klang %1 der Klangliste ist keine WAV-Datei.</source>
@@ -115,6 +298,13 @@
     <message>
         <source>Datum: %1 %2</source>
         <translation>Date: %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>Patienten</name>
+    <message>
+        <source>Der Patient ist nicht mehr in der Datenbank.</source>
+        <translation>The patient is no longer in the database.</translation>
     </message>
 </context>
 <context>
@@ -512,6 +702,268 @@
     </message>
 </context>
 <context>
+    <name>TDBFilterForm</name>
+    <message>
+        <source>Datenbankfilter</source>
+        <translation>Database filter</translation>
+    </message>
+    <message>
+        <source>Filterkriterien</source>
+        <translation>Filter criteria</translation>
+    </message>
+    <message>
+        <source>Geburtsdatum:</source>
+        <translation>Date of birth:</translation>
+    </message>
+    <message>
+        <source>von</source>
+        <translation>from</translation>
+    </message>
+    <message>
+        <source>bis</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>Geschlecht:</source>
+        <translation>Sex:</translation>
+    </message>
+    <message>
+        <source>weiblich</source>
+        <translation>female</translation>
+    </message>
+    <message>
+        <source>männlich</source>
+        <translation>male</translation>
+    </message>
+    <message>
+        <source>Körpergröße:</source>
+        <translation>Height:</translation>
+    </message>
+    <message>
+        <source>cm</source>
+        <translation>cm</translation>
+    </message>
+    <message>
+        <source>Korpergewicht:</source>
+        <translation>Body weight:</translation>
+    </message>
+    <message>
+        <source>kg</source>
+        <translation>kg</translation>
+    </message>
+    <message>
+        <source>Krankenversicherung:</source>
+        <translation>Health insurance:</translation>
+    </message>
+    <message>
+        <source>gesetzlich</source>
+        <translation>statutory</translation>
+    </message>
+    <message>
+        <source>privat</source>
+        <translation>private</translation>
+    </message>
+    <message>
+        <source>Sehhilfe</source>
+        <translation>Visual aid</translation>
+    </message>
+    <message>
+        <source>links</source>
+        <translation>left</translation>
+    </message>
+    <message>
+        <source>rechts</source>
+        <translation>right</translation>
+    </message>
+    <message>
+        <source>ohne</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>Schuheinlage</source>
+        <translation>Shoe insert</translation>
+    </message>
+    <message>
+        <source>Hörhilfe</source>
+        <translation>Hearing aid</translation>
+    </message>
+    <message>
+        <source>Aufbißbehelf</source>
+        <translation>Bite splint</translation>
+    </message>
+    <message>
+        <source>Ja</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Händigkeit:</source>
+        <translation>Handedness:</translation>
+    </message>
+    <message>
+        <source>Gruppenzugehörigkeit:</source>
+        <translation>Group membership:</translation>
+    </message>
+    <message>
+        <source>Zeitpunkt der Messaufnahme:</source>
+        <translation>Time of measurement:</translation>
+    </message>
+    <message>
+        <source>Zurücksetzen</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Anwenden</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Körpergröße</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>Körpergewicht</source>
+        <translation>Body weight</translation>
+    </message>
+    <message>
+        <source>%1: Bitte geben Sie eine ganze Zahl ein (oder lassen Sie das Feld leer).</source>
+        <translation>%1: Please enter a whole number (or leave the field empty).</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>Tremora 6</source>
+        <translation>Tremora 6</translation>
+    </message>
+    <message>
+        <source>Patienten</source>
+        <translation>Patients</translation>
+    </message>
+    <message>
+        <source>Patient:</source>
+        <translation>Patient:</translation>
+    </message>
+    <message>
+        <source>Patientendaten ansehen / bearbeiten</source>
+        <translation>View / edit patient data</translation>
+    </message>
+    <message>
+        <source>Patientendaten drucken</source>
+        <translation>Print patient data</translation>
+    </message>
+    <message>
+        <source>Patient schließen</source>
+        <translation>Close patient</translation>
+    </message>
+    <message>
+        <source>Neuen Patient anlegen</source>
+        <translation>Create new patient</translation>
+    </message>
+    <message>
+        <source>Angelegten Patient laden</source>
+        <translation>Load existing patient</translation>
+    </message>
+    <message>
+        <source>Gespeicherte Messungen</source>
+        <translation>Stored measurements</translation>
+    </message>
+    <message>
+        <source>Messung löschen</source>
+        <translation>Delete measurement</translation>
+    </message>
+    <message>
+        <source>Messungen</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>STAVOLIN / QUILMAR</source>
+        <translation>STAVOLIN / QUILMAR</translation>
+    </message>
+    <message>
+        <source>2D-Messung für Stavolin und Quilmar</source>
+        <translation>2D measurement for Stavolin and Quilmar</translation>
+    </message>
+    <message>
+        <source>DSVG-Messung</source>
+        <translation>DSVG measurement</translation>
+    </message>
+    <message>
+        <source>StavoKybernetikTest (SKT) für Stavolin und Quilmar</source>
+        <translation>StavoCyberneticTest (SKT) for Stavolin and Quilmar</translation>
+    </message>
+    <message>
+        <source>DOVRANA</source>
+        <translation>DOVRANA</translation>
+    </message>
+    <message>
+        <source>XY-Messung</source>
+        <translation>XY measurement</translation>
+    </message>
+    <message>
+        <source>XtYt-Messung</source>
+        <translation>XtYt measurement</translation>
+    </message>
+    <message>
+        <source>2-fach-Messung</source>
+        <translation>Two-sensor measurement</translation>
+    </message>
+    <message>
+        <source>SITZSYSTEM</source>
+        <translation>SEAT SYSTEM</translation>
+    </message>
+    <message>
+        <source>Seitlich</source>
+        <translation>Lateral</translation>
+    </message>
+    <message>
+        <source>Kreise</source>
+        <translation>Circles</translation>
+    </message>
+    <message>
+        <source>Sitztachometer</source>
+        <translation>Seat tachometer</translation>
+    </message>
+    <message>
+        <source>&amp;Datei</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Patientendaten</source>
+        <translation>&amp;Patient data</translation>
+    </message>
+    <message>
+        <source>&amp;Einstellungen</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>&amp;Sprache</source>
+        <translation>&amp;Language</translation>
+    </message>
+    <message>
+        <source>&amp;Hilfe</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>&amp;Beenden</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>Pat&amp;ient schließen</source>
+        <translation>&amp;Close patient</translation>
+    </message>
+    <message>
+        <source>&amp;Informationen über Tremora 6</source>
+        <translation>&amp;Information about Tremora 6</translation>
+    </message>
+    <message>
+        <source>&amp;Benutzerhandbuch</source>
+        <translation>&amp;User manual</translation>
+    </message>
+</context>
+<context>
     <name>TForm13</name>
     <message>
         <source>Optionen</source>
@@ -536,6 +988,252 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TForm2</name>
+    <message>
+        <source>Patientendaten</source>
+        <translation>Patient data</translation>
+    </message>
+    <message>
+        <source>Vorname, Name:</source>
+        <translation>First name, name:</translation>
+    </message>
+    <message>
+        <source>Geburtsdatum:</source>
+        <translation>Date of birth:</translation>
+    </message>
+    <message>
+        <source>Patient-Nr.:</source>
+        <translation>Patient no.:</translation>
+    </message>
+    <message>
+        <source>Optionale Patientendaten</source>
+        <translation>Optional patient data</translation>
+    </message>
+    <message>
+        <source>Straße, Nr.:</source>
+        <translation>Street, no.:</translation>
+    </message>
+    <message>
+        <source>PLZ, Ort:</source>
+        <translation>Postcode, town:</translation>
+    </message>
+    <message>
+        <source>Telefon:</source>
+        <translation>Telephone:</translation>
+    </message>
+    <message>
+        <source>Geschlecht:</source>
+        <translation>Sex:</translation>
+    </message>
+    <message>
+        <source>weiblich</source>
+        <translation>female</translation>
+    </message>
+    <message>
+        <source>männlich</source>
+        <translation>male</translation>
+    </message>
+    <message>
+        <source>Größe:</source>
+        <translation>Height:</translation>
+    </message>
+    <message>
+        <source>cm</source>
+        <translation>cm</translation>
+    </message>
+    <message>
+        <source>Gewicht:</source>
+        <translation>Weight:</translation>
+    </message>
+    <message>
+        <source>kg</source>
+        <translation>kg</translation>
+    </message>
+    <message>
+        <source>BMI:</source>
+        <translation>BMI:</translation>
+    </message>
+    <message>
+        <source>Krankenversicherung:</source>
+        <translation>Health insurance:</translation>
+    </message>
+    <message>
+        <source>gesetzlich</source>
+        <translation>statutory</translation>
+    </message>
+    <message>
+        <source>privat</source>
+        <translation>private</translation>
+    </message>
+    <message>
+        <source>Versicherungs-Nr.:</source>
+        <translation>Insurance no.:</translation>
+    </message>
+    <message>
+        <source>Sozialversicherungsnummer:</source>
+        <translation>Social security number:</translation>
+    </message>
+    <message>
+        <source>Sehhilfe</source>
+        <translation>Visual aid</translation>
+    </message>
+    <message>
+        <source>li</source>
+        <translation>l</translation>
+    </message>
+    <message>
+        <source>re</source>
+        <translation>r</translation>
+    </message>
+    <message>
+        <source>Schuheinlage</source>
+        <translation>Shoe insert</translation>
+    </message>
+    <message>
+        <source>Hörhilfe</source>
+        <translation>Hearing aid</translation>
+    </message>
+    <message>
+        <source>Aufbißbehelf</source>
+        <translation>Bite splint</translation>
+    </message>
+    <message>
+        <source>sonstige</source>
+        <translation>other</translation>
+    </message>
+    <message>
+        <source>Händigkeit:</source>
+        <translation>Handedness:</translation>
+    </message>
+    <message>
+        <source>rechts</source>
+        <translation>right</translation>
+    </message>
+    <message>
+        <source>links</source>
+        <translation>left</translation>
+    </message>
+    <message>
+        <source>Gruppenzugehörigkeit:</source>
+        <translation>Group membership:</translation>
+    </message>
+    <message>
+        <source>Optionale Dokumentation</source>
+        <translation>Optional documentation</translation>
+    </message>
+    <message>
+        <source>Gesicherte Diagnosen:</source>
+        <translation>Confirmed diagnoses:</translation>
+    </message>
+    <message>
+        <source>Medikation:</source>
+        <translation>Medication:</translation>
+    </message>
+    <message>
+        <source>Einnahme:</source>
+        <translation>Intake:</translation>
+    </message>
+    <message>
+        <source>morgens</source>
+        <translation>morning</translation>
+    </message>
+    <message>
+        <source>mittags</source>
+        <translation>noon</translation>
+    </message>
+    <message>
+        <source>nachmittags</source>
+        <translation>afternoon</translation>
+    </message>
+    <message>
+        <source>abends</source>
+        <translation>evening</translation>
+    </message>
+    <message>
+        <source>nachts</source>
+        <translation>night</translation>
+    </message>
+    <message>
+        <source>bei Bedarf</source>
+        <translation>as needed</translation>
+    </message>
+    <message>
+        <source>Anmerkungen / Dokumentation:</source>
+        <translation>Notes / documentation:</translation>
+    </message>
+    <message>
+        <source>Schmerzskala:</source>
+        <translation>Pain scale:</translation>
+    </message>
+    <message>
+        <source>Alle Eingabefelder leeren</source>
+        <translation>Clear all input fields</translation>
+    </message>
+    <message>
+        <source>Diesen Patient löschen</source>
+        <translation>Delete this patient</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Drucken</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TForm3</name>
+    <message>
+        <source>Patient laden</source>
+        <translation>Load patient</translation>
+    </message>
+    <message>
+        <source>Suche nach Name:</source>
+        <translation>Search by name:</translation>
+    </message>
+    <message>
+        <source>Suche nach Nr.:</source>
+        <translation>Search by no.:</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Patient Nr.</source>
+        <translation>Patient no.</translation>
+    </message>
+    <message>
+        <source>Letzter Zugriff</source>
+        <translation>Last access</translation>
+    </message>
+    <message>
+        <source>Patientendaten ansehen / bearbeiten</source>
+        <translation>View / edit patient data</translation>
+    </message>
+    <message>
+        <source>Patientendaten drucken</source>
+        <translation>Print patient data</translation>
+    </message>
+    <message>
+        <source>Neuen Patient anlegen</source>
+        <translation>Create new patient</translation>
+    </message>
+    <message>
+        <source>Patient Laden</source>
+        <translation>Load patient</translation>
     </message>
     <message>
         <source>Abbrechen</source>
@@ -804,6 +1502,49 @@
     </message>
 </context>
 <context>
+    <name>TPat_Gruppen</name>
+    <message>
+        <source>Patientengruppen verwalten</source>
+        <translation>Manage patient groups</translation>
+    </message>
+    <message>
+        <source>Patientengruppen</source>
+        <translation>Patient groups</translation>
+    </message>
+    <message>
+        <source>Gruppenname</source>
+        <translation>Group name</translation>
+    </message>
+    <message>
+        <source>Hinzufügen</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Löschen</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Gruppennamen vergeben</source>
+        <translation>Assign group name</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Entragen misslungen. Bitte verwenden Sie eindeutige Gruppennamen!</source>
+        <translation>Entry failed. Please use unique group names!</translation>
+    </message>
+    <message>
+        <source>Der Gruppenname darf höchstens %1 Zeichen lang sein.</source>
+        <translation>The group name may be at most %1 characters long.</translation>
+    </message>
+    <message>
+        <source>Es können höchstens %1 Patientengruppen angelegt werden.</source>
+        <translation>At most %1 patient groups can be created.</translation>
+    </message>
+</context>
+<context>
     <name>TSensorSettings</name>
     <message>
         <source>Sensoreigenschaften</source>
@@ -875,6 +1616,17 @@
     </message>
 </context>
 <context>
+    <name>TStartForm</name>
+    <message>
+        <source>Informationen über Tremora 6</source>
+        <translation>Information about Tremora 6</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>UpdateCheck</name>
     <message>
         <source>Updateinformationen können nicht geladen werden. Bitte überprüfen Sie die Internetverbindung.</source>
@@ -886,430 +1638,14 @@
     </message>
 </context>
 <context>
-    <name>Patienten</name>
+    <name>t6::TForm1</name>
     <message>
-        <source>Der Patient ist nicht mehr in der Datenbank.</source>
-        <translation>The patient is no longer in the database.</translation>
+        <source>&amp;DSVG-Auswertung</source>
+        <translation>&amp;DSVG evaluation</translation>
     </message>
-</context>
-<context>
-    <name>TDBFilterForm</name>
     <message>
-        <source>Datenbankfilter</source>
-        <translation>Database filter</translation>
-    </message>
-    <message>
-        <source>Filterkriterien</source>
-        <translation>Filter criteria</translation>
-    </message>
-    <message>
-        <source>Geburtsdatum:</source>
-        <translation>Date of birth:</translation>
-    </message>
-    <message>
-        <source>von</source>
-        <translation>from</translation>
-    </message>
-    <message>
-        <source>bis</source>
-        <translation>to</translation>
-    </message>
-    <message>
-        <source>Geschlecht:</source>
-        <translation>Sex:</translation>
-    </message>
-    <message>
-        <source>weiblich</source>
-        <translation>female</translation>
-    </message>
-    <message>
-        <source>männlich</source>
-        <translation>male</translation>
-    </message>
-    <message>
-        <source>Körpergröße:</source>
-        <translation>Height:</translation>
-    </message>
-    <message>
-        <source>cm</source>
-        <translation>cm</translation>
-    </message>
-    <message>
-        <source>Korpergewicht:</source>
-        <translation>Body weight:</translation>
-    </message>
-    <message>
-        <source>kg</source>
-        <translation>kg</translation>
-    </message>
-    <message>
-        <source>Krankenversicherung:</source>
-        <translation>Health insurance:</translation>
-    </message>
-    <message>
-        <source>gesetzlich</source>
-        <translation>statutory</translation>
-    </message>
-    <message>
-        <source>privat</source>
-        <translation>private</translation>
-    </message>
-    <message>
-        <source>Sehhilfe</source>
-        <translation>Visual aid</translation>
-    </message>
-    <message>
-        <source>links</source>
-        <translation>left</translation>
-    </message>
-    <message>
-        <source>rechts</source>
-        <translation>right</translation>
-    </message>
-    <message>
-        <source>ohne</source>
-        <translation>none</translation>
-    </message>
-    <message>
-        <source>Schuheinlage</source>
-        <translation>Shoe insert</translation>
-    </message>
-    <message>
-        <source>Hörhilfe</source>
-        <translation>Hearing aid</translation>
-    </message>
-    <message>
-        <source>Aufbißbehelf</source>
-        <translation>Bite splint</translation>
-    </message>
-    <message>
-        <source>Ja</source>
-        <translation>Yes</translation>
-    </message>
-    <message>
-        <source>Händigkeit:</source>
-        <translation>Handedness:</translation>
-    </message>
-    <message>
-        <source>Gruppenzugehörigkeit:</source>
-        <translation>Group membership:</translation>
-    </message>
-    <message>
-        <source>Zeitpunkt der Messaufnahme:</source>
-        <translation>Time of measurement:</translation>
-    </message>
-    <message>
-        <source>Zurücksetzen</source>
-        <translation>Reset</translation>
-    </message>
-    <message>
-        <source>Abbrechen</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Anwenden</source>
-        <translation>Apply</translation>
-    </message>
-    <message>
-        <source>Körpergröße</source>
-        <translation>Height</translation>
-    </message>
-    <message>
-        <source>Körpergewicht</source>
-        <translation>Body weight</translation>
-    </message>
-    <message>
-        <source>%1: Bitte geben Sie eine ganze Zahl ein (oder lassen Sie das Feld leer).</source>
-        <translation>%1: Please enter a whole number (or leave the field empty).</translation>
-    </message>
-</context>
-<context>
-    <name>TForm2</name>
-    <message>
-        <source>Patientendaten</source>
-        <translation>Patient data</translation>
-    </message>
-    <message>
-        <source>Vorname, Name:</source>
-        <translation>First name, name:</translation>
-    </message>
-    <message>
-        <source>Geburtsdatum:</source>
-        <translation>Date of birth:</translation>
-    </message>
-    <message>
-        <source>Patient-Nr.:</source>
-        <translation>Patient no.:</translation>
-    </message>
-    <message>
-        <source>Optionale Patientendaten</source>
-        <translation>Optional patient data</translation>
-    </message>
-    <message>
-        <source>Straße, Nr.:</source>
-        <translation>Street, no.:</translation>
-    </message>
-    <message>
-        <source>PLZ, Ort:</source>
-        <translation>Postcode, town:</translation>
-    </message>
-    <message>
-        <source>Telefon:</source>
-        <translation>Telephone:</translation>
-    </message>
-    <message>
-        <source>Geschlecht:</source>
-        <translation>Sex:</translation>
-    </message>
-    <message>
-        <source>weiblich</source>
-        <translation>female</translation>
-    </message>
-    <message>
-        <source>männlich</source>
-        <translation>male</translation>
-    </message>
-    <message>
-        <source>Größe:</source>
-        <translation>Height:</translation>
-    </message>
-    <message>
-        <source>cm</source>
-        <translation>cm</translation>
-    </message>
-    <message>
-        <source>Gewicht:</source>
-        <translation>Weight:</translation>
-    </message>
-    <message>
-        <source>kg</source>
-        <translation>kg</translation>
-    </message>
-    <message>
-        <source>BMI:</source>
-        <translation>BMI:</translation>
-    </message>
-    <message>
-        <source>Krankenversicherung:</source>
-        <translation>Health insurance:</translation>
-    </message>
-    <message>
-        <source>gesetzlich</source>
-        <translation>statutory</translation>
-    </message>
-    <message>
-        <source>privat</source>
-        <translation>private</translation>
-    </message>
-    <message>
-        <source>Versicherungs-Nr.:</source>
-        <translation>Insurance no.:</translation>
-    </message>
-    <message>
-        <source>Sozialversicherungsnummer:</source>
-        <translation>Social security number:</translation>
-    </message>
-    <message>
-        <source>Sehhilfe</source>
-        <translation>Visual aid</translation>
-    </message>
-    <message>
-        <source>li</source>
-        <translation>l</translation>
-    </message>
-    <message>
-        <source>re</source>
-        <translation>r</translation>
-    </message>
-    <message>
-        <source>Schuheinlage</source>
-        <translation>Shoe insert</translation>
-    </message>
-    <message>
-        <source>Hörhilfe</source>
-        <translation>Hearing aid</translation>
-    </message>
-    <message>
-        <source>Aufbißbehelf</source>
-        <translation>Bite splint</translation>
-    </message>
-    <message>
-        <source>sonstige</source>
-        <translation>other</translation>
-    </message>
-    <message>
-        <source>Händigkeit:</source>
-        <translation>Handedness:</translation>
-    </message>
-    <message>
-        <source>rechts</source>
-        <translation>right</translation>
-    </message>
-    <message>
-        <source>links</source>
-        <translation>left</translation>
-    </message>
-    <message>
-        <source>Gruppenzugehörigkeit:</source>
-        <translation>Group membership:</translation>
-    </message>
-    <message>
-        <source>Optionale Dokumentation</source>
-        <translation>Optional documentation</translation>
-    </message>
-    <message>
-        <source>Gesicherte Diagnosen:</source>
-        <translation>Confirmed diagnoses:</translation>
-    </message>
-    <message>
-        <source>Medikation:</source>
-        <translation>Medication:</translation>
-    </message>
-    <message>
-        <source>Einnahme:</source>
-        <translation>Intake:</translation>
-    </message>
-    <message>
-        <source>morgens</source>
-        <translation>morning</translation>
-    </message>
-    <message>
-        <source>mittags</source>
-        <translation>noon</translation>
-    </message>
-    <message>
-        <source>nachmittags</source>
-        <translation>afternoon</translation>
-    </message>
-    <message>
-        <source>abends</source>
-        <translation>evening</translation>
-    </message>
-    <message>
-        <source>nachts</source>
-        <translation>night</translation>
-    </message>
-    <message>
-        <source>bei Bedarf</source>
-        <translation>as needed</translation>
-    </message>
-    <message>
-        <source>Anmerkungen / Dokumentation:</source>
-        <translation>Notes / documentation:</translation>
-    </message>
-    <message>
-        <source>Schmerzskala:</source>
-        <translation>Pain scale:</translation>
-    </message>
-    <message>
-        <source>Alle Eingabefelder leeren</source>
-        <translation>Clear all input fields</translation>
-    </message>
-    <message>
-        <source>Diesen Patient löschen</source>
-        <translation>Delete this patient</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Drucken</source>
-        <translation>Print</translation>
-    </message>
-    <message>
-        <source>Abbrechen</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>TForm3</name>
-    <message>
-        <source>Patient laden</source>
-        <translation>Load patient</translation>
-    </message>
-    <message>
-        <source>Suche nach Name:</source>
-        <translation>Search by name:</translation>
-    </message>
-    <message>
-        <source>Suche nach Nr.:</source>
-        <translation>Search by no.:</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>Name</translation>
-    </message>
-    <message>
-        <source>Patient Nr.</source>
-        <translation>Patient no.</translation>
-    </message>
-    <message>
-        <source>Letzter Zugriff</source>
-        <translation>Last access</translation>
-    </message>
-    <message>
-        <source>Patientendaten ansehen / bearbeiten</source>
-        <translation>View / edit patient data</translation>
-    </message>
-    <message>
-        <source>Patientendaten drucken</source>
-        <translation>Print patient data</translation>
-    </message>
-    <message>
-        <source>Neuen Patient anlegen</source>
-        <translation>Create new patient</translation>
-    </message>
-    <message>
-        <source>Patient Laden</source>
-        <translation>Load patient</translation>
-    </message>
-    <message>
-        <source>Abbrechen</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>TPat_Gruppen</name>
-    <message>
-        <source>Patientengruppen verwalten</source>
-        <translation>Manage patient groups</translation>
-    </message>
-    <message>
-        <source>Patientengruppen</source>
-        <translation>Patient groups</translation>
-    </message>
-    <message>
-        <source>Gruppenname</source>
-        <translation>Group name</translation>
-    </message>
-    <message>
-        <source>Hinzufügen</source>
-        <translation>Add</translation>
-    </message>
-    <message>
-        <source>Löschen</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>Gruppennamen vergeben</source>
-        <translation>Assign group name</translation>
-    </message>
-    <message>
-        <source>Name:</source>
-        <translation>Name:</translation>
-    </message>
-    <message>
-        <source>Entragen misslungen. Bitte verwenden Sie eindeutige Gruppennamen!</source>
-        <translation>Entry failed. Please use unique group names!</translation>
-    </message>
-    <message>
-        <source>Der Gruppenname darf höchstens %1 Zeichen lang sein.</source>
-        <translation>The group name may be at most %1 characters long.</translation>
-    </message>
-    <message>
-        <source>Es können höchstens %1 Patientengruppen angelegt werden.</source>
-        <translation>At most %1 patient groups can be created.</translation>
+        <source>&amp;Gelöschte Datensätze entgültig entfernen</source>
+        <translation>&amp;Remove deleted records for good</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,65 @@
+#include "core/patients/groups.h"
+
+#include "core/data/tdm1.h"
+#include "platform/firebird/database.h"
+
+namespace t6 {
+
+int GroupCount(TDM1& dm)
+{
+    return dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from GRUPPEN where COUNTER > 0")).toInt();
+}
+
+AddGroupResult AddGroup(TDM1& dm, const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return AddGroupResult::Empty;
+    if (name.size() > kGroupNameWidth)
+        return AddGroupResult::TooLong;
+    if (GroupCount(dm) >= kMaxGroups)
+        return AddGroupResult::TooMany;
+    Dataset& g = dm.Gruppen;
+    try {
+        g.setSql(QStringLiteral("Select * from Gruppen where Counter > 0 order by Name"));
+        g.open();
+        g.append();
+        g.setField(QStringLiteral("NAME"), name);
+        g.post();
+        dm.CommitRetaining();
+        return AddGroupResult::Added;
+    } catch (const fb::DatabaseError&) {
+        g.cancel();
+        try {
+            dm.IBDatabase1.rollback();
+        } catch (const fb::DatabaseError&) {
+        }
+        g.close();
+        return AddGroupResult::Rejected;
+    }
+}
+
+bool DeleteGroup(TDM1& dm, std::int32_t counter)
+{
+    if (counter <= 0)
+        return false;
+    Dataset& g = dm.Gruppen;
+    g.setSql(QStringLiteral("Select * from Gruppen where Counter = :COUNTER"));
+    g.setParam(QStringLiteral("COUNTER"), int(counter));
+    g.open();
+    if (g.recordCount() != 1)
+        return false;
+    try {
+        g.deleteRecord();
+        dm.CommitRetaining();
+    } catch (const fb::DatabaseError&) {
+        try {
+            dm.IBDatabase1.rollback();
+        } catch (const fb::DatabaseError&) {
+        }
+        g.close();
+        throw;
+    }
+    return true;
+}
+
+} // namespace t6

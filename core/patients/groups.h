@@ -1,0 +1,32 @@
+#pragma once
+// The patient groups (table GRUPPEN): at most ten named groups, matching the
+// ten group slots of a patient. Row 0 with the empty name stands for "no
+// group" and is never listed, changed or counted.
+#include <QString>
+
+#include <cstdint>
+
+namespace t6 {
+
+class TDM1;
+
+constexpr int kMaxGroups = 10;
+constexpr int kGroupNameWidth = 50;
+
+enum class AddGroupResult { Added, Empty, TooMany, TooLong, Rejected };
+
+// Inserts a group named `name` as typed and commits. Refuses an empty name
+// (blanks only count as empty), a name longer than the column, and an
+// eleventh group; a name the database rejects (one that exists already)
+// leaves the database as it was and gives Rejected.
+AddGroupResult AddGroup(TDM1& dm, const QString& name);
+
+// Deletes the group with this counter (looked up by its counter, never by
+// name) and commits; false when there is no such group. Database errors
+// propagate after the pending work has been rolled back.
+bool DeleteGroup(TDM1& dm, std::int32_t counter);
+
+// Number of groups (COUNTER > 0).
+int GroupCount(TDM1& dm);
+
+} // namespace t6

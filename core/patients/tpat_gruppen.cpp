@@ -1,0 +1,116 @@
+#include "core/patients/tpat_gruppen.h"
+
+#include "ui_tpat_gruppen.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QInputDialog>
+
+#include "core/data/tdm1.h"
+#include "core/patients/groups.h"
+#include "core/patients/patient_record.h"
+#include "platform/common/messages.h"
+#include "platform/firebird/database.h"
+
+namespace t6 {
+
+TPat_Gruppen::TPat_Gruppen(TDM1& dm, QWidget* parent)
+    : QDialog(parent)
+    , ui_(std::make_unique<Ui::TPat_Gruppen>())
+    , dm_(dm)
+{
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(300, 480);
+    ui_->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    ui_->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
+    askName = [this]() -> std::optional<QString> {
+        bool ok = false;
+        const QString name
+            = QInputDialog::getText(this, QCoreApplication::translate("TPat_Gruppen", "Gruppennamen vergeben"),
+                QCoreApplication::translate("TPat_Gruppen", "Name:"), QLineEdit::Normal, QString(), &ok);
+        if (!ok)
+            return std::nullopt;
+        return name;
+    };
+    connect(ui_->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(ui_->BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(ui_->ListView1, &QTreeWidget::itemSelectionChanged, this,
+        [this] { ui_->BitBtn2->setEnabled(ui_->ListView1->selectedItems().size() == 1); });
+}
+
+TPat_Gruppen::~TPat_Gruppen() = default;
+
+void TPat_Gruppen::FillListView()
+{
+    std::vector<GroupEntry> groups;
+    try {
+        groups = ListGroups(dm_);
+    } catch (const fb::DatabaseError& e) {
+        ShowError(e.text());
+    }
+    ui_->ListView1->clear();
+    for (const GroupEntry& g : groups) {
+        auto* item = new QTreeWidgetItem(ui_->ListView1, QStringList { g.name });
+        item->setData(0, Qt::UserRole, g.counter);
+    }
+    ui_->BitBtn1->setEnabled(int(groups.size()) < kMaxGroups);
+    ui_->BitBtn2->setEnabled(false);
+}
+
+void TPat_Gruppen::BitBtn1Click()
+{
+    const std::optional<QString> name = askName ? askName() : std::nullopt;
+    if (!name || name->trimmed().isEmpty())
+        return;
+    ui_->BitBtn2->setEnabled(false);
+    switch (AddGroup(dm_, *name)) {
+    case AddGroupResult::Added:
+        FillListView();
+        break;
+    case AddGroupResult::Rejected:
+        ShowError(QCoreApplication::translate(
+            "TPat_Gruppen", "Entragen misslungen. Bitte verwenden Sie eindeutige Gruppennamen!"));
+        break;
+    case AddGroupResult::TooLong:
+        ShowError(QCoreApplication::translate("TPat_Gruppen", "Der Gruppenname darf höchstens %1 Zeichen lang sein.")
+                      .arg(kGroupNameWidth));
+        break;
+    case AddGroupResult::TooMany:
+        ShowError(
+            QCoreApplication::translate("TPat_Gruppen", "Es können höchstens %1 Patientengruppen angelegt werden.")
+                .arg(kMaxGroups));
+        FillListView();
+        break;
+    case AddGroupResult::Empty:
+        break;
+    }
+}
+
+void TPat_Gruppen::BitBtn2Click()
+{
+    const auto items = ui_->ListView1->selectedItems();
+    if (items.size() != 1)
+        return;
+    try {
+        DeleteGroup(dm_, items[0]->data(0, Qt::UserRole).toInt());
+    } catch (const fb::DatabaseError& e) {
+        ShowError(e.text());
+    }
+    FillListView();
+}
+
+void TPat_Gruppen::showEvent(QShowEvent* event)
+{
+    FillListView();
+    QDialog::showEvent(event);
+}
+
+void TPat_Gruppen::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        ui_->retranslateUi(this);
+    QDialog::changeEvent(event);
+}
+
+} // namespace t6

@@ -1,0 +1,587 @@
+// The patient windows on the offscreen platform against a real embedded
+// database: a new patient saved and read back column by column, the number
+// check, deleting, the picker's searches and every way out of it, the group
+// manager and the filter dialog.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QTranslator>
+
+#include "core/patients/patient_record.h"
+#include "core/patients/patient_windows.h"
+#include "core/patients/tdbfilterform.h"
+#include "core/patients/tform2.h"
+#include "core/patients/tform3.h"
+#include "core/patients/tpat_gruppen.h"
+#include "core/queries/patient_view.h"
+#include "core/records/acquisition_state.h"
+#include "core/settings/settings.h"
+#include "patients_fixture.h"
+#include "platform/common/numbers.h"
+#include "platform/media/picture_list.h"
+#include "platform/registry/registry_store.h"
+#include "ui_tdbfilterform.h"
+#include "ui_tform2.h"
+#include "ui_tform3.h"
+#include "ui_tpat_gruppen.h"
+
+using namespace t6;
+
+namespace {
+
+// The main window as the patient windows see it: it rebuilds the
+// measurement list and the patient view exactly as the real one does.
+struct MainWindowStandIn : PatientWindowsHost {
+    MainWindowStandIn(TDM1& dm, AcquisitionState& state)
+        : dm(dm)
+        , state(state)
+    {
+    }
+    bool FilterOn() const override { return filterOn; }
+    void ShowCurrentPatient() override
+    {
+        FillMessHeader(dm, state, filterOn);
+        view = Ladepatient(dm, state, filterOn);
+        shown.push_back(state.CurrentPatient);
+    }
+    void SwitchFilterOn() override
+    {
+        filterOn = true;
+        ++switched;
+    }
+    TDM1& dm;
+    AcquisitionState& state;
+    bool filterOn = false;
+    int switched = 0;
+    PatientView view;
+    std::vector<int> shown;
+};
+
+// Runs `inside` once the next modal window is running.
+void WhenShown(std::function<void()> inside)
+{
+    QTimer::singleShot(0, std::move(inside));
+}
+
+} // namespace
+
+class PatientWindowsTest : public PatientsDbTest {
+protected:
+    void SetUp() override
+    {
+        PatientsDbTest::SetUp();
+        const QString pnl = QStringLiteral(T6_BINARY_DIR "/bin/Tremora.pnl");
+        if (QFile::exists(pnl))
+            pictures.load(pnl, nullptr);
+        registry = std::make_unique<RegistryStore>(ProgramKey, tmp.file("Tremora6.reg"));
+        state.FilterCriteria = ReadDBFilter(*registry); // as at program start
+        windows = std::make_unique<PatientWindows>(dm, state, pictures, *registry, host);
+    }
+
+    // Name and tiles of the main window belong to one patient.
+    void ExpectConsistentMainWindow()
+    {
+        for (const TMessHeader& h : state.MessHeaders)
+            EXPECT_EQ(Count("select PATIENT from MESSUNGEN where COUNTER = ?", { h.Counter }), state.CurrentPatient);
+        if (state.CurrentPatient > 0) {
+            const auto row
+                = db().query("select VORNAME, NAME from PATIENTEN where COUNTER = ?", { state.CurrentPatient });
+            ASSERT_EQ(row.rows.size(), 1u);
+            EXPECT_EQ(host.view.patientName, row.rows[0][0].toString() + " " + row.rows[0][1].toString());
+        } else {
+            EXPECT_TRUE(host.view.patientName.isEmpty());
+        }
+    }
+
+    AcquisitionState state;
+    PictureList pictures;
+    std::unique_ptr<RegistryStore> registry;
+    MainWindowStandIn host { dm, state };
+    std::unique_ptr<PatientWindows> windows;
+};
+
+TEST_F(PatientWindowsTest, NewPatientIsSavedAndReadBackColumnByColumn)
+{
+    const int group = AddGroupRow("Rücken");
+    TForm2& w = windows->PatientWindow();
+    auto& ui = w.ui();
+    WhenShown([&] {
+        auto type = [&](QWidget* control, const QString& text) {
+            if (auto* e = qobject_cast<QLineEdit*>(control))
+                e->setText(text);
+            w.ControlExit(control);
+        };
+        type(ui.LMDEdit1, "Jürgen");
+        type(ui.LMDEdit2, "Größer-Weiß");
+        ui.DateTimePicker1->setDate(QDate(1961, 7, 14));
+        w.ControlExit(ui.DateTimePicker1);
+        type(ui.LMDEdit7, "A-100");
+        type(ui.LMDEdit3, "Äußere Straße");
+        type(ui.LMDEdit4, "12345678901"); // 11 characters, column holds 10
+        type(ui.LMDEdit5, "80331");
+        type(ui.LMDEdit6, "München");
+        type(ui.LMDEdit11, "089");
+        type(ui.LMDEdit12, "123456");
+        ui.LMDComboBoxExt1->setCurrentIndex(1);
+        w.ControlExit(ui.LMDComboBoxExt1);
+        type(ui.LMDEdit10, "180");
+        type(ui.LMDEdit9, "81");
+        EXPECT_EQ(ui.LMDLabel13->text(), BmiText("180", "81", NumberLocale()));
+        type(ui.LMDEdit13, "AOK");
+        ui.LMDRadioButton12->click();
+        type(ui.LMDEdit15, "V-1");
+        type(ui.LMDEdit17, "SV-2");
+        ui.LMDCheckBox1->click();
+        ui.LMDCheckBox6->click();
+        ui.LMDCheckBox7->click();
+        type(ui.LMDEdit14, "Rollator");
+        ui.LMDComboBoxExt2->setCurrentIndex(1);
+        w.ControlExit(ui.LMDComboBoxExt2);
+        ASSERT_EQ(ui.CheckListBox1->count(), 1);
+        ui.CheckListBox1->item(0)->setCheckState(Qt::Checked);
+        w.ControlExit(ui.CheckListBox1);
+        type(ui.Diag1, "Gonarthrose");
+        type(ui.Diag3, "Schwindel €");
+        type(ui.Medi2, "Ibuprofen");
+        ui.CB23->click();
+        ui.CB56->click();
+        ui.Memo3->setPlainText("Erste Zeile\nZweite Zeile");
+        w.ControlExit(ui.Memo3);
+        w.PainButtonClick(7);
+        w.Image2MouseDown(47, 71); // SR
+        w.Image2MouseDown(84, 153); // Becken (point 17)
+        w.LMDButton1Click();
+    });
+    EXPECT_EQ(windows->NewPatient(), TForm2::kSaved);
+    ASSERT_GT(state.CurrentPatient, 0);
+    EXPECT_EQ(host.shown.back(), state.CurrentPatient);
+
+    const auto rs = db().query("select * from PATIENTEN where COUNTER = ?", { state.CurrentPatient });
+    ASSERT_EQ(rs.rows.size(), 1u);
+    auto col = [&](const char* name) { return rs.value(0, name); };
+    EXPECT_EQ(col("VORNAME").toString(), "Jürgen");
+    EXPECT_EQ(col("NAME").toString(), "Größer-Weiß");
+    EXPECT_EQ(col("GEBURTSJAHR").toDateTime(), QDateTime(QDate(1961, 7, 14), QTime(0, 0)));
+    EXPECT_EQ(col("NUMMER").toString(), "A-100");
+    EXPECT_EQ(col("STRASSE").toString(), "Äußere Straße");
+    EXPECT_EQ(col("HAUSNUMMER").toString(), "1234567890");
+    EXPECT_EQ(col("PLZ").toString(), "80331");
+    EXPECT_EQ(col("ORT").toString(), "München");
+    EXPECT_EQ(col("TELEFON_VORWAHL").toString(), "089");
+    EXPECT_EQ(col("TELEFON_RUFNUMMER").toString(), "123456");
+    EXPECT_EQ(col("GESCHLECHT").toString(), QString("männlich"));
+    EXPECT_EQ(col("GROESSE").toInt(), 180);
+    EXPECT_EQ(col("GEWICHT").toInt(), 81);
+    EXPECT_EQ(col("KRANKENVERSICHERUNG").toString(), "AOK");
+    EXPECT_EQ(col("GESETZLICH_PRIVAT").toInt(), 1);
+    EXPECT_EQ(col("VNUMMER").toString(), "V-1");
+    EXPECT_EQ(col("SVNUMMER").toString(), "SV-2");
+    EXPECT_EQ(col("SEHHILFE_LINKS").toInt(), 1);
+    EXPECT_EQ(col("SEHHILFE_RECHTS").toInt(), 0);
+    EXPECT_EQ(col("HOERHILFE_RECHTS").toInt(), 1);
+    EXPECT_EQ(col("AUFBISSBEHELF").toInt(), 1);
+    EXPECT_EQ(col("SENSORISCHE_HILFEN").toString(), "Rollator");
+    EXPECT_EQ(col("HAENDIGKEIT").toInt(), 2);
+    EXPECT_EQ(col("GRUPPE1").toInt(), group);
+    EXPECT_EQ(col("GRUPPE2").toInt(), 0);
+    EXPECT_EQ(col("DIAGNOSEN").toByteArray(), QByteArray("Gonarthrose\r\n\r\nSchwindel \x80\r\n\r\n\r\n"));
+    EXPECT_EQ(col("BEHANDLUNGSVERLAUF").toByteArray(), QByteArray("\r\nIbuprofen\r\n\r\n\r\n\r\n"));
+    EXPECT_EQ(col("ABSCHLUSSBERICHT").toByteArray(), QByteArray("Erste Zeile\r\nZweite Zeile\r\n"));
+    EXPECT_EQ(col("EINNAHME_NACHMITTAGS_2").toInt(), 1);
+    EXPECT_EQ(col("EINNAHME_BEDARF_5").toInt(), 1);
+    EXPECT_EQ(col("EINNAHME_MITTAGS_2").toInt(), 0);
+    EXPECT_EQ(col("SCHMERZSKALA").toByteArray().toHex(' '),
+        QByteArray("00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 07 00 00 00 00 01 00 00"));
+
+    // Opened again, every control shows what was stored.
+    w.LMDLabel63Click();
+    WhenShown([&] {
+        EXPECT_EQ(ui.LMDEdit2->text(), "Größer-Weiß");
+        EXPECT_EQ(ui.DateTimePicker1->date(), QDate(1961, 7, 14));
+        EXPECT_EQ(ui.LMDComboBoxExt1->currentIndex(), 1);
+        EXPECT_EQ(ui.LMDComboBoxExt2->currentIndex(), 1);
+        EXPECT_TRUE(ui.LMDRadioButton12->isChecked());
+        EXPECT_EQ(ui.CheckListBox1->item(0)->checkState(), Qt::Checked);
+        EXPECT_EQ(ui.Diag3->text(), "Schwindel €");
+        EXPECT_EQ(ui.Diag4->text(), "");
+        EXPECT_TRUE(ui.CB23->isChecked());
+        EXPECT_FALSE(ui.CB22->isChecked());
+        EXPECT_EQ(ui.Memo3->toPlainText(), "Erste Zeile\nZweite Zeile");
+        EXPECT_TRUE(ui.LMDRadioButton7->isChecked());
+        EXPECT_EQ(w.PainMap().BodyMapSelection[16], 1);
+        EXPECT_TRUE(ui.LMDLabel31->isEnabled());
+        EXPECT_FALSE(ui.rkGlassButton2->isEnabled()) << "no sheet printer wired yet";
+        ui.LMDButton3->click();
+    });
+    EXPECT_EQ(windows->EditPatient(), TForm2::kCancelled);
+}
+
+TEST_F(PatientWindowsTest, SexIsStoredInGermanAfterALanguageSwitch)
+{
+    const int p = AddPatient("Eva", "Engl", "5", { { "GESCHLECHT", "weiblich" } });
+    state.CurrentPatient = p;
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(T6_BINARY_DIR "/bin/translations/tremora6_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    TForm2& w = windows->PatientWindow();
+    auto& ui = w.ui();
+    WhenShown([&] {
+        EXPECT_EQ(ui.LMDComboBoxExt1->currentText(), "female");
+        EXPECT_EQ(ui.LMDLabel1->text(), "First name, name:");
+        w.ControlExit(ui.LMDComboBoxExt1);
+        EXPECT_EQ(dm.Patienten.field("GESCHLECHT").toString(), "weiblich");
+        ui.LMDComboBoxExt1->setCurrentIndex(1);
+        w.ControlExit(ui.LMDComboBoxExt1);
+        w.LMDButton1Click();
+    });
+    EXPECT_EQ(windows->EditPatient(), TForm2::kSaved);
+    QCoreApplication::removeTranslator(&english);
+    QCoreApplication::sendPostedEvents(); // deliver the language change
+    EXPECT_EQ(ui.LMDComboBoxExt1->currentText(), QString("männlich"));
+    EXPECT_EQ(
+        db().queryValue("select GESCHLECHT from PATIENTEN where COUNTER = ?", { p }).toString(), QString("männlich"));
+}
+
+TEST_F(PatientWindowsTest, TypedNumberOfAnotherPatientIsAdjustedNumerically)
+{
+    AddPatient("A", "Neun", "9");
+    AddPatient("B", "Zehn", "10");
+    TForm2& w = windows->PatientWindow();
+    WhenShown([&] {
+        w.ui().LMDEdit2->setText("Neu");
+        w.ControlExit(w.ui().LMDEdit2);
+        w.ui().LMDEdit7->setText("10");
+        w.ControlExit(w.ui().LMDEdit7);
+        EXPECT_EQ(w.ui().LMDEdit7->text(), "11");
+        w.ui().LMDEdit10->setText("1,80");
+        w.ControlExit(w.ui().LMDEdit10);
+        EXPECT_TRUE(w.ui().LMDEdit10->styleSheet().contains("255, 128, 128"));
+        w.LMDButton1Click();
+    });
+    EXPECT_EQ(windows->NewPatient(), TForm2::kSaved);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, "Patient-Nr existiert bereits. Eintrag wurde angepasst.");
+    EXPECT_EQ(
+        db().queryValue("select NUMMER from PATIENTEN where COUNTER = ?", { state.CurrentPatient }).toString(), "11");
+    EXPECT_TRUE(db().queryValue("select GROESSE from PATIENTEN where COUNTER = ?", { state.CurrentPatient }).isNull());
+    EXPECT_EQ(Count("select count(*) from PATIENTEN where NUMMER = '10'"), 1);
+}
+
+TEST_F(PatientWindowsTest, DeleteFromThePatientWindowClosesThePatient)
+{
+    const int p = AddPatient("Dora", "Weg", "7");
+    AddMeasurement(p);
+    state.CurrentPatient = p;
+    TForm2& w = windows->PatientWindow();
+    messages.queueAnswer(MessageAnswer::No);
+    messages.queueAnswer(MessageAnswer::Yes);
+    WhenShown([&] {
+        w.LMDLabel31Click(); // answered No: nothing happens
+        EXPECT_TRUE(w.isVisible());
+        w.LMDLabel31Click();
+    });
+    EXPECT_EQ(windows->EditPatient(), TForm2::kDeleted);
+    EXPECT_EQ(state.CurrentPatient, 0);
+    EXPECT_EQ(Count("select count(*) from PATIENTEN"), 0);
+    EXPECT_EQ(Count("select count(*) from MESSUNGEN"), 0);
+    EXPECT_EQ(dm.PatientRecyclerCount, 1);
+    ExpectConsistentMainWindow();
+}
+
+TEST_F(PatientWindowsTest, PickerSearchesAndEveryWayOutShowsOnePatient)
+{
+    const int a = AddPatient("Anna", "Alt", "100");
+    const int b = AddPatient("Bert", "Bauer", "200");
+    AddPatient("Carl", "Cramer", "201");
+    AddMeasurement(a);
+    AddMeasurement(b);
+    AddMeasurement(b);
+    TForm3& picker = windows->Picker();
+    auto& ui = picker.ui();
+    auto select = [&](const QString& caption) {
+        const auto items = ui.ListView1->findItems(caption, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << caption.toStdString();
+        ui.ListView1->setCurrentItem(items[0]);
+    };
+    auto listed = [&] {
+        QStringList out;
+        for (int i = 0; i < ui.ListView1->topLevelItemCount(); ++i)
+            out << ui.ListView1->topLevelItem(i)->text(0);
+        return out;
+    };
+    state.CurrentPatient = a;
+    host.ShowCurrentPatient();
+
+    // Browsing, then the title bar: the last selected patient stays, with
+    // its own tiles.
+    WhenShown([&] {
+        ui.LMDEdit1->setText("ba");
+        EXPECT_EQ(listed(), QStringList { "Bert Bauer" });
+        ui.LMDEdit2->setText("20");
+        EXPECT_TRUE(ui.LMDEdit1->text().isEmpty());
+        EXPECT_EQ(listed(), (QStringList { "Bert Bauer", "Carl Cramer" }));
+        ui.LMDEdit2->setText("");
+        select("Bert Bauer");
+        EXPECT_EQ(ui.Patientname->text(), "Bert Bauer");
+        EXPECT_TRUE(ui.LMDLabel3->isEnabled());
+        picker.close();
+    });
+    windows->OeffnePatient();
+    EXPECT_EQ(state.CurrentPatient, b);
+    EXPECT_EQ(state.PickedPatient, 0);
+    EXPECT_EQ(state.MessHeaders.size(), 2u);
+    ExpectConsistentMainWindow();
+
+    // "Patient Laden" with a selection.
+    WhenShown([&] {
+        select("Anna Alt");
+        ui.rkGlassButton1->click();
+    });
+    windows->OeffnePatient();
+    EXPECT_EQ(state.CurrentPatient, a);
+    EXPECT_EQ(state.PickedPatient, a);
+    ExpectConsistentMainWindow();
+
+    // "Patient Laden" without a selection.
+    WhenShown([&] { ui.rkGlassButton1->click(); });
+    windows->OeffnePatient();
+    EXPECT_EQ(state.CurrentPatient, a);
+    EXPECT_EQ(state.PickedPatient, 0);
+
+    // Browsing, then "Abbrechen": the patient from before.
+    WhenShown([&] {
+        select("Bert Bauer");
+        EXPECT_EQ(state.CurrentPatient, b);
+        ui.rkGlassButton2->click();
+    });
+    windows->OeffnePatient();
+    EXPECT_EQ(state.CurrentPatient, a);
+    EXPECT_EQ(state.MessHeaders.size(), 1u);
+    ExpectConsistentMainWindow();
+
+    // The patient from before deleted meanwhile: "Abbrechen" loads none.
+    messages.queueAnswer(MessageAnswer::Yes);
+    WhenShown([&] {
+        select("Anna Alt");
+        WhenShown([&] { windows->PatientWindow().LMDLabel31Click(); });
+        picker.LMDLabel3Click();
+        EXPECT_EQ(listed(), (QStringList { "Bert Bauer", "Carl Cramer" }));
+        ui.rkGlassButton2->click();
+    });
+    windows->OeffnePatient();
+    EXPECT_EQ(state.CurrentPatient, 0);
+    EXPECT_TRUE(state.MessHeaders.empty());
+    ExpectConsistentMainWindow();
+}
+
+TEST_F(PatientWindowsTest, PickerListsOnlyFilteredPatientsAndEditsAPatientOutsideTheFilter)
+{
+    const int f = AddPatient("Frida", "Fein", "1", { { "GESCHLECHT", "weiblich" } });
+    const int m = AddPatient("Max", "Mann", "2", { { "GESCHLECHT", "männlich" } });
+    state.FilterCriteria.Geschlecht = 1;
+    host.filterOn = true;
+    WhenShown([&] {
+        auto& ui = windows->Picker().ui();
+        ASSERT_EQ(ui.ListView1->topLevelItemCount(), 1);
+        EXPECT_EQ(ui.ListView1->topLevelItem(0)->data(0, Qt::UserRole).toInt(), f);
+        ui.LMDEdit1->setText("ma");
+        EXPECT_EQ(ui.ListView1->topLevelItemCount(), 0);
+        ui.rkGlassButton2->click();
+    });
+    windows->OeffnePatient();
+
+    // Loaded before the filter excluded him: the patient window still shows
+    // his own row, never another patient's.
+    state.CurrentPatient = m;
+    WhenShown([&] {
+        EXPECT_EQ(windows->PatientWindow().ui().LMDEdit2->text(), "Mann");
+        windows->PatientWindow().LMDButton3Click();
+    });
+    EXPECT_EQ(windows->EditPatient(), TForm2::kCancelled);
+}
+
+TEST_F(PatientWindowsTest, GroupManagerAddsRefusesAndDeletes)
+{
+    TPat_Gruppen& g = windows->Groups();
+    auto& ui = g.ui();
+    QStringList answers;
+    g.askName = [&]() -> std::optional<QString> {
+        if (answers.isEmpty())
+            return std::nullopt;
+        return answers.takeFirst();
+    };
+    g.FillListView();
+    answers = { "Sport" };
+    g.BitBtn1Click();
+    answers = { "Sport" };
+    g.BitBtn1Click();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, "Entragen misslungen. Bitte verwenden Sie eindeutige Gruppennamen!");
+    EXPECT_EQ(ui.ListView1->topLevelItemCount(), 1);
+    g.BitBtn1Click(); // cancelled
+    answers = { "" };
+    g.BitBtn1Click(); // empty
+    EXPECT_EQ(Count("select count(*) from GRUPPEN where COUNTER > 0"), 1);
+    for (int i = 2; i <= 10; ++i) {
+        answers = { QStringLiteral("Gruppe %1").arg(i, 2, 10, QLatin1Char('0')) };
+        g.BitBtn1Click();
+    }
+    EXPECT_EQ(ui.ListView1->topLevelItemCount(), 10);
+    EXPECT_FALSE(ui.BitBtn1->isEnabled()) << "the eleventh group is refused";
+    answers = { "Elfte" };
+    g.BitBtn1Click();
+    EXPECT_EQ(Count("select count(*) from GRUPPEN where COUNTER > 0"), 10);
+    EXPECT_FALSE(ui.BitBtn2->isEnabled());
+    ui.ListView1->setCurrentItem(ui.ListView1->topLevelItem(9));
+    EXPECT_EQ(ui.ListView1->topLevelItem(9)->text(0), "Sport");
+    EXPECT_TRUE(ui.BitBtn2->isEnabled());
+    ui.BitBtn2->click();
+    EXPECT_EQ(Count("select count(*) from GRUPPEN where NAME = 'Sport'"), 0);
+    EXPECT_EQ(ui.ListView1->topLevelItemCount(), 9);
+    EXPECT_FALSE(ui.BitBtn2->isEnabled());
+    EXPECT_TRUE(ui.BitBtn1->isEnabled());
+    EXPECT_EQ(Count("select count(*) from GRUPPEN where COUNTER = 0"), 1);
+}
+
+TEST_F(PatientWindowsTest, FilterDialogStoresAppliesAndRefusesBadBounds)
+{
+    const int sport = AddGroupRow("Sport");
+    AddGroupRow("Aqua");
+    TDBFilterForm& d = windows->Filter();
+    auto& ui = d.ui();
+    state.FilterCriteria.Sehhilfe_ohne = true;
+    WhenShown([&] {
+        EXPECT_TRUE(ui.LMDCheckBox7->isChecked());
+        ui.LMDCheckBox1->click(); // "links" unchecks "ohne"
+        EXPECT_FALSE(ui.LMDCheckBox7->isChecked());
+        ui.LMDCheckBox7->click(); // "ohne" unchecks "links"
+        EXPECT_FALSE(ui.LMDCheckBox1->isChecked());
+        ui.LMDCheckBox10->click();
+        ui.LMDCheckBox11->click();
+        EXPECT_FALSE(ui.LMDCheckBox10->isChecked());
+        ui.LMDEdit3->setText("150");
+        ui.LMDComboBoxExt1->setCurrentIndex(2);
+        ui.CheckGebVon->setChecked(true);
+        ui.DateTimePicker3->setDate(QDate(1950, 1, 2));
+        ASSERT_EQ(ui.CheckListBox1->count(), 2);
+        EXPECT_EQ(ui.CheckListBox1->item(1)->text(), "Sport");
+        ui.CheckListBox1->item(1)->setCheckState(Qt::Checked);
+        // "Zurücksetzen" keeps "ohne" and the groups.
+        ui.rkGlassButton2->click();
+        EXPECT_TRUE(ui.LMDEdit3->text().isEmpty());
+        EXPECT_FALSE(ui.CheckGebVon->isChecked());
+        EXPECT_EQ(ui.LMDComboBoxExt1->currentIndex(), 0);
+        EXPECT_TRUE(ui.LMDCheckBox7->isChecked());
+        ui.LMDEdit4->setText("1'80");
+        ui.rkGlassButton3->click(); // refused: not a whole number
+        EXPECT_TRUE(d.isVisible());
+        ui.LMDEdit4->setText(" 180 ");
+        ui.LMDComboBoxExt2->setCurrentIndex(2);
+        ui.rkGlassButton3->click();
+    });
+    EXPECT_EQ(d.exec(), QDialog::Accepted);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(host.switched, 1);
+    EXPECT_EQ(state.FilterCriteria.Groesse_bis, "180");
+    EXPECT_TRUE(state.FilterCriteria.Sehhilfe_ohne);
+    EXPECT_TRUE(state.FilterCriteria.Aufbissbehelf_ohne);
+    EXPECT_EQ(state.FilterCriteria.Haendigkeit, 2);
+    EXPECT_EQ(state.FilterCriteria.Gruppen[2], sport);
+    EXPECT_EQ(state.FilterCriteria.Gruppen[1], 0);
+
+    RegistryStore written(ProgramKey, tmp.file("Tremora6.reg"));
+    const QString section = QString(ProgramKey) + "\\DBFilter";
+    ASSERT_NE(written.Value(section, "Groesse_bis"), nullptr);
+    EXPECT_EQ(written.Value(section, "Groesse_bis")->text, "180");
+    EXPECT_EQ(written.Value(section, "Gruppe1")->text, "0");
+    EXPECT_EQ(written.Value(section, "Gruppe2")->text, QString::number(sport));
+    EXPECT_EQ(written.Value(section, "Sehhilfe_ohne")->text, "1");
+    const TDBFilter back = ReadDBFilter(written);
+    EXPECT_EQ(back.Gruppen, state.FilterCriteria.Gruppen);
+
+    // "Abbrechen" stores nothing.
+    const TDBFilter before = state.FilterCriteria;
+    WhenShown([&] {
+        ui.LMDEdit3->setText("99");
+        ui.rkGlassButton1->click();
+    });
+    EXPECT_EQ(d.exec(), QDialog::Rejected);
+    EXPECT_EQ(state.FilterCriteria.Groesse_von, before.Groesse_von);
+    EXPECT_EQ(host.switched, 1);
+}
+
+// Pictures of the two main windows for the documentation: written when
+// T6_SCREENSHOT_DIR names a folder (run under xvfb-run for real fonts).
+TEST_F(PatientWindowsTest, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("T6_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "T6_SCREENSHOT_DIR not set";
+    AddGroupRow("Rücken");
+    AddGroupRow("Sturzprophylaxe");
+    const int p = AddPatient("Jürgen", "Größer", "1042",
+        { { "GESCHLECHT", "männlich" }, { "GROESSE", 180 }, { "GEWICHT", 81 },
+            { "GEBURTSJAHR", QDateTime(QDate(1961, 7, 14), QTime(0, 0)) }, { "STRASSE", "Lindenstraße" },
+            { "HAUSNUMMER", "12" }, { "PLZ", "80331" }, { "ORT", "München" }, { "KRANKENVERSICHERUNG", "AOK Bayern" },
+            { "SEHHILFE_LINKS", 1 }, { "SEHHILFE_RECHTS", 1 }, { "HAENDIGKEIT", 1 },
+            { "SCHMERZSKALA", QByteArray::fromHex("0001000000000100000000000000000600000000010000") } });
+    state.CurrentPatient = p;
+    WhenShown([&] {
+        TForm2& w = windows->PatientWindow();
+        w.Image2MouseMove(84, 137);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(dir + "/patient-window.png"));
+        if (!qEnvironmentVariable("T6_SCREENSHOT_EXTRA").isEmpty()) {
+            w.ui().PageControl1->setCurrentIndex(1);
+            QApplication::processEvents();
+            w.grab().save(qEnvironmentVariable("T6_SCREENSHOT_EXTRA"));
+        }
+        w.LMDButton3Click();
+    });
+    windows->EditPatient();
+    WhenShown([&] {
+        auto& ui = windows->Filter().ui();
+        ui.LMDEdit3->setText("150");
+        ui.LMDEdit4->setText("190");
+        ui.LMDCheckBox7->setChecked(true);
+        ui.LMDComboBoxExt1->setCurrentIndex(1);
+        QApplication::processEvents();
+        EXPECT_TRUE(windows->Filter().grab().save(dir + "/db-filter.png"));
+        windows->Filter().reject();
+    });
+    windows->FilterCriteria();
+}
+
+TEST_F(PatientWindowsTest, LeavingAControlWritesItsColumnAndFillingWritesNothing)
+{
+    const int p = AddPatient("Ida", "Iltis", "3", { { "GROESSE", 170 } });
+    state.CurrentPatient = p;
+    TForm2& w = windows->PatientWindow();
+    auto& ui = w.ui();
+    WhenShown([&] {
+        QApplication::setActiveWindow(&w);
+        w.activateWindow();
+        // Filling wrote nothing: the row is unchanged so far.
+        EXPECT_EQ(dm.Patienten.field("GROESSE").toInt(), 170);
+        ui.LMDEdit2->setFocus();
+        ui.LMDEdit2->setText("Igel");
+        EXPECT_EQ(dm.Patienten.field("NAME").toString(), "Iltis") << "typing alone writes nothing";
+        ui.DateTimePicker1->setFocus();
+        EXPECT_EQ(dm.Patienten.field("NAME").toString(), "Igel");
+        ui.DateTimePicker1->setDate(QDate(2001, 2, 3));
+        ui.LMDComboBoxExt2->setFocus();
+        EXPECT_EQ(dm.Patienten.field("GEBURTSJAHR").toDateTime().date(), QDate(2001, 2, 3));
+        ui.LMDComboBoxExt2->setCurrentIndex(0);
+        ui.LMDEdit10->setFocus();
+        EXPECT_EQ(dm.Patienten.field("HAENDIGKEIT").toInt(), 1);
+        ui.LMDEdit10->clear();
+        ui.LMDEdit9->setFocus();
+        EXPECT_EQ(dm.Patienten.field("GROESSE").toInt(), 170) << "emptying the height keeps the column";
+        w.close(); // the title bar: nothing is stored
+    });
+    EXPECT_EQ(windows->EditPatient(), TForm2::kCancelled);
+    EXPECT_EQ(db().queryValue("select NAME from PATIENTEN where COUNTER = ?", { p }).toString(), "Iltis");
+}

@@ -1,0 +1,1063 @@
+#include "measure/platform/tform5.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+#include "core/acquisition/acquisition_tick.h"
+#include "core/data/tdm1.h"
+#include "core/settings/settings.h"
+#include "measure/platform/measurement_row_tdm1.h"
+#include "measure/platform/sensor_panel.h"
+#include "platform/common/messages.h"
+#include "platform/common/rounding.h"
+#include "platform/common/timers.h"
+#include "platform/devices/kabrix.h"
+#include "platform/media/picture_list.h"
+#include "platform/media/sound_player.h"
+#include "ui_tform5.h"
+
+namespace t6 {
+namespace {
+
+constexpr int kPatientPicture = 17;
+constexpr int kPreviewSize = 100;
+
+void MarkValid(QWidget* w, bool valid)
+{
+    // Light red (0x8080FF as BGR) marks an invalid or missing choice.
+    w->setStyleSheet(valid ? QStringLiteral("background: #ffffff;") : QStringLiteral("background: #ff8080;"));
+}
+
+void SetBarColour(QProgressBar* bar, const char* colour)
+{
+    bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }").arg(QLatin1String(colour)));
+}
+
+AxisConfig DefaultAxes()
+{
+    AxisConfig c{};
+    for (AxisEntry& e : c) {
+        e = AxisEntry{};
+        e.XSource = 0;
+        e.YSource = 1;
+        e.ZSource = 2;
+    }
+    return c;
+}
+
+// A whole number of seconds, at least 1 ("0", "00" and empty are refused).
+bool ParseSeconds(const QString& text, int* value)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok || v < 1)
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+QString Percent(int value) { return QStringLiteral("%1%").arg(value); }
+
+}  // namespace
+
+TForm5::TForm5(const MeasurementServices& services, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TForm5>()), services_(services), run_(*services.State)
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("Form5"));
+    ui_->TabControl1->addTab(QCoreApplication::translate("TForm5", "Zielgrafik"));
+    ui_->TabControl1->addTab(QCoreApplication::translate("TForm5", "Zeitgrafik"));
+
+    auto* previewLayout = new QVBoxLayout(ui_->ScrollBox2Contents);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->setSpacing(0);
+    for (int k = 1; k <= kMaxTrials; ++k) {
+        auto* p = new PreviewWidget(k, ui_->ScrollBox2Contents);
+        p->setFixedSize(kPreviewSize, kPreviewSize);
+        p->onClick = [this](int tag) { Vorschau1Click(tag); };
+        previewLayout->addWidget(p);
+        previews_[static_cast<std::size_t>(k - 1)] = p;
+    }
+    previewLayout->addStretch();
+
+    const std::array<QRadioButton*, 11> pain{ui_->LMDRadioButton13, ui_->LMDRadioButton3, ui_->LMDRadioButton4,
+                                             ui_->LMDRadioButton5,  ui_->LMDRadioButton6, ui_->LMDRadioButton7,
+                                             ui_->LMDRadioButton8,  ui_->LMDRadioButton9, ui_->LMDRadioButton10,
+                                             ui_->LMDRadioButton11, ui_->LMDRadioButton12};
+    pain_ = pain;
+    for (int tag = 0; tag <= 10; ++tag)
+        connect(pain_[static_cast<std::size_t>(tag)], &QRadioButton::clicked, this,
+                [this, tag] { LMDRadioButton13Click(tag); });
+
+    if (services_.Pictures)
+        ui_->Image2->setPixmap(services_.Pictures->pixmap(kPatientPicture));
+    ui_->Image2->installEventFilter(this);
+    ui_->LMDEdit1->installEventFilter(this);
+    ui_->LMDEdit2->installEventFilter(this);
+    ui_->LMDEdit1->setMaxLength(4);
+    ui_->LMDEdit2->setMaxLength(4);
+    ui_->Panel12->installEventFilter(this);
+
+    ui_->Sensoren->SetPictures(services_.Pictures);
+    ui_->Sensoren->onSelect = [this](std::uint8_t tag) { Image8MouseDown(tag); };
+    ui_->Sensoren->onSettings = [this] { LMDLabel3Click(); };
+    ui_->PaintBox1->onResize = [this] {
+        if (isVisible())
+            PaintBox1Paint();
+    };
+
+    connect(ui_->GlassButton1, &QPushButton::clicked, this, [this] { GlassButton1Click(); });
+    connect(ui_->GlassButton2, &QPushButton::clicked, this, [this] { LMDButton2Click(); });
+    connect(ui_->GlassButton4, &QPushButton::clicked, this, [this] { GlassButton4Click(); });
+    connect(ui_->GlassButton5, &QPushButton::clicked, this, [this] { GlassButton5Click(); });
+    connect(ui_->GlassButton3, &QPushButton::clicked, this, [this] { LMDButton3Click(); });
+    connect(ui_->LMDComboBoxExt1, &QComboBox::activated, this, [this] { LMDComboBoxExt1Change(); });
+    connect(ui_->LMDComboBoxExt2, &QComboBox::currentIndexChanged, this, [this] { LMDComboBoxExt2Change(); });
+    connect(ui_->LMDComboBoxExt3, &QComboBox::currentIndexChanged, this, [this] { LMDComboBoxExt3Change(); });
+    connect(ui_->LMDComboBoxExt4, &QComboBox::currentIndexChanged, this, [this] { LMDComboBoxExt4Change(); });
+    connect(ui_->LMDComboBoxExt5, &QComboBox::currentIndexChanged, this, [this] { LMDComboBoxExt5Change(); });
+    connect(ui_->LMDEdit1, &QLineEdit::textEdited, this, [this] { LMDEdit1Change(); });
+    connect(ui_->LMDEdit2, &QLineEdit::textEdited, this, [this] { LMDEdit2Change(); });
+    connect(ui_->TabControl1, &QTabBar::currentChanged, this, [this] { TabControl1Change(); });
+
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    // FormCreate: the controls take the stored settings.
+    const TStavlinXYSettings& s = Settings();
+    ui_->LMDEdit1->setText(QString::number(s.messdauer));
+    ui_->LMDEdit2->setText(QString::number(s.pausenzeit));
+    ui_->LMDComboBoxExt5->setCurrentIndex(std::clamp(s.versuche - 2, 0, kMaxTrials - 2));
+    ui_->LMDComboBoxExt2->setCurrentIndex(std::clamp(s.Riegel, -1, 2));
+    layoutReady_ = false;
+}
+
+TForm5::~TForm5() = default;
+
+PlotCanvas& TForm5::Plot() { return ui_->PaintBox1->Canvas(); }
+
+TStavlinXYSettings& TForm5::Settings() { return services_.State->ProgramSettings.StavlinXYSettings; }
+
+int TForm5::ZoomClass() const { return std::clamp(ui_->LMDComboBoxExt4->currentIndex(), 0, 2); }
+
+int TForm5::DurationEditValue(bool* ok) const
+{
+    int v = 0;
+    const bool valid = ParseSeconds(ui_->LMDEdit1->text(), &v);
+    if (ok)
+        *ok = valid;
+    return valid ? v : std::max(services_.State->ProgramSettings.StavlinXYSettings.messdauer, 1);
+}
+
+int TForm5::PauseEditValue(bool* ok) const
+{
+    int v = 0;
+    const bool valid = ParseSeconds(ui_->LMDEdit2->text(), &v);
+    if (ok)
+        *ok = valid;
+    return valid ? v : std::max(services_.State->ProgramSettings.StavlinXYSettings.pausenzeit, 1);
+}
+
+// --- Opening and closing -------------------------------------------------------
+
+void TForm5::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm5::FormShow()
+{
+    loading_ = true;
+    AcquisitionState& st = St();
+    if (services_.Registry)
+        st.SensorConfig = ReadAxisConfig(*services_.Registry, XYAxisConfigValue(), DefaultAxes());
+    const int sensors = st.RadioSensorCount + st.WiredSensorCount;
+    const bool devices = st.DEVOnline && sensors > 0;
+    ui_->GlassButton1->setEnabled(devices);
+    ui_->GlassButton2->setEnabled(devices);
+    st.ActiveChannels = sensors > 0 ? 1 : 0;
+
+    ui_->LMDComboBoxExt4->setCurrentIndex(ZoomClassForLevel(Settings().zoom));
+    run_.Open();
+    ui_->LMDLabel7->setText(QCoreApplication::translate("TForm5", "0 Hz"));
+    ui_->LMDLabel9->setText(QStringLiteral("0"));
+    ui_->LMDLabel11->setText(Percent(100));
+    if (st.DEVOnline && services_.Station) {
+        services_.Station->SetOptions(0, st.ProgramSettings.SamplerateIndex, 16, 3);
+        services_.PauseFor(500);
+    }
+    if (st.CoordinationRunning) {
+        Countdown.Start();
+        Timer1.start();
+        ui_->LMDLabel16->setText(QString::number(Countdown.Value));
+    }
+    for (QRadioButton* b : pain_) {
+        b->setAutoExclusive(false);
+        b->setChecked(false);
+        b->setAutoExclusive(true);
+    }
+    painScaleValue_ = -1;
+
+    Settings().zoom = ZoomLevelForClass(ZoomClass());
+    LoadDevices();
+    ui_->LMDComboBoxExt3->setCurrentIndex(std::clamp(Settings().messtyp, 0, 2));
+    ModeLayout();
+    layoutReady_ = true;
+    loading_ = false;
+    ui_->Sensoren->Show(RefreshSensorPanel(st));
+    // Groups were shown or hidden above: lay out now, so the plot is drawn
+    // at its final size.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    FormResize();
+    PaintBox1Paint();
+    RepaintPreviews();
+}
+
+void TForm5::reject()
+{
+    // Escape goes through the closing question like the close button.
+    close();
+}
+
+void TForm5::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    QDialog::done(QDialog::Rejected);
+    event->accept();
+}
+
+bool TForm5::FormCloseQuery()
+{
+    AcquisitionState& st = St();
+    if (services_.Timer1 && services_.Timer1->isActive()) {
+        ShowError(QCoreApplication::translate("TForm5", "Es wird gerade eine Messung durchgeführt."));
+        return false;
+    }
+    if (ui_->GlassButton3->isEnabled() && !st.CoordinationRunning) {
+        if (AskYesNo(QCoreApplication::translate("TForm5", "Messung speichern?"))) {
+            LMDButton3Click();
+            if (ui_->GlassButton3->isEnabled())
+                return false;
+            st.DataStreams[0].clear();
+            return true;
+        }
+        st.DataStreams[0].clear();
+        ui_->GlassButton3->setEnabled(false);
+    }
+    return true;
+}
+
+void TForm5::FormClose()
+{
+    AcquisitionState& st = St();
+    if (services_.Registry)
+        WriteAxisConfig(*services_.Registry, XYAxisConfigValue(), st.SensorConfig);
+    Settings().messtyp = ui_->LMDComboBoxExt3->currentIndex();
+    st.MeasurementType = 0;
+    // A countdown left running would start a trial in the hidden window
+    // and switch the supervision off for good.
+    Countdown.Stop();
+    Timer1.stop();
+    if (run_.PauseActive)
+        run_.Abort();
+}
+
+// --- Layout --------------------------------------------------------------------
+
+void TForm5::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    FormResize();
+}
+
+void TForm5::FormResize()
+{
+    if (!layoutReady_)
+        return;
+    PlacePlot();
+}
+
+void TForm5::PlacePlot()
+{
+    const int pw = ui_->Panel12->width();
+    const int ph = ui_->Panel12->height();
+    if (ui_->TabControl1->currentIndex() == 0) {
+        const int side = std::max(std::min(pw, ph) - 20, 2);
+        ui_->PaintBox1->setGeometry((pw - side) / 2, (ph - side) / 2, side, side);
+    } else {
+        ui_->PaintBox1->setGeometry(10, 10, std::max(pw - 20, 2), std::max(ph - 20, 2));
+    }
+}
+
+void TForm5::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        const int mode = ui_->LMDComboBoxExt3->currentIndex();
+        const int zoom = ui_->LMDComboBoxExt4->currentIndex();
+        const int latch = ui_->LMDComboBoxExt2->currentIndex();
+        const bool wasLoading = loading_;
+        loading_ = true;
+        ui_->retranslateUi(this);
+        ui_->LMDComboBoxExt3->setCurrentIndex(mode);
+        ui_->LMDComboBoxExt4->setCurrentIndex(zoom);
+        ui_->LMDComboBoxExt2->setCurrentIndex(latch);
+        ui_->TabControl1->setTabText(0, QCoreApplication::translate("TForm5", "Zielgrafik"));
+        ui_->TabControl1->setTabText(1, QCoreApplication::translate("TForm5", "Zeitgrafik"));
+        ui_->Sensoren->Retranslate();
+        loading_ = wasLoading;
+        if (layoutReady_)
+            ModeLayout();
+        FormResize();
+    }
+    QDialog::changeEvent(event);
+}
+
+void TForm5::ModeLayout()
+{
+    const int mode = std::clamp(ui_->LMDComboBoxExt3->currentIndex(), 0, 2);
+    run_.Mode = static_cast<RunMode>(mode);
+    const bool series = run_.Mode == RunMode::Series;
+    const bool continuous = run_.Mode == RunMode::Continuous;
+    ui_->LMDLabel1->setText(series ? QCoreApplication::translate("TForm5", "Messdauer je Durchgang") + QLatin1Char(':') : QCoreApplication::translate("TForm5", "Messdauer") + QLatin1Char(':'));
+    for (QWidget* w : {static_cast<QWidget*>(ui_->LMDLabel6), static_cast<QWidget*>(ui_->LMDComboBoxExt5),
+                       static_cast<QWidget*>(ui_->LMDLabel2), static_cast<QWidget*>(ui_->LMDEdit2),
+                       static_cast<QWidget*>(ui_->LMDLabel4), static_cast<QWidget*>(ui_->LMDLabel5),
+                       static_cast<QWidget*>(ui_->Panel11), static_cast<QWidget*>(ui_->Panel9),
+                       static_cast<QWidget*>(ui_->GlassButton4)})
+        w->setVisible(series);
+    for (QWidget* w : {static_cast<QWidget*>(ui_->GlassButton2), static_cast<QWidget*>(ui_->GlassButton3),
+                       static_cast<QWidget*>(ui_->GlassButton5)})
+        w->setVisible(!continuous);
+    ui_->LMDLabel10->setText(series ? QCoreApplication::translate("TForm5", "Stabilität") + QLatin1Char(' ') + QCoreApplication::translate("TForm5", "gesamt") + QLatin1Char(':')
+                                    : QCoreApplication::translate("TForm5", "Stabilität") + QLatin1Char(':'));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (series) {
+        ShowSeriesProgress();
+        ShowTrialCaption(1, 100);
+        const int count = ui_->LMDComboBoxExt5->currentIndex() + 2;
+        for (int k = 1; k <= kMaxTrials; ++k)
+            previews_[static_cast<std::size_t>(k - 1)]->setVisible(k <= count);
+    }
+}
+
+void TForm5::ShowSeriesProgress()
+{
+    const int count = ui_->LMDComboBoxExt5->currentIndex() + 2;
+    const int trial = std::clamp<int>(St().TrialIndex, 1, count);
+    ui_->LMDLabel5->setText(QStringLiteral("%1 %2/%3").arg(QCoreApplication::translate("TForm5", "Messdurchgang")).arg(trial).arg(count));
+}
+
+void TForm5::ShowTrialCaption(int k, int stability)
+{
+    ui_->LMDLabel14->setText(QCoreApplication::translate("TForm5", "Teilmessung %1").arg(k));
+    ui_->LMDLabel32->setText(QStringLiteral("| %1: %2%").arg(QCoreApplication::translate("TForm5", "Stabilität")).arg(stability));
+}
+
+void TForm5::ShowValues(int stability, double frequency, double coordination)
+{
+    const QLocale locale;
+    ui_->LMDLabel11->setText(Percent(stability));
+    ui_->LMDLabel7->setText(locale.toString(frequency, 'f', 1) + QStringLiteral(" Hz"));
+    ui_->LMDLabel9->setText(locale.toString(coordination, 'f', 1));
+}
+
+void TForm5::SetRunControlsEnabled(bool enabled)
+{
+    for (QWidget* w : {static_cast<QWidget*>(ui_->Panel11), static_cast<QWidget*>(ui_->LMDSimplePanel7),
+                       static_cast<QWidget*>(ui_->LMDComboBoxExt3), static_cast<QWidget*>(ui_->LMDComboBoxExt5),
+                       static_cast<QWidget*>(ui_->LMDEdit1), static_cast<QWidget*>(ui_->LMDEdit2)})
+        w->setEnabled(enabled);
+}
+
+void TForm5::RestartPauseDisplay()
+{
+    ui_->VistaProBar1->setValue(0);
+    SetBarColour(ui_->VistaProBar1, "red");
+    ui_->LMDLabel16->setText(QStringLiteral("0"));
+}
+
+// --- Devices and latches ---------------------------------------------------------
+
+void TForm5::LoadDevices()
+{
+    ui_->LMDComboBoxExt1->clear();
+    deviceFound_ = false;
+    deviceHasLatches_ = false;
+    if (services_.Data) {
+        try {
+            Dataset& g = services_.Data->Geraete;
+            g.setSql(QStringLiteral("Select * from Geraete where Typ = 0 and Messung2D = 1"));
+            g.open();
+            for (g.first(); !g.eof(); g.next())
+                ui_->LMDComboBoxExt1->addItem(g.field(QStringLiteral("NAME")).toString());
+        } catch (const std::exception& e) {
+            ShowError(QString::fromUtf8(e.what()));
+        }
+    }
+    const QString name = Settings().Geraet;
+    if (!name.isEmpty()) {
+        ui_->LMDComboBoxExt1->setCurrentIndex(ui_->LMDComboBoxExt1->findText(name, Qt::MatchExactly));
+        ApplyDevice(false);
+        MarkValid(ui_->LMDComboBoxExt1, true);
+    } else {
+        ui_->LMDComboBoxExt1->setCurrentIndex(-1);
+        MarkValid(ui_->LMDComboBoxExt1, false);
+    }
+    const bool hide = ui_->LMDComboBoxExt1->currentIndex() < 0 || DeviceNeedsLatch();
+    ui_->LMDGroupBox2->setVisible(!hide);
+}
+
+bool TForm5::DeviceNeedsLatch() const { return deviceHasLatches_ && ui_->LMDComboBoxExt2->currentIndex() < 0; }
+
+// Reads the chosen device's row (name as a bound parameter).
+void TForm5::ApplyDevice(bool fromCombo)
+{
+    const QString name = fromCombo ? ui_->LMDComboBoxExt1->currentText() : Settings().Geraet;
+    deviceFound_ = false;
+    deviceHasLatches_ = false;
+    if (services_.Data) {
+        try {
+            Dataset& g = services_.Data->Geraete;
+            g.setSql(QStringLiteral("Select * from Geraete where Name = :NAME"));
+            g.setParam(QStringLiteral("NAME"), name);
+            g.open();
+            g.first();
+            if (!g.eof()) {
+                deviceFound_ = true;
+                deviceHasLatches_ = g.field(QStringLiteral("RIEGEL")).toInt() == 1;
+            }
+        } catch (const std::exception& e) {
+            ShowError(QString::fromUtf8(e.what()));
+        }
+    }
+    ui_->LMDGroupBox5->setVisible(deviceFound_ && deviceHasLatches_);
+}
+
+void TForm5::LMDComboBoxExt1Change()
+{
+    MarkValid(ui_->LMDComboBoxExt1, true);
+    ApplyDevice(true);
+    const QString name = ui_->LMDComboBoxExt1->currentText();
+    ui_->LMDGroupBox2->setTitle(QStringLiteral("%1 %2").arg(QCoreApplication::translate("TForm5", "Messung"), name));
+    Settings().Geraet = name;
+    const bool needLatch = DeviceNeedsLatch();
+    ui_->LMDGroupBox2->setVisible(!needLatch);
+    MarkValid(ui_->LMDComboBoxExt2, !needLatch);
+}
+
+void TForm5::LMDComboBoxExt2Change()
+{
+    if (loading_)
+        return;
+    Settings().Riegel = ui_->LMDComboBoxExt2->currentIndex();
+    const bool needLatch = DeviceNeedsLatch();
+    ui_->LMDGroupBox2->setVisible(!needLatch && ui_->LMDComboBoxExt1->currentIndex() >= 0);
+    MarkValid(ui_->LMDComboBoxExt2, !needLatch);
+}
+
+void TForm5::LMDComboBoxExt3Change()
+{
+    if (loading_)
+        return;
+    ModeLayout();
+    PlacePlot();
+}
+
+void TForm5::LMDComboBoxExt4Change()
+{
+    if (loading_)
+        return;
+    // Only the picture changes: the recording trial keeps its zoom, its
+    // measuring time and its smoothing.
+    RepaintPreviews();
+    PaintBox1Paint();
+    Settings().zoom = ZoomLevelForClass(ZoomClass());
+}
+
+void TForm5::LMDComboBoxExt5Change()
+{
+    const int count = ui_->LMDComboBoxExt5->currentIndex() + 2;
+    ShowSeriesProgress();
+    for (int k = 1; k <= kMaxTrials; ++k)
+        previews_[static_cast<std::size_t>(k - 1)]->setVisible(k <= count && run_.Mode == RunMode::Series);
+    if (layoutReady_ && !loading_)
+        Settings().versuche = count;
+}
+
+// --- Duration and pause edits ---------------------------------------------------
+
+void TForm5::LMDEdit1Change()
+{
+    bool ok = false;
+    DurationEditValue(&ok);
+    MarkValid(ui_->LMDEdit1, ok);
+    if (!ok) {
+        ui_->GlassButton1->setEnabled(false);
+        ui_->GlassButton2->setEnabled(false);
+    }
+}
+
+bool TForm5::LMDEdit1Exit()
+{
+    int v = 0;
+    if (!ParseSeconds(ui_->LMDEdit1->text(), &v)) {
+        MarkValid(ui_->LMDEdit1, false);
+        ui_->LMDEdit1->setFocus();
+        return false;
+    }
+    Settings().messdauer = v;
+    MarkValid(ui_->LMDEdit1, true);
+    PaintBox1Paint();
+    RepaintPreviews();
+    return true;
+}
+
+void TForm5::LMDEdit2Change()
+{
+    bool ok = false;
+    PauseEditValue(&ok);
+    MarkValid(ui_->LMDEdit2, ok);
+    if (!ok) {
+        ui_->GlassButton1->setEnabled(false);
+        ui_->GlassButton2->setEnabled(false);
+    }
+}
+
+bool TForm5::LMDEdit2Exit()
+{
+    int v = 0;
+    if (!ParseSeconds(ui_->LMDEdit2->text(), &v)) {
+        MarkValid(ui_->LMDEdit2, false);
+        ui_->LMDEdit2->setFocus();
+        return false;
+    }
+    Settings().pausenzeit = v;
+    MarkValid(ui_->LMDEdit2, true);
+    return true;
+}
+
+bool TForm5::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui_->Image2 && event->type() == QEvent::MouseButtonPress) {
+        Image2Click();
+        return true;
+    }
+    if (watched == ui_->Panel12 && event->type() == QEvent::Resize) {
+        PlacePlot();
+        return false;
+    }
+    const bool duration = watched == ui_->LMDEdit1;
+    if (duration || watched == ui_->LMDEdit2) {
+        if (event->type() == QEvent::FocusOut) {
+            if (duration)
+                LMDEdit1Exit();
+            else
+                LMDEdit2Exit();
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const QString text = key->text();
+            if (key->key() == Qt::Key_Escape) {
+                auto* edit = duration ? ui_->LMDEdit1 : ui_->LMDEdit2;
+                edit->setText(QString::number(duration ? Settings().messdauer : Settings().pausenzeit));
+                MarkValid(edit, true);
+                return true;
+            }
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                if (duration)
+                    LMDEdit1Exit();
+                return true;
+            }
+            if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+                return false;
+            if (!text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit())
+                return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// --- Run buttons --------------------------------------------------------------------
+
+void TForm5::GlassButton1Click(bool autostart)
+{
+    AcquisitionState& st = St();
+    st.DebounceTarget = kXYDebounceId;
+    if (services_.EntprellTimer)
+        SetTimerEnabled(*services_.EntprellTimer, true);
+    ui_->GlassButton1->setEnabled(false);
+    run_.RepeatCount = 0;
+    if (run_.RunActive) {
+        // Abort: the running trial is dropped, nothing can be saved.
+        run_.Abort();
+        ui_->GlassButton1->setText(QCoreApplication::translate("TForm5", "Start"));
+        if (services_.Station)
+            services_.Station->StopMeasurement(0);
+        if (services_.Timer1)
+            SetTimerEnabled(*services_.Timer1, false);
+        if (services_.Timer2)
+            SetTimerEnabled(*services_.Timer2, true);
+        ui_->Sensoren->setEnabled(true);
+        ui_->GlassButton5->setEnabled(false);
+        ui_->GlassButton2->setEnabled(false);
+        ui_->GlassButton4->setEnabled(false);
+        SetRunControlsEnabled(true);
+        PaintBox1Paint();
+        return;
+    }
+    run_.TrialCount = ui_->LMDComboBoxExt5->currentIndex() + 2;
+    run_.PauseSec = PauseEditValue();
+    run_.Mode = static_cast<RunMode>(std::clamp(ui_->LMDComboBoxExt3->currentIndex(), 0, 2));
+    run_.BeginRun(autostart);
+    RepaintPreviews();
+    ShowSeriesProgress();
+    LMDButton1Click();
+}
+
+void TForm5::LMDButton2Click() { GlassButton1Click(true); }
+
+void TForm5::EnableStartButton() { ui_->GlassButton1->setEnabled(true); }
+
+void TForm5::LMDButton1Click()
+{
+    const bool recording = services_.Timer1 && services_.Timer1->isActive();
+    if (recording)
+        StopTrialNow();
+    else if (!run_.PauseActive)
+        StartTrialNow();
+}
+
+void TForm5::StartTrialNow()
+{
+    if (services_.Sounds)
+        services_.Sounds->play(kSoundTrialStart);
+    run_.StartTrial(DurationEditValue(), ZoomLevelForClass(ZoomClass()));
+    ui_->VistaProBar1->setValue(0);
+    SetBarColour(ui_->VistaProBar1, "lime");
+    ui_->GlassButton1->setText(QStringLiteral("Stop"));
+    if (services_.Timer2)
+        SetTimerEnabled(*services_.Timer2, false);
+    services_.PauseFor(100);
+    if (services_.Station)
+        services_.Station->StartMeasurement(0);
+    PaintBox1Paint();
+    ui_->GlassButton3->setEnabled(false);
+    ui_->GlassButton2->setEnabled(false);
+    ui_->GlassButton5->setEnabled(false);
+    ui_->GlassButton4->setEnabled(true);
+    ui_->Sensoren->setEnabled(false);
+    SetRunControlsEnabled(false);
+    if (services_.Timer1)
+        SetTimerEnabled(*services_.Timer1, true);
+}
+
+void TForm5::StopTrialNow()
+{
+    AcquisitionState& st = St();
+    if (services_.Station)
+        services_.Station->StopMeasurement(0);
+    if (services_.Timer1)
+        SetTimerEnabled(*services_.Timer1, false);
+    if (services_.Timer2)
+        SetTimerEnabled(*services_.Timer2, true);
+    const StopOutcome outcome = run_.StopTrial();
+    const int k = st.TrialIndex;
+    const bool series = run_.Mode == RunMode::Series;
+    switch (outcome) {
+    case StopOutcome::Repeated:
+        ui_->GlassButton1->setEnabled(true);
+        ui_->GlassButton2->setEnabled(false);
+        RestartPauseDisplay();
+        break;
+    case StopOutcome::NoData:
+        if (run_.PauseActive) {
+            ui_->GlassButton1->setEnabled(true);
+            ui_->GlassButton2->setEnabled(false);
+            RestartPauseDisplay();
+        } else {
+            ui_->GlassButton1->setText(QCoreApplication::translate("TForm5", "Start"));
+            ui_->GlassButton4->setEnabled(false);
+            ui_->VistaProBar1->setValue(0);
+            SetRunControlsEnabled(true);
+        }
+        break;
+    case StopOutcome::RunComplete:
+        ui_->GlassButton4->setEnabled(false);
+        ui_->VistaProBar1->setValue(0);
+        ui_->GlassButton1->setText(QCoreApplication::translate("TForm5", "Start"));
+        ui_->GlassButton1->setEnabled(false);
+        ui_->GlassButton2->setEnabled(false);
+        ui_->GlassButton5->setEnabled(true);
+        ui_->GlassButton3->setEnabled(true);
+        ShowTrialCaption(k, run_.TrialStability(k));
+        // The stability label holds the kept score: the coordination check
+        // copies it when the window closes.
+        ShowValues(series ? run_.SeriesStability(k) : run_.TrialStability(k), st.TrialFrequency[k],
+                   st.TrialCoordFactor[k]);
+        SetRunControlsEnabled(true);
+        if (services_.Sounds)
+            services_.Sounds->play(kSoundTrialEnd);
+        services_.PauseFor(1000);
+        if (services_.Sounds)
+            services_.Sounds->play(kSoundRunEnd);
+        break;
+    case StopOutcome::NextTrial:
+        ui_->GlassButton4->setEnabled(true);
+        ui_->VistaProBar1->setValue(0);
+        ui_->LMDLabel11->setText(Percent(run_.SeriesStability(k - 1)));
+        ShowTrialCaption(run_.SelectedPreview, 100);
+        ui_->ScrollBox2->ensureWidgetVisible(previews_[static_cast<std::size_t>(run_.SelectedPreview - 1)]);
+        ShowSeriesProgress();
+        RestartPauseDisplay();
+        if (services_.Sounds)
+            services_.Sounds->play(kSoundTrialEnd);
+        break;
+    }
+    RepaintPreviews();
+    PaintBox1Paint();
+    ui_->Sensoren->setEnabled(true);
+    if (outcome == StopOutcome::NoData)
+        ShowError(QCoreApplication::translate("TForm5", "Vom Sensor sind keine Messdaten angekommen. Die Messung wurde nicht übernommen; "
+                     "bitte prüfen Sie den Sensor und die Basisstation."));
+}
+
+void TForm5::GlassButton4Click()
+{
+    ui_->GlassButton4->setEnabled(false);
+    switch (run_.Repeat()) {
+    case PlatformTrialRun::RepeatAction::StopTrial:
+        LMDButton1Click();
+        break;
+    case PlatformTrialRun::RepeatAction::RestartPause:
+        RestartPauseDisplay();
+        ShowSeriesProgress();
+        ShowTrialCaption(run_.SelectedPreview, 100);
+        RepaintPreviews();
+        break;
+    case PlatformTrialRun::RepeatAction::Ignored:
+        break;
+    }
+}
+
+void TForm5::GlassButton5Click()
+{
+    ui_->GlassButton1->setEnabled(true);
+    ui_->GlassButton2->setEnabled(true);
+    ui_->GlassButton3->setEnabled(false);
+    ui_->GlassButton5->setEnabled(false);
+    run_.Discard();
+    RepaintPreviews();
+    ShowSeriesProgress();
+    ui_->Sensoren->setEnabled(true);
+    SetRunControlsEnabled(true);
+    painScaleValue_ = -1;
+    for (QRadioButton* b : pain_) {
+        b->setAutoExclusive(false);
+        b->setChecked(false);
+        b->setAutoExclusive(true);
+    }
+    PaintBox1Paint();
+    ShowTrialCaption(1, 100);
+    const AcquisitionState& st = St();
+    ShowValues(run_.TrialStability(1), st.TrialFrequency[1], st.TrialCoordFactor[1]);
+}
+
+void TForm5::LMDButton3Click()
+{
+    AcquisitionState& st = St();
+    try {
+        if (st.CurrentPatient == 0 && services_.OeffnePatient)
+            services_.OeffnePatient();
+        if (st.CurrentPatient == 0)
+            return;
+        if (services_.Patientname)
+            ui_->Patientname->setText(services_.Patientname());
+        if (!services_.Data) {
+            ShowError(QCoreApplication::translate("TForm5", "Die Messung konnte nicht gespeichert werden: keine Datenbank."));
+            return;
+        }
+        PlatformRunValues v;
+        v.Patient = st.CurrentPatient;
+        v.Typ = st.MeasurementType != 0 ? st.MeasurementType : TypeStavolinXY;
+        v.PainScaleValue = painScaleValue_;
+        v.RepeatCount = run_.RepeatCount;
+        v.DurationSec = DurationEditValue();
+        v.PauseSec = PauseEditValue();
+        v.LatchIndex = ui_->LMDComboBoxExt2->currentIndex();
+        v.TrialCount = run_.KeptTrials();
+        const TrialBlobs blobs = BlobsFromStreams(st.DataStreams, st.HeaderStreams, 1, v.TrialCount);
+        const MeasurementRow row = PlatformMeasurementRow(v, blobs, QDateTime::currentDateTime());
+        Tdm1MeasurementSink inner(*services_.Data);
+        SavepointMeasurementSink sink(*services_.Data, inner);
+        const QString device = ui_->LMDComboBoxExt1->currentText();
+        const RowWriteResult result =
+            WriteMeasurementRow(sink, row, device.isEmpty() ? std::optional<QString>() : std::optional<QString>(device));
+        if (!result.Ok) {
+            // The run stays in the window and Save stays enabled.
+            ShowError(result.Error);
+            return;
+        }
+        if (services_.AfterSave)
+            services_.AfterSave();
+    } catch (const std::exception& e) {
+        ShowError(QCoreApplication::translate("TForm5", "Die Messung konnte nicht gespeichert werden: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    GlassButton5Click();
+}
+
+// --- Plot and previews ------------------------------------------------------------
+
+PlotFrame TForm5::FrameFor(bool preview, bool pauseVariant) const
+{
+    const AcquisitionState& st = *services_.State;
+    PlotFrame f;
+    f.View = ui_->TabControl1->currentIndex() == 1 ? PlotView::Strips : PlotView::Target;
+    f.ZoomLevel = ZoomLevelForClass(ZoomClass());
+    if (services_.Pictures)
+        f.Background = services_.Pictures->image(BackgroundPictureIndex(f.View, ZoomClass(), pauseVariant));
+    f.Bezier = st.ProgramSettings.Bezier;
+    f.DurationSec = std::max(st.ProgramSettings.StavlinXYSettings.messdauer, 1);
+    f.RateHz = st.SampleRateHz[0];
+    f.Preview = preview;
+    return f;
+}
+
+PlotReplay TForm5::ReplayFor(int slot, bool recording) const
+{
+    const AcquisitionState& st = *services_.State;
+    const auto s = static_cast<std::size_t>(std::clamp(slot, 0, kStreamSlots - 1));
+    PlotReplay r;
+    r.Blocks = QByteArrayView(st.DataStreams[s].data());
+    const PipelineConfig base = LivePipelineConfig(st);
+    if (const auto header = DecodeTrialHeader(st.HeaderStreams[s].data())) {
+        r.Settings = TrialReplaySettingsFor(*header, base);
+    } else {
+        r.Settings.Pipeline = base;
+        r.Settings.ChannelMask = st.AcquireChannelMask[0];
+    }
+    if (s == 0)
+        r.Settings.FirstBlock = st.ReplayFirstRecord;
+    r.Settings.CountQuadrants = !recording;
+    r.Draw = ui_->TabControl1->currentIndex() == 1 || st.MeasurementType == TypeStavolinXY;
+    return r;
+}
+
+void TForm5::PaintBox1Paint()
+{
+    const AcquisitionState& st = St();
+    const bool recording = services_.Timer1 && services_.Timer1->isActive();
+    const int slot = (recording || run_.RunActive) ? 0 : run_.SelectedPreview;
+    // The replay runs on its own pipeline state; the live trial is untouched.
+    Plot().Redraw(FrameFor(false, run_.PauseActive), ReplayFor(slot, recording),
+                  recording ? &st.QuadrantCounters : nullptr);
+    if (recording) {
+        // The live line goes on from the current value (a new continuous
+        // round shows no earlier sample).
+        const TXYZ v = st.pipeline.CurrentValues[static_cast<std::size_t>(run_.Channel())];
+        Plot().MovePen(v.X, v.Y);
+    }
+    ui_->PaintBox1->update();
+}
+
+void TForm5::RepaintPreviews()
+{
+    if (run_.Mode != RunMode::Series)
+        return;
+    const AcquisitionState& st = St();
+    const int count = ui_->LMDComboBoxExt5->currentIndex() + 2;
+    for (int k = 1; k <= count; ++k) {
+        PreviewWidget* p = previews_[static_cast<std::size_t>(k - 1)];
+        PreviewContent c;
+        c.Trial = k;
+        c.Selected = k == run_.SelectedPreview;
+        c.Taken = k <= st.TrialIndex;
+        c.Stability = run_.TrialStability(k);
+        c.Frame = FrameFor(true, !c.Taken);
+        c.Replay = ReplayFor(k, false);
+        p->SetPicture(BuildPreview(p->width(), p->height(), c));
+    }
+}
+
+void TForm5::TabControl1Change()
+{
+    // Only the picture changes: the recording trial keeps its measuring
+    // time and its smoothing.
+    PlacePlot();
+    RepaintPreviews();
+    PaintBox1Paint();
+}
+
+void TForm5::Vorschau1Click(int k)
+{
+    const AcquisitionState& st = St();
+    if (!ui_->Panel11->isEnabled() || st.TrialIndex < 2 || k > st.TrialIndex || k < 1)
+        return;
+    run_.SelectedPreview = k;
+    RepaintPreviews();
+    PaintBox1Paint();
+    const QLocale locale;
+    ui_->LMDLabel7->setText(locale.toString(st.TrialFrequency[k], 'f', 1) + QStringLiteral(" Hz"));
+    ui_->LMDLabel9->setText(locale.toString(st.TrialCoordFactor[k], 'f', 1));
+    ShowTrialCaption(k, run_.TrialStability(k));
+}
+
+// --- Per sample, per tick, per second ---------------------------------------------
+
+void TForm5::PaintValues()
+{
+    AcquisitionState& st = St();
+    const int ch = st.CurrentBlock.Channel();
+    if (ch < 0 || ch > 3)
+        return;
+    const TXYZ v = st.pipeline.CurrentValues[static_cast<std::size_t>(ch)];
+    PlotCanvas& canvas = Plot();
+    const PlotGeometry& g = canvas.Geometry();
+    const bool target = g.View == PlotView::Target;
+    const TSettings& s = st.ProgramSettings;
+    if (st.AutostartArmed) {
+        const QPoint off = SampleOffsets(v.X, v.Y, canvas.W(), canvas.H(), g.ScaleG, g.View);
+        if (BeyondAutostartThreshold(off, target ? canvas.W() : canvas.H(), canvas.H(), s.autostart_schwelle))
+            st.AutostartArmed = false;
+    }
+    if (st.AutostartArmed && !s.autostart_show_samples) {
+        if (target)
+            ++st.SampleCounter;
+        return;
+    }
+    // The trial's first drawn sample starts its line and its sample count.
+    const bool newLine = st.pipeline.ResetHistory[static_cast<std::size_t>(ch)];
+    if (newLine) {
+        st.SampleCounter = 0;
+        st.pipeline.ResetHistory[static_cast<std::size_t>(ch)] = false;
+    }
+    ui_->PaintBox1->update(canvas.LiveSample(v.X, v.Y, newLine, st.SampleCounter));
+    ++st.SampleCounter;
+}
+
+void TForm5::TimerProc(QObject*)
+{
+    AcquisitionState& st = St();
+    if (st.AutostartArmed)
+        return;
+    const int duration = std::max(Settings().messdauer, 1);
+    if (run_.TrialFull(duration)) {
+        if (run_.Mode == RunMode::Continuous) {
+            run_.ContinuousRound(st.ProgramSettings.save_continous, st.ProgramSettings.statistics_continous);
+            PaintBox1Paint();
+        } else {
+            LMDButton1Click();
+            return;
+        }
+    }
+    const int rate = st.SampleRateHz[0];
+    if (DisplayLatchStep(st.DisplayLatch, st.SampleCounter, rate, run_.PauseActive)) {
+        ui_->VistaProBar1->setValue(TrialProgressPercent(st.SampleCounter, duration, rate));
+        ui_->LMDLabel16->setText(QString::number(rate > 0 ? st.SampleCounter / rate : 0));
+        const TStat& stat = st.pipeline.Stats[static_cast<std::size_t>(run_.Channel())];
+        const int stability = StabilityPercent(stat.Punkte.Punkte);
+        const QLocale locale;
+        if (run_.Mode != RunMode::Series)
+            ui_->LMDLabel11->setText(Percent(stability));
+        ui_->LMDLabel32->setText(QStringLiteral("| %1: %2%").arg(QCoreApplication::translate("TForm5", "Stabilität")).arg(stability));
+        ui_->LMDLabel7->setText(locale.toString(stat.Frequenz, 'f', 1) + QStringLiteral(" Hz"));
+        ui_->LMDLabel9->setText(locale.toString(stat.Koordinationsfaktor, 'f', 1));
+        const QRect dirty = Plot().DrawQuadrantShares(st.QuadrantCounters);
+        if (!dirty.isEmpty())
+            ui_->PaintBox1->update(dirty);
+    }
+}
+
+void TForm5::Timer2Proc(QObject*)
+{
+    AcquisitionState& st = St();
+    if (run_.PauseActive) {
+        if (run_.PauseSecond()) {
+            RepaintPreviews();
+            LMDButton1Click();
+        } else {
+            const int pause = std::max(run_.PauseSec, 1);
+            const int done = pause - run_.PauseSecondsLeft;
+            ui_->VistaProBar1->setValue(RoundEven(done * 100.0 / pause));
+            ui_->LMDLabel16->setText(QString::number(done));
+        }
+    }
+    const bool devices = st.DEVOnline && st.RadioSensorCount + st.WiredSensorCount > 0;
+    ui_->GlassButton1->setEnabled(devices && !ui_->GlassButton3->isEnabled());
+    ui_->GlassButton2->setEnabled(devices && !run_.RunActive);
+    ui_->Sensoren->Show(RefreshSensorPanel(st));
+}
+
+// --- Patient, sensors, pain, countdown ---------------------------------------------
+
+void TForm5::Image2Click()
+{
+    try {
+        if (services_.OeffnePatient)
+            services_.OeffnePatient();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    if (services_.Patientname)
+        ui_->Patientname->setText(services_.Patientname());
+}
+
+void TForm5::Image8MouseDown(std::uint8_t tag)
+{
+    if (tag != 1 && tag != 2 && tag != 4 && tag != 8)
+        return;
+    St().ActiveChannels = tag;
+    ui_->Sensoren->ShowSelection(tag);
+}
+
+void TForm5::LMDLabel3Click()
+{
+    if (services_.OpenSensorSettings)
+        services_.OpenSensorSettings(ui_->LMDComboBoxExt1->currentText());
+}
+
+void TForm5::LMDRadioButton13Click(int tag) { painScaleValue_ = tag; }
+
+void TForm5::Timer1Timer()
+{
+    const bool start = Countdown.Tick(ui_->GlassButton1->isEnabled());
+    ui_->LMDLabel16->setText(QString::number(Countdown.Value));
+    if (start) {
+        Timer1.stop();
+        LMDButton1Click();
+    }
+}
+
+// --- Launch ----------------------------------------------------------------------
+
+void PrepareXYLaunch(TForm5& window, AcquisitionState& state, const QString& patientName)
+{
+    state.MeasurementType = TypeStavolinXY;
+    for (int s = 0; s < kStreamSlots; ++s) {
+        state.DataStreams[static_cast<std::size_t>(s)].clear();
+        state.HeaderStreams[static_cast<std::size_t>(s)].clear();
+    }
+    state.QuadrantCounters.fill(0);
+    window.ui().Patientname->setText(patientName);
+}
+
+int OpenPlatformXY(TForm5& window, AcquisitionState& state, const QString& patientName)
+{
+    PrepareXYLaunch(window, state, patientName);
+    return window.exec();
+}
+
+}  // namespace t6

@@ -1,0 +1,550 @@
+// The XY window end to end on the offscreen platform: the window opens, the
+// scripted base station delivers the trials through the acquisition tick on
+// a fake clock, the score shown matches a replay of the stored blocks, Save
+// writes one row into a real embedded database, and the closing question,
+// the data time-out and the coordination countdown behave.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+#include "core/acquisition/acquisition_tick.h"
+#include "core/acquisition/device_timers.h"
+#include "core/acquisition/pipeline.h"
+#include "core/data/schema.h"
+#include "core/data/tdm1.h"
+#include "core/settings/settings.h"
+#include "measure/platform/measurement_record.h"
+#include "measure/platform/measurement_row_tdm1.h"
+#include "measure/platform/plot_scale.h"
+#include "measure/platform/sensor_panel.h"
+#include "measure/platform/tform5.h"
+#include "platform/common/tick_count.h"
+#include "platform/devices/scripted_devices.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/script.h"
+#include "platform/media/picture_list.h"
+#include "platform/media/sound_player.h"
+#include "platform/registry/registry_store.h"
+#include "test_support.h"
+#include "ui_tform5.h"
+
+using namespace t6;
+
+namespace {
+
+constexpr int kBlocksPerTick = 1;  // one block of 5 samples per 50 ms tick
+
+class XYWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetTickSource([this] { return now; });
+        folders = MakeDataFolders(tmp.path() + "/root", tmp.path() + "/temp/Kessmar");
+        QDir().mkpath(folders.databaseDir);
+        fb::ConnectionParams p;
+        p.database = folders.databaseFile;
+        {
+            fb::Database init;
+            init.create(p);
+            fb::RunScript(init, CurrentSchemaScript());
+            fb::RunScript(init, QStringLiteral(R"(
+                insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D) values (20001, 'Stavolin O''Neill', 0, 0, 1);
+                insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D) values (20002, 'Seat', 1, 0, 0);
+                insert into PATIENTEN (COUNTER, NAME, VORNAME) values (5, 'Muster', 'Erika');
+                commit;)"));
+            init.disconnect();
+        }
+        ASSERT_TRUE(dm.DataModuleCreate(folders, p));
+
+        TSettings& s = st.ProgramSettings;
+        s.smoothing_count = 3;
+        s.SamplerateIndex = 4;  // 50 Hz
+        s.stat_schwelle = 150;
+        s.autostart_schwelle = 50;
+        s.StavlinXYSettings.messdauer = 2;
+        s.StavlinXYSettings.pausenzeit = 2;
+        s.StavlinXYSettings.versuche = 3;
+        s.StavlinXYSettings.zoom = 4;
+        s.StavlinXYSettings.Geraet = QStringLiteral("Stavolin O'Neill");
+        s.StavlinXYSettings.Riegel = 0;
+        st.SampleRateHz[0] = 50;
+        st.DEVOnline = true;
+        kabrix.station.open = true;
+        st.WiredSensorCount = 1;
+        st.SensorSerialText[0] = QStringLiteral("12345678");
+        st.CurrentPatient = 5;
+
+        services.State = &st;
+        services.Timer1 = &timers.Timer1;
+        services.Timer2 = &timers.Timer2;
+        services.EntprellTimer = &timers.Entprell_Timer;
+        services.Station = &kabrix;
+        services.Registry = &store;
+        services.Data = &dm;
+        services.Pictures = &pictures;
+        services.Sounds = &sounds;
+        services.Patientname = [] { return QStringLiteral("Erika Muster"); };
+        services.AfterSave = [this] { ++afterSaves; };
+        services.Pause = [](int) {};
+        // Six sounds, so the indices the window plays are valid.
+        QByteArray wave("RIFF");
+        wave.append(QByteArray::fromHex("24000000"));
+        wave.append("WAVE");
+        wave.append(QByteArray(32, '\0'));
+        sounds.setSounds(std::vector<QByteArray>(6, wave), nullptr);
+        tick = std::make_unique<AcquisitionTick>(st, kabrix, sendrix, windows, timers.Timer1, timers.Entprell_Timer);
+        form = std::make_unique<TForm5>(services);
+        windows.Register(TypeStavolinXY, form.get());
+        form->resize(1020, 768);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetTickSource({});
+    }
+
+    void Open(int mode)
+    {
+        st.ProgramSettings.StavlinXYSettings.messtyp = mode;
+        PrepareXYLaunch(*form, st, QStringLiteral("Erika Muster"));
+        form->show();
+    }
+
+    // Sway samples: a slow ellipse with some jitter, one block per read.
+    void QueueBlocks(int count, double amplitude = 2500)
+    {
+        std::vector<SampleBlock> blocks;
+        for (int b = 0; b < count; ++b) {
+            SampleBlock block;
+            block.bytes[0] = 0;
+            block.bytes[5] = 5;
+            block.bytes[6] = 150;
+            for (int i = 0; i < 5; ++i) {
+                const double t = (sampleNo++) * 0.02;
+                const auto x = static_cast<std::int16_t>(amplitude * std::sin(t * 5.0) + 300 * std::sin(t * 31));
+                const auto y = static_cast<std::int16_t>(amplitude * 0.6 * std::cos(t * 3.0));
+                block.setSample(i, TXYZ{x, y, 16384});
+            }
+            blocks.push_back(block);
+        }
+        for (const SampleBlock& b : blocks)
+            kabrix.station.queueBlocks({b});
+    }
+
+    // Runs acquisition ticks on the fake clock while the trial records.
+    int RunTicks(int max = 1000)
+    {
+        int n = 0;
+        while (timers.Timer1.isActive() && n < max) {
+            now += 50;
+            tick->Timer1Timer(&timers.Timer1);
+            ++n;
+        }
+        return n;
+    }
+    // Supervision seconds (the pause between trials).
+    void Seconds(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            form->Timer2Proc(&timers.Timer2);
+    }
+
+    // The score a later evaluation computes from a stored trial.
+    int ReplayedPoints(const StoredTrial& trial)
+    {
+        PipelineConfig base = LivePipelineConfig(st);
+        base.StatisticsType = TypeStavolinXY;
+        ReplayOptions o;
+        o.ChannelMask = trial.Header->SensorMask;
+        const PipelineState s = ReplayBlocks(TrialPipelineConfig(*trial.Header, base), trial.Blocks, o);
+        return s.Stats[0].Punkte.Punkte;
+    }
+
+    StoredMeasurement OnlyRow()
+    {
+        auto rows = dm.IBDatabase1.query(QStringLiteral("select * from MESSUNGEN"));
+        EXPECT_EQ(dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt(), 1);
+        Dataset& m = dm.Messungen;
+        m.setSql(QStringLiteral("select * from MESSUNGEN"));
+        m.open();
+        m.first();
+        const StoredMeasurementResult r = ReadCurrentMeasurement(m);
+        EXPECT_TRUE(r.ok()) << r.Error.toStdString();
+        return r.Measurement.value_or(StoredMeasurement());
+    }
+
+    QVariant Column(const char* name)
+    {
+        return dm.IBDatabase1.queryValue(QStringLiteral("select %1 from MESSUNGEN").arg(QLatin1String(name)));
+    }
+
+    Ui::TForm5& ui() { return form->ui(); }
+
+    std::uint32_t now = 100000;
+    int sampleNo = 0;
+    int afterSaves = 0;
+    t6test::TempDir tmp;
+    DataFolders folders;
+    TDM1 dm;
+    AcquisitionState st;
+    RegistryStore store{QString::fromLatin1(ProgramKey), tmp.file("Tremora6.reg")};
+    ScriptedKabrix kabrix;
+    ScriptedSendrix sendrix;
+    MeasurementWindows windows;
+    DeviceTimers timers;
+    std::unique_ptr<AcquisitionTick> tick;
+    PictureList pictures;
+    FakeSoundPlayer sounds;
+    MeasurementServices services;
+    std::unique_ptr<TForm5> form;
+};
+
+TEST_F(XYWindowTest, OpeningReadsDevicesAxesAndSetsUpTheStation)
+{
+    Open(0);
+    // Only devices of kind 0 with Messung2D = 1 are offered.
+    EXPECT_GE(ui().LMDComboBoxExt1->findText(QStringLiteral("Stavolin O'Neill")), 0);
+    EXPECT_LT(ui().LMDComboBoxExt1->findText(QStringLiteral("Seat")), 0);
+    EXPECT_EQ(ui().LMDComboBoxExt1->currentText(), QStringLiteral("Stavolin O'Neill"));
+    EXPECT_FALSE(ui().LMDGroupBox2->isHidden());
+    EXPECT_TRUE(ui().GlassButton1->isEnabled());
+    EXPECT_EQ(st.ActiveChannels, 1);
+    EXPECT_EQ(st.SensorConfig[0].ZSource, 2);
+    ASSERT_FALSE(kabrix.station.options.empty());
+    EXPECT_EQ(kabrix.station.options.back(), (std::array<int, 3>{4, 16, 3}));
+    EXPECT_TRUE(ui().Panel11->isHidden());  // single trial: no previews
+
+    st.DEVOnline = false;
+    form->Timer2Proc(nullptr);
+    EXPECT_FALSE(ui().GlassButton1->isEnabled());
+}
+
+TEST_F(XYWindowTest, SingleTrialScoreMatchesReplayAndSaveWritesOneRow)
+{
+    Open(0);
+    QueueBlocks(40);
+    form->GlassButton1Click();
+    EXPECT_FALSE(ui().GlassButton1->isEnabled());  // debounce
+    EXPECT_TRUE(timers.Entprell_Timer.isActive());
+    tick->Entprell_TimerTimer();
+    EXPECT_TRUE(ui().GlassButton1->isEnabled());
+    EXPECT_TRUE(timers.Timer1.isActive());
+    EXPECT_FALSE(timers.Timer2.isActive());
+    EXPECT_EQ(ui().GlassButton1->text(), QStringLiteral("Stop"));
+
+    // A view and zoom change while recording only changes the picture.
+    for (int i = 0; i < 8; ++i) {
+        now += 50;
+        tick->Timer1Timer(&timers.Timer1);
+    }
+    ui().TabControl1->setCurrentIndex(1);
+    ui().LMDComboBoxExt4->setCurrentIndex(2);
+    RunTicks();
+    EXPECT_FALSE(timers.Timer1.isActive());
+    EXPECT_TRUE(timers.Timer2.isActive());
+    EXPECT_TRUE(ui().GlassButton3->isEnabled());
+    EXPECT_FALSE(ui().GlassButton1->isEnabled());
+    EXPECT_EQ(sounds.played, (std::vector<int>{kSoundTrialStart, kSoundTrialEnd, kSoundRunEnd}));
+
+    // 2 s at 50 Hz: 100 samples in 20 blocks, no more.
+    EXPECT_EQ(st.DataStreams[1].size(), 20 * kSampleBlockSize);
+    const int points = st.TrialPoints[1];
+    EXPECT_LT(points, 1000);
+    EXPECT_EQ(ui().LMDLabel11->text(), QStringLiteral("%1%").arg(StabilityPercent(points)));
+
+    const QByteArray recorded = st.DataStreams[1].data();
+    form->LMDRadioButton13Click(3);
+    form->LMDButton3Click();
+    EXPECT_EQ(afterSaves, 1);
+    EXPECT_FALSE(ui().GlassButton3->isEnabled());  // discarded after the save
+    EXPECT_EQ(st.DataStreams[1].size(), 0);
+
+    const StoredMeasurement m = OnlyRow();
+    ASSERT_EQ(m.TrialCount(), 1);
+    EXPECT_EQ(m.Trials[0].Blocks, recorded);
+    ASSERT_TRUE(m.Trials[0].Header);
+    EXPECT_EQ(m.Trials[0].Header->Zoom, 4);  // the zoom at the trial's start
+    EXPECT_EQ(m.Trials[0].Header->DurationSec, 2);
+    EXPECT_EQ(m.Trials[0].HeaderBytes.size(), kTrialHeaderSize);
+    EXPECT_EQ(ReplayedPoints(m.Trials[0]), points);
+    EXPECT_EQ(Column("GERAET").toInt(), 20001);
+    EXPECT_EQ(Column("SCHMERZEN").toInt(), 3);
+    EXPECT_EQ(Column("FEHLER").toInt(), 0);
+    EXPECT_EQ(Column("MESSDAUER").toInt(), 2);
+    EXPECT_TRUE(Column("PAUSE").isNull());
+    EXPECT_EQ(Column("RIEGELEINSTELLUNG").toInt(), 0);
+    EXPECT_EQ(Column("TYP").toInt(), 100);
+}
+
+TEST_F(XYWindowTest, SeriesOfThreeWithZoomChangeAndRepeat)
+{
+    Open(1);
+    EXPECT_FALSE(ui().Panel11->isHidden());
+    ui().LMDComboBoxExt5->setCurrentIndex(1);  // 3 trials
+    QueueBlocks(200);
+    form->GlassButton1Click();
+    RunTicks();
+    EXPECT_TRUE(form->Run().PauseActive);
+    EXPECT_EQ(st.TrialIndex, 2);
+    EXPECT_EQ(ui().LMDLabel5->text(), QStringLiteral("Messdurchgang 2/3"));
+    // The next trial is taken at the new zoom.
+    ui().LMDComboBoxExt4->setCurrentIndex(2);
+    Seconds(2);
+    EXPECT_TRUE(timers.Timer1.isActive());
+    // "Fehler" while trial 2 records: the same trial after a pause.
+    for (int i = 0; i < 5; ++i) {
+        now += 50;
+        tick->Timer1Timer(&timers.Timer1);
+    }
+    form->GlassButton4Click();
+    EXPECT_FALSE(timers.Timer1.isActive());
+    EXPECT_TRUE(form->Run().PauseActive);
+    EXPECT_EQ(st.TrialIndex, 2);
+    Seconds(2);
+    RunTicks();
+    Seconds(2);
+    RunTicks();
+    EXPECT_TRUE(form->Run().Complete);
+    EXPECT_TRUE(ui().GlassButton3->isEnabled());
+    // A start for each of the four trials taken, an end for each kept one, the run's end.
+    EXPECT_EQ(sounds.played, (std::vector<int>{1, 2, 1, 1, 2, 1, 2, 5}));
+
+    std::array<QByteArray, 4> recorded;
+    for (int k = 1; k <= 3; ++k)
+        recorded[k] = st.DataStreams[k].data();
+    const int mean = SeriesStabilityPercent(st.TrialPoints.data() + 1, 3);
+    EXPECT_EQ(ui().LMDLabel11->text(), QStringLiteral("%1%").arg(mean));
+    std::array<int, 4> points{0, st.TrialPoints[1], st.TrialPoints[2], st.TrialPoints[3]};
+    // A preview click shows that trial.
+    form->Vorschau1Click(2);
+    EXPECT_EQ(form->Run().SelectedPreview, 2);
+    EXPECT_EQ(ui().LMDLabel14->text(), QStringLiteral("Teilmessung 2"));
+    EXPECT_EQ(ui().LMDLabel32->text(), QStringLiteral("| Stabilität: %1%").arg(StabilityPercent(points[2])));
+    EXPECT_FALSE(form->Vorschau(2)->Picture().isNull());
+
+    form->LMDButton3Click();
+    const StoredMeasurement m = OnlyRow();
+    ASSERT_EQ(m.TrialCount(), 3);
+    const int zooms[] = {4, 10, 10};
+    for (int k = 1; k <= 3; ++k) {
+        const StoredTrial& t = m.Trials[static_cast<std::size_t>(k - 1)];
+        EXPECT_EQ(t.Blocks, recorded[k]) << k;
+        EXPECT_EQ(t.BlockCount(), 20) << k;
+        EXPECT_EQ(t.Header->Zoom, zooms[k - 1]) << k;
+        EXPECT_EQ(ReplayedPoints(t), points[k]) << k;
+    }
+    EXPECT_EQ(Column("FEHLER").toInt(), 1);
+    EXPECT_EQ(Column("PAUSE").toInt(), 2);
+}
+
+TEST_F(XYWindowTest, TrialCutByDataTimeoutIsKeptAsFarAsRecorded)
+{
+    Open(0);
+    QueueBlocks(6);
+    form->GlassButton1Click();
+    EXPECT_EQ(RunTicks(100), 6 + 41);  // 6 ticks with data, then more than 2 s of silence
+    EXPECT_FALSE(timers.Timer1.isActive());
+    EXPECT_EQ(st.DataStreams[1].size(), 6 * kSampleBlockSize);
+    EXPECT_TRUE(ui().GlassButton3->isEnabled());
+    const auto header = DecodeTrialHeader(st.HeaderStreams[1].data());
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->DurationSec, 2);
+}
+
+TEST_F(XYWindowTest, TrialWithoutAnyDataIsNotMeasured)
+{
+    t6test::MessageRecorder messages;
+    Open(0);
+    form->GlassButton1Click();
+    RunTicks(60);
+    EXPECT_FALSE(timers.Timer1.isActive());
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("keine Messdaten")));
+    EXPECT_FALSE(ui().GlassButton3->isEnabled());  // nothing to save
+    EXPECT_EQ(st.DataStreams[1].size(), 0);
+    EXPECT_EQ(ui().LMDLabel11->text(), QStringLiteral("100%"));
+    EXPECT_EQ(ui().GlassButton1->text(), QStringLiteral("Start"));
+    // Closing asks nothing: there is no run to save.
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(messages.messages.size(), 1u);
+}
+
+TEST_F(XYWindowTest, CloseQuestion)
+{
+    t6test::MessageRecorder messages;
+    Open(0);
+    QueueBlocks(40);
+    form->GlassButton1Click();
+    now += 50;
+    tick->Timer1Timer(&timers.Timer1);
+    form->close();  // refused while recording
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, QStringLiteral("Es wird gerade eine Messung durchgeführt."));
+    RunTicks();
+
+    messages.queueAnswer(MessageAnswer::No);
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(messages.messages[1].text, QStringLiteral("Messung speichern?"));
+    EXPECT_EQ(st.MeasurementType, 0);
+    EXPECT_EQ(st.DataStreams[0].size(), 0);
+    EXPECT_EQ(dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt(), 0);
+    // The axes were written back.
+    EXPECT_NE(store.Value(QString::fromLatin1(ProgramKey), XYAxisConfigValue()), nullptr);
+
+    // Yes saves the run.
+    Open(0);
+    QueueBlocks(40);
+    form->GlassButton1Click();
+    RunTicks();
+    messages.queueAnswer(MessageAnswer::Yes);
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt(), 1);
+}
+
+TEST_F(XYWindowTest, CoordinationCountdownStartsATrialAndStopsWhenTheWindowCloses)
+{
+    st.CoordinationRunning = true;
+    Open(0);
+    EXPECT_TRUE(form->Timer1.isActive());
+    EXPECT_EQ(ui().LMDLabel16->text(), QStringLiteral("-3"));
+    form->Timer1Timer();
+    form->Timer1Timer();
+    EXPECT_FALSE(timers.Timer1.isActive());
+    form->Timer1Timer();
+    EXPECT_TRUE(timers.Timer1.isActive());  // the trial started at 0
+    EXPECT_FALSE(form->Run().RunActive);
+    QueueBlocks(40);
+    RunTicks();
+    // No question while the coordination check runs.
+    t6test::MessageRecorder messages;
+    form->close();
+    EXPECT_TRUE(messages.messages.empty());
+
+    // Closed during the countdown: the countdown ends with the window.
+    Open(0);
+    form->Timer1Timer();
+    form->close();
+    EXPECT_FALSE(form->Timer1.isActive());
+    EXPECT_FALSE(form->Countdown.Running);
+    EXPECT_TRUE(timers.Timer2.isActive() || !timers.Timer1.isActive());
+}
+
+TEST_F(XYWindowTest, AutostartWaitsForTheThresholdAndStoresFromThere)
+{
+    Open(0);
+    // Zoom level 4 (0.2 g), threshold 50 %: |x| beyond about 1638 raw units ends the wait.
+    std::vector<SampleBlock> quiet(6), moving(40);
+    for (SampleBlock& b : quiet) {
+        b.bytes[5] = 5;
+        for (int i = 0; i < 5; ++i)
+            b.setSample(i, TXYZ{500, -400, 0});
+    }
+    for (SampleBlock& b : moving) {
+        b.bytes[5] = 5;
+        for (int i = 0; i < 5; ++i)
+            b.setSample(i, TXYZ{3000, 200, 0});
+    }
+    for (const SampleBlock& b : quiet)
+        kabrix.station.queueBlocks({b});
+    for (const SampleBlock& b : moving)
+        kabrix.station.queueBlocks({b});
+    form->LMDButton2Click();
+    EXPECT_TRUE(st.AutostartArmed);
+    for (int i = 0; i < 6; ++i) {
+        now += 50;
+        tick->Timer1Timer(&timers.Timer1);
+    }
+    EXPECT_TRUE(st.AutostartArmed);
+    EXPECT_EQ(st.DataStreams[0].size(), 0);  // nothing stored while waiting
+    RunTicks();
+    EXPECT_FALSE(st.AutostartArmed);
+    // From the first block beyond the threshold: 2 s at 50 Hz.
+    EXPECT_EQ(st.DataStreams[1].size(), 20 * kSampleBlockSize);
+    EXPECT_EQ(SampleBlock::FromBytes(QByteArrayView(st.DataStreams[1].data()).first(kSampleBlockSize))->Sample(0).X,
+              3000);
+}
+
+TEST_F(XYWindowTest, SensorPanelShowsPlacesAndSelectsByClick)
+{
+    Open(0);
+    st.RadioSensorCount = 2;
+    st.SensorBattery = {84, 120, 0, 0};
+    st.SensorRssi = {0xC4, 0xC4, 0, 0};
+    form->Timer2Proc(nullptr);
+    SensorPanel* panel = ui().Sensoren;
+    EXPECT_TRUE(panel->Icon(1)->isEnabled());
+    EXPECT_EQ(panel->Icon(1)->toolTip(), QStringLiteral("SN: 12345678"));
+    EXPECT_TRUE(panel->Icon(2)->toolTip().contains(QStringLiteral("-60 db")));
+    EXPECT_TRUE(panel->Icon(3)->isEnabled());
+    EXPECT_FALSE(panel->Icon(4)->isEnabled());
+    EXPECT_EQ(st.BatteryIconState[1], 3);
+    QTest::mouseClick(panel->Frame(3), Qt::LeftButton);
+    EXPECT_EQ(st.ActiveChannels, 4);
+    QTest::mouseClick(panel->Frame(4), Qt::LeftButton);  // an empty place takes no click
+    EXPECT_EQ(st.ActiveChannels, 4);
+    QString device;
+    services.OpenSensorSettings = [&](const QString& name) { device = name; };
+    form.reset(new TForm5(services));  // the services are copied at creation
+    windows.Register(TypeStavolinXY, form.get());
+    Open(0);
+    QTest::mouseClick(ui().Sensoren->Frame(1), Qt::RightButton);
+    EXPECT_EQ(device, QStringLiteral("Stavolin O'Neill"));
+    // The trial records with the sensor chosen.
+    st.RadioSensorCount = 2;
+    form->Timer2Proc(nullptr);
+    QTest::mouseClick(ui().Sensoren->Frame(2), Qt::LeftButton);
+    form->GlassButton1Click();
+    EXPECT_EQ(st.AcquireChannelMask[0], 2);
+    EXPECT_EQ(DecodeTrialHeader(st.HeaderStreams[0].data())->SensorMask, 2);
+}
+
+TEST_F(XYWindowTest, ContinuousRoundsEndByTimeoutAndAreSavedThroughTheClosingQuestion)
+{
+    t6test::MessageRecorder messages;
+    Open(2);
+    EXPECT_TRUE(ui().GlassButton3->isHidden());
+    EXPECT_TRUE(ui().GlassButton2->isHidden());
+    QueueBlocks(50);  // two full rounds of 20 blocks and half a third
+    form->GlassButton1Click();
+    RunTicks(200);
+    EXPECT_FALSE(timers.Timer1.isActive());
+    // save_continous is off: only the last round is kept.
+    EXPECT_EQ(st.DataStreams[1].size(), 10 * kSampleBlockSize);
+    const QByteArray kept = st.DataStreams[1].data();
+    messages.queueAnswer(MessageAnswer::Yes);
+    form->close();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, QStringLiteral("Messung speichern?"));
+    const StoredMeasurement m = OnlyRow();
+    ASSERT_EQ(m.TrialCount(), 1);
+    EXPECT_EQ(m.Trials[0].Blocks, kept);
+}
+
+TEST_F(XYWindowTest, DurationEditRefusesZeroAndEscapeRestores)
+{
+    Open(0);
+    ui().LMDEdit1->setText(QStringLiteral("00"));
+    form->LMDEdit1Change();
+    EXPECT_FALSE(ui().GlassButton1->isEnabled());
+    EXPECT_FALSE(form->LMDEdit1Exit());
+    EXPECT_EQ(st.ProgramSettings.StavlinXYSettings.messdauer, 2);
+    ui().LMDEdit1->setText(QStringLiteral("7"));
+    EXPECT_TRUE(form->LMDEdit1Exit());
+    EXPECT_EQ(st.ProgramSettings.StavlinXYSettings.messdauer, 7);
+}
+
+}  // namespace

@@ -12,7 +12,6 @@
 #include "core/data/folders.h"
 #include "core/data/schema.h"
 #include "platform/firebird/database.h"
-#include "platform/firebird/script.h"
 
 int main(int argc, char** argv)
 {
@@ -51,11 +50,7 @@ int main(int argc, char** argv)
                 // not there yet: create it below
             }
         }
-        t6::fb::Database db;
-        db.create(params);
-        t6::fb::RunScript(db, t6::CurrentSchemaScript());
-        db.commit();
-        db.disconnect();
+        t6::CreateCurrentDatabase(params);
         out << "Die Datenbank " << params.database << " wurde angelegt.\n";
         return 0;
     } catch (const t6::fb::DatabaseError& e) {

@@ -1,6 +1,7 @@
 #include "core/data/schema.h"
 
 #include "platform/firebird/database.h"
+#include "platform/firebird/script.h"
 
 #include <QRegularExpression>
 
@@ -321,6 +322,15 @@ QString FullUpgradeScript()
 QString CurrentSchemaScript()
 {
     return BaseSchemaScript() + FullUpgradeScript();
+}
+
+void CreateCurrentDatabase(const fb::ConnectionParams& params)
+{
+    fb::Database db;
+    db.create(params);
+    fb::RunScript(db, CurrentSchemaScript());
+    db.commit();
+    db.disconnect();
 }
 
 QString MissingUpgradeScript(fb::Database& db)

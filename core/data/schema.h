@@ -9,6 +9,7 @@
 
 namespace t6::fb {
 class Database;
+struct ConnectionParams;
 }
 
 namespace t6 {
@@ -51,6 +52,10 @@ SchemaState ProbeSchema(fb::Database& db);
 
 // The whole current schema for a new database: base plus upgrade.
 QString CurrentSchemaScript();
+
+// Creates a new database with the current schema (what an installer does)
+// and closes it again. Throws fb::DatabaseError when that fails.
+void CreateCurrentDatabase(const fb::ConnectionParams& params);
 
 // Update statements of a dataset over table (IBX style named parameters):
 // refresh selects the row whose COUNTER is :COUNTER, modify sets every

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "actions_fixture.h"
+#include "test_database.h"
 #include "core/data/folders.h"
 #include "core/data/schema.h"
 #include "platform/firebird/database.h"
@@ -21,15 +22,9 @@ class DbActions : public ActionsFixture {
 public:
     DbActions()
     {
-        folders = t6::MakeDataFolders(tmp.path() + "/root", tmp.path() + "/temp/Kessmar");
-        QDir().mkpath(folders.databaseDir);
-        connection.database = folders.databaseFile;
-        {
-            t6::fb::Database db;
-            db.create(connection);
-            t6::fb::RunScript(db, t6::CurrentSchemaScript());
-            db.disconnect();
-        }
+        const t6test::SchemaDatabase created = t6test::CreateSchemaDatabase(tmp.path());
+        folders = created.folders;
+        connection = created.connection;
         ok = dm.DataModuleCreate(folders, connection);
     }
 

@@ -52,13 +52,7 @@ protected:
         connection.database = folders.databaseFile;
     }
 
-    void CreateCurrent()
-    {
-        Database db;
-        db.create(connection);
-        t6::fb::RunScript(db, t6::CurrentSchemaScript());
-        db.disconnect();
-    }
+    void CreateCurrent() { t6::CreateCurrentDatabase(connection); }
 
     // An old database: two patients, their measurements and measurements
     // whose patient is gone.

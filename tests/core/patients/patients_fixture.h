@@ -12,21 +12,16 @@
 #include "core/data/tdm1.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
+#include "test_database.h"
 #include "test_support.h"
 
 class PatientsDbTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folders = t6::MakeDataFolders(tmp.path() + "/root", tmp.path() + "/temp/Kessmar");
-        QDir().mkpath(folders.databaseDir);
-        connection.database = folders.databaseFile;
-        {
-            t6::fb::Database db;
-            db.create(connection);
-            t6::fb::RunScript(db, t6::CurrentSchemaScript());
-            db.disconnect();
-        }
+        const t6test::SchemaDatabase created = t6test::CreateSchemaDatabase(tmp.path());
+        folders = created.folders;
+        connection = created.connection;
         ASSERT_TRUE(dm.DataModuleCreate(folders, connection))
             << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
         messages.messages.clear();

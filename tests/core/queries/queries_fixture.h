@@ -16,6 +16,7 @@
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
 #include "platform/i18n/string_table.h"
+#include "test_database.h"
 #include "test_support.h"
 
 namespace t6test {
@@ -35,15 +36,9 @@ class QueryDatabase {
 public:
     QueryDatabase()
     {
-        folders = t6::MakeDataFolders(tmp.path() + "/root", tmp.path() + "/temp/Kessmar");
-        QDir().mkpath(folders.databaseDir);
-        connection.database = folders.databaseFile;
-        {
-            t6::fb::Database db;
-            db.create(connection);
-            t6::fb::RunScript(db, t6::CurrentSchemaScript());
-            db.disconnect();
-        }
+        const t6test::SchemaDatabase created = t6test::CreateSchemaDatabase(tmp.path());
+        folders = created.folders;
+        connection = created.connection;
         dm = std::make_unique<t6::TDM1>();
         ok = dm->DataModuleCreate(folders, connection);
         FillLabels(state.Labels);

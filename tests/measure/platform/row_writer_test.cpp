@@ -16,6 +16,7 @@
 #include "core/data/tdm1.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
+#include "test_database.h"
 #include "test_support.h"
 
 using namespace t6;
@@ -46,14 +47,12 @@ class RowWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folders = MakeDataFolders(tmp.path() + "/root", tmp.path() + "/temp/Kessmar");
-        QDir().mkpath(folders.databaseDir);
-        fb::ConnectionParams p;
-        p.database = folders.databaseFile;
+        const t6test::SchemaDatabase created = t6test::CreateSchemaDatabase(tmp.path());
+        folders = created.folders;
+        const fb::ConnectionParams& p = created.connection;
         {
             fb::Database init;
-            init.create(p);
-            fb::RunScript(init, CurrentSchemaScript());
+            init.connect(p);
             fb::RunScript(init, QStringLiteral(R"(
                 insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D) values (20001, 'Stavolin Praxis', 0, 1, 1);
                 insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D) values (20002, 'Stavolin O''Neill', 0, 0, 1);

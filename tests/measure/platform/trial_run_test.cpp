@@ -17,6 +17,7 @@
 #include "measure/platform/sensor_panel.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
+#include "test_database.h"
 #include "test_support.h"
 
 using namespace t6;
@@ -247,16 +248,9 @@ TEST(SavepointSinkTest, FailedSaveLeavesNoRowPendingInTheSharedTransaction)
 {
     t6test::TempDir tmp;
     t6test::MessageRecorder messages;
-    const DataFolders folders = MakeDataFolders(tmp.path() + "/root", tmp.path() + "/temp/Kessmar");
-    QDir().mkpath(folders.databaseDir);
-    fb::ConnectionParams p;
-    p.database = folders.databaseFile;
-    {
-        fb::Database init;
-        init.create(p);
-        fb::RunScript(init, CurrentSchemaScript());
-        init.disconnect();
-    }
+    const t6test::SchemaDatabase created = t6test::CreateSchemaDatabase(tmp.path());
+    const DataFolders& folders = created.folders;
+    const fb::ConnectionParams& p = created.connection;
     TDM1 dm;
     ASSERT_TRUE(dm.DataModuleCreate(folders, p));
     FailingAfterInsertSink failing(dm);

@@ -34,6 +34,7 @@
 #include "platform/media/picture_list.h"
 #include "platform/media/sound_player.h"
 #include "platform/registry/registry_store.h"
+#include "test_database.h"
 #include "test_support.h"
 #include "ui_tform5.h"
 
@@ -48,14 +49,12 @@ protected:
     void SetUp() override
     {
         SetTickSource([this] { return now; });
-        folders = MakeDataFolders(tmp.path() + "/root", tmp.path() + "/temp/Kessmar");
-        QDir().mkpath(folders.databaseDir);
-        fb::ConnectionParams p;
-        p.database = folders.databaseFile;
+        const t6test::SchemaDatabase created = t6test::CreateSchemaDatabase(tmp.path());
+        folders = created.folders;
+        const fb::ConnectionParams& p = created.connection;
         {
             fb::Database init;
-            init.create(p);
-            fb::RunScript(init, CurrentSchemaScript());
+            init.connect(p);
             fb::RunScript(init, QStringLiteral(R"(
                 insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D) values (20001, 'Stavolin O''Neill', 0, 0, 1);
                 insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D) values (20002, 'Seat', 1, 0, 0);

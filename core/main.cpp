@@ -1,0 +1,20 @@
+// tremora6: the main program of the Tremora 6 suite.
+//
+// Environment: TREMORA_DATA_ROOT (data root of the database folder),
+// TREMORA_CONFIG_DIR (folder of the settings store), TREMORA_DEVICES
+// ("simulator", "simulator:<file>" or "none"), TREMORA_DB_PATH / _USER /
+// _PASSWORD (database connection), TREMORA_UPDATE_URL (update server).
+#include <QApplication>
+#include <QLocale>
+
+#include "core/startup.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tremora6"));
+    QApplication::setOrganizationName(QStringLiteral("Kessmar"));
+    // The user's locale before anything else reads numbers or dates.
+    QLocale::setDefault(QLocale::system());
+    return t6::RunTremora(t6::StartOptions{});
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The start and end of tremora6 as one sequence that tests can run in the
+// process: locale, language pack with its kept choice, splash window and
+// its pause, data module, main window; and the shut-down after the message
+// loop.
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/data/tdm1.h"
+#include "core/main_logic.h"
+#include "core/picker/tform6.h"
+#include "core/tform1.h"
+#include "core/tstartform.h"
+#include "platform/i18n/language_pack.h"
+#include "platform/media/sound_player.h"
+
+namespace t6 {
+
+struct AcquisitionState;
+class RegistryStore;
+
+struct StartOptions {
+    // Data root of the database folder; empty: TREMORA_DATA_ROOT or the
+    // user's data folder.
+    QString dataRoot;
+    // The private temporary folder; empty: the default below the user's
+    // temporary directory.
+    QString tempDir;
+    // Folder of the pictures, sounds, translations, manual and external
+    // evaluation; empty: the program's own folder.
+    QString programDir;
+    // The settings store; null: the program's store (TREMORA_CONFIG_DIR).
+    RegistryStore* store = nullptr;
+    // The state; null: the program's one (State()).
+    AcquisitionState* state = nullptr;
+    // The screen to check; unset: the primary screen.
+    std::optional<QSize> screenSize;
+    // The pause after the splash is shown (2000 ms).
+    int splashPauseMs = 2000;
+    std::function<void(int)> pause;  // empty: a blocking pause
+    // The sound list's player; null: the QSoundEffect player.
+    std::unique_ptr<SoundPlayer> sounds;
+    // Creates the device libraries for the sample-rate setting; empty: the
+    // backend of TREMORA_DEVICES (default: the live simulator).
+    std::function<DeviceBackend(int sampleRateIndex)> makeBackend;
+    // Starts the external evaluation; empty: t6::StartProgram.
+    ProgramStarter starter;
+    // Show the windows (tests may leave them hidden).
+    bool show = true;
+    // RunTremora installs the message boxes as the handler of t6::ShowMessage
+    // (tests answer through their own handler instead).
+    bool messageBoxes = true;
+};
+
+enum class StartResult { Running, DatabaseFailed, ScreenUnsupported };
+
+// Everything created at start, destroyed at exit in reverse order.
+class Tremora {
+public:
+    ~Tremora();
+    AcquisitionState* state = nullptr;
+    RegistryStore* store = nullptr;
+    std::unique_ptr<RegistryStore> ownStore;
+    LanguagePack language;
+    std::unique_ptr<SoundPlayer> sounds;
+    std::unique_ptr<TStartForm> StartForm;
+    std::unique_ptr<TDM1> DM1;
+    std::unique_ptr<TForm1> Form1;
+    // The windows after the main window, in their creation order.
+    std::unique_ptr<TForm6> Form6;  // measurement picker
+
+    // Shut-down: the main window's destruction work (settings written,
+    // streams freed, base station closed). Runs once.
+    void Shutdown();
+};
+
+// Runs the start sequence. On failure *result says why (the message has
+// been shown) and the returned object holds what was created so far; the
+// settings have not been written and Shutdown does nothing.
+std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result);
+
+// The whole program: start, message loop, shut-down. Returns the exit code.
+int RunTremora(StartOptions options);
+
+}  // namespace t6

@@ -1,6 +1,6 @@
 // Tremora_RFTool: service tool for the radio device (channel scan, channel
 // change, join). Argument 1: scan parameter (default 8).
-// TREMORA_DEVICES=sim runs it on the simulated radio device.
+// TREMORA_DEVICES=simulator (or sim) runs it on the simulated radio device.
 #include <QApplication>
 
 #include "platform/hid/backend_choice.h"

@@ -7,7 +7,13 @@
 
 namespace t6::hid {
 
-bool SimulatorChosen() { return qgetenv("TREMORA_DEVICES").trimmed().toLower() == "sim"; }
+// The same variable chooses the main program's device simulator, so its
+// values ("simulator", "simulator:<file>") choose the radio simulator too.
+bool SimulatorChosen()
+{
+    const QByteArray v = qgetenv("TREMORA_DEVICES").trimmed().toLower();
+    return v == "sim" || v == "simulator" || v.startsWith("simulator:");
+}
 
 std::unique_ptr<HidBackend> CreateHidBackend()
 {

@@ -1,6 +1,8 @@
 #include "core/startup.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QSettings>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
@@ -10,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "core/actions/dialog_window.h"
 #include "core/records/acquisition_state.h"
 #include "platform/common/messages.h"
 #include "platform/common/timers.h"
@@ -81,8 +84,20 @@ private:
 Tremora::~Tremora()
 {
     // Later windows refer to the main window; the main window refers to the
-    // data module and the splash window.
+    // data module and the splash window. The action registry forgets the
+    // windows before they go.
+    if (Form1) {
+        WindowRegistry& registry = Form1->Actions().Windows();
+        for (const char* kind : {"TForm13", "TForm5", "TForm4"})
+            registry.Unregister(QLatin1String(kind));
+        if (Form1->Devices())
+            Form1->Devices()->windows().Register(100, nullptr);
+    }
+    Form13.reset();
+    Form5.reset();
+    SensorSettings.reset();
     Form6.reset();
+    Form4.reset();
     Form1.reset();
     DM1.reset();
     StartForm.reset();
@@ -151,7 +166,15 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     t->DM1->SetEvents(t->Form1.get());
     t->Form1->SetStartForm(t->StartForm.get());
     t->Form1->SetProgramStarter(options.starter);
-    t->Form1->SetUpdateAddress(qEnvironmentVariable("TREMORA_UPDATE_URL"));
+    // The update server: TREMORA_UPDATE_URL, else "UpdateURL" of section
+    // [Update] in the installation settings; none by default.
+    QString updateAddress = qEnvironmentVariable("TREMORA_UPDATE_URL");
+    if (updateAddress.isEmpty() && QFileInfo::exists(folders.settingsFile))
+        updateAddress = QSettings(folders.settingsFile, QSettings::IniFormat)
+                            .value(QStringLiteral("Update/UpdateURL"))
+                            .toString()
+                            .trimmed();
+    t->Form1->SetUpdateAddress(updateAddress);
 
     QSize screen;
     if (options.screenSize)
@@ -183,9 +206,47 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     }
     // The other windows, in their order; they take their pictures from the
     // main window's picture list.
+    TForm1& form1 = *t->Form1;
+    WindowRegistry& registry = form1.Actions().Windows();
+    const auto registerDialog = [&t, &registry](const char* kind, QDialog* dialog) {
+        t->actionWindows.push_back(std::make_unique<DialogActionWindow>(dialog));
+        registry.Register(QLatin1String(kind), t->actionWindows.back().get());
+    };
+    // The practice details take the settings just read.
+    t->Form4 = std::make_unique<TForm4>(st);
+    registerDialog("TForm4", t->Form4.get());
     t->Form6 = std::make_unique<TForm6>(*t->DM1, st);
-    t->Form6->setFilterSource([form1 = t->Form1.get()] { return form1->FilterOn(); });
-    t->Form6->setPictures(&t->Form1->LMDPNGImageList1);
+    t->Form6->setFilterSource([&form1] { return form1.FilterOn(); });
+    t->Form6->setPictures(&form1.LMDPNGImageList1);
+    DeviceStation& devices = *form1.Devices();
+    t->SensorSettings = std::make_unique<SensorSettingsWindow>(st, devices.sendrix(), &form1.LMDPNGImageList1);
+
+    // The platform's XY window.
+    MeasurementServices& services = t->services;
+    services.State = &st;
+    services.Timer1 = &devices.timers().Timer1;
+    services.Timer2 = &devices.timers().Timer2;
+    services.EntprellTimer = &devices.timers().Entprell_Timer;
+    services.Station = &devices.kabrix();
+    services.Registry = t->store;
+    services.Data = t->DM1.get();
+    services.Pictures = &form1.LMDPNGImageList1;
+    services.Sounds = &form1.LMDWaveList1;
+    services.OeffnePatient = [&form1] { form1.Actions().Execute(QStringLiteral("OeffnePatient")); };
+    services.Patientname = [&form1] { return form1.PatientNameText(); };
+    services.AfterSave = [&form1] { form1.ShowCurrentPatient(); };
+    services.OpenSensorSettings = [sensors = t->SensorSettings.get()](const QString& deviceName) {
+        sensors->Open(deviceName);
+    };
+    t->Form5 = std::make_unique<TForm5>(services);
+    devices.windows().Register(100, t->Form5.get());
+    registry.RegisterFunction(QStringLiteral("TForm5"), [form5 = t->Form5.get(), &st, &form1] {
+        return OpenPlatformXY(*form5, st, form1.PatientNameText());
+    });
+
+    // Last: the autostart threshold ("&Autostartschwelle").
+    t->Form13 = std::make_unique<TForm13>(st, &form1.LMDPNGImageList1);
+    registerDialog("TForm13", t->Form13.get());
 
     if (options.show)
         t->Form1->showMaximized();

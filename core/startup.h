@@ -8,12 +8,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "core/actions/window_registry.h"
 #include "core/data/tdm1.h"
+#include "core/dialogs/tform13.h"
+#include "core/dialogs/tform4.h"
 #include "core/main_logic.h"
 #include "core/picker/tform6.h"
 #include "core/tform1.h"
+#include "core/sensor_settings_window.h"
 #include "core/tstartform.h"
+#include "measure/platform/measurement_window.h"
+#include "measure/platform/tform5.h"
 #include "platform/i18n/language_pack.h"
 #include "platform/media/sound_player.h"
 
@@ -70,7 +77,15 @@ public:
     std::unique_ptr<TDM1> DM1;
     std::unique_ptr<TForm1> Form1;
     // The windows after the main window, in their creation order.
+    std::unique_ptr<TForm4> Form4;  // practice details
     std::unique_ptr<TForm6> Form6;  // measurement picker
+    std::unique_ptr<SensorSettingsWindow> SensorSettings;
+    // What the measurement windows use of the main window.
+    MeasurementServices services;
+    std::unique_ptr<TForm5> Form5;  // the platform's XY measurement
+    std::unique_ptr<TForm13> Form13;  // autostart threshold
+    // The entries of the action registry for the windows above.
+    std::vector<std::unique_ptr<ActionWindow>> actionWindows;
 
     // Shut-down: the main window's destruction work (settings written,
     // streams freed, base station closed). Runs once.

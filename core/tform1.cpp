@@ -1,7 +1,6 @@
 #include "core/tform1.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -14,6 +13,8 @@
 #include <QTimer>
 
 #include "core/acquisition/pipeline.h"
+#include "core/actions/action_menu_builder.h"
+#include "core/actions/dialog_window.h"
 #include "core/queries/query_builder.h"
 #include "core/records/acquisition_state.h"
 #include "core/settings/settings.h"
@@ -98,44 +99,81 @@ TForm1::TForm1(AcquisitionState& state, TDM1& dm, RegistryStore& store, Language
         connect(t.remove, &QPushButton::clicked, this, [this, tag] { rkGlassButton17Click(tag); });
         t.picture->installEventFilter(this);
     }
-    linkClicks_.insert(ui_->LMDLabel5, [this] { LMDLabel5Click(); });
-    // The other patient links run actions whose windows come later: they
-    // keep their look and hover, and a click does nothing yet.
-    for (QLabel* l : {ui_->LMDLabel3, ui_->LMDLabel4, ui_->LMDLabel6, ui_->LMDLabel7})
-        linkClicks_.insert(l, [] {});
+    // The patient links run the actions of the menu "Patientendaten".
+    const auto link = [this](QLabel* label, const char* action) {
+        linkClicks_.insert(label, [this, action] { actions_->Execute(QLatin1String(action)); });
+    };
+    link(ui_->LMDLabel3, "EditPatient");
+    link(ui_->LMDLabel4, "PrintPatient");
+    link(ui_->LMDLabel5, "ClosePatient");
+    link(ui_->LMDLabel6, "NewPatient");
+    link(ui_->LMDLabel7, "OeffnePatient");
     for (QObject* o : linkClicks_.keys())
         o->installEventFilter(this);
 
     connect(ui_->LMDScrollBar1, &QScrollBar::valueChanged, this, &TForm1::LMDScrollBar1Scroll);
-    connect(ui_->Beenden, &QAction::triggered, this, &TForm1::BeendenExecute);
-    connect(ui_->ClosePatient, &QAction::triggered, this, &TForm1::ClosePatientExecute);
-    connect(ui_->Action11, &QAction::triggered, this, &TForm1::Action11Execute);
-    connect(ui_->Anleitung, &QAction::triggered, this, &TForm1::AnleitungExecute);
 
-    // Actions whose menu places come with the full menu bar; the data module
-    // and the start-up already switch their visibility.
-    DSVG_Auswertung = new QAction(tr("&DSVG-Auswertung"), this);
-    DSVG_Auswertung->setObjectName(QStringLiteral("DSVG_Auswertung"));
-    DSVG_Auswertung->setVisible(false);
-    connect(DSVG_Auswertung, &QAction::triggered, this, &TForm1::DSVG_AuswertungExecute);
-    ui_->menuDatei->insertAction(ui_->Beenden, DSVG_Auswertung);
-    ui_->menuDatei->insertSeparator(ui_->Beenden);
-    reorg = new QAction(tr("&Gelöschte Datensätze entgültig entfernen"), this);
-    reorg->setObjectName(QStringLiteral("reorg"));
-    reorg->setVisible(false);
-    addAction(reorg);
+    // The actions and the menu bar built from them.
+    actions_ = std::make_unique<MainActions>(st_, dm_, *this, language_, LMDWaveList1, programDir_, this);
+    builder_ = std::make_unique<ActionMenuBuilder>(ui_->ActionMainMenuBar1, *actions_, &LMDPNGImageList1, this);
+    BindLaunchButtons();
+    // The links follow the enabled state of their actions.
+    connect(actions_.get(), &MainActions::actionChanged, this, [this](const QString& name) {
+        if (name == QLatin1String("EditPatient"))
+            ui_->LMDLabel3->setEnabled(actions_->IsEnabled(name));
+        else if (name == QLatin1String("PrintPatient"))
+            ui_->LMDLabel4->setEnabled(actions_->IsEnabled(name));
+        else if (name == QLatin1String("ClosePatient"))
+            ui_->LMDLabel5->setEnabled(actions_->IsEnabled(name));
+    });
+    // The data module and the start-up switch these on.
+    actions_->SetVisible(QStringLiteral("DSVG_Auswertung"), false);
+    actions_->SetVisible(QStringLiteral("reorg"), false);
 
     ApplyStyle();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The windows and the menu refer to the actions: they go first.
+    windows_.reset();
+    builder_.reset();
+}
+
+void TForm1::BindLaunchButtons()
+{
+    // The buttons of the three device boxes; the seat buttons follow the
+    // radio modules through their actions.
+    const std::pair<QPushButton*, const char*> buttons[] = {
+        {ui_->rkGlassButton1, "Stavolin_XY"},
+        {ui_->rkGlassButton2, "Stavolin_StandSchrittMessung"},
+        {ui_->rkGlassButton3, "Stavolin_StavoKybernetikTest"},
+        {ui_->rkGlassButton7, "Dovrana_XY"},
+        {ui_->rkGlassButton8, "Dovrana_XtYt"},
+        {ui_->rkGlassButton9, "Dovrana_2fach"},
+        {ui_->rkGlassButton11, "Sitzsystem_XY"},
+        {ui_->rkGlassButton12, "Sitzsystem_XtYt"},
+        {ui_->rkGlassButton13, "Sitzsystem_seitlich"},
+        {ui_->rkGlassButton14, "Sitzsystem_Kreise"},
+        {ui_->rkGlassButton15, "Sitztacho"},
+    };
+    for (const auto& [button, action] : buttons)
+        builder_->BindButton(button, QLatin1String(action));
+}
+
+void TForm1::SetStartForm(TStartForm* startForm)
+{
+    startForm_ = startForm;
+    aboutBox_ = startForm ? std::make_unique<DialogActionWindow>(startForm) : nullptr;
+    actions_->Windows().Register(QStringLiteral("TStartForm"), aboutBox_.get());
+}
 
 // ---- Creation ---------------------------------------------------------------
 
 bool TForm1::FormCreate(const QSize& screen, const std::function<DeviceBackend(int)>& makeBackend)
 {
     // 1. The external stance/step evaluation.
-    SetDsvgAuswertungVisible(DsvgAuswertungAvailable(dm_, programDir_));
+    actions_->UpdateDsvgAuswertung();
     // 2.
     st_.ConditionList.clear();
     st_.ExternalEvalParams.clear();
@@ -181,11 +219,22 @@ bool TForm1::FormCreate(const QSize& screen, const std::function<DeviceBackend(i
     st_.RadioDeviceCount = 0;
     devices_ = std::make_unique<DeviceStation>(st_, makeBackend(st_.ProgramSettings.SamplerateIndex), *this);
     // 15.
-    UpdateAnleitung();
+    actions_->UpdateAnleitung();
     // 16.
-    BuildLanguageMenu();
+    builder_->BuildLanguageMenu();
     // 17.
     ReloadStrRes();
+    // The patient windows take their pictures from the list read above.
+    windows_ = std::make_unique<PatientWindows>(dm_, st_, LMDPNGImageList1, store_, *this, this);
+    actions_->Windows().RegisterFunction(QStringLiteral("TPat_Gruppen"), [this] {
+        windows_->ManageGroups();
+        return 0;
+    });
+    actions_->Windows().RegisterFunction(QStringLiteral("TDBFilterForm"), [this] {
+        windows_->FilterCriteria();
+        return 0;
+    });
+    actions_->Refresh();
     Ladepatient();
     created_ = true;
     if (!problems.isEmpty())
@@ -394,16 +443,7 @@ void TForm1::FormShow()
 {
     Guarded([this] { SetReorgVisible(CountRecyclers(dm_)); });
     if (st_.ProgramSettings.CheckUpdate) {
-        UpdateCheckContext context;
-        context.baseAddress = updateAddress_;
-        context.tempDir = st_.TempDir.isEmpty() ? dm_.Folders().tempDir : st_.TempDir;
-        const ProgramVersion v = OwnVersion();
-        context.ownVersion = OwnVersionText(v.major, v.minor, v.release);
-        context.closeSplash = [this] {
-            if (startForm_ && startForm_->Tag() == 0)
-                startForm_->hide();
-        };
-        if (CheckForUpdates(true, context) == UpdateCheckResult::EndProgram)
+        if (CheckForUpdates(true, UpdateContext()) == UpdateCheckResult::EndProgram)
             QTimer::singleShot(0, this, &QWidget::close);
     }
 }
@@ -449,8 +489,6 @@ void TForm1::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange) {
         ui_->retranslateUi(this);
-        DSVG_Auswertung->setText(tr("&DSVG-Auswertung"));
-        reorg->setText(tr("&Gelöschte Datensätze entgültig entfernen"));
         ReloadStrRes();
         // The texts that follow the loaded patient, in the new language; the
         // tile titles follow at the next refresh.
@@ -478,7 +516,7 @@ void TForm1::changeEvent(QEvent* event)
 void TForm1::Ladepatient()
 {
     Guarded([this] {
-        view_ = t6::Ladepatient(dm_, st_, filterOn_);
+        view_ = t6::Ladepatient(dm_, st_, FilterOn());
         ApplyView();
     });
 }
@@ -486,12 +524,10 @@ void TForm1::Ladepatient()
 void TForm1::ApplyView()
 {
     ui_->Patientname->setText(view_.patientName);
-    for (QLabel* l : {ui_->LMDLabel3, ui_->LMDLabel4, ui_->LMDLabel5})
-        l->setEnabled(view_.linksEnabled);
-    ui_->ClosePatient->setEnabled(view_.linksEnabled);
-    for (const char* name : {"EditPatient", "PrintPatient"})
-        if (QAction* a = ActionByName(QString::fromLatin1(name)))
-            a->setEnabled(view_.linksEnabled);
+    actions_->SetPatientLoaded(view_.linksEnabled);
+    ui_->LMDLabel3->setEnabled(actions_->IsEnabled(QStringLiteral("EditPatient")));
+    ui_->LMDLabel4->setEnabled(actions_->IsEnabled(QStringLiteral("PrintPatient")));
+    ui_->LMDLabel5->setEnabled(actions_->IsEnabled(QStringLiteral("ClosePatient")));
     ui_->LMDLabel7->setText(view_.rowLinkText);
     ui_->LMDLabel12->setText(view_.listHeader);
     ui_->LMDSimplePanel13->setVisible(view_.scrollVisible);
@@ -562,7 +598,7 @@ void TForm1::LMDLabel17Click(int tag)
     st_.MeasurementType = e.Typ;
     if (action == TileClick::ExternalEval) {
         st_.ExternalEvalParams = ExternalEvalParamsFor(e.Counter);
-        DSVG_AuswertungExecute();
+        actions_->Execute(QStringLiteral("DSVG_Auswertung"));
         st_.ExternalEvalParams.clear();
         return;
     }
@@ -581,7 +617,7 @@ void TForm1::rkGlassButton17Click(int tag)
         st_.SelectedMeasurement = st_.MessHeaders[std::size_t(i)].Counter;
         ConditionList lines;
         lines.add(QStringLiteral("Counter = ?"), {st_.SelectedMeasurement});
-        ApplyQuery(dm_.Messungen, FillSQLForMessungen(st_.FilterCriteria, filterOn_, lines));
+        ApplyQuery(dm_.Messungen, FillSQLForMessungen(st_.FilterCriteria, FilterOn(), lines));
         dm_.Messungen.open();
         // The row is gone already (another workstation): nothing to do.
         if (dm_.Messungen.recordCount() != 1)
@@ -590,7 +626,7 @@ void TForm1::rkGlassButton17Click(int tag)
             return;
         dm_.Messungen.deleteRecord();
         dm_.CommitRetaining();
-        FillMessHeader(dm_, st_, filterOn_);
+        FillMessHeader(dm_, st_, FilterOn());
         deleted = true;
     });
     if (deleted)
@@ -641,86 +677,70 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 // ---- Actions ----------------------------------------------------------------
 
 void TForm1::LMDLabel5Click() { ClosePatientExecute(); }
+void TForm1::ClosePatientExecute() { actions_->Execute(QStringLiteral("ClosePatient")); }
+void TForm1::BeendenExecute() { actions_->Execute(QStringLiteral("Beenden")); }
+void TForm1::Action11Execute() { actions_->Execute(QStringLiteral("Action11")); }
+void TForm1::AnleitungExecute() { actions_->Execute(QStringLiteral("Anleitung")); }
+void TForm1::DSVG_AuswertungExecute() { actions_->Execute(QStringLiteral("DSVG_Auswertung")); }
+void TForm1::SpracheExecute(int tag) { actions_->SpracheExecute(tag); }
 
-void TForm1::ClosePatientExecute()
+// ---- MainActionsHost and PatientWindowsHost -------------------------------
+
+QString TForm1::PatientNameText() const { return ui_->Patientname->text(); }
+
+// The link is disabled while the mouse may still be over it.
+void TForm1::ResetCloseLinkColor() { SetLinkColor(ui_->LMDLabel5, false); }
+
+void TForm1::OeffnePatient()
 {
-    if (!ui_->ClosePatient->isEnabled())
-        return;
-    // The link is disabled while the mouse may still be over it.
-    SetLinkColor(ui_->LMDLabel5, false);
-    st_.CurrentPatient = 0;
+    if (windows_)
+        windows_->OeffnePatient();
+}
+
+int TForm1::NewPatient() { return windows_ ? windows_->NewPatient() : 0; }
+
+int TForm1::EditPatient() { return windows_ ? windows_->EditPatient() : 0; }
+
+void TForm1::PrintPatient()
+{
+    if (windows_)
+        windows_->PrintPatient();
+}
+
+bool TForm1::PrintPatientAvailable() const { return windows_ && windows_->PrintAvailable(); }
+
+void TForm1::CloseMainWindow() { close(); }
+
+UpdateCheckContext TForm1::UpdateContext() const
+{
+    UpdateCheckContext context;
+    context.baseAddress = updateAddress_;
+    context.tempDir = st_.TempDir.isEmpty() ? dm_.Folders().tempDir : st_.TempDir;
+    const ProgramVersion v = OwnVersion();
+    context.ownVersion = OwnVersionText(v.major, v.minor, v.release);
+    context.closeSplash = [startForm = startForm_] {
+        if (startForm && startForm->Tag() == 0)
+            startForm->hide();
+    };
+    return context;
+}
+
+void TForm1::LanguageSwitched()
+{
+    ReloadStrRes();
+    FormResize();
+}
+
+void TForm1::ShowCurrentPatient()
+{
+    Guarded([this] { FillMessHeader(dm_, st_, FilterOn()); });
     Ladepatient();
 }
 
-void TForm1::BeendenExecute() { close(); }
-
-void TForm1::Action11Execute()
+void TForm1::SwitchFilterOn()
 {
-    if (startForm_)
-        startForm_->exec();
-}
-
-void TForm1::AnleitungExecute() { OpenDocument(ManualPath(programDir_, Str("Benutzerhandbuch"))); }
-
-void TForm1::DSVG_AuswertungExecute() { StartDsvgAuswertung(programDir_, st_.ExternalEvalParams, starter_); }
-
-void TForm1::UpdateAnleitung()
-{
-    ui_->Anleitung->setVisible(QFileInfo::exists(ManualPath(programDir_, Str("Benutzerhandbuch"))));
-}
-
-void TForm1::BuildLanguageMenu()
-{
-    ui_->menuSprache->clear();
-    delete languageGroup_;
-    languageGroup_ = new QActionGroup(this);
-    languageGroup_->setExclusive(true);
-    const auto& languages = language_.languages();
-    for (int i = 0; i < int(languages.size()); ++i) {
-        auto* a = new QAction(languages[std::size_t(i)].nativeName, languageGroup_);
-        a->setObjectName(QStringLiteral("Sprache%1").arg(i));
-        a->setCheckable(true);
-        a->setProperty("Tag", i);
-        connect(a, &QAction::triggered, this, [this, i] { SpracheExecute(i); });
-        ui_->menuSprache->addAction(a);
-    }
-    MarkLanguage();
-}
-
-void TForm1::MarkLanguage()
-{
-    if (!languageGroup_)
-        return;
-    for (QAction* a : languageGroup_->actions()) {
-        const bool current = a->property("Tag").toInt() == language_.currentIndex();
-        a->setChecked(current);
-        a->setIcon(current ? QIcon(LMDPNGImageList1.pixmap(pic::LanguageMarker)) : QIcon());
-    }
-}
-
-void TForm1::ReloadSounds()
-{
-    QString error;
-    if (!LoadSoundList(LMDWaveList1, SoundListPath(programDir_, language_.current().englishName), &error))
-        ShowMessage(MessageKind::Warning, error);
-}
-
-void TForm1::SpracheExecute(int tag)
-{
-    // 1.-2. All windows take the new texts (LanguageChange -> changeEvent).
-    if (!language_.switchTo(tag))
-        return;
-    // 3.
-    ReloadSounds();
-    // 4.
-    MarkLanguage();
-    // 5.
-    if (ui_->ClosePatient->isEnabled())
-        ClosePatientExecute();
-    // 6.
-    ReloadStrRes();
-    // 7.
-    UpdateAnleitung();
+    actions_->SetFilterChecked(false);
+    actions_->Execute(QStringLiteral("DatenbankFilter"));
 }
 
 // ---- Device link and data module ------------------------------------------
@@ -733,18 +753,12 @@ QAction* TForm1::ActionByName(const QString& name) const
     return nullptr;
 }
 
-bool TForm1::ActionEnabled(const QString& name) const
-{
-    if (QAction* a = ActionByName(name))
-        return a->isEnabled();
-    return actionEnabled_.value(name, true);
-}
+bool TForm1::ActionEnabled(const QString& name) const { return actionEnabled_.value(name, true); }
 
 void TForm1::SetActionEnabled(const QString& name, bool enabled)
 {
     actionEnabled_.insert(name, enabled);
-    if (QAction* a = ActionByName(name))
-        a->setEnabled(enabled);
+    actions_->SetDeviceEnabled(name, enabled);
 }
 
 void TForm1::SetGroupBoxEnabled(const QString& name, bool enabled)
@@ -761,8 +775,11 @@ void TForm1::StationOpenAttempted(const QString& hardwareText)
 
 void TForm1::RepaintMainWindow() { update(); }
 
-void TForm1::SetReorgVisible(bool visible) { reorg->setVisible(visible); }
+void TForm1::SetReorgVisible(bool visible) { actions_->SetVisible(QStringLiteral("reorg"), visible); }
 
-void TForm1::SetDsvgAuswertungVisible(bool visible) { DSVG_Auswertung->setVisible(visible); }
+void TForm1::SetDsvgAuswertungVisible(bool visible)
+{
+    actions_->SetVisible(QStringLiteral("DSVG_Auswertung"), visible);
+}
 
 }  // namespace t6

@@ -13,9 +13,11 @@
 #include <memory>
 
 #include "core/acquisition/window_protocol.h"
+#include "core/actions/main_actions.h"
 #include "core/data/tdm1.h"
 #include "core/device_station.h"
 #include "core/main_logic.h"
+#include "core/patients/patient_windows.h"
 #include "core/queries/patient_view.h"
 #include "platform/media/picture_list.h"
 
@@ -23,7 +25,6 @@ namespace Ui {
 class TForm1;
 }
 class QAction;
-class QActionGroup;
 class QLabel;
 class QFrame;
 class QPushButton;
@@ -35,8 +36,14 @@ class LanguagePack;
 class RegistryStore;
 class SoundPlayer;
 class TStartForm;
+class ActionMenuBuilder;
+class DialogActionWindow;
 
-class TForm1 : public QMainWindow, public MainWindowDeviceUi, public DataModuleEvents {
+class TForm1 : public QMainWindow,
+               public MainWindowDeviceUi,
+               public DataModuleEvents,
+               public MainActionsHost,
+               public PatientWindowsHost {
     Q_OBJECT
 public:
     // Everything the window uses lives longer than the window. programDir
@@ -64,7 +71,7 @@ public:
     // Fills the label tables from the string table.
     void ReloadStrRes();
     // Shows CurrentPatient: name, links, header texts, tiles and scroll bar.
-    void Ladepatient();
+    void Ladepatient() override;
 
     // Handlers.
     void LMDScrollBar1Scroll(int position);
@@ -79,16 +86,22 @@ public:
     void SpracheExecute(int tag);
 
     // Wiring done by the program at start.
-    void SetStartForm(TStartForm* startForm) { startForm_ = startForm; }
+    // The splash window doubles as the about box (action Action11).
+    void SetStartForm(TStartForm* startForm);
     void SetEvaluationWindow(EvaluationWindowLink* window) { evaluation_ = window; }
-    void SetProgramStarter(ProgramStarter starter) { starter_ = std::move(starter); }
+    void SetProgramStarter(ProgramStarter starter) { actions_->SetProgramStarter(std::move(starter)); }
     // The base address of the update server (empty: none configured).
     void SetUpdateAddress(const QString& address) { updateAddress_ = address; }
 
     DeviceStation* Devices() { return devices_.get(); }
     bool Created() const { return created_; }
+    // The actions of the menu, the launch buttons and the patient links.
+    MainActions& Actions() { return *actions_; }
+    ActionMenuBuilder& MenuBuilder() { return *builder_; }
+    // The patient windows (created by FormCreate, null before).
+    PatientWindows* Patients() { return windows_.get(); }
     // The database filter's on/off state (the check mark of "Filter an/aus").
-    bool FilterOn() const { return filterOn_; }
+    bool FilterOn() const override { return actions_->FilterOn(); }
     int ScrollPosition() const;
     // What the window shows for the loaded patient.
     const PatientView& View() const { return view_; }
@@ -111,6 +124,22 @@ public:
     void SetReorgVisible(bool visible) override;
     void SetDsvgAuswertungVisible(bool visible) override;
 
+    // MainActionsHost
+    QString PatientNameText() const override;
+    void ResetCloseLinkColor() override;
+    void OeffnePatient() override;
+    int NewPatient() override;
+    int EditPatient() override;
+    void PrintPatient() override;
+    bool PrintPatientAvailable() const override;
+    void CloseMainWindow() override;
+    UpdateCheckContext UpdateContext() const override;
+    void LanguageSwitched() override;
+
+    // PatientWindowsHost
+    void ShowCurrentPatient() override;
+    void SwitchFilterOn() override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -127,14 +156,11 @@ private:
     };
     void SetPictures();
     void InitialLayout();
-    void BuildLanguageMenu();
-    void MarkLanguage();
-    void UpdateAnleitung();
+    void BindLaunchButtons();
     void ApplyView();
     void ApplyTiles(const std::array<TileView, 4>& tiles);
     void ApplyStyle();
     void SetLinkColor(QLabel* link, bool hover);
-    void ReloadSounds();
     // Runs a handler; a database error is shown and ends the handler.
     void Guarded(const std::function<void()>& handler);
 
@@ -148,18 +174,17 @@ private:
     TStartForm* startForm_ = nullptr;
     EvaluationWindowLink defaultEvaluation_;
     EvaluationWindowLink* evaluation_ = &defaultEvaluation_;
-    ProgramStarter starter_;
     QString updateAddress_;
+    std::unique_ptr<MainActions> actions_;
+    std::unique_ptr<ActionMenuBuilder> builder_;
+    std::unique_ptr<PatientWindows> windows_;
+    std::unique_ptr<DialogActionWindow> aboutBox_;
 
     std::array<Tile, 4> tiles_{};
     std::array<QColor, 4> tileColors_{};
     QHash<QObject*, std::function<void()>> linkClicks_;
     QHash<QString, bool> actionEnabled_;
-    QAction* DSVG_Auswertung = nullptr;
-    QAction* reorg = nullptr;
-    QActionGroup* languageGroup_ = nullptr;
     PatientView view_;
-    bool filterOn_ = false;
     bool created_ = false;
     bool shown_ = false;
     bool destroyed_ = false;

@@ -20,7 +20,7 @@ QString RadioSensorHint(std::uint8_t battery, const QString& hintText, std::uint
         + QCoreApplication::translate("SensorPanel", "Signalstärke: %1 db").arg(static_cast<int>(static_cast<std::int8_t>(rssi)));
 }
 
-std::array<SensorSlotView, 4> RefreshSensorPanel(AcquisitionState& st, const QLocale& locale)
+std::array<SensorPanelSlotView, 4> RefreshSensorPanel(AcquisitionState& st, const QLocale& locale)
 {
     const int wired = std::min<int>(st.WiredSensorCount, 4);
     const int radio = std::min<int>(st.RadioSensorCount, 4 - wired);
@@ -32,9 +32,9 @@ std::array<SensorSlotView, 4> RefreshSensorPanel(AcquisitionState& st, const QLo
     else if ((st.ActiveChannels >> (n - 1)) > 1)
         st.ActiveChannels = static_cast<std::uint8_t>(1u << (n - 1));
 
-    std::array<SensorSlotView, 4> views{};
+    std::array<SensorPanelSlotView, 4> views{};
     for (int i = 0; i < 4; ++i) {
-        SensorSlotView& v = views[static_cast<std::size_t>(i)];
+        SensorPanelSlotView& v = views[static_cast<std::size_t>(i)];
         if (i < wired) {
             v.Icon = kIconWiredSensor;
             v.IconState = 1;
@@ -129,10 +129,10 @@ void SensorPanel::Retranslate()
     LMDLabel3->setText(QCoreApplication::translate("SensorPanel", "Einstellungen"));
 }
 
-void SensorPanel::Show(const std::array<SensorSlotView, 4>& views)
+void SensorPanel::Show(const std::array<SensorPanelSlotView, 4>& views)
 {
     for (int s = 0; s < 4; ++s) {
-        const SensorSlotView& v = views[static_cast<std::size_t>(s)];
+        const SensorPanelSlotView& v = views[static_cast<std::size_t>(s)];
         QLabel* icon = icons_[static_cast<std::size_t>(s)];
         if (shownIcon_[static_cast<std::size_t>(s)] != v.Icon) {
             icon->setPixmap(pictures_ ? pictures_->pixmap(v.Icon) : QPixmap());

@@ -28,7 +28,7 @@ constexpr int kIconRadioLow = 50;
 // Battery level byte b stands for b / 40 V; below 85 (2.125 V) is low.
 constexpr int kLowBatteryLevel = 85;
 
-struct SensorSlotView {
+struct SensorPanelSlotView {
     int Icon = kIconEmptyPlace;
     int IconState = 0;  // BatteryIconState: 0 empty, 1 wired, 2 radio good, 3 radio low
     bool Enabled = false;
@@ -39,7 +39,7 @@ struct SensorSlotView {
 // The refresh of one supervision second (slot i = sensor i + 1): adjusts
 // ActiveChannels to the sensors present, records the icon per slot in
 // BatteryIconState and returns what each slot shows.
-std::array<SensorSlotView, 4> RefreshSensorPanel(AcquisitionState& state, const QLocale& locale = QLocale());
+std::array<SensorPanelSlotView, 4> RefreshSensorPanel(AcquisitionState& state, const QLocale& locale = QLocale());
 
 // "Batterie: %.1f V\n\r<hint>\n\rSignalstärke: <dB> db" of a radio sensor.
 QString RadioSensorHint(std::uint8_t battery, const QString& hintText, std::uint8_t rssi, const QLocale& locale);
@@ -54,7 +54,7 @@ public:
 
     void SetPictures(const PictureList* pictures) { pictures_ = pictures; }
     // Shows a refresh.
-    void Show(const std::array<SensorSlotView, 4>& views);
+    void Show(const std::array<SensorPanelSlotView, 4>& views);
     // Marks the selection of the mask (lime frame and bar for selected sensors).
     void ShowSelection(std::uint8_t activeChannels);
     void Retranslate();

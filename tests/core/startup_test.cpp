@@ -7,6 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QThread>
+
+#include <functional>
 #include <QTimer>
 
 #include <csignal>
@@ -60,7 +63,7 @@ TEST(Startup, WindowAppearsAndSettingsAreWrittenAtExit)
     EXPECT_GT(f.fakeSounds->count(), 0);
     EXPECT_EQ(w.ui().Patientname->text(), "");
     EXPECT_FALSE(w.ui().LMDLabel5->isEnabled());
-    EXPECT_FALSE(w.ui().ClosePatient->isEnabled());
+    EXPECT_FALSE(w.ActionByName("ClosePatient")->isEnabled());
     EXPECT_EQ(w.ui().LMDLabel12->text(), "Gespeicherte Messungen");
     EXPECT_FALSE(w.ui().LMDSimplePanel15->isVisible());
     EXPECT_FALSE(w.ui().LMDSimplePanel13->isVisible());
@@ -136,10 +139,10 @@ TEST(Startup, LanguageIsRestoredAndSwitchedWithTheWindowTexts)
     TForm1& w = f.Form1();
     ASSERT_EQ(f.program->language.currentIndex(), 0);
     EXPECT_EQ(w.ui().LMDLabel10->text(), "Patienten");
-    EXPECT_EQ(w.ui().menuEinstellungen->title(), "&Einstellungen");
-    EXPECT_EQ(w.ui().menuSprache->actions().size(), 2);
-    EXPECT_TRUE(w.ui().menuSprache->actions()[0]->isChecked());
-    EXPECT_FALSE(w.ui().menuSprache->actions()[0]->icon().isNull());
+    EXPECT_EQ(w.findChild<QMenu*>("menuEinstellungen")->title(), "&Einstellungen");
+    EXPECT_EQ(w.findChild<QMenu*>("menuSprache")->actions().size(), 2);
+    EXPECT_TRUE(w.findChild<QMenu*>("menuSprache")->actions()[0]->isChecked());
+    EXPECT_FALSE(w.findChild<QMenu*>("menuSprache")->actions()[0]->icon().isNull());
     EXPECT_EQ(f.state->Labels.TypeNames150[2], "Sitzsystem seitlich");
     f.fakeSounds->clear();
 
@@ -149,11 +152,11 @@ TEST(Startup, LanguageIsRestoredAndSwitchedWithTheWindowTexts)
     EXPECT_EQ(w.ui().LMDLabel2->text(), "Measurements");
     EXPECT_EQ(w.ui().LMDLabel12->text(), "Stored measurements");
     EXPECT_EQ(w.ui().LMDLabel7->text(), "Load existing patient");
-    EXPECT_NE(w.ui().menuEinstellungen->title(), "&Einstellungen");
+    EXPECT_NE(w.findChild<QMenu*>("menuEinstellungen")->title(), "&Einstellungen");
     EXPECT_NE(f.state->Labels.TypeNames150[2], "Sitzsystem seitlich");
-    EXPECT_TRUE(w.ui().menuSprache->actions()[1]->isChecked());
-    EXPECT_TRUE(w.ui().menuSprache->actions()[0]->icon().isNull());
-    EXPECT_FALSE(w.ui().menuSprache->actions()[1]->icon().isNull());
+    EXPECT_TRUE(w.findChild<QMenu*>("menuSprache")->actions()[1]->isChecked());
+    EXPECT_TRUE(w.findChild<QMenu*>("menuSprache")->actions()[0]->icon().isNull());
+    EXPECT_FALSE(w.findChild<QMenu*>("menuSprache")->actions()[1]->icon().isNull());
     EXPECT_GT(f.fakeSounds->count(), 0);  // the English prompts, loaded again
     EXPECT_EQ(f.program->StartForm->windowTitle(), "Information about Tremora 6");
     f.program->Shutdown();
@@ -212,7 +215,14 @@ TEST(Startup, MessageLoopEndsWhenTheMainWindowClosesOrOnSigterm)
         f.store = std::make_unique<RegistryStore>(ProgramKey, f.registryFile);
         // Once the loop runs: close the main window as the user does, or
         // send the program SIGTERM as a logout does.
-        QTimer::singleShot(0, [bySignal] {
+        // The start itself processes events while the splash shows, so the
+        // check waits until the program's own message loop runs.
+        std::function<void()> act;
+        act = [bySignal, &act] {
+            if (QThread::currentThread()->loopLevel() == 0) {
+                QTimer::singleShot(10, act);
+                return;
+            }
             if (bySignal) {
                 ::raise(SIGTERM);
                 return;
@@ -220,7 +230,8 @@ TEST(Startup, MessageLoopEndsWhenTheMainWindowClosesOrOnSigterm)
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->objectName() == "Form1")
                     w->close();
-        });
+        };
+        QTimer::singleShot(0, act);
         EXPECT_EQ(RunTremora(f.Options()), 0);
         EXPECT_EQ(SettingsValue(*f.ReadBack(), "stat_threshold"), "150") << bySignal;
     }

@@ -98,7 +98,7 @@ TEST_F(TilesTest, LoadedPatientShowsFourTilesAndTheScrollBar)
     Ui::TForm1& u = w.ui();
     EXPECT_EQ(u.Patientname->text(), "Jürgen Größer");
     EXPECT_TRUE(u.LMDLabel5->isEnabled());
-    EXPECT_TRUE(u.ClosePatient->isEnabled());
+    EXPECT_TRUE(f.Form1().ActionByName("ClosePatient")->isEnabled());
     EXPECT_EQ(u.LMDLabel7->text(), "Anderen Patient laden");
     EXPECT_EQ(u.LMDLabel12->text(), "Gespeicherte Messungen von Jürgen Größer");
     ASSERT_EQ(f.state->MessHeaders.size(), 6u);
@@ -144,7 +144,7 @@ TEST_F(TilesTest, LoadedPatientShowsFourTilesAndTheScrollBar)
     EXPECT_EQ(f.state->CurrentPatient, 0);
     EXPECT_EQ(u.Patientname->text(), "");
     EXPECT_FALSE(u.LMDLabel5->isEnabled());
-    EXPECT_FALSE(u.ClosePatient->isEnabled());
+    EXPECT_FALSE(f.Form1().ActionByName("ClosePatient")->isEnabled());
     EXPECT_EQ(u.LMDLabel12->text(), "Gespeicherte Messungen");
     EXPECT_FALSE(u.LMDSimplePanel15->isVisible());
 }

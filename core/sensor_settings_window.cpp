@@ -1,0 +1,22 @@
+#include "core/sensor_settings_window.h"
+
+#include "core/dialogs/tsensorsettings.h"
+
+namespace t6 {
+
+SensorSettingsWindow::SensorSettingsWindow(AcquisitionState& state, Sendrix& sendrix, const PictureList* pictures)
+    : dialog_(std::make_unique<TSensorSettings>(state, sendrix, pictures))
+{
+}
+
+SensorSettingsWindow::~SensorSettingsWindow() = default;
+
+void SensorSettingsWindow::Open(const QString& deviceName)
+{
+    dialog_->SetPlaceItems({deviceName});
+    dialog_->exec();
+}
+
+QDialog* SensorSettingsWindow::Dialog() const { return dialog_.get(); }
+
+}  // namespace t6

@@ -1,0 +1,194 @@
+// The finished windows reached from the started program: the menu bar built
+// from the actions, the patient links, the about box, the filter switch and
+// the platform's XY window with a measurement saved through the scripted
+// base station that then shows as a tile.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cmath>
+
+#include "core/acquisition/acquisition_tick.h"
+#include "core/actions/action_menu_builder.h"
+#include "core/patients/tform2.h"
+#include "core/tform1.h"
+#include "main_fixture.h"
+#include "platform/common/tick_count.h"
+#include "ui_tform1.h"
+#include "ui_tform5.h"
+
+using namespace t6;
+
+namespace {
+
+// Runs check while the next modal window runs, then closes that window.
+void WhileModal(const std::function<void(QWidget*)>& check)
+{
+    QTimer::singleShot(0, [check] {
+        QWidget* modal = QApplication::activeModalWidget();
+        check(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+    });
+}
+
+void Click(QWidget* w)
+{
+    const QPointF at(2, 2);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+class WiringTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto& db = f.CreateDatabase();
+        db.execute("insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D) values (20001, 'Stavolin', 0, 0, 1)");
+        db.commit();
+        patient = f.AddPatient("Erika", "Muster");
+        f.stationPresent = true;
+        ASSERT_EQ(f.Start(), StartResult::Running);
+    }
+    void Load(int counter)
+    {
+        f.state->CurrentPatient = counter;
+        f.Form1().ShowCurrentPatient();
+    }
+
+    t6test::ProgramFixture f;
+    int patient = 0;
+};
+
+TEST_F(WiringTest, MenuBarAboutBoxFilterAndSettingsDialog)
+{
+    TForm1& w = f.Form1();
+    QStringList titles;
+    for (QAction* a : w.ui().ActionMainMenuBar1->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"&Datei", "&Patientendaten", "&Messungen", "&Einstellungen", "D&atenbank",
+                                   "&Hilfe"}));
+    // Windows that exist are offered, the others not yet.
+    EXPECT_TRUE(w.Actions().IsEnabled("Stavolin_XY"));
+    EXPECT_TRUE(w.Actions().IsEnabled("Einstellungen"));
+    EXPECT_TRUE(w.Actions().IsEnabled("Filterkriterien"));
+    EXPECT_FALSE(w.Actions().IsEnabled("Auswert"));
+    EXPECT_TRUE(w.ui().rkGlassButton1->isEnabled());
+
+    // The about box is the splash window, registered for "Informationen über Tremora 6".
+    EXPECT_TRUE(w.Actions().IsEnabled("Action11"));
+    QWidget* shown = nullptr;
+
+    // "&Autostartschwelle".
+    WhileModal([&](QWidget* m) { shown = m; });
+    w.ActionByName("Einstellungen")->trigger();
+    EXPECT_EQ(shown, f.program->Form13.get());
+
+    // "Filter an/aus" toggles and leaves no patient loaded.
+    Load(patient);
+    EXPECT_TRUE(w.ui().LMDLabel5->isEnabled());
+    QAction* filter = w.ActionByName("DatenbankFilter");
+    filter->trigger();
+    EXPECT_TRUE(filter->isChecked());
+    EXPECT_TRUE(w.FilterOn());
+    EXPECT_EQ(f.state->CurrentPatient, 0);
+    EXPECT_FALSE(w.ui().LMDLabel5->isEnabled());
+    EXPECT_FALSE(w.ActionByName("EditPatient")->isEnabled());
+    filter->trigger();
+    EXPECT_FALSE(w.FilterOn());
+}
+
+TEST_F(WiringTest, PatientLinksOpenThePatientWindows)
+{
+    TForm1& w = f.Form1();
+    Load(patient);
+    ASSERT_TRUE(w.ui().LMDLabel3->isEnabled());
+    QWidget* shown = nullptr;
+    WhileModal([&](QWidget* m) { shown = m; });
+    Click(w.ui().LMDLabel3);  // "Patientendaten ansehen / bearbeiten"
+    EXPECT_EQ(shown, &w.Patients()->PatientWindow());
+    EXPECT_EQ(f.state->CurrentPatient, patient);  // cancelled: still loaded
+    EXPECT_EQ(w.ui().Patientname->text(), "Erika Muster");
+
+    shown = nullptr;
+    WhileModal([&](QWidget* m) { shown = m; });
+    Click(w.ui().LMDLabel6);  // "Neuen Patient anlegen"
+    EXPECT_EQ(shown, &w.Patients()->PatientWindow());
+
+    // "Patient schließen"; the links that need a patient follow.
+    Click(w.ui().LMDLabel5);
+    EXPECT_EQ(f.state->CurrentPatient, 0);
+    EXPECT_FALSE(w.ui().LMDLabel3->isEnabled());
+    shown = nullptr;
+    Click(w.ui().LMDLabel3);
+    EXPECT_EQ(shown, nullptr);
+}
+
+TEST_F(WiringTest, TwoDMeasurementFromTheLaunchButtonAppearsAsTile)
+{
+    TForm1& w = f.Form1();
+    AcquisitionState& st = *f.state;
+    std::uint32_t now = 100000;
+    SetTickSource([&now] { return now; });
+    f.program->services.Pause = [](int) {};
+    TSettings& s = st.ProgramSettings;
+    s.SamplerateIndex = 4;  // 50 Hz
+    s.StavlinXYSettings.messtyp = 0;
+    s.StavlinXYSettings.messdauer = 2;
+    s.StavlinXYSettings.zoom = 4;
+    s.StavlinXYSettings.Geraet = "Stavolin";
+    st.SampleRateHz[0] = 50;
+    st.DEVOnline = true;
+    st.WiredSensorCount = 1;
+    f.kabrix->station.open = true;
+    Load(patient);
+    ASSERT_FALSE(w.ui().LMDSimplePanel15->isVisible());
+
+    DeviceStation& devices = *w.Devices();
+    TForm5& form5 = *f.program->Form5;
+    bool saved = false;
+    WhileModal([&](QWidget* m) {
+        ASSERT_EQ(m, &form5);
+        EXPECT_EQ(form5.ui().Patientname->text(), "Erika Muster");
+        int sample = 0;
+        for (int b = 0; b < 40; ++b) {
+            SampleBlock block;
+            block.bytes[0] = 0;
+            block.bytes[5] = 5;
+            block.bytes[6] = 150;
+            for (int i = 0; i < 5; ++i, ++sample) {
+                const double t = sample * 0.02;
+                block.setSample(i, TXYZ{std::int16_t(2500 * std::sin(t * 5)), std::int16_t(1500 * std::cos(t * 3)),
+                                        16384});
+            }
+            f.kabrix->station.queueBlocks({block});
+        }
+        form5.GlassButton1Click();
+        devices.tick().Entprell_TimerTimer();
+        for (int n = 0; devices.timers().Timer1.isActive() && n < 1000; ++n) {
+            now += 50;
+            devices.tick().Timer1Timer(&devices.timers().Timer1);
+        }
+        form5.LMDRadioButton13Click(3);
+        form5.LMDButton3Click();
+        saved = true;
+    });
+    w.ui().rkGlassButton1->click();  // "2D-Messung für Stavolin und Quilmar"
+    SetTickSource({});
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(st.MessHeaders.size(), 1u);
+    EXPECT_TRUE(w.ui().LMDSimplePanel15->isVisible());
+    EXPECT_FALSE(w.ui().LMDLabel17->text().isEmpty());
+    EXPECT_EQ(w.View().tiles[0].visible, true);
+}
+
+}  // namespace

@@ -500,27 +500,39 @@ void TForm5::LMDComboBoxExt5Change()
 
 // --- Duration and pause edits ---------------------------------------------------
 
-void TForm5::LMDEdit1Change()
+void TForm5::SecondsEditChanged(QLineEdit* edit, bool ok)
 {
-    bool ok = false;
-    DurationEditValue(&ok);
-    MarkValid(ui_->LMDEdit1, ok);
+    MarkValid(edit, ok);
     if (!ok) {
         ui_->GlassButton1->setEnabled(false);
         ui_->GlassButton2->setEnabled(false);
     }
 }
 
-bool TForm5::LMDEdit1Exit()
+bool TForm5::SecondsEditLeft(QLineEdit* edit, std::int32_t& target)
 {
     int v = 0;
-    if (!ParseSeconds(ui_->LMDEdit1->text(), &v)) {
-        MarkValid(ui_->LMDEdit1, false);
-        ui_->LMDEdit1->setFocus();
+    if (!ParseSeconds(edit->text(), &v)) {
+        MarkValid(edit, false);
+        edit->setFocus();
         return false;
     }
-    Settings().messdauer = v;
-    MarkValid(ui_->LMDEdit1, true);
+    target = v;
+    MarkValid(edit, true);
+    return true;
+}
+
+void TForm5::LMDEdit1Change()
+{
+    bool ok = false;
+    DurationEditValue(&ok);
+    SecondsEditChanged(ui_->LMDEdit1, ok);
+}
+
+bool TForm5::LMDEdit1Exit()
+{
+    if (!SecondsEditLeft(ui_->LMDEdit1, Settings().messdauer))
+        return false;
     PaintBox1Paint();
     RepaintPreviews();
     return true;
@@ -530,25 +542,10 @@ void TForm5::LMDEdit2Change()
 {
     bool ok = false;
     PauseEditValue(&ok);
-    MarkValid(ui_->LMDEdit2, ok);
-    if (!ok) {
-        ui_->GlassButton1->setEnabled(false);
-        ui_->GlassButton2->setEnabled(false);
-    }
+    SecondsEditChanged(ui_->LMDEdit2, ok);
 }
 
-bool TForm5::LMDEdit2Exit()
-{
-    int v = 0;
-    if (!ParseSeconds(ui_->LMDEdit2->text(), &v)) {
-        MarkValid(ui_->LMDEdit2, false);
-        ui_->LMDEdit2->setFocus();
-        return false;
-    }
-    Settings().pausenzeit = v;
-    MarkValid(ui_->LMDEdit2, true);
-    return true;
-}
+bool TForm5::LMDEdit2Exit() { return SecondsEditLeft(ui_->LMDEdit2, Settings().pausenzeit); }
 
 bool TForm5::eventFilter(QObject* watched, QEvent* event)
 {

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "core/acquisition/window_protocol.h"
@@ -16,6 +17,7 @@
 namespace Ui {
 class TForm5;
 }
+class QLineEdit;
 class QRadioButton;
 
 namespace t6 {
@@ -66,6 +68,10 @@ public:
     bool LMDEdit1Exit();
     void LMDEdit2Change();
     bool LMDEdit2Exit();
+    // An edit of whole seconds: an invalid text turns it light red and
+    // disables Start; leaving it keeps the focus until the text is valid.
+    void SecondsEditChanged(QLineEdit* edit, bool ok);
+    bool SecondsEditLeft(QLineEdit* edit, std::int32_t& target);
     void TabControl1Change();
     void Vorschau1Click(int k);
     void Image2Click();

@@ -196,15 +196,7 @@ bool TForm1::FormCreate(const QSize& screen, const std::function<DeviceBackend(i
     // 9.
     InitialLayout();
     // 10. The streams, all empty.
-    for (MemoryStream& s : st_.DataStreams)
-        s.clear();
-    for (MemoryStream& s : st_.HeaderStreams)
-        s.clear();
-    for (MemoryStream& s : st_.CurveDataCopy)
-        s.clear();
-    for (MemoryStream& s : st_.CurveHeaderCopy)
-        s.clear();
-    st_.ReplayBuffer.clear();
+    st_.ClearStreams();
     // 11.
     for (AxisEntry& e : st_.SensorConfig) {
         e.XSource = 0;
@@ -455,15 +447,7 @@ void TForm1::FormDestroy()
     destroyed_ = true;
     SaveSettings(store_, st_);
     st_.ConditionList.clear();
-    for (MemoryStream& s : st_.DataStreams)
-        s.clear();
-    for (MemoryStream& s : st_.HeaderStreams)
-        s.clear();
-    for (MemoryStream& s : st_.CurveDataCopy)
-        s.clear();
-    for (MemoryStream& s : st_.CurveHeaderCopy)
-        s.clear();
-    st_.ReplayBuffer.clear();
+    st_.ClearStreams();
     if (devices_)
         devices_->Shutdown();
 }

@@ -80,6 +80,8 @@ struct AcquisitionState {
     StreamTable DataStreams;
     StreamTable HeaderStreams;
     MemoryStream ReplayBuffer;
+    // Empties all the streams (they stay allocated).
+    void ClearStreams();
     std::array<MemoryStream, 2> CurveDataCopy;
     std::array<MemoryStream, 2> CurveHeaderCopy;
 

@@ -732,9 +732,10 @@ void TForm5::StopTrialNow()
         ShowError(QCoreApplication::translate("TForm5", "Vom Sensor sind keine Messdaten angekommen. Die Messung wurde nicht übernommen; "
                      "bitte prüfen Sie den Sensor und die Basisstation."));
     else if (outcome == StopOutcome::NoDataEndsSeries)
-        ShowError(QCoreApplication::translate("TForm5", "Vom Sensor sind keine Messdaten mehr angekommen. Die Messreihe wurde beendet; "
-                     "die bisherigen Messdurchgänge können gespeichert werden. "
-                     "Bitte prüfen Sie den Sensor und die Basisstation."));
+        ShowError(QCoreApplication::translate("TForm5",
+            "Vom Sensor sind keine Messdaten mehr angekommen. Die Messreihe wurde beendet; "
+            "die bisherigen Messdurchgänge können gespeichert werden. "
+            "Bitte prüfen Sie den Sensor und die Basisstation."));
 }
 
 void TForm5::GlassButton4Click()

@@ -229,7 +229,7 @@ TEST(SensorPanelRuleTest, SlotsSelectionAndHints)
     EXPECT_EQ(v[0].Icon, kIconWiredSensor);
     EXPECT_EQ(v[0].Hint, QStringLiteral("SN: AB12CD34"));
     EXPECT_EQ(v[1].Icon, kIconRadioLow);
-    EXPECT_EQ(v[1].Hint, QStringLiteral("Batterie: 2,1 V\n\rR1\n\rSignalstärke: -60 db"));
+    EXPECT_EQ(v[1].Hint, QStringLiteral("Batterie: 2,1 V \n\rR1\n\rSignalstärke: -60 db"));
     EXPECT_EQ(v[2].Icon, kIconRadioGood);
     EXPECT_EQ(v[3].Icon, kIconEmptyPlace);
     EXPECT_FALSE(v[3].Enabled);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -325,6 +326,23 @@ void TForm1::resizeEvent(QResizeEvent* event)
     FormResize();
 }
 
+namespace {
+
+// A launch button shows its whole caption: in a narrow box a long caption
+// gets a smaller font instead of being cut off.
+void FitCaption(QPushButton* button)
+{
+    button->setFont(QFont());  // the inherited font again
+    int pixels = QFontInfo(button->font()).pixelSize();
+    while (button->sizeHint().width() > button->width() && pixels > 9) {
+        QFont smaller = button->font();
+        smaller.setPixelSize(--pixels);
+        button->setFont(smaller);
+    }
+}
+
+}  // namespace
+
 void TForm1::FormResize()
 {
     QWidget* client = ui_->centralwidget;
@@ -415,6 +433,7 @@ void TForm1::FormResize()
         int top = buttonsTop;
         for (QPushButton* b : box->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
             b->setGeometry(10, top, box->width() - 20, kButtonHeight);
+            FitCaption(b);
             top += kButtonHeight + kButtonSpacing;
         }
     }

@@ -24,7 +24,8 @@ TStartForm::TStartForm(const AcquisitionState& state, const QString& splashPictu
     const QPixmap picture(splashPicture);
     if (!picture.isNull())
         ui_->Image1->setPixmap(picture);
-    ui_->Version->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    // Dark text: the lower part of the splash picture is light.
+    ui_->Version->setStyleSheet(QStringLiteral("color: #32323c; font-weight: bold;"));
     FormCreate();
 }
 

@@ -85,7 +85,7 @@ public:
 
 signals:
     void stateChanged();      // buttons, progress, message, cursor
-    void clearChannelMap();   // fill the map bitmap black
+    void clearChannelMap();   // a scan begins: the map is drawn afresh
     void drawChannelMap();    // draw the cells and the marker over the bitmap
     void redrawChannelMap();  // fill black, then draw
 

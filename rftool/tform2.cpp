@@ -57,7 +57,6 @@ void TForm2::FormCreate()
     layoutLegend();
 
     MapBitmap = QImage(kMapWidth, kMapHeight, QImage::Format_RGB32);
-    MapBitmap.fill(Qt::black);
 
     connect(ui_->GlassButton1, &QPushButton::clicked, this, &TForm2::Button11111Click);
     connect(ui_->GlassButton2, &QPushButton::clicked, this, &TForm2::Name1112Click);
@@ -68,12 +67,12 @@ void TForm2::FormCreate()
     connect(ui_->PaintBox1, &ChannelMapBox::mousePressed, this, &TForm2::PaintBox1MouseDown);
 
     connect(session_.get(), &RadioSession::stateChanged, this, &TForm2::render);
-    connect(session_.get(), &RadioSession::clearChannelMap, this, [this] {
-        MapBitmap.fill(Qt::black);
-        ui_->PaintBox1->update();
-    });
+    // A new scan starts from the map as it stands: untested groups white on
+    // the black grid, never a black field.
+    connect(session_.get(), &RadioSession::clearChannelMap, this, &TForm2::RedrawChannelMap);
     connect(session_.get(), &RadioSession::drawChannelMap, this, &TForm2::DrawChannelMap);
     connect(session_.get(), &RadioSession::redrawChannelMap, this, &TForm2::RedrawChannelMap);
+    RedrawChannelMap();
     render();
     session_->start(timers_);
 }

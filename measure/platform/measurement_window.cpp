@@ -130,16 +130,21 @@ StopOutcome PlatformTrialRun::StopTrial()
     }
 
     if (st_.DataStreams[0].size() == 0) {
-        // Not one block arrived: the trial was not measured. A series takes
-        // the same trial again after a pause; any other run ends.
-        if (Mode == RunMode::Series && RunActive) {
-            PauseActive = true;
-            pauseAfterKept_ = false;
-            PauseSecondsLeft = PauseSec;
-        } else {
-            RunActive = false;
-            AutostartRequested = false;
-            st_.AutostartArmed = false;
+        // Not one block arrived: the sensor or the station is gone. Taking
+        // the trial again would only fail again, so the run ends here; the
+        // trials kept before it (slots 1..k-1) stay and can be saved.
+        RunActive = false;
+        PauseActive = false;
+        AutostartRequested = false;
+        st_.AutostartArmed = false;
+        st_.DataStreams[slot].clear();
+        st_.HeaderStreams[slot].clear();
+        st_.TrialPoints[slot] = 1000;
+        if (Mode == RunMode::Series && k > 1) {
+            st_.TrialIndex = k - 1;
+            SelectedPreview = std::min(SelectedPreview, k - 1);
+            Complete = true;
+            return StopOutcome::NoDataEndsSeries;
         }
         return StopOutcome::NoData;
     }

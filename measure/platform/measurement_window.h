@@ -59,7 +59,9 @@ enum class StopOutcome {
     RunComplete,  // the run is finished: save or discard
     NextTrial,    // a series goes on after a pause
     Repeated,     // "Fehler" while recording: the same trial again after a pause
-    NoData,       // nothing arrived: the trial is not kept
+    NoData,       // nothing arrived and no trial was kept: the run ends without a result
+    NoDataEndsSeries,  // nothing arrived in a later trial of a series: the series ends
+                       // with the trials kept so far, which can be saved
 };
 
 // The bookkeeping of one window's runs on the shared state: trial k of a run

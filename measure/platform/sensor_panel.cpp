@@ -15,7 +15,8 @@ namespace t6 {
 QString RadioSensorHint(std::uint8_t battery, const QString& hintText, std::uint8_t rssi, const QLocale& locale)
 {
     const QString volts = locale.toString(battery / 40.0, 'f', 1);
-    return QCoreApplication::translate("SensorPanel", "Batterie: %1 V").arg(volts) + QStringLiteral("\n\r") + hintText
+    // A space follows the unit, before the line break.
+    return QCoreApplication::translate("SensorPanel", "Batterie: %1 V").arg(volts) + QStringLiteral(" \n\r") + hintText
         + QStringLiteral("\n\r")
         + QCoreApplication::translate("SensorPanel", "Signalstärke: %1 db").arg(static_cast<int>(static_cast<std::int8_t>(rssi)));
 }

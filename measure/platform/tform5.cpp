@@ -11,10 +11,12 @@
 #include <exception>
 
 #include "core/acquisition/acquisition_tick.h"
+#include "core/acquisition/pipeline.h"
 #include "core/data/tdm1.h"
 #include "core/settings/settings.h"
 #include "measure/platform/measurement_row_tdm1.h"
 #include "measure/platform/sensor_panel.h"
+#include "measure/platform/trial_replay.h"
 #include "platform/common/messages.h"
 #include "platform/common/rounding.h"
 #include "platform/common/timers.h"
@@ -346,7 +348,7 @@ void TForm5::ModeLayout()
                                     : QCoreApplication::translate("TForm5", "Stabilität") + QLatin1Char(':'));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (series) {
-        ShowSeriesProgress();
+        ShowSeriesProgress(1);
         ShowTrialCaption(1, 100);
         const int count = ui_->LMDComboBoxExt5->currentIndex() + 2;
         for (int k = 1; k <= kMaxTrials; ++k)
@@ -354,10 +356,10 @@ void TForm5::ModeLayout()
     }
 }
 
-void TForm5::ShowSeriesProgress()
+void TForm5::ShowSeriesProgress(int trial)
 {
     const int count = ui_->LMDComboBoxExt5->currentIndex() + 2;
-    const int trial = std::clamp<int>(St().TrialIndex, 1, count);
+    trial = std::clamp(trial, 1, count);
     ui_->LMDLabel5->setText(QStringLiteral("%1 %2/%3").arg(QCoreApplication::translate("TForm5", "Messdurchgang")).arg(trial).arg(count));
 }
 
@@ -491,7 +493,7 @@ void TForm5::LMDComboBoxExt4Change()
 void TForm5::LMDComboBoxExt5Change()
 {
     const int count = ui_->LMDComboBoxExt5->currentIndex() + 2;
-    ShowSeriesProgress();
+    ShowSeriesProgress(1);
     for (int k = 1; k <= kMaxTrials; ++k)
         previews_[static_cast<std::size_t>(k - 1)]->setVisible(k <= count && run_.Mode == RunMode::Series);
     if (layoutReady_ && !loading_)
@@ -620,7 +622,7 @@ void TForm5::GlassButton1Click(bool autostart)
     run_.Mode = static_cast<RunMode>(std::clamp(ui_->LMDComboBoxExt3->currentIndex(), 0, 2));
     run_.BeginRun(autostart);
     RepaintPreviews();
-    ShowSeriesProgress();
+    ShowSeriesProgress(1);
     LMDButton1Click();
 }
 
@@ -641,6 +643,7 @@ void TForm5::StartTrialNow()
 {
     if (services_.Sounds)
         services_.Sounds->play(kSoundTrialStart);
+    autostartEnded_ = false;
     run_.StartTrial(DurationEditValue(), ZoomLevelForClass(ZoomClass()));
     ui_->VistaProBar1->setValue(0);
     SetBarColour(ui_->VistaProBar1, "lime");
@@ -680,18 +683,13 @@ void TForm5::StopTrialNow()
         RestartPauseDisplay();
         break;
     case StopOutcome::NoData:
-        if (run_.PauseActive) {
-            ui_->GlassButton1->setEnabled(true);
-            ui_->GlassButton2->setEnabled(false);
-            RestartPauseDisplay();
-        } else {
-            ui_->GlassButton1->setText(QCoreApplication::translate("TForm5", "Start"));
-            ui_->GlassButton4->setEnabled(false);
-            ui_->VistaProBar1->setValue(0);
-            SetRunControlsEnabled(true);
-        }
+        ui_->GlassButton1->setText(QCoreApplication::translate("TForm5", "Start"));
+        ui_->GlassButton4->setEnabled(false);
+        ui_->VistaProBar1->setValue(0);
+        SetRunControlsEnabled(true);
         break;
     case StopOutcome::RunComplete:
+    case StopOutcome::NoDataEndsSeries:
         ui_->GlassButton4->setEnabled(false);
         ui_->VistaProBar1->setValue(0);
         ui_->GlassButton1->setText(QCoreApplication::translate("TForm5", "Start"));
@@ -705,6 +703,10 @@ void TForm5::StopTrialNow()
         ShowValues(series ? run_.SeriesStability(k) : run_.TrialStability(k), st.TrialFrequency[k],
                    st.TrialCoordFactor[k]);
         SetRunControlsEnabled(true);
+        if (outcome == StopOutcome::NoDataEndsSeries) {
+            ShowSeriesProgress(St().TrialIndex);
+            break;
+        }
         if (services_.Sounds)
             services_.Sounds->play(kSoundTrialEnd);
         services_.PauseFor(1000);
@@ -717,7 +719,7 @@ void TForm5::StopTrialNow()
         ui_->LMDLabel11->setText(Percent(run_.SeriesStability(k - 1)));
         ShowTrialCaption(run_.SelectedPreview, 100);
         ui_->ScrollBox2->ensureWidgetVisible(previews_[static_cast<std::size_t>(run_.SelectedPreview - 1)]);
-        ShowSeriesProgress();
+        ShowSeriesProgress(St().TrialIndex);
         RestartPauseDisplay();
         if (services_.Sounds)
             services_.Sounds->play(kSoundTrialEnd);
@@ -729,6 +731,11 @@ void TForm5::StopTrialNow()
     if (outcome == StopOutcome::NoData)
         ShowError(QCoreApplication::translate("TForm5", "Vom Sensor sind keine Messdaten angekommen. Die Messung wurde nicht übernommen; "
                      "bitte prüfen Sie den Sensor und die Basisstation."));
+    else if (outcome == StopOutcome::NoDataEndsSeries)
+        ShowError(QCoreApplication::translate("TForm5",
+            "Vom Sensor sind keine Messdaten mehr angekommen. Die Messreihe wurde beendet; "
+            "die bisherigen Messdurchgänge können gespeichert werden. "
+            "Bitte prüfen Sie den Sensor und die Basisstation."));
 }
 
 void TForm5::GlassButton4Click()
@@ -740,7 +747,7 @@ void TForm5::GlassButton4Click()
         break;
     case PlatformTrialRun::RepeatAction::RestartPause:
         RestartPauseDisplay();
-        ShowSeriesProgress();
+        ShowSeriesProgress(St().TrialIndex);
         ShowTrialCaption(run_.SelectedPreview, 100);
         RepaintPreviews();
         break;
@@ -757,7 +764,7 @@ void TForm5::GlassButton5Click()
     ui_->GlassButton5->setEnabled(false);
     run_.Discard();
     RepaintPreviews();
-    ShowSeriesProgress();
+    ShowSeriesProgress(1);
     ui_->Sensoren->setEnabled(true);
     SetRunControlsEnabled(true);
     painScaleValue_ = -1;
@@ -925,18 +932,31 @@ void TForm5::PaintValues()
     const PlotGeometry& g = canvas.Geometry();
     const bool target = g.View == PlotView::Target;
     const TSettings& s = st.ProgramSettings;
+    bool crossed = false;
     if (st.AutostartArmed) {
         const QPoint off = SampleOffsets(v.X, v.Y, canvas.W(), canvas.H(), g.ScaleG, g.View);
-        if (BeyondAutostartThreshold(off, target ? canvas.W() : canvas.H(), canvas.H(), s.autostart_schwelle))
+        if (BeyondAutostartThreshold(off, target ? canvas.W() : canvas.H(), canvas.H(), s.autostart_schwelle)) {
             st.AutostartArmed = false;
+            crossed = true;
+            // The stored trial begins with this sample's block: the next
+            // TimerProc scores it as a replay of its stored blocks would.
+            autostartEnded_ = true;
+        }
     }
     if (st.AutostartArmed && !s.autostart_show_samples) {
         if (target)
             ++st.SampleCounter;
         return;
     }
-    // The trial's first drawn sample starts its line and its sample count.
-    const bool newLine = st.pipeline.ResetHistory[static_cast<std::size_t>(ch)];
+    // The trial's first sample (the first one beyond the autostart
+    // threshold, also when the waiting samples were shown) starts its line
+    // and its measuring time.
+    bool newLine = st.pipeline.ResetHistory[static_cast<std::size_t>(ch)];
+    if (crossed && s.autostart_show_samples) {
+        // Clear the waiting samples from the picture; the trial is drawn anew.
+        PaintBox1Paint();
+        newLine = true;
+    }
     if (newLine) {
         st.SampleCounter = 0;
         st.pipeline.ResetHistory[static_cast<std::size_t>(ch)] = false;
@@ -950,6 +970,10 @@ void TForm5::TimerProc(QObject*)
     AcquisitionState& st = St();
     if (st.AutostartArmed)
         return;
+    if (autostartEnded_) {
+        autostartEnded_ = false;
+        RestartPipelineFromLiveSlot();
+    }
     const int duration = std::max(Settings().messdauer, 1);
     if (run_.TrialFull(duration)) {
         if (run_.Mode == RunMode::Continuous) {
@@ -978,18 +1002,38 @@ void TForm5::TimerProc(QObject*)
     }
 }
 
+void TForm5::RestartPipelineFromLiveSlot()
+{
+    // While the window waited for the autostart threshold, the pipeline
+    // went on with the waiting samples (smoothing and filter windows,
+    // oscillation flags). The trial is what was stored from the crossing
+    // block on, so its pipeline becomes that of a replay of the stored
+    // blocks: the score shown is the score every evaluation computes.
+    AcquisitionState& st = St();
+    PipelineConfig cfg = LivePipelineConfig(st);
+    ReplayOptions options;
+    options.ChannelMask = st.AcquireChannelMask[0];
+    if (const auto header = DecodeTrialHeader(st.HeaderStreams[0].data())) {
+        cfg = TrialPipelineConfig(*header, cfg);
+        options.ChannelMask = header->SensorMask;
+    }
+    st.pipeline = ReplayBlocks(cfg, st.DataStreams[0].data(), options);
+}
+
 void TForm5::Timer2Proc(QObject*)
 {
     AcquisitionState& st = St();
     if (run_.PauseActive) {
-        if (run_.PauseSecond()) {
+        // Every pause second shows its count, the last one too (100 %,
+        // the whole pause) before the next trial starts.
+        const bool over = run_.PauseSecond();
+        const int pause = std::max(run_.PauseSec, 1);
+        const int done = pause - std::max(run_.PauseSecondsLeft, 0);
+        ui_->VistaProBar1->setValue(RoundEven(done * 100.0 / pause));
+        ui_->LMDLabel16->setText(QString::number(done));
+        if (over) {
             RepaintPreviews();
             LMDButton1Click();
-        } else {
-            const int pause = std::max(run_.PauseSec, 1);
-            const int done = pause - run_.PauseSecondsLeft;
-            ui_->VistaProBar1->setValue(RoundEven(done * 100.0 / pause));
-            ui_->LMDLabel16->setText(QString::number(done));
         }
     }
     const bool devices = st.DEVOnline && st.RadioSensorCount + st.WiredSensorCount > 0;

@@ -97,9 +97,11 @@ protected:
 
 private:
     void StartTrialNow();
+    void RestartPipelineFromLiveSlot();
     void StopTrialNow();
     void ModeLayout();
-    void ShowSeriesProgress();
+    // "Messdurchgang trial/count".
+    void ShowSeriesProgress(int trial);
     void ShowTrialCaption(int k, int stability);
     void SetRunControlsEnabled(bool enabled);
     void ShowValues(int stability, double frequency, double coordination);
@@ -126,6 +128,7 @@ private:
     bool loading_ = true;
     bool deviceHasLatches_ = false;
     bool deviceFound_ = false;
+    bool autostartEnded_ = false;  // the autostart wait ended during the running tick
 };
 
 // The launch of "2D-Messung für Stavolin und Quilmar": the main window's

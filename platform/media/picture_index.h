@@ -30,6 +30,7 @@ inline constexpr int ClearInputsHover = 29;   // 24x24 "Alle Eingabefelder leere
 inline constexpr int SeatPicture = 30;        // 240x240 seat system
 inline constexpr int CirclesTemplate = 31;    // 240x240 circles template
 inline constexpr int LateralTemplate = 32;    // 240x80 lateral template
+inline constexpr int MeasurementRow = 33;     // 16x16 stored measurement, rows of the measurement picker
 inline constexpr int TrialMarked = 34;        // 16x16 orange flag: trial ended by the sensor button
 inline constexpr int TimeBand = 35;           // 400x100 X(t)/Y(t) strip band
 inline constexpr int XYTemplate = 36;         // 240x240 XY target template

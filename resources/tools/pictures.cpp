@@ -203,6 +203,23 @@ QImage TileIcon(bool hover)
     return c.done();
 }
 
+// A stored measurement in a list row: a small sheet with a sway curve.
+QImage MeasurementRowIcon()
+{
+    Canvas c(16, 16);
+    c.p.setPen(QPen(kOutline, 1));
+    c.p.setBrush(Qt::white);
+    c.p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 1.5, 1.5);
+    QPainterPath curve;
+    curve.moveTo(3, 8);
+    for (int i = 1; i <= 10; ++i)
+        curve.lineTo(3 + i, 8 - 4 * std::sin(i * 1.1) * std::exp(-i * 0.08));
+    c.p.setPen(QPen(kBlue, 1.3));
+    c.p.setBrush(Qt::NoBrush);
+    c.p.drawPath(curve);
+    return c.done();
+}
+
 QImage ListIcon()
 {
     Canvas c(32, 32);
@@ -845,6 +862,7 @@ std::vector<QImage> MakePictureList()
     list[P::SeatPicture] = SeatPicture();
     list[P::CirclesTemplate] = CirclesTemplate();
     list[P::LateralTemplate] = LateralTemplate();
+    list[P::MeasurementRow] = MeasurementRowIcon();
     list[P::TrialMarked] = Flag(16);
     list[P::TimeBand] = Band(400, 100, 4, false);
     list[P::XYTemplate] = Target(240, 4, false);

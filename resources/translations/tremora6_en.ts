@@ -1458,6 +1458,10 @@
         <translation>No measurement data arrived from the sensor. The measurement was not kept; please check the sensor and the base station.</translation>
     </message>
     <message>
+        <source>Vom Sensor sind keine Messdaten mehr angekommen. Die Messreihe wurde beendet; die bisherigen Messdurchgänge können gespeichert werden. Bitte prüfen Sie den Sensor und die Basisstation.</source>
+        <translation>No more measurement data arrived from the sensor. The series was ended; the trials taken so far can be saved. Please check the sensor and the base station.</translation>
+    </message>
+    <message>
         <source>Die Messung konnte nicht gespeichert werden: keine Datenbank.</source>
         <translation>The measurement could not be saved: no database.</translation>
     </message>

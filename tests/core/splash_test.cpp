@@ -2,8 +2,12 @@
 // open the base station and from then on is the about box with its button.
 #include <gtest/gtest.h>
 
-#include <QLabel>
 #include <QFrame>
+#include <QImage>
+#include <QLabel>
+
+#include <algorithm>
+#include <cmath>
 
 #include "core/records/acquisition_state.h"
 #include "core/tstartform.h"
@@ -11,6 +15,60 @@
 #include "ui_tstartform.h"
 
 using namespace t6;
+
+namespace {
+
+double Luminance(QRgb c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// Contrast ratio of the version line's text against the picture behind it:
+// the background is the mean of the label's edge pixels, the text its pixel
+// that differs most from it.
+double VersionLineContrast(TStartForm& form)
+{
+    const QImage shot = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect r = form.ui().Version->geometry();
+    double edge = 0;
+    int edges = 0;
+    for (int x = r.left(); x <= r.right(); ++x) {
+        edge += Luminance(shot.pixel(x, r.top())) + Luminance(shot.pixel(x, r.bottom()));
+        edges += 2;
+    }
+    const double background = edge / edges;
+    double text = background;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const double l = Luminance(shot.pixel(x, y));
+            if (std::abs(l - background) > std::abs(text - background))
+                text = l;
+        }
+    return (std::max(text, background) + 0.05) / (std::min(text, background) + 0.05);
+}
+
+}  // namespace
+
+TEST(StartForm, VersionLineIsReadableOnTheSplashPicture)
+{
+    AcquisitionState state;
+    TStartForm form(state, QStringLiteral(T6_BINARY_DIR "/bin/Tremora_Splash.png"));
+    form.show();
+    ASSERT_FALSE(form.ui().Image1->pixmap().isNull());
+    EXPECT_GE(VersionLineContrast(form), 4.5);
+    // The same as about box, with the hardware part.
+    state.HardwareText = "HW-4.2";
+    form.StationOpenAttempted("HW-4.2");
+    for (int i = 0; i < 21; ++i)
+        form.Timer1Timer();
+    form.show();
+    EXPECT_GE(VersionLineContrast(form), 4.5);
+    form.close();
+}
 
 TEST(StartForm, SplashBecomesTheAboutBox)
 {

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFontInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -230,6 +232,29 @@ TEST_F(TilesTest, LanguageSwitchClosesThePatient)
     EXPECT_EQ(w.ui().LMDLabel12->text().contains("Jürgen Größer"), true);
     EXPECT_NE(w.ui().LMDLabel12->text(), "Gespeicherte Messungen von Jürgen Größer");
     w.SpracheExecute(0);
+}
+
+TEST_F(TilesTest, LaunchButtonsShowTheirWholeTextAtTheSmallestWindow)
+{
+    TForm1& w = f.Form1();
+    f.program->StartForm->hide();
+    w.showNormal();
+    for (const QSize size : {w.minimumSize().expandedTo(QSize(1000, 700)), QSize(1024, 768), QSize(1280, 860)}) {
+        w.resize(size);
+        QCoreApplication::processEvents();
+        Ui::TForm1& u = w.ui();
+        int checked = 0;
+        for (QGroupBox* box : {u.LMDGroupBox1, u.LMDGroupBox2, u.LMDGroupBox3})
+            for (QPushButton* b : box->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (!b->isVisibleTo(&w))
+                    continue;
+                ++checked;
+                EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString() << " at " << w.width();
+                EXPECT_GE(QFontInfo(b->font()).pixelSize(), 10) << b->text().toStdString();
+            }
+        EXPECT_EQ(checked, 11);
+        EXPECT_EQ(u.rkGlassButton3->text(), QStringLiteral("StavoKybernetikTest (SKT) für Stavolin und Quilmar"));
+    }
 }
 
 // Under xvfb-run with T6_SCREENSHOT=<file.png> (and QT_QPA_PLATFORM=xcb):

@@ -126,6 +126,7 @@ TEST_F(RfToolWindow, ControlsKeepTheirNamesAndStartDisabled)
     EXPECT_EQ(img.pixelColor(7, 20), QColor(Qt::white));
     EXPECT_EQ(img.pixelColor(14, 20), QColor(Qt::black));
     EXPECT_EQ(img.pixelColor(7, 57), QColor(Qt::black));
+    EXPECT_EQ(window->mapBitmap().pixelColor(7, 20), QColor(Qt::white));
 }
 
 TEST_F(RfToolWindow, DeviceTakenEnablesScanAndJoin)
@@ -171,6 +172,12 @@ TEST_F(RfToolWindow, ScanRunsWithOnlyStopAndRefusesToClose)
     EXPECT_TRUE(ui().GlassButton2->isEnabled());
     EXPECT_FALSE(ui().GlassButton1->isEnabled());
     EXPECT_FALSE(ui().rkGlassButton1->isEnabled());
+    // Nothing tested yet: the map shows white cells, not a black field.
+    for (const QImage& img : {window->mapBitmap(), map()}) {
+        EXPECT_EQ(img.pixelColor(7, 20), QColor(Qt::white));
+        EXPECT_EQ(img.pixelColor(50 * 15 + 7, 40), QColor(Qt::white));
+        EXPECT_EQ(img.pixelColor(14, 20), QColor(Qt::black));
+    }
     advance(20);
     EXPECT_EQ(ui().VistaProBar1->value(), 1);
     EXPECT_FALSE(tryClose());

@@ -143,16 +143,36 @@ TEST_F(TrialRunTest, TrialWithoutDataIsNotKept)
     EXPECT_EQ(st.DataStreams[1].size(), 0);
     EXPECT_EQ(st.HeaderStreams[1].size(), 0);
 
-    // In a series the same trial follows after a pause.
+    // A series ends there with the trials kept so far: no pause, no retake.
     run.Mode = RunMode::Series;
+    run.BeginRun(false);
+    EXPECT_EQ(Trial(0, 0), StopOutcome::NoData);  // nothing kept at all
+    EXPECT_FALSE(run.RunActive);
+    EXPECT_FALSE(run.PauseActive);
+    EXPECT_FALSE(run.Complete);
+
     run.BeginRun(false);
     EXPECT_EQ(Trial(2, 3), StopOutcome::NextTrial);
     PauseOver();
-    EXPECT_EQ(Trial(0, 0), StopOutcome::NoData);
-    EXPECT_TRUE(run.PauseActive);
-    EXPECT_EQ(st.TrialIndex, 2);
+    EXPECT_EQ(Trial(0, 0), StopOutcome::NoDataEndsSeries);
+    EXPECT_FALSE(run.PauseActive);
+    EXPECT_FALSE(run.RunActive);
+    EXPECT_TRUE(run.Complete);
+    EXPECT_EQ(run.KeptTrials(), 1);
+    EXPECT_EQ(st.DataStreams[1].size(), 2 * kSampleBlockSize);
     EXPECT_EQ(st.DataStreams[2].size(), 0);
     EXPECT_EQ(run.SeriesStability(1), run.TrialStability(1));
+
+    // After "Fehler" dropped trial 2, a silent retake keeps trial 1 only.
+    run.BeginRun(false);
+    EXPECT_EQ(Trial(2, 3), StopOutcome::NextTrial);
+    PauseOver();
+    EXPECT_EQ(Trial(2, 4), StopOutcome::NextTrial);
+    EXPECT_EQ(run.Repeat(), PlatformTrialRun::RepeatAction::RestartPause);
+    PauseOver();
+    EXPECT_EQ(Trial(0, 0), StopOutcome::NoDataEndsSeries);
+    EXPECT_EQ(run.KeptTrials(), 1);
+    EXPECT_EQ(st.DataStreams[2].size(), 0);
 }
 
 TEST_F(TrialRunTest, ContinuousRoundsKeepOrDropEarlierRounds)
@@ -209,7 +229,7 @@ TEST(SensorPanelRuleTest, SlotsSelectionAndHints)
     EXPECT_EQ(v[0].Icon, kIconWiredSensor);
     EXPECT_EQ(v[0].Hint, QStringLiteral("SN: AB12CD34"));
     EXPECT_EQ(v[1].Icon, kIconRadioLow);
-    EXPECT_EQ(v[1].Hint, QStringLiteral("Batterie: 2,1 V\n\rR1\n\rSignalstärke: -60 db"));
+    EXPECT_EQ(v[1].Hint, QStringLiteral("Batterie: 2,1 V \n\rR1\n\rSignalstärke: -60 db"));
     EXPECT_EQ(v[2].Icon, kIconRadioGood);
     EXPECT_EQ(v[3].Icon, kIconEmptyPlace);
     EXPECT_FALSE(v[3].Enabled);

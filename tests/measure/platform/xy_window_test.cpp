@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -345,6 +346,76 @@ TEST_F(XYWindowTest, SeriesOfThreeWithZoomChangeAndRepeat)
     EXPECT_EQ(Column("PAUSE").toInt(), 2);
 }
 
+TEST_F(XYWindowTest, StationGoneInASeriesEndsItWithOneMessageAndTheTakenTrialsCanBeSaved)
+{
+    t6test::MessageRecorder messages;
+    Open(1);
+    ui().LMDComboBoxExt5->setCurrentIndex(1);  // 3 trials
+    QueueBlocks(20);                            // trial 1 exactly
+    form->GlassButton1Click();
+    RunTicks();
+    EXPECT_TRUE(form->Run().PauseActive);
+    const QByteArray first = st.DataStreams[1].data();
+    const int firstPoints = st.TrialPoints[1];
+
+    // The station is unplugged during the pause: trial 2 gets nothing.
+    kabrix.disappear();
+    kabrix.station.stopSending();
+    for (int round = 0; round < 3; ++round) {
+        Seconds(2);
+        RunTicks(100);
+    }
+    EXPECT_FALSE(timers.Timer1.isActive());
+    EXPECT_FALSE(form->Run().PauseActive);
+    EXPECT_FALSE(form->Run().RunActive);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
+    EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("Messreihe wurde beendet")));
+    EXPECT_EQ(ui().GlassButton1->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(ui().GlassButton3->isEnabled());
+    EXPECT_TRUE(ui().GlassButton5->isEnabled());
+    EXPECT_EQ(ui().LMDLabel11->text(), QStringLiteral("%1%").arg(StabilityPercent(firstPoints)));
+    EXPECT_EQ(st.DataStreams[2].size(), 0);
+
+    form->LMDButton3Click();
+    EXPECT_EQ(afterSaves, 1);
+    const StoredMeasurement m = OnlyRow();
+    ASSERT_EQ(m.TrialCount(), 1);
+    EXPECT_EQ(m.Trials[0].Blocks, first);
+    EXPECT_EQ(ReplayedPoints(m.Trials[0]), firstPoints);
+    EXPECT_EQ(messages.messages.size(), 1u);
+}
+
+TEST_F(XYWindowTest, SeriesLabelAndPauseCountdown)
+{
+    Open(1);
+    ui().LMDComboBoxExt5->setCurrentIndex(0);  // 2 trials
+    QueueBlocks(40);
+    form->GlassButton1Click();
+    RunTicks();
+    EXPECT_EQ(ui().LMDLabel5->text(), QStringLiteral("Messdurchgang 2/2"));
+
+    // Pause of 2 s: 50 %, then 100 % (the whole pause) as trial 2 starts.
+    std::vector<int> bar;
+    QObject::connect(ui().VistaProBar1, &QProgressBar::valueChanged, [&](int v) { bar.push_back(v); });
+    Seconds(1);
+    EXPECT_EQ(ui().LMDLabel16->text(), QStringLiteral("1"));
+    Seconds(1);
+    EXPECT_TRUE(timers.Timer1.isActive());
+    EXPECT_EQ(bar, (std::vector<int>{50, 100, 0}));
+    EXPECT_EQ(ui().LMDLabel16->text(), QStringLiteral("2"));
+    RunTicks();
+    ASSERT_TRUE(form->Run().Complete);
+    EXPECT_EQ(ui().LMDLabel5->text(), QStringLiteral("Messdurchgang 2/2"));
+
+    // A new trial count or mode shows the series from its first trial.
+    ui().LMDComboBoxExt5->setCurrentIndex(3);
+    EXPECT_EQ(ui().LMDLabel5->text(), QStringLiteral("Messdurchgang 1/5"));
+    ui().LMDComboBoxExt3->setCurrentIndex(0);
+    ui().LMDComboBoxExt3->setCurrentIndex(1);
+    EXPECT_EQ(ui().LMDLabel5->text(), QStringLiteral("Messdurchgang 1/5"));
+}
+
 TEST_F(XYWindowTest, TrialCutByDataTimeoutIsKeptAsFarAsRecorded)
 {
     Open(0);
@@ -475,6 +546,58 @@ TEST_F(XYWindowTest, AutostartWaitsForTheThresholdAndStoresFromThere)
     EXPECT_EQ(st.DataStreams[1].size(), 20 * kSampleBlockSize);
     EXPECT_EQ(SampleBlock::FromBytes(QByteArrayView(st.DataStreams[1].data()).first(kSampleBlockSize))->Sample(0).X,
               3000);
+}
+
+TEST_F(XYWindowTest, AutostartWithShownSamplesMeasuresFromTheCrossingAndScoresAsItsStoredBlocks)
+{
+    // The waiting samples are drawn, but neither their time nor their
+    // filter and oscillation history may reach the trial.
+    st.ProgramSettings.autostart_show_samples = true;
+    Open(0);
+    std::vector<SampleBlock> blocks;
+    // 1.2 s of waiting: swaying below the threshold (about 1638 raw units).
+    for (int b = 0; b < 12; ++b) {
+        SampleBlock block;
+        block.bytes[5] = 5;
+        for (int i = 0; i < 5; ++i)
+            block.setSample(i, TXYZ{static_cast<std::int16_t>((b * 5 + i) % 2 ? 1200 : -1200), -900, 0});
+        blocks.push_back(block);
+    }
+    // Then the sway of the trial, beyond the threshold from its first sample.
+    for (int b = 0; b < 40; ++b) {
+        SampleBlock block;
+        block.bytes[5] = 5;
+        for (int i = 0; i < 5; ++i) {
+            const double t = (b * 5 + i) * 0.02;
+            block.setSample(i, TXYZ{static_cast<std::int16_t>(9000 * std::cos(t * 5.0) + 300 * std::sin(t * 31)),
+                                    static_cast<std::int16_t>(1500 * std::sin(t * 3.0)), 0});
+        }
+        blocks.push_back(block);
+    }
+    for (const SampleBlock& b : blocks)
+        kabrix.station.queueBlocks({b});
+
+    form->LMDButton2Click();
+    for (int i = 0; i < 12; ++i) {
+        now += 50;
+        tick->Timer1Timer(&timers.Timer1);
+    }
+    EXPECT_TRUE(st.AutostartArmed);
+    EXPECT_EQ(st.DataStreams[0].size(), 0);
+    RunTicks();
+    EXPECT_FALSE(st.AutostartArmed);
+
+    // The whole measuring time is stored: 2 s at 50 Hz from the crossing.
+    const StoredTrial trial{st.DataStreams[1].data(), st.HeaderStreams[1].data(),
+                            DecodeTrialHeader(st.HeaderStreams[1].data())};
+    ASSERT_TRUE(trial.Header);
+    EXPECT_EQ(trial.Header->DurationSec, 2);
+    EXPECT_EQ(st.DataStreams[1].size(), trial.Header->DurationSec * 50 / 5 * kSampleBlockSize);
+    // The score shown is the score of the stored blocks.
+    const int shown = st.TrialPoints[1];
+    EXPECT_LT(shown, 1000);
+    EXPECT_EQ(ReplayedPoints(trial), shown);
+    EXPECT_EQ(ui().LMDLabel11->text(), QStringLiteral("%1%").arg(StabilityPercent(shown)));
 }
 
 TEST_F(XYWindowTest, SensorPanelShowsPlacesAndSelectsByClick)

@@ -53,11 +53,18 @@ TEST(PictureList, GeneratedFileHoldsEveryIndexThePartsUse)
     ASSERT_TRUE(list.load(ProgramDirFile(t6::kPictureListFile), &error)) << error.toStdString();
     EXPECT_EQ(list.count(), t6::pic::PictureCount);
     const int used[] = {0,  2,  3,  7,  8,  9,  10, 11, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29,
-                        30, 31, 32, 34, 35, 36, 37, 38, 39, 40, 41, 44, 46, 47, 48, 49, 50, 52, 53, 59, 60, 61,
+                        30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 44, 46, 47, 48, 49, 50, 52, 53, 59, 60, 61,
                         62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74};
     for (int i : used) {
         EXPECT_TRUE(list.has(i)) << i;
         EXPECT_GE(list.image(i).width(), 12) << i;
+        // Something is drawn: not the empty transparent filler.
+        const QImage img = list.image(i).convertToFormat(QImage::Format_ARGB32);
+        int opaque = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                opaque += qAlpha(img.pixel(x, y)) > 128;
+        EXPECT_GT(opaque, img.width() * img.height() / 20) << i;
     }
     EXPECT_EQ(list.image(t6::pic::ReportHeader).size(), QSize(445, 92));
     EXPECT_TRUE(list.image(-1).isNull());

@@ -4,6 +4,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygon>
+
+#include <cmath>
 
 namespace t6 {
 namespace {
@@ -168,20 +171,35 @@ void ImageCanvas::LineTo(int x, int y)
 {
     const QPoint end(x, y);
     if (penStyle_ != PenStyle::Clear && end != pos_) {
-        // The end pixel stays as it was.
-        const bool inside = image_.rect().contains(end);
-        const QRgb keep = inside ? image_.pixel(end) : 0;
-        painter_->drawLine(pos_, end);
-        if (inside) {
-            painter_->end();
-            image_.setPixel(end, keep);
-            painter_->begin(&image_);
-            painter_->setRenderHint(QPainter::Antialiasing, false);
-            ApplyPen();
-            ApplyBrush();
-            ApplyFont();
-            if (clip_.isValid())
-                painter_->setClipRect(clip_);
+        if (penWidth_ <= 1) {
+            // One pixel wide: every pixel from the start up to, not
+            // including, the end (a dotted pen sets every second one).
+            QPolygon pixels;
+            int x0 = pos_.x(), y0 = pos_.y();
+            const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
+            const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
+            int err = dx + dy;
+            bool on = true;
+            while (x0 != x || y0 != y) {
+                if (penStyle_ != PenStyle::Dot || on)
+                    pixels << QPoint(x0, y0);
+                on = !on;
+                const int e2 = 2 * err;
+                if (e2 >= dy) {
+                    err += dy;
+                    x0 += sx;
+                }
+                if (e2 <= dx) {
+                    err += dx;
+                    y0 += sy;
+                }
+            }
+            painter_->save();
+            painter_->setPen(QPen(penColor_, 0));
+            painter_->drawPoints(pixels);
+            painter_->restore();
+        } else {
+            painter_->drawLine(pos_, end);
         }
     }
     pos_ = end;
@@ -218,12 +236,22 @@ void ImageCanvas::Ellipse(int x1, int y1, int x2, int y2)
 
 void ImageCanvas::PolyBezier(const std::array<QPoint, 4>& p)
 {
-    QPainterPath path(p[0]);
-    path.cubicTo(p[1], p[2], p[3]);
-    painter_->save();
-    painter_->setBrush(Qt::NoBrush);
-    painter_->drawPath(path);
-    painter_->restore();
+    // Flattened into short lines; the last point is drawn as well.
+    const QPointF a(p[0]), b(p[1]), c(p[2]), d(p[3]);
+    const double length = QLineF(a, b).length() + QLineF(b, c).length() + QLineF(c, d).length();
+    const int steps = std::max(1, int(length / 4));
+    MoveTo(p[0].x(), p[0].y());
+    for (int i = 1; i <= steps; ++i) {
+        const double t = double(i) / steps, u = 1 - t;
+        const QPointF q = u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d;
+        LineTo(int(std::lround(q.x())), int(std::lround(q.y())));
+    }
+    if (penStyle_ != PenStyle::Clear) {
+        painter_->save();
+        painter_->setPen(QPen(penColor_, 0));
+        painter_->drawPoint(p[3]);
+        painter_->restore();
+    }
     pos_ = p[3];
 }
 

@@ -3,8 +3,9 @@
 // document settings set, file created), beside the baseline of an empty
 // one-page QPdfWriter document written to a file. Goal: under 300 ms.
 //
-//   bench_reports [--keep <file.pdf>] [benchmark options]
-// --keep copies the last patient sheet to <file.pdf> (for looking at it).
+//   bench_reports [--keep <file.pdf>] [--pictures <Tremora.pnl>] [benchmark options]
+// --keep copies a patient sheet to <file.pdf> (for looking at it);
+// --pictures draws the body map on the figure of that picture list.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include "core/patients/patient_record.h"
 #include "core/records/acquisition_state.h"
 #include "platform/i18n/string_table.h"
+#include "platform/media/picture_list.h"
 #include "platform/shell/shell.h"
 #include "reports/report_windows.h"
 #include "test_database.h"
@@ -34,8 +36,14 @@ struct Sheet {
     std::unique_ptr<ReportWindows> reports;
     QString last;
 
-    Sheet()
+    PictureList pictures;
+
+    explicit Sheet(const QString& pictureList)
     {
+        if (!pictureList.isEmpty()) {
+            QString error;
+            pictures.load(pictureList, &error);
+        }
         const t6test::SchemaDatabase db = t6test::CreateSchemaDatabase(dir.path());
         dm.DataModuleCreate(db.folders, db.connection);
         state.TempDir = dir.path() + "/Kessmar/";
@@ -75,12 +83,16 @@ struct Sheet {
         dm.Patienten.setSql(QStringLiteral("Select * from Patienten where Counter = :C"));
         dm.Patienten.setParam("C", counter);
         dm.Patienten.open();
-        QImage figure(170, 340, QImage::Format_RGB32);
-        figure.fill(Qt::white);
+        QImage figure = pictures.image(pic::BodyFigure);
+        if (figure.isNull()) {
+            figure = QImage(170, 340, QImage::Format_RGB32);
+            figure.fill(Qt::white);
+        }
         ReportSources src;
         src.state = &state;
         src.dm = &dm;
         src.painMap = &pain;
+        src.pictures = &pictures;
         src.bodyFigure = [figure] { return figure; };
         src.practiceFields = [] { return std::array<QString, 11>{}; };
         reports = std::make_unique<ReportWindows>(src);
@@ -123,17 +135,19 @@ BENCHMARK(BM_EmptyPdfWriter)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QString keep;
+    QString keep, pictureList;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--keep" && i + 1 < argc)
             keep = QString::fromLocal8Bit(argv[++i]);
+        else if (QByteArray(argv[i]) == "--pictures" && i + 1 < argc)
+            pictureList = QString::fromLocal8Bit(argv[++i]);
         else
             args.push_back(argv[i]);
     }
     int n = int(args.size());
     QApplication app(n, args.data());
-    Sheet sheet;
+    Sheet sheet(pictureList);
     g_sheet = &sheet;
     if (!keep.isEmpty()) {
         const QString path = sheet.reports->PrintPatientSheet();

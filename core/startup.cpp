@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/actions/dialog_window.h"
+#include "core/patients/tform2.h"
 #include "core/records/acquisition_state.h"
 #include "platform/common/messages.h"
 #include "platform/common/timers.h"
@@ -22,7 +23,6 @@
 #include "platform/registry/registry_store.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/message_box.h"
-#include "core/patients/tform2.h"
 #include "reports/report_windows.h"
 
 namespace t6 {

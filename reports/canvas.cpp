@@ -40,7 +40,7 @@ QImage WhiteToTransparent(const QImage& picture)
     return img;
 }
 
-}  // namespace
+} // namespace
 
 // ---- ImageCanvas ------------------------------------------------------------
 
@@ -88,8 +88,14 @@ const QImage& ImageCanvas::Image()
     return image_;
 }
 
-int ImageCanvas::Width() const { return image_.width(); }
-int ImageCanvas::Height() const { return image_.height(); }
+int ImageCanvas::Width() const
+{
+    return image_.width();
+}
+int ImageCanvas::Height() const
+{
+    return image_.height();
+}
 
 void ImageCanvas::ApplyPen()
 {
@@ -100,7 +106,7 @@ void ImageCanvas::ApplyPen()
     QPen pen(penColor_);
     pen.setWidth(penWidth_ <= 1 ? 0 : penWidth_);
     if (penStyle_ == PenStyle::Dot)
-        pen.setDashPattern({1.0, 1.0});
+        pen.setDashPattern({ 1.0, 1.0 });
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     painter_->setPen(pen);
@@ -111,7 +117,10 @@ void ImageCanvas::ApplyBrush()
     painter_->setBrush(brushStyle_ == BrushStyle::Solid ? QBrush(brushColor_) : QBrush(Qt::NoBrush));
 }
 
-void ImageCanvas::ApplyFont() { painter_->setFont(ToQFont(font_)); }
+void ImageCanvas::ApplyFont()
+{
+    painter_->setFont(ToQFont(font_));
+}
 
 void ImageCanvas::SetPen(const QColor& color, int width, PenStyle style)
 {
@@ -139,7 +148,10 @@ int ImageCanvas::TextWidth(const QString& text) const
     return QFontMetrics(ToQFont(font_), &image_).horizontalAdvance(text);
 }
 
-int ImageCanvas::TextHeight(const QString& text) const { return QFontMetrics(ToQFont(font_), &image_).height(); }
+int ImageCanvas::TextHeight(const QString& text) const
+{
+    return QFontMetrics(ToQFont(font_), &image_).height();
+}
 
 void ImageCanvas::TextOut(int x, int y, const QString& text)
 {
@@ -165,7 +177,10 @@ void ImageCanvas::TextOutRotated90(int x, int y, const QString& text)
     painter_->restore();
 }
 
-void ImageCanvas::MoveTo(int x, int y) { pos_ = QPoint(x, y); }
+void ImageCanvas::MoveTo(int x, int y)
+{
+    pos_ = QPoint(x, y);
+}
 
 void ImageCanvas::LineTo(int x, int y)
 {
@@ -289,8 +304,14 @@ void ImageCanvas::ClearClip()
 
 // ---- RecordingCanvas --------------------------------------------------------
 
-RecordingCanvas::RecordingCanvas(int width, int height) : inner_(width, height) {}
-RecordingCanvas::RecordingCanvas(const QImage& picture) : inner_(picture) {}
+RecordingCanvas::RecordingCanvas(int width, int height)
+    : inner_(width, height)
+{
+}
+RecordingCanvas::RecordingCanvas(const QImage& picture)
+    : inner_(picture)
+{
+}
 
 std::vector<QString> RecordingCanvas::Texts() const
 {
@@ -303,7 +324,7 @@ std::vector<QString> RecordingCanvas::Texts() const
 
 CanvasOp RecordingCanvas::Op(CanvasOp::Kind kind) const
 {
-    CanvasOp op{};
+    CanvasOp op {};
     op.kind = kind;
     op.pen = pen_;
     op.brush = brush_;
@@ -439,7 +460,10 @@ std::unique_ptr<Canvas> ImageCanvasFactory::Create(const QImage& picture)
     return std::make_unique<ImageCanvas>(picture);
 }
 
-QImage ImageCanvasFactory::Finish(Canvas& canvas) { return static_cast<ImageCanvas&>(canvas).Image(); }
+QImage ImageCanvasFactory::Finish(Canvas& canvas)
+{
+    return static_cast<ImageCanvas&>(canvas).Image();
+}
 
 std::unique_ptr<Canvas> RecordingCanvasFactory::Create(const QImage& picture)
 {
@@ -459,4 +483,4 @@ void InstallFontSubstitutes()
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"));
 }
 
-}  // namespace t6
+} // namespace t6

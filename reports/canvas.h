@@ -30,7 +30,7 @@ enum class BrushStyle { Solid, Clear };
 
 struct CanvasFont {
     QString family = QStringLiteral("Arial");
-    int size = 8;  // points (at 96 pixels per inch, as the pictures are drawn)
+    int size = 8; // points (at 96 pixels per inch, as the pictures are drawn)
     bool bold = false;
     bool italic = false;
     QColor color = Qt::black;
@@ -127,11 +127,11 @@ private:
 struct CanvasOp {
     enum Kind { Text, TextRotated, Line, Rect, Fill, Ellipse, Bezier, Picture, Stretch, Transparent, Clip, Unclip };
     Kind kind;
-    QString text;             // Text, TextRotated
-    QRect rect;               // Rect, Fill, Ellipse, Stretch, Transparent, Clip: the given corners;
-                              // Text: the cell; Picture: position and size
-    QPoint from, to;          // Line
-    std::array<QPoint, 4> points{};  // Bezier
+    QString text; // Text, TextRotated
+    QRect rect; // Rect, Fill, Ellipse, Stretch, Transparent, Clip: the given corners;
+                // Text: the cell; Picture: position and size
+    QPoint from, to; // Line
+    std::array<QPoint, 4> points {}; // Bezier
     QColor pen, brush;
     PenStyle penStyle = PenStyle::Solid;
     BrushStyle brushStyle = BrushStyle::Solid;
@@ -210,4 +210,4 @@ public:
 // close metrics. Installed once per process; harmless to call again.
 void InstallFontSubstitutes();
 
-}  // namespace t6
+} // namespace t6

@@ -9,11 +9,20 @@
 namespace t6 {
 namespace {
 
-QString Text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString Text(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
 
-QString Whole(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString Whole(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
 
-QString Join(const QString& a, const QString& b) { return a + QLatin1Char(' ') + b; }
+QString Join(const QString& a, const QString& b)
+{
+    return a + QLatin1Char(' ') + b;
+}
 
 // "Sehhilfe links und rechts", "Sehhilfe links", "Sehhilfe rechts" or
 // nothing; a flag counts only when it is 1.
@@ -22,7 +31,7 @@ QString SidedAid(const char* word, int left, int right)
     const bool l = left == 1, r = right == 1;
     if (!l && !r)
         return {};
-    QStringList parts{ReportText(word)};
+    QStringList parts { ReportText(word) };
     if (l)
         parts << ReportText(QT_TRANSLATE_NOOP("Report", "links"));
     if (l && r)
@@ -38,7 +47,7 @@ void SectionBand(ReportPage& page, double y, const QString& caption)
     page.Label(4, y + 2, 380, 15, caption, 12);
 }
 
-}  // namespace
+} // namespace
 
 PatientSheetData ReadPatientSheet(Dataset& patients)
 {
@@ -66,8 +75,8 @@ PatientSheetData ReadPatientSheet(Dataset& patients)
     d.vnummer = Text(f("VNUMMER"));
     d.svnummer = Text(f("SVNUMMER"));
     d.groups = ReadGroupSlots(p);
-    const char* aids[] = {"SEHHILFE_LINKS",    "SEHHILFE_RECHTS",  "SCHUHEINLAGE_LINKS", "SCHUHEINLAGE_RECHTS",
-                          "HOERHILFE_LINKS",   "HOERHILFE_RECHTS", "AUFBISSBEHELF"};
+    const char* aids[] = { "SEHHILFE_LINKS", "SEHHILFE_RECHTS", "SCHUHEINLAGE_LINKS", "SCHUHEINLAGE_RECHTS",
+        "HOERHILFE_LINKS", "HOERHILFE_RECHTS", "AUFBISSBEHELF" };
     for (size_t i = 0; i < d.aids.size(); ++i)
         d.aids[i] = f(aids[i]).toInt();
     d.sensorischeHilfen = Text(f("SENSORISCHE_HILFEN"));
@@ -94,7 +103,7 @@ std::array<QString, 2> SensoryAidLines(const std::array<int, 7>& aids, const QSt
     for (const QString& e : entryList)
         if (!e.isEmpty())
             entries << e;
-    return {entries.mid(0, 2).join(QStringLiteral(", ")), entries.mid(2).join(QStringLiteral(", "))};
+    return { entries.mid(0, 2).join(QStringLiteral(", ")), entries.mid(2).join(QStringLiteral(", ")) };
 }
 
 QString GroupNames(const GroupSlots& memberOf, const std::vector<GroupEntry>& groups)
@@ -109,7 +118,7 @@ QString GroupNames(const GroupSlots& memberOf, const std::vector<GroupEntry>& gr
 QString PageNumberLabel(int page, int pages)
 {
     QString text = Str("Seite %d/%d");
-    for (int value : {page, pages}) {
+    for (int value : { page, pages }) {
         const int at = text.indexOf(QStringLiteral("%d"));
         if (at < 0)
             break;
@@ -123,8 +132,8 @@ QString PatientTopLine(const QDate& today, const PatientSheetData& p)
     return QStringLiteral("%1 | %2 %3 | %4").arg(FormatDate(today), p.vorname, p.name, p.nummer);
 }
 
-QImage DrawReportBodyMap(CanvasFactory& canvases, const QImage& figure, const PainMapState& state,
-                         const std::array<QString, 19>& labels)
+QImage DrawReportBodyMap(
+    CanvasFactory& canvases, const QImage& figure, const PainMapState& state, const std::array<QString, 19>& labels)
 {
     std::unique_ptr<Canvas> c = canvases.Create(figure);
     const auto& points = BodyMapPoints();
@@ -176,8 +185,7 @@ HeaderContent PatientReportForm::Header(const ReportEnvironment& env)
 }
 
 ReportPage PatientReportForm::Page1(const HeaderContent& header, const PatientSheetData& p,
-                                    const std::vector<GroupEntry>& groups, const ReportEnvironment& env,
-                                    const QString& pageLabel) const
+    const std::vector<GroupEntry>& groups, const ReportEnvironment& env, const QString& pageLabel) const
 {
     ReportPage page;
     AddHeader(page, header);
@@ -186,9 +194,8 @@ ReportPage PatientReportForm::Page1(const HeaderContent& header, const PatientSh
     page.Fill(0, 126, 397, 109, kBandGrey);
     page.Label(18, 186, 360, 30, ReportText(QT_TRANSLATE_NOOP("Report", "Messprotokoll")), 24, false, 2);
 
-    const auto caption = [&page](double x, double y, const char* text) {
-        page.Label(x, y, 80, 12, ReportText(text), 8);
-    };
+    const auto caption
+        = [&page](double x, double y, const char* text) { page.Label(x, y, 80, 12, ReportText(text), 8); };
     caption(10, 264, QT_TRANSLATE_NOOP("Report", "Patient-Nr.:"));
     caption(10, 282, QT_TRANSLATE_NOOP("Report", "Vorname, Name:"));
     caption(10, 318, QT_TRANSLATE_NOOP("Report", "Straße, Nr.:"));
@@ -209,7 +216,7 @@ ReportPage PatientReportForm::Page1(const HeaderContent& header, const PatientSh
     page.Label(308, 318, 80, 12, p.gewicht + QStringLiteral(" kg"), 8);
     page.Label(308, 336, 80, 12, BmiText(p.groesse, p.gewicht, env.locale), 8);
 
-    for (double y : {365.0, 395.0, 465.0, 510.0})
+    for (double y : { 365.0, 395.0, 465.0, 510.0 })
         page.Fill(0, y, 397, 1, kBandGrey);
 
     caption(10, 376, QT_TRANSLATE_NOOP("Report", "Gruppe/n:"));
@@ -238,8 +245,7 @@ ReportPage PatientReportForm::Page1(const HeaderContent& header, const PatientSh
 }
 
 ReportPage PatientReportForm::Page2(const HeaderContent& header, const PatientSheetData& p, PainMapState& pain,
-                                    const ReportEnvironment& env, CanvasFactory& canvases,
-                                    const QString& pageLabel) const
+    const ReportEnvironment& env, CanvasFactory& canvases, const QString& pageLabel) const
 {
     ReportPage page;
     AddHeader(page, header);
@@ -251,17 +257,16 @@ ReportPage PatientReportForm::Page2(const HeaderContent& header, const PatientSh
 
     // A missing or short record leaves nothing of an earlier patient.
     ReadPainMap(pain, p.schmerzskala);
-    page.Picture(12, 150, 85, 134, DrawReportBodyMap(canvases, env.bodyFigure, pain, env.labels.BodySiteNames),
-                 true);
+    page.Picture(12, 150, 85, 134, DrawReportBodyMap(canvases, env.bodyFigure, pain, env.labels.BodySiteNames), true);
     page.Label(12, 288, 130, 13, QStringLiteral("%1 (0-10): %2").arg(Str("Schmerzintensität")).arg(pain.PainValue), 9);
 
-    const double diagY[] = {173, 194, 215, 236, 257};
+    const double diagY[] = { 173, 194, 215, 236, 257 };
     for (int k = 1; k <= 5; ++k) {
         const QString line = k <= p.diagnosen.size() ? p.diagnosen[k - 1] : QString();
-        page.Label(146, diagY[k - 1], 200, 13, line.isEmpty() ? QString() : QStringLiteral("%1. %2").arg(k).arg(line),
-                   9);
+        page.Label(
+            146, diagY[k - 1], 200, 13, line.isEmpty() ? QString() : QStringLiteral("%1. %2").arg(k).arg(line), 9);
     }
-    const double rowY[] = {364, 376, 389, 402, 415};
+    const double rowY[] = { 364, 376, 389, 402, 415 };
     for (int k = 1; k <= 5; ++k) {
         const QString line = k <= p.medikation.size() ? p.medikation[k - 1] : QString();
         QString medi, times;
@@ -283,27 +288,27 @@ ReportPage PatientReportForm::Page2(const HeaderContent& header, const PatientSh
 }
 
 ReportPage PatientReportForm::Page3(const HeaderContent& header, const PatientSheetData& p, std::int32_t printedType,
-                                    const QDateTime& loadedDate, const QImage& resultPicture,
-                                    const ReportEnvironment& env, const QString& pageLabel) const
+    const QDateTime& loadedDate, const QImage& resultPicture, const ReportEnvironment& env,
+    const QString& pageLabel) const
 {
     ReportPage page;
     AddHeader(page, header);
     const QString typeName = printedType == 200 ? Str("Koordinations-Ckeck") : TypeName(env.labels, printedType);
     AddTopLine(page,
-               QStringLiteral("%1 | %2 | %3 %4 | %5").arg(FormatDate(env.today), typeName, p.vorname, p.name, p.nummer),
-               pageLabel);
+        QStringLiteral("%1 | %2 | %3 %4 | %5").arg(FormatDate(env.today), typeName, p.vorname, p.name, p.nummer),
+        pageLabel);
     SectionBand(page, 126, ReportText(QT_TRANSLATE_NOOP("Report", "Messergebnis:")));
     page.Label(0, 161, 300, 14,
-               FormatDate(loadedDate.date()) + QStringLiteral(" | ") + loadedDate.time().toString(QStringLiteral("hh:mm:ss")),
-               10);
+        FormatDate(loadedDate.date()) + QStringLiteral(" | ") + loadedDate.time().toString(QStringLiteral("hh:mm:ss")),
+        10);
     if (!resultPicture.isNull())
         page.Picture(0, 186, 397, 403, resultPicture);
     AddPracticeFooter(page, env.practice);
     return page;
 }
 
-ReportDocument PatientSheetDocument(PatientReportForm& form, TDM1& dm, PainMapState& pain,
-                                    const ReportEnvironment& env, CanvasFactory& canvases)
+ReportDocument PatientSheetDocument(
+    PatientReportForm& form, TDM1& dm, PainMapState& pain, const ReportEnvironment& env, CanvasFactory& canvases)
 {
     ReportDocument doc;
     doc.settings = PatientReportSettings();
@@ -318,4 +323,4 @@ ReportDocument PatientSheetDocument(PatientReportForm& form, TDM1& dm, PainMapSt
     return doc;
 }
 
-}  // namespace t6
+} // namespace t6

@@ -29,19 +29,19 @@ class TDM1;
 // The columns of a PATIENTEN row that the patient pages print.
 struct PatientSheetData {
     QString nummer, vorname, name, strasse, hausnummer, plz, ort, geschlecht;
-    QDate geburtsdatum;  // invalid: empty or unreadable
-    QString groesse, gewicht;  // whole numbers as text (empty when NULL)
+    QDate geburtsdatum; // invalid: empty or unreadable
+    QString groesse, gewicht; // whole numbers as text (empty when NULL)
     int haendigkeit = 0;
     bool privat = false;
     QString krankenversicherung, vnummer, svnummer;
-    GroupSlots groups{};
+    GroupSlots groups {};
     // sehhilfe_links, sehhilfe_rechts, schuheinlage_links,
     // schuheinlage_rechts, hoerhilfe_links, hoerhilfe_rechts, aufbissbehelf.
-    std::array<int, 7> aids{};
+    std::array<int, 7> aids {};
     QString sensorischeHilfen;
     QByteArray schmerzskala;
     QStringList diagnosen, medikation, abschlussbericht;
-    std::array<std::array<int, 6>, 5> intake{};  // [medication 1..5][morgens .. bedarf]
+    std::array<std::array<int, 6>, 5> intake {}; // [medication 1..5][morgens .. bedarf]
 };
 
 // Reads the current row of the patients dataset (database errors
@@ -52,13 +52,13 @@ PatientSheetData ReadPatientSheet(Dataset& patients);
 struct ReportEnvironment {
     CustomerHeader header;
     QString logoPath;
-    QImage builtinHeader;                // picture 11 of the picture list
-    std::array<QString, 11> practice;    // the practice-details fields
-    LabelTables labels;                  // IntakeTimeNames, BodySiteNames, type names
-    QStringList handedness{QStringLiteral("rechts"), QStringLiteral("links")};
+    QImage builtinHeader; // picture 11 of the picture list
+    std::array<QString, 11> practice; // the practice-details fields
+    LabelTables labels; // IntakeTimeNames, BodySiteNames, type names
+    QStringList handedness { QStringLiteral("rechts"), QStringLiteral("links") };
     QDate today = QDate::currentDate();
-    QLocale locale;                      // decimal texts (the BMI)
-    QImage bodyFigure;                   // the patient window's body figure
+    QLocale locale; // decimal texts (the BMI)
+    QImage bodyFigure; // the patient window's body figure
 };
 
 // The two sensory-aid lines of page 1.
@@ -72,8 +72,8 @@ QString PatientTopLine(const QDate& today, const PatientSheetData& p);
 
 // Draws the body map onto a copy of the figure through the canvas factory
 // (bold labels, squares 12 or 20 wide, selections filled lime).
-QImage DrawReportBodyMap(CanvasFactory& canvases, const QImage& figure, const PainMapState& state,
-                         const std::array<QString, 19>& labels);
+QImage DrawReportBodyMap(
+    CanvasFactory& canvases, const QImage& figure, const PainMapState& state, const std::array<QString, 19>& labels);
 
 // The patient report form. It lives as long as the program: its logo box
 // keeps the last loaded logo between prints.
@@ -84,17 +84,17 @@ public:
     HeaderContent Header(const ReportEnvironment& env);
 
     ReportPage Page1(const HeaderContent& header, const PatientSheetData& p, const std::vector<GroupEntry>& groups,
-                     const ReportEnvironment& env, const QString& pageLabel) const;
+        const ReportEnvironment& env, const QString& pageLabel) const;
     // Resets the body-map selections and the pain value, then reads the
     // row's pain record into `pain` as far as it holds it; pain keeps the
     // printed patient's values afterwards.
     ReportPage Page2(const HeaderContent& header, const PatientSheetData& p, PainMapState& pain,
-                     const ReportEnvironment& env, CanvasFactory& canvases, const QString& pageLabel) const;
+        const ReportEnvironment& env, CanvasFactory& canvases, const QString& pageLabel) const;
     // Page 3: type name, measurement date, practice footer and the result
     // picture (may be null).
     ReportPage Page3(const HeaderContent& header, const PatientSheetData& p, std::int32_t printedType,
-                     const QDateTime& loadedDate, const QImage& resultPicture, const ReportEnvironment& env,
-                     const QString& pageLabel) const;
+        const QDateTime& loadedDate, const QImage& resultPicture, const ReportEnvironment& env,
+        const QString& pageLabel) const;
 
     const LogoBox& Logo() const { return logo_; }
 
@@ -104,7 +104,7 @@ private:
 
 // Pages 1 and 2 of the patient on the current row of dm.Patienten, with the
 // page labels "Seite 1/2" and "Seite 2/2" (re-queries the groups dataset).
-ReportDocument PatientSheetDocument(PatientReportForm& form, TDM1& dm, PainMapState& pain,
-                                    const ReportEnvironment& env, CanvasFactory& canvases);
+ReportDocument PatientSheetDocument(
+    PatientReportForm& form, TDM1& dm, PainMapState& pain, const ReportEnvironment& env, CanvasFactory& canvases);
 
-}  // namespace t6
+} // namespace t6

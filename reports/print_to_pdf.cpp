@@ -89,4 +89,4 @@ QString PrintToPdf(const ReportDocument& document, const QString& tempDir)
     return path;
 }
 
-}  // namespace t6
+} // namespace t6

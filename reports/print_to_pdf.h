@@ -26,4 +26,4 @@ bool WritePrivateFile(const QString& path, const QByteArray& bytes, QString* err
 // message and returns an empty string (nothing is opened).
 QString PrintToPdf(const ReportDocument& document, const QString& tempDir);
 
-}  // namespace t6
+} // namespace t6

@@ -74,8 +74,8 @@ void DrawItem(QPainter& p, const ReportItem& item)
                 line.setLineWidth(item.box.width());
                 if (y + leading > item.box.bottom() + 0.5)
                     break;
-                p.drawText(QPointF(item.box.x(), y + fm.ascent()),
-                           para.mid(line.textStart(), line.textLength()).trimmed());
+                p.drawText(
+                    QPointF(item.box.x(), y + fm.ascent()), para.mid(line.textStart(), line.textLength()).trimmed());
                 y += leading;
             }
             layout.endLayout();
@@ -85,7 +85,10 @@ void DrawItem(QPainter& p, const ReportItem& item)
     }
 }
 
-std::string Utf8(const QString& s) { return s.toUtf8().toStdString(); }
+std::string Utf8(const QString& s)
+{
+    return s.toUtf8().toStdString();
+}
 
 QByteArray SetDocumentSettings(const QByteArray& pdfBytes, const DocumentSettings& s)
 {
@@ -103,8 +106,8 @@ QByteArray SetDocumentSettings(const QByteArray& pdfBytes, const DocumentSetting
     else
         info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(Utf8(s.creator)));
     if (s.creationDate.isValid())
-        info.replaceKey("/CreationDate", QPDFObjectHandle::newString(Utf8(
-                                             s.creationDate.toString(QStringLiteral("'D:'yyyyMMddHHmmss")))));
+        info.replaceKey("/CreationDate",
+            QPDFObjectHandle::newString(Utf8(s.creationDate.toString(QStringLiteral("'D:'yyyyMMddHHmmss")))));
     else
         info.removeKey("/CreationDate");
     info.removeKey("/ModDate");
@@ -124,10 +127,10 @@ QByteArray SetDocumentSettings(const QByteArray& pdfBytes, const DocumentSetting
     return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), qsizetype(out->getSize()));
 }
 
-}  // namespace
+} // namespace
 
-void ReportPage::Label(double x, double y, double w, double h, const QString& text, double size, bool bold,
-                       double letterSpacing)
+void ReportPage::Label(
+    double x, double y, double w, double h, const QString& text, double size, bool bold, double letterSpacing)
 {
     ReportItem item;
     item.kind = ReportItem::Label;
@@ -225,7 +228,7 @@ QByteArray RenderPdf(const ReportDocument& document, QString* error)
         writer.setResolution(72);
         writer.setCreator(document.settings.creator);
         writer.setPageLayout(QPageLayout(QPageSize(QSizeF(page::kWidth, page::kHeight), QPageSize::Point),
-                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+            QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         QPainter painter;
         if (!painter.begin(&writer)) {
             if (error)
@@ -252,4 +255,4 @@ QByteArray RenderPdf(const ReportDocument& document, QString* error)
     }
 }
 
-}  // namespace t6
+} // namespace t6

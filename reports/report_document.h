@@ -23,32 +23,32 @@ inline constexpr double kBodyX = 33;
 inline constexpr double kBodyY = 1;
 inline constexpr double kBodyWidth = 381;
 inline constexpr double kBodyHeight = 630;
-}  // namespace page
+} // namespace page
 
 struct ReportFont {
     QString family = QStringLiteral("Arial");
-    double size = 8;  // points = report units
+    double size = 8; // points = report units
     bool bold = false;
-    double letterSpacing = 0;  // extra units between characters
+    double letterSpacing = 0; // extra units between characters
 };
 
 struct ReportItem {
     enum Kind { Label, Text, Rect, Image };
     Kind kind = Label;
-    QRectF box;  // page position and size in report units
+    QRectF box; // page position and size in report units
     QString text;
     ReportFont font;
-    QColor color = Qt::black;  // text colour, or the fill of a rectangle
-    double leading = 0;        // text blocks: distance of the lines (0: the font's)
+    QColor color = Qt::black; // text colour, or the fill of a rectangle
+    double leading = 0; // text blocks: distance of the lines (0: the font's)
     QImage picture;
-    bool keepAspect = false;   // pictures: fit into the box keeping the proportions
+    bool keepAspect = false; // pictures: fit into the box keeping the proportions
 };
 
 class ReportPage {
 public:
     // Positions relative to the body panel.
     void Label(double x, double y, double w, double h, const QString& text, double size, bool bold = false,
-               double letterSpacing = 0);
+        double letterSpacing = 0);
     void Text(double x, double y, double w, double h, const QString& text, double size, double leading);
     void Fill(double x, double y, double w, double h, const QColor& color);
     void Picture(double x, double y, double w, double h, const QImage& picture, bool keepAspect = false);
@@ -66,7 +66,7 @@ private:
 
 struct DocumentSettings {
     QString author;
-    QString creator;  // empty: none
+    QString creator; // empty: none
     QDateTime creationDate;
     bool fitWindow = true;
     bool centerWindow = true;
@@ -87,4 +87,4 @@ struct ReportDocument {
 // The finished PDF file's bytes; empty with *error set on failure.
 QByteArray RenderPdf(const ReportDocument& document, QString* error = nullptr);
 
-}  // namespace t6
+} // namespace t6

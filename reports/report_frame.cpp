@@ -12,7 +12,10 @@ namespace t6 {
 
 const char* const kMakerWebAddress = "www.kessmar.de";
 
-QString ReportText(const char* german) { return QCoreApplication::translate("Report", german); }
+QString ReportText(const char* german)
+{
+    return QCoreApplication::translate("Report", german);
+}
 
 QSizeF LogoBoxSize(int w, int h)
 {
@@ -23,8 +26,8 @@ QSizeF LogoBoxSize(int w, int h)
     return QSizeF(147, RoundEven(h * 147.0 / w));
 }
 
-HeaderContent ResolveHeader(const CustomerHeader& header, const QString& logoPath, const QImage& builtinHeader,
-                            LogoBox& keep, QString* message)
+HeaderContent ResolveHeader(
+    const CustomerHeader& header, const QString& logoPath, const QImage& builtinHeader, LogoBox& keep, QString* message)
 {
     HeaderContent out;
     bool any = !logoPath.isEmpty();
@@ -44,8 +47,8 @@ HeaderContent ResolveHeader(const CustomerHeader& header, const QString& logoPat
         if (picture.isNull()) {
             keep.picture = QImage();
             if (message)
-                *message = ReportText(QT_TRANSLATE_NOOP("Report", "Das Logo %1 kann nicht gelesen werden."))
-                               .arg(logoPath);
+                *message
+                    = ReportText(QT_TRANSLATE_NOOP("Report", "Das Logo %1 kann nicht gelesen werden.")).arg(logoPath);
         } else {
             keep.box.setSize(LogoBoxSize(picture.width(), picture.height()));
             keep.picture = picture;
@@ -102,7 +105,7 @@ std::array<QString, 2> PracticeFooterLines(const std::array<QString, 11>& f)
         line2 = QStringLiteral("E-Mail: ") + email;
     if (!url.isEmpty())
         line2 += (line2.isEmpty() ? QString() : QStringLiteral(" | ")) + url;
-    return {line1, line2};
+    return { line1, line2 };
 }
 
 void AddFooter(ReportPage& page, const QString& line1, const QString& line2)
@@ -117,7 +120,7 @@ void AddFooter(ReportPage& page, const QString& line1, const QString& line2)
 void AddProductFooter(ReportPage& page)
 {
     AddFooter(page, QStringLiteral("Tremora 6"),
-              ReportText(QT_TRANSLATE_NOOP("Report", "mehr Informationen unter ")) + QLatin1String(kMakerWebAddress));
+        ReportText(QT_TRANSLATE_NOOP("Report", "mehr Informationen unter ")) + QLatin1String(kMakerWebAddress));
 }
 
 void AddPracticeFooter(ReportPage& page, const std::array<QString, 11>& fields)
@@ -169,4 +172,4 @@ QImage FooterPictureRight()
     return picture;
 }
 
-}  // namespace t6
+} // namespace t6

@@ -20,7 +20,7 @@ QString ReportText(const char* german);
 // geometry from one print to the next (a logo file that has gone leaves it
 // as it was).
 struct LogoBox {
-    QRectF box{33, 21, 147, 63};  // page units (the header panel lies at 0, 0)
+    QRectF box { 33, 21, 147, 63 }; // page units (the header panel lies at 0, 0)
     QImage picture;
 };
 
@@ -40,7 +40,7 @@ QSizeF LogoBoxSize(int w, int h);
 // whole header panel (445 x 92 at 0, 0). `keep` is the form's logo box,
 // updated in place.
 HeaderContent ResolveHeader(const CustomerHeader& header, const QString& logoPath, const QImage& builtinHeader,
-                            LogoBox& keep, QString* message);
+    LogoBox& keep, QString* message);
 
 // Header panel items (logo box, lines 1..4).
 void AddHeader(ReportPage& page, const HeaderContent& header);
@@ -68,7 +68,7 @@ QImage FooterPictureLeft();
 QImage FooterPictureRight();
 
 // The grey of section bands and rules, the grey of the footer rule.
-inline const QColor kBandGrey{210, 210, 210};
-inline const QColor kFooterGrey{150, 150, 150};
+inline const QColor kBandGrey { 210, 210, 210 };
+inline const QColor kFooterGrey { 150, 150, 150 };
 
-}  // namespace t6
+} // namespace t6

@@ -10,7 +10,8 @@
 
 namespace t6 {
 
-ReportWindows::ReportWindows(ReportSources sources, QWidget* parent) : src_(std::move(sources))
+ReportWindows::ReportWindows(ReportSources sources, QWidget* parent)
+    : src_(std::move(sources))
 {
     InstallFontSubstitutes();
     druckKopfzeile_ = std::make_unique<TDruckKopfzeile>(*src_.state, src_.pictures, parent);
@@ -32,8 +33,8 @@ ReportEnvironment ReportWindows::Environment() const
     if (src_.practiceFields)
         env.practice = src_.practiceFields();
     env.labels = st.Labels;
-    env.handedness = {ReportText(QT_TRANSLATE_NOOP("Report", "rechts")),
-                      ReportText(QT_TRANSLATE_NOOP("Report", "links"))};
+    env.handedness
+        = { ReportText(QT_TRANSLATE_NOOP("Report", "rechts")), ReportText(QT_TRANSLATE_NOOP("Report", "links")) };
     env.today = QDate::currentDate();
     env.locale = NumberLocale();
     if (src_.bodyFigure)
@@ -55,4 +56,4 @@ QString ReportWindows::PrintPatientSheet()
     return PrintToPdf(doc, src_.state->TempDir);
 }
 
-}  // namespace t6
+} // namespace t6

@@ -59,4 +59,4 @@ private:
     std::unique_ptr<TDruckKopfzeile> druckKopfzeile_;
 };
 
-}  // namespace t6
+} // namespace t6

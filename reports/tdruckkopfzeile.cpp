@@ -16,12 +16,17 @@
 namespace t6 {
 namespace {
 
-int Scale(const QWidget* w, int value) { return value * w->logicalDpiY() / 96; }
+int Scale(const QWidget* w, int value)
+{
+    return value * w->logicalDpiY() / 96;
+}
 
-}  // namespace
+} // namespace
 
 TDruckKopfzeile::TDruckKopfzeile(AcquisitionState& state, const PictureList* pictures, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::TDruckKopfzeile>()), state_(state)
+    : QDialog(parent)
+    , ui_(std::make_unique<Ui::TDruckKopfzeile>())
+    , state_(state)
 {
     ui_->setupUi(this);
     if (pictures) {
@@ -43,11 +48,16 @@ TDruckKopfzeile::~TDruckKopfzeile() = default;
 QLineEdit* TDruckKopfzeile::Edit(int line) const
 {
     switch (line) {
-    case 1: return ui_->LMDEdit1;
-    case 2: return ui_->LMDEdit2;
-    case 3: return ui_->LMDEdit3;
-    case 4: return ui_->LMDEdit4;
-    default: return nullptr;
+    case 1:
+        return ui_->LMDEdit1;
+    case 2:
+        return ui_->LMDEdit2;
+    case 3:
+        return ui_->LMDEdit3;
+    case 4:
+        return ui_->LMDEdit4;
+    default:
+        return nullptr;
     }
 }
 
@@ -87,7 +97,7 @@ void TDruckKopfzeile::ShowLogo(const QString& path)
 void TDruckKopfzeile::LMDEditExit(int line)
 {
     if (QLineEdit* e = Edit(line))
-        state_.CustomerHeaderData.SetLine(line - 1, e->text());  // cut to 35 characters
+        state_.CustomerHeaderData.SetLine(line - 1, e->text()); // cut to 35 characters
 }
 
 void TDruckKopfzeile::TakeOverFocusedEdit()
@@ -116,9 +126,8 @@ void TDruckKopfzeile::rkGlassButton3Click()
 {
     TakeOverFocusedEdit();
     const QString file = chooseLogoFile
-                             ? chooseLogoFile()
-                             : QFileDialog::getOpenFileName(this, windowTitle(), QString(),
-                                                            tr("Bitmaps (*.bmp)"));
+        ? chooseLogoFile()
+        : QFileDialog::getOpenFileName(this, windowTitle(), QString(), tr("Bitmaps (*.bmp)"));
     if (file.isEmpty())
         return;
     state_.ProgramSettings.Kundenlogo = QFileInfo(file).absoluteFilePath();
@@ -148,8 +157,8 @@ void TDruckKopfzeile::FormResize()
     layingOut_ = true;
     const auto s = [this](int v) { return Scale(this, v); };
     const int editLeft = ui_->LMDLabel1->sizeHint().width() + s(15);
-    const int tops[] = {50, 80, 110, 140};
-    QLabel* labels[] = {ui_->LMDLabel1, ui_->LMDLabel2, ui_->LMDLabel3, ui_->LMDLabel4};
+    const int tops[] = { 50, 80, 110, 140 };
+    QLabel* labels[] = { ui_->LMDLabel1, ui_->LMDLabel2, ui_->LMDLabel3, ui_->LMDLabel4 };
     for (int k = 1; k <= 4; ++k) {
         QLineEdit* e = Edit(k);
         const int h = e->sizeHint().height();
@@ -166,8 +175,8 @@ void TDruckKopfzeile::FormResize()
     const int logoHeight = buttons.bottom() + 1 - s(5);
     ui_->LMDSimplePanel8->setGeometry(text.width() + s(15), s(5), logoHeight * 7 / 3, logoHeight);
     const int g = buttons.width() / 30;
-    const int widths[] = {buttons.width() / 3, buttons.width() / 3, buttons.width() / 5};
-    QWidget* frames[] = {ui_->rkVistaPanel1, ui_->rkVistaPanel2, ui_->rkVistaPanel3};
+    const int widths[] = { buttons.width() / 3, buttons.width() / 3, buttons.width() / 5 };
+    QWidget* frames[] = { ui_->rkVistaPanel1, ui_->rkVistaPanel2, ui_->rkVistaPanel3 };
     int left = g;
     for (int i = 0; i < 3; ++i) {
         frames[i]->setGeometry(left, (buttons.height() - s(30)) / 2, widths[i], s(30));
@@ -212,4 +221,4 @@ bool TDruckKopfzeile::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-}  // namespace t6
+} // namespace t6

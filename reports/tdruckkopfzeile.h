@@ -32,14 +32,14 @@ public:
     void FormCreate();
     void FormShow();
     void FormResize();
-    void LMDEditExit(int line);      // LMDEdit1Exit .. LMDEdit4Exit (line 1..4)
-    void LMDButton1Click();          // "OK"
-    void rkGlassButton2Click();      // "Abbrechen"
-    void rkGlassButton3Click();      // "Bild auswählen ..."
-    void rkGlassButton5Click();      // "Löschen"
-    void rkGlassButton4Click();      // "Test"
+    void LMDEditExit(int line); // LMDEdit1Exit .. LMDEdit4Exit (line 1..4)
+    void LMDButton1Click(); // "OK"
+    void rkGlassButton2Click(); // "Abbrechen"
+    void rkGlassButton3Click(); // "Bild auswählen ..."
+    void rkGlassButton5Click(); // "Löschen"
+    void rkGlassButton4Click(); // "Test"
 
-    QLineEdit* Edit(int line) const;  // 1..4
+    QLineEdit* Edit(int line) const; // 1..4
 
     // The test print (wired by the program) and the picture dialog (tests
     // answer it; empty: the file dialog). The chooser returns the chosen
@@ -68,4 +68,4 @@ private:
     bool layingOut_ = false;
 };
 
-}  // namespace t6
+} // namespace t6

@@ -58,9 +58,9 @@ struct Sheet {
         state.CustomerHeaderData.SetLine(3, "Tel. 0731 4711");
         auto& d = dm.IBDatabase1;
         const int g1 = int(d.generatorNext("GEN_GRUPPEN_ID"));
-        d.execute("insert into GRUPPEN (COUNTER, NAME) values (?, ?)", {g1, "Gleichgewicht"});
+        d.execute("insert into GRUPPEN (COUNTER, NAME) values (?, ?)", { g1, "Gleichgewicht" });
         const int g2 = int(d.generatorNext("GEN_GRUPPEN_ID"));
-        d.execute("insert into GRUPPEN (COUNTER, NAME) values (?, ?)", {g2, "Senioren"});
+        d.execute("insert into GRUPPEN (COUNTER, NAME) values (?, ?)", { g2, "Senioren" });
         PainMapState s;
         s.BodyMapSelection[0] = s.BodyMapSelection[6] = s.BodyMapSelection[12] = 1;
         s.PainValue = 6;
@@ -72,13 +72,13 @@ struct Sheet {
             "DIAGNOSEN, BEHANDLUNGSVERLAUF, EINNAHME_MORGENS_1, EINNAHME_ABENDS_1, EINNAHME_BEDARF_2, "
             "ABSCHLUSSBERICHT) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
             "?, ?, ?, ?)",
-            {counter, "Jürgen", "Müller", "1047", "Hauptstraße", "5a", "80331", "München", "männlich",
-             QDateTime(QDate(1958, 4, 2), QTime(0, 0)), 178, 82, 1, 0, "AOK Bayern", "A123456789", "12 020458 M 007",
-             g1, g2, 1, 1, 1, "Gehstock", EncodePainMap(s),
-             EncodeTextList({"Schwindel bei Drehbewegungen", "Gangunsicherheit", "Zustand nach Sturz"}),
-             EncodeTextList({"Betahistin", "Ibuprofen 400"}), 1, 1, 1,
-             EncodeTextList({"Gleichgewichtstraining zweimal wöchentlich, Übungen für zu Hause besprochen.",
-                             "Nächste Messung in vier Wochen."})});
+            { counter, "Jürgen", "Müller", "1047", "Hauptstraße", "5a", "80331", "München", "männlich",
+                QDateTime(QDate(1958, 4, 2), QTime(0, 0)), 178, 82, 1, 0, "AOK Bayern", "A123456789", "12 020458 M 007",
+                g1, g2, 1, 1, 1, "Gehstock", EncodePainMap(s),
+                EncodeTextList({ "Schwindel bei Drehbewegungen", "Gangunsicherheit", "Zustand nach Sturz" }),
+                EncodeTextList({ "Betahistin", "Ibuprofen 400" }), 1, 1, 1,
+                EncodeTextList({ "Gleichgewichtstraining zweimal wöchentlich, Übungen für zu Hause besprochen.",
+                    "Nächste Messung in vier Wochen." }) });
         dm.CommitRetaining();
         dm.Patienten.setSql(QStringLiteral("Select * from Patienten where Counter = :C"));
         dm.Patienten.setParam("C", counter);
@@ -94,7 +94,7 @@ struct Sheet {
         src.painMap = &pain;
         src.pictures = &pictures;
         src.bodyFigure = [figure] { return figure; };
-        src.practiceFields = [] { return std::array<QString, 11>{}; };
+        src.practiceFields = [] { return std::array<QString, 11> {}; };
         reports = std::make_unique<ReportWindows>(src);
         SetDocumentOpener([this](const QUrl& url) {
             last = url.toLocalFile();
@@ -130,7 +130,7 @@ void BM_EmptyPdfWriter(benchmark::State& st)
 }
 BENCHMARK(BM_EmptyPdfWriter)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

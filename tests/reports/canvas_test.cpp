@@ -8,7 +8,10 @@ using namespace t6;
 
 namespace {
 
-bool IsWhite(const QImage& img, int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF; }
+bool IsWhite(const QImage& img, int x, int y)
+{
+    return (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+}
 
 // The bounding box of the pixels that are not white.
 QRect Inked(const QImage& img)
@@ -21,7 +24,7 @@ QRect Inked(const QImage& img)
     return r;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Canvas, ShapesLeaveOutTheirEndPixel)
 {
@@ -30,12 +33,31 @@ TEST(Canvas, ShapesLeaveOutTheirEndPixel)
         std::function<void(Canvas&)> draw;
         QRect inked;
     } cases[] = {
-        {"rectangle 2,3 to 8,7 covers 2..7 x 3..6", [](Canvas& c) { c.Rectangle(2, 3, 8, 7); }, QRect(2, 3, 6, 4)},
-        {"horizontal line", [](Canvas& c) { c.MoveTo(1, 5); c.LineTo(9, 5); }, QRect(1, 5, 8, 1)},
-        {"vertical line upwards", [](Canvas& c) { c.MoveTo(4, 12); c.LineTo(4, 2); }, QRect(4, 3, 1, 10)},
-        {"diagonal line", [](Canvas& c) { c.MoveTo(0, 0); c.LineTo(6, 6); }, QRect(0, 0, 6, 6)},
-        {"ellipse in 2,2 to 12,10", [](Canvas& c) { c.SetBrush(Qt::white, BrushStyle::Clear); c.Ellipse(2, 2, 12, 10); },
-         QRect(2, 2, 10, 8)},
+        { "rectangle 2,3 to 8,7 covers 2..7 x 3..6", [](Canvas& c) { c.Rectangle(2, 3, 8, 7); }, QRect(2, 3, 6, 4) },
+        { "horizontal line",
+            [](Canvas& c) {
+                c.MoveTo(1, 5);
+                c.LineTo(9, 5);
+            },
+            QRect(1, 5, 8, 1) },
+        { "vertical line upwards",
+            [](Canvas& c) {
+                c.MoveTo(4, 12);
+                c.LineTo(4, 2);
+            },
+            QRect(4, 3, 1, 10) },
+        { "diagonal line",
+            [](Canvas& c) {
+                c.MoveTo(0, 0);
+                c.LineTo(6, 6);
+            },
+            QRect(0, 0, 6, 6) },
+        { "ellipse in 2,2 to 12,10",
+            [](Canvas& c) {
+                c.SetBrush(Qt::white, BrushStyle::Clear);
+                c.Ellipse(2, 2, 12, 10);
+            },
+            QRect(2, 2, 10, 8) },
     };
     for (const Case& k : cases) {
         ImageCanvas c(20, 20);
@@ -80,8 +102,8 @@ TEST(Canvas, PicturesStretchedAndWithWhiteTransparent)
     c.FillRect(QRect(0, 0, 20, 20));
     c.DrawTransparent(QRect(0, 0, 10, 10), pic);
     const QImage& img = c.Image();
-    EXPECT_EQ(QColor(img.pixel(2, 2)), QColor(0, 0, 255));  // stretched: the blue pixel covers 0..4
-    EXPECT_EQ(QColor(img.pixel(7, 7)), QColor(Qt::red));     // white leaves the canvas as it was
+    EXPECT_EQ(QColor(img.pixel(2, 2)), QColor(0, 0, 255)); // stretched: the blue pixel covers 0..4
+    EXPECT_EQ(QColor(img.pixel(7, 7)), QColor(Qt::red)); // white leaves the canvas as it was
 
     ImageCanvas plain(20, 20);
     plain.StretchDraw(QRect(10, 10, 10, 10), pic);
@@ -94,7 +116,7 @@ TEST(Canvas, TextByTheTopLeftOfItsCellAndTurnedUpwards)
 {
     ImageCanvas c(200, 200);
     c.SetBrush(Qt::white, BrushStyle::Clear);
-    c.SetFont({QStringLiteral("Arial"), 12, false, false, Qt::black});
+    c.SetFont({ QStringLiteral("Arial"), 12, false, false, Qt::black });
     const int w = c.TextWidth("HHHH"), h = c.TextHeight("HHHH");
     c.TextOut(20, 30, "HHHH");
     const QRect ink = Inked(c.Image());
@@ -103,7 +125,7 @@ TEST(Canvas, TextByTheTopLeftOfItsCellAndTurnedUpwards)
 
     ImageCanvas r(200, 200);
     r.SetBrush(Qt::white, BrushStyle::Clear);
-    r.SetFont({QStringLiteral("Arial"), 12, false, false, Qt::black});
+    r.SetFont({ QStringLiteral("Arial"), 12, false, false, Qt::black });
     r.TextOutRotated90(50, 150, "HHHH");
     const QRect rink = Inked(r.Image());
     // Reading upwards: the cell covers x 50..50+h and y 150-w..150.
@@ -126,17 +148,17 @@ TEST(Canvas, DottedPenLeavesGapsAndBezierRunsThroughItsEnds)
 
     ImageCanvas b(40, 40);
     b.SetPen(Qt::black, 1, PenStyle::Solid);
-    b.PolyBezier({QPoint(2, 30), QPoint(10, 2), QPoint(28, 2), QPoint(36, 30)});
+    b.PolyBezier({ QPoint(2, 30), QPoint(10, 2), QPoint(28, 2), QPoint(36, 30) });
     EXPECT_FALSE(IsWhite(b.Image(), 2, 30));
     EXPECT_FALSE(IsWhite(b.Image(), 36, 30));
-    EXPECT_TRUE(IsWhite(b.Image(), 19, 30));  // the curve bends away from the chord
+    EXPECT_TRUE(IsWhite(b.Image(), 19, 30)); // the curve bends away from the chord
 }
 
 TEST(RecordingCanvas, LogsTextsAndPrimitivesAndDrawsTheSame)
 {
     RecordingCanvas rec(50, 50);
     ImageCanvas plain(50, 50);
-    for (Canvas* c : {static_cast<Canvas*>(&rec), static_cast<Canvas*>(&plain)}) {
+    for (Canvas* c : { static_cast<Canvas*>(&rec), static_cast<Canvas*>(&plain) }) {
         c->SetPen(Qt::black, 1, PenStyle::Solid);
         c->SetBrush(QColor(0, 255, 0), BrushStyle::Solid);
         c->Rectangle(1, 1, 9, 9);
@@ -152,6 +174,6 @@ TEST(RecordingCanvas, LogsTextsAndPrimitivesAndDrawsTheSame)
     EXPECT_EQ(rec.Ops()[1].kind, CanvasOp::Text);
     EXPECT_EQ(rec.Ops()[1].rect.topLeft(), QPoint(12, 3));
     EXPECT_EQ(rec.Ops()[2].from, QPoint(0, 40));
-    EXPECT_EQ(rec.Texts(), std::vector<QString>{"KL"});
+    EXPECT_EQ(rec.Texts(), std::vector<QString> { "KL" });
     EXPECT_EQ(rec.Image(), plain.Image());
 }

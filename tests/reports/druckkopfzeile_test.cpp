@@ -24,7 +24,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(HeaderSettings, LinesAreCutTo35AndShownAgain)
 {
@@ -32,7 +32,7 @@ TEST_F(HeaderSettings, LinesAreCutTo35AndShownAgain)
     W().FormShow();
     EXPECT_EQ(W().Edit(1)->text(), "Alt");
     Type(2, QString(40, 'x'));
-    EXPECT_EQ(W().Edit(2)->text().size(), 40);  // the edit accepts any length
+    EXPECT_EQ(W().Edit(2)->text().size(), 40); // the edit accepts any length
     W().LMDButton1Click();
     EXPECT_EQ(state.CustomerHeaderData.Line(1), QString(35, 'x'));
     W().FormShow();
@@ -75,7 +75,7 @@ TEST_F(HeaderSettings, TestPrintShowsTheUnsavedLine)
 {
     OpenerSpy opener;
     state.CustomerHeaderData.SetLine(0, "Alte Zeile");
-    const int patient = AddPatient({{"VORNAME", "Ida"}, {"NAME", "Ost"}, {"NUMMER", "4"}});
+    const int patient = AddPatient({ { "VORNAME", "Ida" }, { "NAME", "Ost" }, { "NUMMER", "4" } });
     OpenPatient(patient);
     W().FormShow();
     Type(1, "Neue Zeile");

@@ -40,20 +40,39 @@ protected:
         AddGroup("Mitte");
         const int alpha = AddGroup("Alpha");
         full = AddPatient({
-            {"VORNAME", "Jürgen"}, {"NAME", "Müller"}, {"NUMMER", "P-17"}, {"STRASSE", "Hauptstraße"},
-            {"HAUSNUMMER", "5a"}, {"PLZ", "80331"}, {"ORT", "München"}, {"GESCHLECHT", "männlich"},
-            {"GEBURTSJAHR", QDateTime(QDate(1960, 4, 2), QTime(0, 0))}, {"GROESSE", 180}, {"GEWICHT", 81},
-            {"HAENDIGKEIT", 2}, {"GESETZLICH_PRIVAT", 1}, {"KRANKENVERSICHERUNG", "Allianz"},
-            {"VNUMMER", "V-9"}, {"SVNUMMER", "12 345"}, {"GRUPPE1", zeta}, {"GRUPPE2", alpha},
-            {"SEHHILFE_LINKS", 1}, {"SCHUHEINLAGE_LINKS", 1}, {"SCHUHEINLAGE_RECHTS", 1}, {"AUFBISSBEHELF", 1},
-            {"SENSORISCHE_HILFEN", "Brille"}, {"SCHMERZSKALA", PainRecord({1, 16}, 6)},
-            {"DIAGNOSEN", EncodeTextList({"Schwindel", "", "Sturzgefahr"})},
-            {"BEHANDLUNGSVERLAUF", EncodeTextList({"Ibuprofen", "", "Tee"})},
-            {"EINNAHME_MORGENS_1", 1}, {"EINNAHME_ABENDS_1", 1}, {"EINNAHME_MITTAGS_2", 1},
-            {"ABSCHLUSSBERICHT", EncodeTextList({"Übungen täglich."})},
+            { "VORNAME", "Jürgen" },
+            { "NAME", "Müller" },
+            { "NUMMER", "P-17" },
+            { "STRASSE", "Hauptstraße" },
+            { "HAUSNUMMER", "5a" },
+            { "PLZ", "80331" },
+            { "ORT", "München" },
+            { "GESCHLECHT", "männlich" },
+            { "GEBURTSJAHR", QDateTime(QDate(1960, 4, 2), QTime(0, 0)) },
+            { "GROESSE", 180 },
+            { "GEWICHT", 81 },
+            { "HAENDIGKEIT", 2 },
+            { "GESETZLICH_PRIVAT", 1 },
+            { "KRANKENVERSICHERUNG", "Allianz" },
+            { "VNUMMER", "V-9" },
+            { "SVNUMMER", "12 345" },
+            { "GRUPPE1", zeta },
+            { "GRUPPE2", alpha },
+            { "SEHHILFE_LINKS", 1 },
+            { "SCHUHEINLAGE_LINKS", 1 },
+            { "SCHUHEINLAGE_RECHTS", 1 },
+            { "AUFBISSBEHELF", 1 },
+            { "SENSORISCHE_HILFEN", "Brille" },
+            { "SCHMERZSKALA", PainRecord({ 1, 16 }, 6) },
+            { "DIAGNOSEN", EncodeTextList({ "Schwindel", "", "Sturzgefahr" }) },
+            { "BEHANDLUNGSVERLAUF", EncodeTextList({ "Ibuprofen", "", "Tee" }) },
+            { "EINNAHME_MORGENS_1", 1 },
+            { "EINNAHME_ABENDS_1", 1 },
+            { "EINNAHME_MITTAGS_2", 1 },
+            { "ABSCHLUSSBERICHT", EncodeTextList({ "Übungen täglich." }) },
         });
-        bare = AddPatient({{"VORNAME", "Eva"}, {"NAME", "Zorn"}, {"NUMMER", "8"}, {"GROESSE", 0}, {"GEWICHT", 60},
-                           {"HAENDIGKEIT", 0}});
+        bare = AddPatient({ { "VORNAME", "Eva" }, { "NAME", "Zorn" }, { "NUMMER", "8" }, { "GROESSE", 0 },
+            { "GEWICHT", 60 }, { "HAENDIGKEIT", 0 } });
     }
     void TearDown() override { SetNumberLocale(QLocale::system()); }
 
@@ -69,45 +88,45 @@ protected:
     OpenerSpy opener;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PatientSheet, PageOneShowsThePatientAtItsPositions)
 {
     const QString pdf = Print(full);
-    ASSERT_EQ(opener.opened, std::vector<QString>{pdf});
+    ASSERT_EQ(opener.opened, std::vector<QString> { pdf });
     const auto words = Words(pdf);
     const QString today = FormatDate(QDate::currentDate());
     struct Case {
         double x, y;
         QString text;
     } cases[] = {
-        {0, 95, today + " | Jürgen Müller | P-17"},
-        {334, 95, "Seite 1/2"},
-        {18, 186, "M e s s p r o t o k o l l"},
-        {10, 264, "Patient-Nr.:"},
-        {90, 264, "P-17"},
-        {90, 280, "Jürgen Müller"},
-        {90, 318, "Hauptstraße 5a"},
-        {90, 336, "80331 München"},
-        {308, 264, "männlich"},
-        {308, 282, "02.04.1960"},
-        {308, 300, "180 cm"},
-        {308, 318, "81 kg"},
-        {234, 336, "BMI:"},
-        {308, 336, "25.00"},
-        {90, 376, "Alpha, Zeta"},
-        {146, 405, "privat, Allianz"},
-        {146, 423, "V-9"},
-        {146, 441, "12 345"},
-        {90, 475, "Sehhilfe links, Schuheinlage links und rechts"},
-        {90, 489, "Aufbißbehelf, Brille"},
-        {10, 520, "Händigkeit:"},
-        {90, 520, "links"},
-        {37, 600, "Tremora 6"},
+        { 0, 95, today + " | Jürgen Müller | P-17" },
+        { 334, 95, "Seite 1/2" },
+        { 18, 186, "M e s s p r o t o k o l l" },
+        { 10, 264, "Patient-Nr.:" },
+        { 90, 264, "P-17" },
+        { 90, 280, "Jürgen Müller" },
+        { 90, 318, "Hauptstraße 5a" },
+        { 90, 336, "80331 München" },
+        { 308, 264, "männlich" },
+        { 308, 282, "02.04.1960" },
+        { 308, 300, "180 cm" },
+        { 308, 318, "81 kg" },
+        { 234, 336, "BMI:" },
+        { 308, 336, "25.00" },
+        { 90, 376, "Alpha, Zeta" },
+        { 146, 405, "privat, Allianz" },
+        { 146, 423, "V-9" },
+        { 146, 441, "12 345" },
+        { 90, 475, "Sehhilfe links, Schuheinlage links und rechts" },
+        { 90, 489, "Aufbißbehelf, Brille" },
+        { 10, 520, "Händigkeit:" },
+        { 90, 520, "links" },
+        { 37, 600, "Tremora 6" },
     };
     for (const Case& k : cases) {
         QString got = TextAt(words, 1, BX(k.x), BY(k.y));
-        if (k.text.startsWith("M e s s"))  // letter spacing: pdftotext may split the title
+        if (k.text.startsWith("M e s s")) // letter spacing: pdftotext may split the title
             got = got.remove(' ').split("").join(' ').trimmed();
         EXPECT_EQ(got, k.text) << "at " << k.x << "," << k.y;
     }
@@ -119,8 +138,9 @@ TEST_F(PatientSheet, BareRecordPrintsDashesStatutoryAndNoHandedness)
     EXPECT_EQ(TextAt(words, 1, BX(308), BY(336)), "--");
     EXPECT_EQ(TextAt(words, 1, BX(146), BY(405)), "gesetzlich,");
     EXPECT_EQ(TextAt(words, 1, BX(308), BY(300)), "0 cm");
-    for (const PdfWord& w : words)  // no birth date, no handedness, no groups
-        EXPECT_FALSE(w.page == 1 && (std::abs(w.x - BX(308)) < 1 && std::abs(w.y - BY(282)) < 3)) << w.text.toStdString();
+    for (const PdfWord& w : words) // no birth date, no handedness, no groups
+        EXPECT_FALSE(w.page == 1 && (std::abs(w.x - BX(308)) < 1 && std::abs(w.y - BY(282)) < 3))
+            << w.text.toStdString();
 }
 
 TEST_F(PatientSheet, PageTwoAndAPatientWithoutPainRecordAfterOne)
@@ -136,7 +156,7 @@ TEST_F(PatientSheet, PageTwoAndAPatientWithoutPainRecordAfterOne)
     EXPECT_EQ(TextAt(words, 2, BX(18), BY(389)), "3. Tee");
     EXPECT_EQ(TextAt(words, 2, BX(12), BY(470)), "Übungen täglich.");
     EXPECT_EQ(TextAt(words, 2, BX(4), BY(446 + 2)), "Anmerkungen / Dokumentation:");
-    for (const PdfWord& w : words)  // the empty second medication prints no intake times
+    for (const PdfWord& w : words) // the empty second medication prints no intake times
         EXPECT_FALSE(w.page == 2 && std::abs(w.y - BY(376)) < 3) << w.text.toStdString();
     EXPECT_EQ(pain.PainValue, 6);
 
@@ -155,7 +175,8 @@ TEST_F(PatientSheet, DocumentSettingsAndCustomerHeader)
     const auto info = Info(pdf);
     EXPECT_EQ(info.value("Author"), "Tremora PDF Generator");
     EXPECT_EQ(info.value("Creator"), "Tremora6");
-    EXPECT_TRUE(info.value("CreationDate").startsWith("2012-03-05T07:34:28")) << info.value("CreationDate").toStdString();
+    EXPECT_TRUE(info.value("CreationDate").startsWith("2012-03-05T07:34:28"))
+        << info.value("CreationDate").toStdString();
     EXPECT_EQ(info.value("Pages"), "2");
     EXPECT_TRUE(info.value("Page size").startsWith("447 x 632 pts")) << info.value("Page size").toStdString();
 
@@ -168,7 +189,7 @@ TEST_F(PatientSheet, DocumentSettingsAndCustomerHeader)
     EXPECT_FALSE(q.getRoot().hasKey("/Outlines"));
 
     const auto words = Words(pdf);
-    for (int page : {1, 2}) {
+    for (int page : { 1, 2 }) {
         EXPECT_EQ(TextAt(words, page, 199, 24), "Praxis für Physiotherapie");
         EXPECT_EQ(TextAt(words, page, 199, 67), "Tel. 0731 4711");
     }
@@ -193,7 +214,7 @@ TEST_F(PatientSheet, FileNameModeAndReplacedName)
     const QString pdf = Print(full);
     SetTickSource({});
     EXPECT_EQ(pdf, state.TempDir + "~tmp-2.pdf");
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::lstat(QFile::encodeName(pdf).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::lstat(QFile::encodeName(state.TempDir).constData(), &st), 0);

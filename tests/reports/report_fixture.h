@@ -17,7 +17,10 @@
 #include "test_database.h"
 #include "test_support.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace rtest {
 
@@ -38,7 +41,7 @@ inline QString Run(const QString& program, const QStringList& args)
 // Every word of the file with its page (1-based) and top-left corner.
 inline std::vector<PdfWord> Words(const QString& pdf)
 {
-    const QString html = Run("pdftotext", {"-bbox", pdf, "-"});
+    const QString html = Run("pdftotext", { "-bbox", pdf, "-" });
     std::vector<PdfWord> out;
     int page = 0;
     static const QRegularExpression re(
@@ -49,8 +52,8 @@ inline std::vector<PdfWord> Words(const QString& pdf)
             ++page;
             continue;
         }
-        out.push_back({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                       QTextDocumentFragment::fromHtml(m.captured(4)).toPlainText()});
+        out.push_back({ page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+            QTextDocumentFragment::fromHtml(m.captured(4)).toPlainText() });
     }
     return out;
 }
@@ -69,7 +72,7 @@ inline QString TextAt(const std::vector<PdfWord>& words, int page, double x, dou
     QStringList parts;
     double right = line.front().x;
     for (const PdfWord& w : line) {
-        if (w.x - right > 6)  // the next label
+        if (w.x - right > 6) // the next label
             break;
         parts << w.text;
         right = w.right;
@@ -81,7 +84,7 @@ inline QString TextAt(const std::vector<PdfWord>& words, int page, double x, dou
 inline QMap<QString, QString> Info(const QString& pdf)
 {
     QMap<QString, QString> out;
-    for (const QString& line : Run("pdfinfo", {"-isodates", pdf}).split('\n')) {
+    for (const QString& line : Run("pdfinfo", { "-isodates", pdf }).split('\n')) {
         const int colon = line.indexOf(':');
         if (colon > 0)
             out.insert(line.left(colon), line.mid(colon + 1).trimmed());
@@ -107,8 +110,14 @@ private:
 };
 
 // A page body position as pdftotext reports it (the body panel lies at 33, 1).
-inline double BX(double x) { return 33 + x; }
-inline double BY(double y) { return 1 + y; }
+inline double BX(double x)
+{
+    return 33 + x;
+}
+inline double BY(double y)
+{
+    return 1 + y;
+}
 
 class ReportDbTest : public ::testing::Test {
 protected:
@@ -137,9 +146,9 @@ protected:
     int AddPatient(const QVariantMap& values)
     {
         const int counter = int(db().generatorNext("PATIENT_COUNTER"));
-        QStringList columns{"COUNTER"};
-        QVariantList params{counter};
-        QStringList marks{"?"};
+        QStringList columns { "COUNTER" };
+        QVariantList params { counter };
+        QStringList marks { "?" };
         for (auto it = values.begin(); it != values.end(); ++it) {
             columns << it.key();
             params << it.value();
@@ -153,7 +162,7 @@ protected:
     int AddGroup(const QString& name)
     {
         const int counter = int(db().generatorNext("GEN_GRUPPEN_ID"));
-        db().execute("insert into GRUPPEN (COUNTER, NAME) values (?, ?)", {counter, name});
+        db().execute("insert into GRUPPEN (COUNTER, NAME) values (?, ?)", { counter, name });
         dm.CommitRetaining();
         return counter;
     }
@@ -177,4 +186,4 @@ protected:
     std::unique_ptr<t6::ReportWindows> reports;
 };
 
-}  // namespace rtest
+} // namespace rtest

@@ -46,14 +46,15 @@ QByteArray PainRecord(std::initializer_list<int> points, int value)
     return EncodePainMap(s);
 }
 
-}  // namespace
+} // namespace
 
 TEST(ReportHeader, LogoBoxKeepsTheLogoShape)
 {
     struct Case {
         int w, h;
         QSizeF box;
-    } cases[] = {{300, 100, {147, 49}}, {100, 100, {63, 63}}, {700, 300, {147, 63}}, {81, 126, {40, 63}}};
+    } cases[]
+        = { { 300, 100, { 147, 49 } }, { 100, 100, { 63, 63 } }, { 700, 300, { 147, 63 } }, { 81, 126, { 40, 63 } } };
     for (const Case& k : cases)
         EXPECT_EQ(LogoBoxSize(k.w, k.h), k.box) << k.w << "x" << k.h;
 }
@@ -106,10 +107,10 @@ TEST(ReportFooter, PracticeLinesFromTheDialogFields)
         std::array<QString, 11> f;
         QString line1, line2;
     } cases[] = {
-        {{"Praxis Sonne", "Dr. A", "Ringweg", "4", "12345", "Ulm", "DE", "0731 1", "0731 2", "a@b.de", "www.b.de"},
-         "Praxis Sonne | Ringweg 4 | 12345 Ulm | Tel.:0731 1 | Fax:0731 2", "E-Mail: a@b.de | www.b.de"},
-        {{"", "Dr. A", "Ringweg", "4", "12345", "Ulm", "", "", "", "", "www.b.de"}, "", "www.b.de"},
-        {{"Praxis", "", "", "7", "", "Ulm", "", "", "", "x@y.de", ""}, "Praxis 7", "E-Mail: x@y.de"},
+        { { "Praxis Sonne", "Dr. A", "Ringweg", "4", "12345", "Ulm", "DE", "0731 1", "0731 2", "a@b.de", "www.b.de" },
+            "Praxis Sonne | Ringweg 4 | 12345 Ulm | Tel.:0731 1 | Fax:0731 2", "E-Mail: a@b.de | www.b.de" },
+        { { "", "Dr. A", "Ringweg", "4", "12345", "Ulm", "", "", "", "", "www.b.de" }, "", "www.b.de" },
+        { { "Praxis", "", "", "7", "", "Ulm", "", "", "", "x@y.de", "" }, "Praxis 7", "E-Mail: x@y.de" },
     };
     for (const Case& k : cases) {
         const auto lines = PracticeFooterLines(k.f);
@@ -124,10 +125,10 @@ TEST(PatientPage1, SensoryAidLines)
         std::array<int, 7> aids;
         QString free, line1, line2;
     } cases[] = {
-        {{1, 0, 1, 1, 0, 0, 1}, "Brille", "Sehhilfe links, Schuheinlage links und rechts", "Aufbißbehelf, Brille"},
-        {{0, 0, 0, 0, 0, 0, 1}, "", "Aufbißbehelf", ""},
-        {{0, 1, 0, 0, 1, 1, 0}, "", "Sehhilfe rechts, Hörhilfe links und rechts", ""},
-        {{2, 2, 0, 0, 0, 0, 2}, "", "", ""},  // only 1 counts as set
+        { { 1, 0, 1, 1, 0, 0, 1 }, "Brille", "Sehhilfe links, Schuheinlage links und rechts", "Aufbißbehelf, Brille" },
+        { { 0, 0, 0, 0, 0, 0, 1 }, "", "Aufbißbehelf", "" },
+        { { 0, 1, 0, 0, 1, 1, 0 }, "", "Sehhilfe rechts, Hörhilfe links und rechts", "" },
+        { { 2, 2, 0, 0, 0, 0, 2 }, "", "", "" }, // only 1 counts as set
     };
     for (const Case& k : cases) {
         const auto lines = SensoryAidLines(k.aids, k.free);
@@ -144,12 +145,12 @@ TEST(PatientPage2, BodyMapPainValueDiagnosesAndIntakeTimes)
     p.vorname = "Jürgen";
     p.name = "Müller";
     p.nummer = "17";
-    p.schmerzskala = PainRecord({1, 16, 19}, 7);
-    p.diagnosen = {"A", "", "C", "D", "E", "F"};
-    p.medikation = {"Ibuprofen", "", "Tee"};
-    p.intake[0] = {1, 0, 0, 1, 0, 0};  // morgens, abends
-    p.intake[1] = {1, 1, 0, 0, 0, 0};  // an empty medication line prints no times
-    p.intake[2] = {0, 0, 0, 0, 0, 1};
+    p.schmerzskala = PainRecord({ 1, 16, 19 }, 7);
+    p.diagnosen = { "A", "", "C", "D", "E", "F" };
+    p.medikation = { "Ibuprofen", "", "Tee" };
+    p.intake[0] = { 1, 0, 0, 1, 0, 0 }; // morgens, abends
+    p.intake[1] = { 1, 1, 0, 0, 0, 0 }; // an empty medication line prints no times
+    p.intake[2] = { 0, 0, 0, 0, 0, 1 };
     PainMapState pain;
     RecordingCanvasFactory canvases;
     const ReportPage page = form.Page2({}, p, pain, env, canvases, "Seite 2/2");
@@ -158,7 +159,7 @@ TEST(PatientPage2, BodyMapPainValueDiagnosesAndIntakeTimes)
     const ReportItem* painLine = LabelWithText(page, Str("Schmerzintensität") + " (0-10): 7");
     ASSERT_TRUE(painLine);
     EXPECT_EQ(painLine->box.topLeft(), QPointF(33 + 12, 1 + 288));
-    for (const char* t : {"1. A", "3. C", "4. D", "5. E", "1. Ibuprofen", "morgens | abends", "3. Tee", "bei Bedarf"})
+    for (const char* t : { "1. A", "3. C", "4. D", "5. E", "1. Ibuprofen", "morgens | abends", "3. Tee", "bei Bedarf" })
         EXPECT_TRUE(LabelWithText(page, t)) << t;
     EXPECT_FALSE(LabelWithText(page, "6. F"));
     EXPECT_FALSE(LabelWithText(page, "morgens | mittags"));
@@ -179,7 +180,8 @@ TEST(PatientPage2, BodyMapPainValueDiagnosesAndIntakeTimes)
         }
     }
     const auto& pts = BodyMapPoints();
-    EXPECT_EQ(lime, (std::vector<QPoint>{{pts[0].x, pts[0].y}, {pts[15].x, pts[15].y}, {pts[18].x, pts[18].y}}));
+    EXPECT_EQ(
+        lime, (std::vector<QPoint> { { pts[0].x, pts[0].y }, { pts[15].x, pts[15].y }, { pts[18].x, pts[18].y } }));
     EXPECT_EQ(texts, 19);
     // Point 1 (HWS) has its label below: centred, 7 below the point.
     const CanvasOp* hws = nullptr;
@@ -201,13 +203,13 @@ TEST(PatientPage2, RecordMissingOrShortLeavesNothingOfTheLastPatient)
     PainMapState pain;
     RecordingCanvasFactory canvases;
     PatientSheetData with;
-    with.schmerzskala = PainRecord({2, 3, 17}, 9);
+    with.schmerzskala = PainRecord({ 2, 3, 17 }, 9);
     form.Page2({}, with, pain, env, canvases, {});
 
-    PatientSheetData without;  // no record
+    PatientSheetData without; // no record
     PatientSheetData shortRecord;
-    shortRecord.schmerzskala = PainRecord({5}, 4).left(10);  // points 1..10 only
-    for (const PatientSheetData* p : {&without, &shortRecord}) {
+    shortRecord.schmerzskala = PainRecord({ 5 }, 4).left(10); // points 1..10 only
+    for (const PatientSheetData* p : { &without, &shortRecord }) {
         const ReportPage page = form.Page2({}, *p, pain, env, canvases, {});
         EXPECT_TRUE(LabelWithText(page, Str("Schmerzintensität") + " (0-10): 0"));
         int lime = 0;
@@ -222,7 +224,7 @@ TEST(PatientPage3, TypeNameMeasurementLineAndPracticeFooter)
     PatientReportForm form;
     ReportEnvironment env = Env();
     env.labels.TypeNames150[2] = "Sitzsystem seitlich";
-    env.practice = {"Praxis", "", "Weg", "", "", "", "", "", "", "", "www.p.de"};
+    env.practice = { "Praxis", "", "Weg", "", "", "", "", "", "", "", "www.p.de" };
     PatientSheetData p;
     p.vorname = "A";
     p.name = "B";

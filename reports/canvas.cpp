@@ -48,11 +48,8 @@ ImageCanvas::ImageCanvas(int width, int height)
     : image_(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied)
 {
     image_.fill(Qt::white);
-    painter_ = std::make_unique<QPainter>(&image_);
-    painter_->setRenderHint(QPainter::Antialiasing, false);
-    ApplyPen();
-    ApplyBrush();
-    ApplyFont();
+    painter_ = std::make_unique<QPainter>();
+    BeginPainting();
 }
 
 ImageCanvas::ImageCanvas(const QImage& picture)
@@ -61,11 +58,19 @@ ImageCanvas::ImageCanvas(const QImage& picture)
 {
     if (picture.isNull())
         image_.fill(Qt::white);
-    painter_ = std::make_unique<QPainter>(&image_);
+    painter_ = std::make_unique<QPainter>();
+    BeginPainting();
+}
+
+void ImageCanvas::BeginPainting()
+{
+    painter_->begin(&image_);
     painter_->setRenderHint(QPainter::Antialiasing, false);
     ApplyPen();
     ApplyBrush();
     ApplyFont();
+    if (clip_.isValid())
+        painter_->setClipRect(clip_);
 }
 
 ImageCanvas::~ImageCanvas() = default;
@@ -74,16 +79,8 @@ const QImage& ImageCanvas::Image()
 {
     // Finish what the painter holds back.
     if (painter_ && painter_->isActive()) {
-        const bool clipped = painter_->hasClipping();
-        const QRegion clip = painter_->clipRegion();
         painter_->end();
-        painter_->begin(&image_);
-        painter_->setRenderHint(QPainter::Antialiasing, false);
-        ApplyPen();
-        ApplyBrush();
-        ApplyFont();
-        if (clipped)
-            painter_->setClipRegion(clip);
+        BeginPainting();
     }
     return image_;
 }

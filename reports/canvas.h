@@ -107,6 +107,7 @@ public:
     void ClearClip() override;
 
 private:
+    void BeginPainting();
     void ApplyPen();
     void ApplyBrush();
     void ApplyFont();

@@ -21,15 +21,6 @@ using namespace rtest;
 
 namespace {
 
-QByteArray PainRecord(std::initializer_list<int> points, int value)
-{
-    PainMapState s;
-    for (int p : points)
-        s.BodyMapSelection[size_t(p - 1)] = 1;
-    s.PainValue = value;
-    return EncodePainMap(s);
-}
-
 class PatientSheet : public ReportDbTest {
 protected:
     void SetUp() override

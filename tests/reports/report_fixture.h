@@ -109,6 +109,16 @@ private:
     t6::DocumentOpener previous_;
 };
 
+// A stored pain record with the given points (1..19) selected.
+inline QByteArray PainRecord(std::initializer_list<int> points, int value)
+{
+    t6::PainMapState s;
+    for (int p : points)
+        s.BodyMapSelection[size_t(p - 1)] = 1;
+    s.PainValue = value;
+    return t6::EncodePainMap(s);
+}
+
 // A page body position as pdftotext reports it (the body panel lies at 33, 1).
 inline double BX(double x)
 {

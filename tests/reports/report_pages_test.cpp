@@ -8,10 +8,12 @@
 
 #include "core/patients/pain_map.h"
 #include "platform/i18n/string_table.h"
+#include "report_fixture.h"
 #include "reports/patient_pages.h"
 #include "test_support.h"
 
 using namespace t6;
+using rtest::PainRecord;
 
 namespace {
 
@@ -35,15 +37,6 @@ ReportEnvironment Env()
     env.bodyFigure.fill(Qt::white);
     env.today = QDate(2026, 5, 4);
     return env;
-}
-
-QByteArray PainRecord(std::initializer_list<int> points, int value)
-{
-    PainMapState s;
-    for (int p : points)
-        s.BodyMapSelection[size_t(p - 1)] = 1;
-    s.PainValue = value;
-    return EncodePainMap(s);
 }
 
 } // namespace

@@ -24,6 +24,8 @@
 #include "main_fixture.h"
 #include "platform/common/tick_count.h"
 #include "platform/shell/shell.h"
+#include "core/settings/settings.h"
+#include "platform/registry/registry_store.h"
 #include "reports/report_windows.h"
 #include "ui_tform1.h"
 #include "ui_tform2.h"
@@ -168,6 +170,27 @@ TEST_F(WiringTest, PatientSheetAndReportHeaderSettingsAreWired)
     WhileModal([&](QWidget* m) { shown = m; });
     w.ActionByName("Druckoptionen")->trigger();
     EXPECT_EQ(shown, &f.program->Reports->DruckKopfzeile());
+}
+
+// The practice footer prints the stored practice details: the dialog that
+// holds them is never shown, so its fields must come from the record.
+TEST(ReportWiring, PracticeFooterTakesTheStoredDetails)
+{
+    t6test::ProgramFixture f;
+    f.CreateDatabase();
+    {
+        RegistryStore before(ProgramKey, f.registryFile);
+        PracticeDetails d;
+        d.SetText(PracticeDetails::Institut, "Praxis am See");
+        d.SetText(PracticeDetails::Strasse, "Uferweg");
+        d.SetText(PracticeDetails::URL, "www.see.example");
+        RegistryIni(before, ProgramKey).WriteBinary(QString(), kPracticeDetailsValue, d.ToBytes());
+        ASSERT_TRUE(before.Flush());
+    }
+    ASSERT_EQ(f.Start(), StartResult::Running);
+    const auto lines = PracticeFooterLines(f.program->Reports->Environment().practice);
+    EXPECT_EQ(lines[0], "Praxis am See | Uferweg");
+    EXPECT_EQ(lines[1], "www.see.example");
 }
 
 TEST_F(WiringTest, TwoDMeasurementFromTheLaunchButtonAppearsAsTile)

@@ -26,9 +26,19 @@ QFont ToQFont(const ReportFont& f)
     QFont font(f.family);
     font.setPointSizeF(f.size);
     font.setBold(f.bold);
-    if (f.letterSpacing != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, f.letterSpacing);
     return font;
+}
+
+// The characters of a text, a surrogate pair kept together.
+QStringList CharacterList(const QString& text)
+{
+    QStringList out;
+    for (int i = 0; i < text.size(); ++i) {
+        const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        out << text.mid(i, n);
+        i += n - 1;
+    }
+    return out;
 }
 
 void DrawItem(QPainter& p, const ReportItem& item)
@@ -53,7 +63,18 @@ void DrawItem(QPainter& p, const ReportItem& item)
             p.setFont(ToQFont(item.font));
             p.setPen(item.color);
             const QFontMetricsF fm(p.font(), p.device());
-            p.drawText(QPointF(item.box.x(), item.box.y() + fm.ascent()), item.text);
+            const double baseline = item.box.y() + fm.ascent();
+            if (item.font.letterSpacing == 0) {
+                p.drawText(QPointF(item.box.x(), baseline), item.text);
+            } else {
+                // Character spacing: each character placed on its own, the
+                // given distance further than its advance.
+                double x = item.box.x();
+                for (const QString& ch : CharacterList(item.text)) {
+                    p.drawText(QPointF(x, baseline), ch);
+                    x += fm.horizontalAdvance(ch) + item.font.letterSpacing;
+                }
+            }
         }
         break;
     case ReportItem::Text: {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/actions/dialog_window.h"
+#include "core/patients/tform2.h"
 #include "core/records/acquisition_state.h"
 #include "platform/common/messages.h"
 #include "platform/common/timers.h"
@@ -22,6 +23,7 @@
 #include "platform/registry/registry_store.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/message_box.h"
+#include "reports/report_windows.h"
 
 namespace t6 {
 namespace {
@@ -88,11 +90,14 @@ Tremora::~Tremora()
     // windows before they go.
     if (Form1) {
         WindowRegistry& registry = Form1->Actions().Windows();
-        for (const char* kind : {"TForm13", "TForm5", "TForm4"})
+        for (const char* kind : {"TDruckKopfzeile", "TForm13", "TForm5", "TForm4"})
             registry.Unregister(QLatin1String(kind));
+        if (Form1->Patients())
+            Form1->Patients()->SetSheetPrinter({});
         if (Form1->Devices())
             Form1->Devices()->windows().Register(100, nullptr);
     }
+    Reports.reset();
     Form13.reset();
     Form5.reset();
     SensorSettings.reset();
@@ -247,6 +252,21 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     // Last: the autostart threshold ("&Autostartschwelle").
     t->Form13 = std::make_unique<TForm13>(st, &form1.LMDPNGImageList1);
     registerDialog("TForm13", t->Form13.get());
+
+    // The report pages: the patient sheet of the patient window, the action
+    // "PrintPatient" and the picker; the report header settings.
+    ReportSources reportSources;
+    reportSources.state = &st;
+    reportSources.dm = t->DM1.get();
+    reportSources.pictures = &form1.LMDPNGImageList1;
+    reportSources.practiceFields = [form4 = t->Form4.get()] { return form4->FooterTexts(); };
+    TForm2& patientWindow = form1.Patients()->PatientWindow();
+    reportSources.painMap = &patientWindow.PainMap();
+    reportSources.bodyFigure = [&patientWindow] { return patientWindow.BodyFigureBitmap(); };
+    t->Reports = std::make_unique<ReportWindows>(std::move(reportSources));
+    registerDialog("TDruckKopfzeile", &t->Reports->DruckKopfzeile());
+    form1.Patients()->SetSheetPrinter([reports = t->Reports.get()] { reports->PrintPatientSheet(); });
+    form1.Actions().Refresh();
 
     if (options.show)
         t->Form1->showMaximized();

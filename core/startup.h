@@ -28,6 +28,7 @@ namespace t6 {
 
 struct AcquisitionState;
 class RegistryStore;
+class ReportWindows;
 
 struct StartOptions {
     // Data root of the database folder; empty: TREMORA_DATA_ROOT or the
@@ -84,6 +85,8 @@ public:
     MeasurementServices services;
     std::unique_ptr<TForm5> Form5;  // the platform's XY measurement
     std::unique_ptr<TForm13> Form13;  // autostart threshold
+    // The report pages and the report header settings.
+    std::unique_ptr<ReportWindows> Reports;
     // The entries of the action registry for the windows above.
     std::vector<std::unique_ptr<ActionWindow>> actionWindows;
 

@@ -1652,4 +1652,189 @@
         <translation>&amp;Remove deleted records for good</translation>
     </message>
 </context>
+<context>
+    <name>Report</name>
+    <message>
+        <source>links</source>
+        <translation>left</translation>
+    </message>
+    <message>
+        <source>und</source>
+        <translation>and</translation>
+    </message>
+    <message>
+        <source>rechts</source>
+        <translation>right</translation>
+    </message>
+    <message>
+        <source>Sehhilfe</source>
+        <translation>Visual aid</translation>
+    </message>
+    <message>
+        <source>Schuheinlage</source>
+        <translation>Shoe insert</translation>
+    </message>
+    <message>
+        <source>Hörhilfe</source>
+        <translation>Hearing aid</translation>
+    </message>
+    <message>
+        <source>Aufbißbehelf</source>
+        <translation>Bite splint</translation>
+    </message>
+    <message>
+        <source>Messprotokoll</source>
+        <translation>Measurement record</translation>
+    </message>
+    <message>
+        <source>Patient-Nr.:</source>
+        <translation>Patient no.:</translation>
+    </message>
+    <message>
+        <source>Vorname, Name:</source>
+        <translation>First name, name:</translation>
+    </message>
+    <message>
+        <source>Straße, Nr.:</source>
+        <translation>Street, no.:</translation>
+    </message>
+    <message>
+        <source>PLZ, Ort:</source>
+        <translation>Postcode, town:</translation>
+    </message>
+    <message>
+        <source>Geschlecht:</source>
+        <translation>Sex:</translation>
+    </message>
+    <message>
+        <source>Geburtsdatum:</source>
+        <translation>Date of birth:</translation>
+    </message>
+    <message>
+        <source>Größe:</source>
+        <translation>Height:</translation>
+    </message>
+    <message>
+        <source>Gewicht:</source>
+        <translation>Weight:</translation>
+    </message>
+    <message>
+        <source>BMI:</source>
+        <translation>BMI:</translation>
+    </message>
+    <message>
+        <source>Gruppe/n:</source>
+        <translation>Group(s):</translation>
+    </message>
+    <message>
+        <source>Krankenversicherung:</source>
+        <translation>Health insurance:</translation>
+    </message>
+    <message>
+        <source>Versicherungs-Nr.:</source>
+        <translation>Insurance no.:</translation>
+    </message>
+    <message>
+        <source>Sozialversicherungsnummer:</source>
+        <translation>Social security number:</translation>
+    </message>
+    <message>
+        <source>privat</source>
+        <translation>private</translation>
+    </message>
+    <message>
+        <source>gesetzlich</source>
+        <translation>statutory</translation>
+    </message>
+    <message>
+        <source>Sensorische Hilfen:</source>
+        <translation>Sensory aids:</translation>
+    </message>
+    <message>
+        <source>Händigkeit:</source>
+        <translation>Handedness:</translation>
+    </message>
+    <message>
+        <source>Diagnosen:</source>
+        <translation>Diagnoses:</translation>
+    </message>
+    <message>
+        <source>Medikation:</source>
+        <translation>Medication:</translation>
+    </message>
+    <message>
+        <source>Anmerkungen / Dokumentation:</source>
+        <translation>Notes / documentation:</translation>
+    </message>
+    <message>
+        <source>Messergebnis:</source>
+        <translation>Measurement result:</translation>
+    </message>
+    <message>
+        <source>Das Logo %1 kann nicht gelesen werden.</source>
+        <translation>The logo %1 cannot be read.</translation>
+    </message>
+    <message>
+        <source>mehr Informationen unter </source>
+        <translation>more information at </translation>
+    </message>
+</context>
+<context>
+    <name>TDruckKopfzeile</name>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Kundentext</source>
+        <translation>Header text</translation>
+    </message>
+    <message>
+        <source>Zeile 1:</source>
+        <translation>Line 1:</translation>
+    </message>
+    <message>
+        <source>Zeile 2:</source>
+        <translation>Line 2:</translation>
+    </message>
+    <message>
+        <source>Zeile 3:</source>
+        <translation>Line 3:</translation>
+    </message>
+    <message>
+        <source>Zeile 4:</source>
+        <translation>Line 4:</translation>
+    </message>
+    <message>
+        <source>Kundenlogo</source>
+        <translation>Logo</translation>
+    </message>
+    <message>
+        <source>Bild auswählen ...</source>
+        <translation>Choose picture ...</translation>
+    </message>
+    <message>
+        <source>Löschen</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>Test</translation>
+    </message>
+</context>
+<context>
+    <name>t6::TDruckKopfzeile</name>
+    <message>
+        <source>Bitmaps (*.bmp)</source>
+        <translation>Bitmaps (*.bmp)</translation>
+    </message>
+</context>
 </TS>

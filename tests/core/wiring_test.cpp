@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,7 +23,12 @@
 #include "core/tform1.h"
 #include "main_fixture.h"
 #include "platform/common/tick_count.h"
+#include "platform/shell/shell.h"
+#include "core/settings/settings.h"
+#include "platform/registry/registry_store.h"
+#include "reports/report_windows.h"
 #include "ui_tform1.h"
+#include "ui_tform2.h"
 #include "ui_tform5.h"
 
 using namespace t6;
@@ -131,6 +137,60 @@ TEST_F(WiringTest, PatientLinksOpenThePatientWindows)
     shown = nullptr;
     Click(w.ui().LMDLabel3);
     EXPECT_EQ(shown, nullptr);
+}
+
+TEST_F(WiringTest, PatientSheetAndReportHeaderSettingsAreWired)
+{
+    TForm1& w = f.Form1();
+    std::vector<QString> opened;
+    const DocumentOpener previous = SetDocumentOpener([&opened](const QUrl& url) {
+        opened.push_back(url.toLocalFile());
+        return true;
+    });
+    Load(patient);
+    // "Patientendaten drucken" of the menu and the patient link.
+    ASSERT_TRUE(w.ActionByName("PrintPatient")->isEnabled());
+    EXPECT_TRUE(w.ui().LMDLabel4->isEnabled());
+    w.ActionByName("PrintPatient")->trigger();
+    // "Drucken" of the patient window.
+    TForm2& patientWindow = w.Patients()->PatientWindow();
+    patientWindow.SetDeleteAndPrintEnabled(true);
+    ASSERT_TRUE(patientWindow.ui().rkGlassButton2->isEnabled());
+    patientWindow.ui().rkGlassButton2->click();
+    SetDocumentOpener(previous);
+    ASSERT_EQ(opened.size(), 2u);
+    for (const QString& pdf : opened) {
+        EXPECT_TRUE(pdf.startsWith(f.state->TempDir + "~tmp")) << pdf.toStdString();
+        EXPECT_TRUE(QFileInfo(pdf).size() > 1000);
+    }
+
+    // "Druckoptionen" shows the report header settings.
+    ASSERT_TRUE(w.ActionByName("Druckoptionen")->isEnabled());
+    QWidget* shown = nullptr;
+    WhileModal([&](QWidget* m) { shown = m; });
+    w.ActionByName("Druckoptionen")->trigger();
+    EXPECT_EQ(shown, &f.program->Reports->DruckKopfzeile());
+}
+
+// The practice footer prints the stored practice details: the dialog that
+// holds them is never shown, so its fields must come from the record.
+TEST(ReportWiring, PracticeFooterTakesTheStoredDetails)
+{
+    t6test::ProgramFixture f;
+    f.CreateDatabase();
+    {
+        RegistryStore before(ProgramKey, f.registryFile);
+        PracticeDetails d;
+        d.SetText(PracticeDetails::Institut, "Praxis am See");
+        d.SetText(PracticeDetails::Strasse, "Uferweg");
+        d.SetText(PracticeDetails::URL, "www.see.example");
+        RegistryIni(before, ProgramKey).WriteBinary(QString(), kPracticeDetailsValue, d.ToBytes());
+        ASSERT_TRUE(before.Flush());
+    }
+    ASSERT_EQ(f.Start(), StartResult::Running);
+    const auto lines = PracticeFooterLines(f.program->Reports->Environment().practice);
+    EXPECT_EQ(lines[0], "Praxis am See | Uferweg");
+    EXPECT_EQ(lines[1], "www.see.example");
 }
 
 TEST_F(WiringTest, TwoDMeasurementFromTheLaunchButtonAppearsAsTile)

@@ -1,0 +1,279 @@
+#define POINTERHOLDER_TRANSITION 4
+#include "reports/report_document.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextLayout>
+
+#include <exception>
+
+#include "reports/canvas.h"
+
+namespace t6 {
+namespace {
+
+QFont ToQFont(const ReportFont& f)
+{
+    QFont font(f.family);
+    font.setPointSizeF(f.size);
+    font.setBold(f.bold);
+    return font;
+}
+
+// The characters of a text, a surrogate pair kept together.
+QStringList CharacterList(const QString& text)
+{
+    QStringList out;
+    for (int i = 0; i < text.size(); ++i) {
+        const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        out << text.mid(i, n);
+        i += n - 1;
+    }
+    return out;
+}
+
+void DrawItem(QPainter& p, const ReportItem& item)
+{
+    switch (item.kind) {
+    case ReportItem::Rect:
+        p.fillRect(item.box, item.color);
+        break;
+    case ReportItem::Image: {
+        if (item.picture.isNull() || item.box.isEmpty())
+            break;
+        QRectF target = item.box;
+        if (item.keepAspect) {
+            const QSizeF fitted = QSizeF(item.picture.size()).scaled(item.box.size(), Qt::KeepAspectRatio);
+            target = QRectF(item.box.topLeft(), fitted);
+        }
+        p.drawImage(target, item.picture);
+        break;
+    }
+    case ReportItem::Label:
+        if (!item.text.isEmpty()) {
+            p.setFont(ToQFont(item.font));
+            p.setPen(item.color);
+            const QFontMetricsF fm(p.font(), p.device());
+            const double baseline = item.box.y() + fm.ascent();
+            if (item.font.letterSpacing == 0) {
+                p.drawText(QPointF(item.box.x(), baseline), item.text);
+            } else {
+                // Character spacing: each character placed on its own, the
+                // given distance further than its advance.
+                double x = item.box.x();
+                for (const QString& ch : CharacterList(item.text)) {
+                    p.drawText(QPointF(x, baseline), ch);
+                    x += fm.horizontalAdvance(ch) + item.font.letterSpacing;
+                }
+            }
+        }
+        break;
+    case ReportItem::Text: {
+        if (item.text.isEmpty())
+            break;
+        const QFont font = ToQFont(item.font);
+        p.setFont(font);
+        p.setPen(item.color);
+        const QFontMetricsF fm(font, p.device());
+        const double leading = item.leading > 0 ? item.leading : fm.height();
+        double y = item.box.y();
+        // Each line of the text wraps at the block's width; what does not fit
+        // below the block is left out.
+        for (const QString& para : item.text.split(QLatin1Char('\n'))) {
+            QTextLayout layout(para, font, p.device());
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(item.box.width());
+                if (y + leading > item.box.bottom() + 0.5)
+                    break;
+                p.drawText(
+                    QPointF(item.box.x(), y + fm.ascent()), para.mid(line.textStart(), line.textLength()).trimmed());
+                y += leading;
+            }
+            layout.endLayout();
+        }
+        break;
+    }
+    }
+}
+
+std::string Utf8(const QString& s)
+{
+    return s.toUtf8().toStdString();
+}
+
+QByteArray SetDocumentSettings(const QByteArray& pdfBytes, const DocumentSettings& s)
+{
+    QPDF pdf;
+    pdf.processMemoryFile("report", pdfBytes.constData(), size_t(pdfBytes.size()));
+    QPDFObjectHandle trailer = pdf.getTrailer();
+    QPDFObjectHandle info = trailer.getKey("/Info");
+    if (!info.isDictionary()) {
+        info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        trailer.replaceKey("/Info", info);
+    }
+    info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(Utf8(s.author)));
+    if (s.creator.isEmpty())
+        info.removeKey("/Creator");
+    else
+        info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(Utf8(s.creator)));
+    if (s.creationDate.isValid())
+        info.replaceKey("/CreationDate",
+            QPDFObjectHandle::newString(Utf8(s.creationDate.toString(QStringLiteral("'D:'yyyyMMddHHmmss")))));
+    else
+        info.removeKey("/CreationDate");
+    info.removeKey("/ModDate");
+    QPDFObjectHandle prefs = QPDFObjectHandle::newDictionary();
+    if (s.fitWindow)
+        prefs.replaceKey("/FitWindow", QPDFObjectHandle::newBool(true));
+    if (s.centerWindow)
+        prefs.replaceKey("/CenterWindow", QPDFObjectHandle::newBool(true));
+    pdf.getRoot().replaceKey("/ViewerPreferences", prefs);
+    pdf.getRoot().removeKey("/Outlines");
+
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setStaticID(false);
+    writer.write();
+    std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), qsizetype(out->getSize()));
+}
+
+} // namespace
+
+void ReportPage::Label(
+    double x, double y, double w, double h, const QString& text, double size, bool bold, double letterSpacing)
+{
+    ReportItem item;
+    item.kind = ReportItem::Label;
+    item.box = QRectF(page::kBodyX + x, page::kBodyY + y, w, h);
+    item.text = text;
+    item.font.size = size;
+    item.font.bold = bold;
+    item.font.letterSpacing = letterSpacing;
+    items_.push_back(item);
+}
+
+void ReportPage::Text(double x, double y, double w, double h, const QString& text, double size, double leading)
+{
+    ReportItem item;
+    item.kind = ReportItem::Text;
+    item.box = QRectF(page::kBodyX + x, page::kBodyY + y, w, h);
+    item.text = text;
+    item.font.size = size;
+    item.leading = leading;
+    items_.push_back(item);
+}
+
+void ReportPage::Fill(double x, double y, double w, double h, const QColor& color)
+{
+    ReportItem item;
+    item.kind = ReportItem::Rect;
+    item.box = QRectF(page::kBodyX + x, page::kBodyY + y, w, h);
+    item.color = color;
+    items_.push_back(item);
+}
+
+void ReportPage::Picture(double x, double y, double w, double h, const QImage& picture, bool keepAspect)
+{
+    ReportItem item;
+    item.kind = ReportItem::Image;
+    item.box = QRectF(page::kBodyX + x, page::kBodyY + y, w, h);
+    item.picture = picture;
+    item.keepAspect = keepAspect;
+    items_.push_back(item);
+}
+
+void ReportPage::PageLabel(double x, double y, double w, double h, const QString& text, double size)
+{
+    ReportItem item;
+    item.kind = ReportItem::Label;
+    item.box = QRectF(x, y, w, h);
+    item.text = text;
+    item.font.size = size;
+    items_.push_back(item);
+}
+
+void ReportPage::PagePicture(const QRectF& box, const QImage& picture)
+{
+    ReportItem item;
+    item.kind = ReportItem::Image;
+    item.box = box;
+    item.picture = picture;
+    items_.push_back(item);
+}
+
+QStringList ReportPage::LabelTexts() const
+{
+    QStringList out;
+    for (const ReportItem& i : items_)
+        if (i.kind == ReportItem::Label || i.kind == ReportItem::Text)
+            out << i.text;
+    return out;
+}
+
+DocumentSettings PatientReportSettings()
+{
+    DocumentSettings s;
+    s.author = QStringLiteral("Tremora PDF Generator");
+    s.creator = QStringLiteral("Tremora6");
+    s.creationDate = QDateTime(QDate(2012, 3, 5), QTime(7, 34, 28));
+    return s;
+}
+
+DocumentSettings ResultPageSettings()
+{
+    DocumentSettings s;
+    s.author = QStringLiteral("Tremora PDF Generator");
+    s.creationDate = QDateTime(QDate(2011, 11, 1), QTime(8, 52, 27));
+    return s;
+}
+
+QByteArray RenderPdf(const ReportDocument& document, QString* error)
+{
+    InstallFontSubstitutes();
+    QByteArray raw;
+    {
+        QBuffer buffer(&raw);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setCreator(document.settings.creator);
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(page::kWidth, page::kHeight), QPageSize::Point),
+            QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            if (error)
+                *error = QStringLiteral("Das PDF-Dokument kann nicht angelegt werden.");
+            return {};
+        }
+        bool first = true;
+        for (const ReportPage& pg : document.pages) {
+            if (!first)
+                writer.newPage();
+            first = false;
+            for (const ReportItem& item : pg.Items())
+                DrawItem(painter, item);
+        }
+        painter.end();
+    }
+    try {
+        return SetDocumentSettings(raw, document.settings);
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QStringLiteral("Die Dokumenteinstellungen des Berichts können nicht gesetzt werden: %1")
+                         .arg(QString::fromLocal8Bit(e.what()));
+        return {};
+    }
+}
+
+} // namespace t6

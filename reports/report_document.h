@@ -1,0 +1,90 @@
+#pragma once
+// A report document: pages of positioned items in report units (1 unit = 1
+// PDF point; a page is 447 x 632 units), written as a PDF file with real text.
+// The document settings that the PDF writer cannot give (Author, Creator,
+// the stored creation date, the viewer preferences) are set afterwards.
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <vector>
+
+namespace t6 {
+
+namespace page {
+inline constexpr double kWidth = 447;
+inline constexpr double kHeight = 632;
+// The body panel fills the page inside the margins; body positions are
+// relative to its corner.
+inline constexpr double kBodyX = 33;
+inline constexpr double kBodyY = 1;
+inline constexpr double kBodyWidth = 381;
+inline constexpr double kBodyHeight = 630;
+} // namespace page
+
+struct ReportFont {
+    QString family = QStringLiteral("Arial");
+    double size = 8; // points = report units
+    bool bold = false;
+    double letterSpacing = 0; // extra units between characters
+};
+
+struct ReportItem {
+    enum Kind { Label, Text, Rect, Image };
+    Kind kind = Label;
+    QRectF box; // page position and size in report units
+    QString text;
+    ReportFont font;
+    QColor color = Qt::black; // text colour, or the fill of a rectangle
+    double leading = 0; // text blocks: distance of the lines (0: the font's)
+    QImage picture;
+    bool keepAspect = false; // pictures: fit into the box keeping the proportions
+};
+
+class ReportPage {
+public:
+    // Positions relative to the body panel.
+    void Label(double x, double y, double w, double h, const QString& text, double size, bool bold = false,
+        double letterSpacing = 0);
+    void Text(double x, double y, double w, double h, const QString& text, double size, double leading);
+    void Fill(double x, double y, double w, double h, const QColor& color);
+    void Picture(double x, double y, double w, double h, const QImage& picture, bool keepAspect = false);
+    // The same with page positions (the header panel lies over the margin).
+    void PageLabel(double x, double y, double w, double h, const QString& text, double size);
+    void PagePicture(const QRectF& box, const QImage& picture);
+
+    const std::vector<ReportItem>& Items() const { return items_; }
+    // The label items' texts in order (tests and the callers' checks).
+    QStringList LabelTexts() const;
+
+private:
+    std::vector<ReportItem> items_;
+};
+
+struct DocumentSettings {
+    QString author;
+    QString creator; // empty: none
+    QDateTime creationDate;
+    bool fitWindow = true;
+    bool centerWindow = true;
+};
+
+// Author "Tremora PDF Generator", Creator "Tremora6", 05.03.2012 07:34:28:
+// the patient report, the coordination and the seat-tachometer page.
+DocumentSettings PatientReportSettings();
+// The same without Creator, 01.11.2011 08:52:27: the result page and the
+// progress page.
+DocumentSettings ResultPageSettings();
+
+struct ReportDocument {
+    DocumentSettings settings;
+    std::vector<ReportPage> pages;
+};
+
+// The finished PDF file's bytes; empty with *error set on failure.
+QByteArray RenderPdf(const ReportDocument& document, QString* error = nullptr);
+
+} // namespace t6

@@ -223,6 +223,11 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     t->Form6 = std::make_unique<TForm6>(*t->DM1, st);
     t->Form6->setFilterSource([&form1] { return form1.FilterOn(); });
     t->Form6->setPictures(&form1.LMDPNGImageList1);
+    // Its patient links: the main window's "Patientendaten ansehen /
+    // bearbeiten" and the patient sheet of the report pages.
+    t->Form6->editPatient = [&form1] { form1.Actions().Execute(QStringLiteral("EditPatient")); };
+    t->Form6->printPatient = [&form1] { form1.PrintPatient(); };
+    t->Form6->printAvailable = [&form1] { return form1.PrintPatientAvailable(); };
     DeviceStation& devices = *form1.Devices();
     t->SensorSettings = std::make_unique<SensorSettingsWindow>(st, devices.sendrix(), &form1.LMDPNGImageList1);
 

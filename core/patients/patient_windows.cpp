@@ -1,6 +1,6 @@
 #include "core/patients/patient_windows.h"
 
-#include "ui_tform2.h"
+#include <QCoreApplication>
 
 #include "core/data/tdm1.h"
 #include "core/patients/tdbfilterform.h"
@@ -62,11 +62,10 @@ int PatientWindows::RunNewPatient(bool fromMainWindow)
         ShowError(e.text());
         return TForm2::kCancelled;
     }
+    // Both paths start from empty controls: no birth date until the user
+    // sets one, and the groups as they stand now, none of them checked.
     w.LMDLabel63Click();
-    if (fromMainWindow) {
-        w.ui().DateTimePicker1->setDate(QDate::currentDate());
-        w.FillGroupList(false);
-    }
+    w.FillGroupList(false);
     const int result = w.exec();
     if (!fromMainWindow)
         return result;

@@ -42,8 +42,9 @@ public:
         PatientWindowsHost& host, QWidget* parent = nullptr);
     ~PatientWindows();
 
-    // "Neuen Patient anlegen" of the main window (birth date today, group
-    // list unchecked). Result 1 loads the new patient, 6 closes it.
+    // "Neuen Patient anlegen" of the main window: every control empty, no
+    // birth date, the groups listed unchecked. Result 1 loads the new
+    // patient, 6 closes it.
     int NewPatient();
     // "Patientendaten ansehen / bearbeiten" for state.CurrentPatient. Result
     // 6 (deleted) closes the patient.
@@ -68,7 +69,8 @@ public:
     TPat_Gruppen& Groups() { return *groups_; }
     TDBFilterForm& Filter() { return *filter_; }
 
-    // The new-patient path of the picker: no preset, CurrentPatient stays.
+    // The new-patient path of the picker: the same empty window;
+    // CurrentPatient stays.
     int NewPatientFromPicker();
 
 private:

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
 
 #include "core/data/tdm1.h"
 #include "core/patients/patient_record.h"
@@ -26,8 +27,6 @@
 namespace t6 {
 
 namespace {
-
-const QDate kDayZero(1899, 12, 30);
 
 struct TextColumn {
     QLineEdit* Ui::TForm2::*edit;
@@ -95,7 +94,6 @@ TForm2::TForm2(TDM1& dm, const PictureList& pictures, QWidget* parent)
     }
     ui_->Image2->setFixedSize(bodyFigure_.size());
     ui_->Image2->setMouseTracking(true);
-    ui_->DateTimePicker1->setMinimumDate(kDayZero);
 
     // Leaving a control writes its column.
     QList<QWidget*> leaving;
@@ -226,7 +224,9 @@ void TForm2::FillPatData()
             (ui_.get()->*c.edit)->setText(Text(p.field(QString::fromLatin1(c.column))));
         ui_->LMDEdit7->setText(Text(p.field(QStringLiteral("NUMMER"))));
         const QVariant birth = p.field(QStringLiteral("GEBURTSJAHR"));
-        ui_->DateTimePicker1->setDate(birth.isNull() ? kDayZero : birth.toDateTime().date());
+        // A birth date never written shows as no date.
+        ui_->DateTimePicker1->setOptionalDate(
+            birth.isNull() ? std::nullopt : std::optional<QDate>(birth.toDateTime().date()));
         ui_->LMDComboBoxExt2->setCurrentIndex(p.field(QStringLiteral("HAENDIGKEIT")).toInt() - 1);
         for (const AidColumn& a : kAidColumns)
             (ui_.get()->*a.box)->setChecked(p.field(QString::fromLatin1(a.column)).toInt() == 1);
@@ -273,13 +273,23 @@ void TForm2::FillPatData()
 
 void TForm2::LMDLabel63Click()
 {
-    for (QLineEdit* e : { ui_->LMDEdit1, ui_->LMDEdit2, ui_->LMDEdit3, ui_->LMDEdit4, ui_->LMDEdit5, ui_->LMDEdit6,
-             ui_->LMDEdit7, ui_->LMDEdit9, ui_->LMDEdit10, ui_->Diag1, ui_->Diag2, ui_->Diag3, ui_->Diag4, ui_->Diag5,
-             ui_->Medi1, ui_->Medi2, ui_->Medi3, ui_->Medi4, ui_->Medi5 })
+    // Every control, so that nothing of the patient shown before can be
+    // written into the next one by leaving a control.
+    for (const TextColumn& c : kTextColumns)
+        (ui_.get()->*c.edit)->clear();
+    for (QLineEdit* e : { ui_->LMDEdit7, ui_->LMDEdit9, ui_->LMDEdit10, ui_->Diag1, ui_->Diag2, ui_->Diag3, ui_->Diag4,
+             ui_->Diag5, ui_->Medi1, ui_->Medi2, ui_->Medi3, ui_->Medi4, ui_->Medi5 })
         e->clear();
     ui_->LMDEdit9->setStyleSheet(QString());
     ui_->LMDEdit10->setStyleSheet(QString());
+    ui_->DateTimePicker1->clearDate();
     ui_->LMDComboBoxExt1->setCurrentIndex(-1);
+    ui_->LMDComboBoxExt2->setCurrentIndex(-1);
+    for (const AidColumn& a : kAidColumns)
+        (ui_.get()->*a.box)->setChecked(false);
+    ui_->LMDRadioButton11->setChecked(true); // what a row without the column reads as
+    for (int i = 0; i < ui_->CheckListBox1->count(); ++i)
+        ui_->CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
     for (int n = 1; n <= 5; ++n)
         for (int t = 1; t <= 6; ++t)
             findChild<QCheckBox*>(QStringLiteral("CB%1%2").arg(n).arg(t))->setChecked(false);
@@ -317,7 +327,10 @@ void TForm2::ControlExit(QWidget* control)
             ShowError(e.text());
         }
     } else if (control == ui_->DateTimePicker1) {
-        WriteField(QStringLiteral("GEBURTSJAHR"), QDateTime(ui_->DateTimePicker1->date(), QTime(0, 0)));
+        // No date stays NULL, so that no birth-date range of the filter takes
+        // the patient in.
+        const std::optional<QDate> birth = ui_->DateTimePicker1->optionalDate();
+        WriteField(QStringLiteral("GEBURTSJAHR"), birth ? QVariant(QDateTime(*birth, QTime(0, 0))) : QVariant());
     } else if (control == ui_->LMDComboBoxExt1) {
         WriteField(QStringLiteral("GESCHLECHT"), SexStoredValue(ui_->LMDComboBoxExt1->currentIndex()));
     } else if (control == ui_->LMDComboBoxExt2) {

@@ -75,7 +75,7 @@ void TForm6::FormShow()
     state_.SelectedMeasurement = 0;
     ui_->Patientname->setText(CurrentPatientName(dm_));
     ui_->LMDLabel3->setEnabled(true);
-    ui_->LMDLabel4->setEnabled(true);
+    ui_->LMDLabel4->setEnabled(printPatient && printAvailable && printAvailable());
     FormResize();
 }
 
@@ -135,7 +135,7 @@ void TForm6::LMDLabel3Click()
 
 void TForm6::LMDLabel4Click()
 {
-    if (printPatient)
+    if (ui_->LMDLabel4->isEnabled() && printPatient)
         printPatient();
 }
 
@@ -224,8 +224,11 @@ bool TForm6::eventFilter(QObject* watched, QEvent* event)
 
 void TForm6::setLinkColor(QWidget* link, bool hover)
 {
-    link->setStyleSheet(hover ? QStringLiteral("color: red; text-decoration: underline;")
-                              : QStringLiteral("color: blue; text-decoration: underline;"));
+    // A disabled link must not look like one that can be clicked.
+    link->setStyleSheet(hover ? QStringLiteral("QLabel { color: red; text-decoration: underline; }"
+                                               " QLabel:disabled { color: gray; text-decoration: none; }")
+                              : QStringLiteral("QLabel { color: blue; text-decoration: underline; }"
+                                               " QLabel:disabled { color: gray; text-decoration: none; }"));
 }
 
 }  // namespace t6

@@ -41,9 +41,11 @@ public:
     // row picture 33). Without it the window shows no pictures.
     void setPictures(const PictureList* pictures);
     // The main window's EditPatient handler and the patient window's print
-    // operation, wired by the program.
+    // operation, wired by the program. "Patientendaten drucken" is enabled
+    // only while printAvailable says that the patient sheet can be printed.
     std::function<void()> editPatient;
     std::function<void()> printPatient;
+    std::function<bool()> printAvailable;
 
     Ui::TForm6* ui() const { return ui_.get(); }
     // The rows of the last listing, as shown.

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -20,6 +21,7 @@
 #include "core/acquisition/acquisition_tick.h"
 #include "core/actions/action_menu_builder.h"
 #include "core/patients/tform2.h"
+#include "core/picker/tform6.h"
 #include "core/tform1.h"
 #include "main_fixture.h"
 #include "platform/common/tick_count.h"
@@ -191,6 +193,67 @@ TEST(ReportWiring, PracticeFooterTakesTheStoredDetails)
     const auto lines = PracticeFooterLines(f.program->Reports->Environment().practice);
     EXPECT_EQ(lines[0], "Praxis am See | Uferweg");
     EXPECT_EQ(lines[1], "www.see.example");
+}
+
+// The measurement picker's patient links as the program wires them: "ansehen
+// / bearbeiten" opens the patient window on the loaded patient; "drucken"
+// prints the patient sheet through the printer the patient windows hold.
+TEST_F(WiringTest, MeasurementPickerLinksReachThePatientWindow)
+{
+    TForm1& w = f.Form1();
+    TForm6& picker = *f.program->Form6;
+    TForm2& patientWindow = w.Patients()->PatientWindow();
+    const auto link = [&picker](const char* name) { return picker.findChild<QLabel*>(name); };
+    Load(patient);
+    picker.setTag(100);
+
+    QWidget* shown = nullptr;
+    QString shownName;
+    WhileModal([&](QWidget* m) {
+        ASSERT_EQ(m, &picker);
+        EXPECT_TRUE(link("LMDLabel3")->isEnabled());
+        EXPECT_TRUE(link("LMDLabel4")->isEnabled()) << "the patient sheet prints";
+        WhileModal([&](QWidget* inner) {
+            shown = inner;
+            shownName = patientWindow.findChild<QLineEdit*>("LMDEdit2")->text();
+        });
+        Click(link("LMDLabel3"));
+        EXPECT_TRUE(picker.isVisible()) << "the patient is still there";
+    });
+    picker.exec();
+    EXPECT_EQ(shown, &patientWindow);
+    EXPECT_EQ(shownName, "Muster");
+    EXPECT_EQ(f.state->CurrentPatient, patient);
+
+    int printed = 0;
+    w.Patients()->SetSheetPrinter([&] { ++printed; });
+    WhileModal([&](QWidget*) {
+        ASSERT_TRUE(link("LMDLabel4")->isEnabled());
+        Click(link("LMDLabel4"));
+    });
+    picker.exec();
+    EXPECT_EQ(printed, 1);
+
+    // Deleting the patient from the edit link closes the picker and the
+    // main window shows no patient.
+    f.messages.queueAnswer(MessageAnswer::Yes);
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            if (patientWindow.isVisible())
+                patientWindow.LMDLabel31Click();
+        });
+        Click(link("LMDLabel3"));
+        closed = !picker.isVisible();
+        if (!closed)
+            picker.reject();
+    });
+    picker.exec();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(f.state->CurrentPatient, 0);
+    EXPECT_EQ(f.state->SelectedMeasurement, 0);
+    EXPECT_TRUE(w.ui().Patientname->text().isEmpty());
+    EXPECT_FALSE(w.ActionByName("EditPatient")->isEnabled());
 }
 
 TEST_F(WiringTest, TwoDMeasurementFromTheLaunchButtonAppearsAsTile)

@@ -9,8 +9,11 @@
 #include <QFile>
 #include <QTimer>
 #include <QTranslator>
+#include <QtTest/QTest>
 
+#include "core/patients/optional_date_edit.h"
 #include "core/patients/patient_record.h"
+#include "core/patients/patient_search.h"
 #include "core/patients/patient_windows.h"
 #include "core/patients/tdbfilterform.h"
 #include "core/patients/tform2.h"
@@ -584,4 +587,190 @@ TEST_F(PatientWindowsTest, LeavingAControlWritesItsColumnAndFillingWritesNothing
     });
     EXPECT_EQ(windows->EditPatient(), TForm2::kCancelled);
     EXPECT_EQ(db().queryValue("select NAME from PATIENTEN where COUNTER = ?", { p }).toString(), "Iltis");
+}
+
+// A new patient right after an existing one, through the main window's
+// "Neuen Patient anlegen" and through the picker's: the window shows none of
+// the first patient's values, and leaving every control stores none of them.
+TEST_F(PatientWindowsTest, NewPatientAfterAnExistingOneTakesNothingOfIt)
+{
+    const int group = AddGroupRow("Rücken");
+    QVariantMap full { { "GESCHLECHT", "weiblich" }, { "GEBURTSJAHR", QDateTime(QDate(1950, 5, 6), QTime(0, 0)) },
+        { "GROESSE", 170 }, { "GEWICHT", 60 }, { "STRASSE", "Alte Gasse" }, { "HAUSNUMMER", "3a" }, { "PLZ", "10115" },
+        { "ORT", "Berlin" }, { "TELEFON_VORWAHL", "030" }, { "TELEFON_RUFNUMMER", "998877" },
+        { "KRANKENVERSICHERUNG", "TK" }, { "GESETZLICH_PRIVAT", 1 }, { "VNUMMER", "V-9" }, { "SVNUMMER", "SV-9" },
+        { "SENSORISCHE_HILFEN", "Stock" }, { "HAENDIGKEIT", 2 }, { "GRUPPE1", group },
+        { "DIAGNOSEN", QByteArray("Coxarthrose\r\n") }, { "BEHANDLUNGSVERLAUF", QByteArray("Ibuprofen\r\n") },
+        { "ABSCHLUSSBERICHT", QByteArray("Notiz\r\n") }, { "EINNAHME_MORGENS_1", 1 },
+        { "SCHMERZSKALA", QByteArray::fromHex("0100000000000000000000000000000500000000000001") } };
+    for (const char* aid : { "SEHHILFE_LINKS", "SEHHILFE_RECHTS", "SCHUHEINLAGE_LINKS", "SCHUHEINLAGE_RECHTS",
+             "HOERHILFE_LINKS", "HOERHILFE_RECHTS", "AUFBISSBEHELF" })
+        full[aid] = 1;
+    const int first = AddPatient("Erna", "Erst", "77", full);
+
+    TForm2& w = windows->PatientWindow();
+    auto& ui = w.ui();
+    // Null, empty text, 0, or a text list of empty lines.
+    auto blank = [](const QVariant& v) {
+        if (v.isNull())
+            return true;
+        if (v.typeId() == QMetaType::QByteArray)
+            return v.toByteArray().replace("\r\n", "").isEmpty();
+        if (v.typeId() == QMetaType::QString)
+            return v.toString().isEmpty();
+        bool number = false;
+        return v.toLongLong(&number) == 0 && number;
+    };
+
+    for (const bool fromPicker : { false, true }) {
+        SCOPED_TRACE(fromPicker ? "picker" : "main window");
+        // The first patient fills every control.
+        state.CurrentPatient = first;
+        WhenShown([&] {
+            EXPECT_EQ(ui.LMDEdit11->text(), "030");
+            EXPECT_EQ(ui.CheckListBox1->item(0)->checkState(), Qt::Checked);
+            w.LMDButton3Click();
+        });
+        ASSERT_EQ(windows->EditPatient(), TForm2::kCancelled);
+
+        const QString surname = fromPicker ? "Picker" : "Hauptfenster";
+        int created = 0;
+        auto inside = [&] {
+            EXPECT_TRUE(ui.DateTimePicker1->text().trimmed().isEmpty());
+            EXPECT_FALSE(ui.DateTimePicker1->optionalDate());
+            EXPECT_EQ(ui.LMDComboBoxExt2->currentIndex(), -1);
+            for (QCheckBox* box : { ui.LMDCheckBox1, ui.LMDCheckBox2, ui.LMDCheckBox3, ui.LMDCheckBox4, ui.LMDCheckBox5,
+                     ui.LMDCheckBox6, ui.LMDCheckBox7, ui.CB11 })
+                EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+            EXPECT_TRUE(ui.LMDRadioButton11->isChecked());
+            EXPECT_FALSE(ui.LMDRadioButton5->isChecked());
+            ASSERT_EQ(ui.CheckListBox1->count(), 1);
+            EXPECT_EQ(ui.CheckListBox1->item(0)->checkState(), Qt::Unchecked);
+            // The user types the names and a number and passes through every
+            // other control.
+            ui.LMDEdit1->setText("Neu");
+            ui.LMDEdit2->setText(surname);
+            ui.LMDEdit7->setText(surname.left(1));
+            for (QWidget* c : w.findChildren<QWidget*>())
+                if (qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) || qobject_cast<QDateEdit*>(c)
+                    || qobject_cast<QListWidget*>(c) || qobject_cast<QPlainTextEdit*>(c))
+                    w.ControlExit(c);
+            created = dm.Patienten.field("COUNTER").toInt();
+            w.LMDButton1Click();
+        };
+        if (fromPicker) {
+            WhenShown([&] {
+                WhenShown(inside);
+                windows->Picker().LMDLabel1Click();
+                windows->Picker().rkGlassButton2Click();
+            });
+            windows->OeffnePatient();
+        } else {
+            WhenShown(inside);
+            EXPECT_EQ(windows->NewPatient(), TForm2::kSaved);
+        }
+        ASSERT_GT(created, first);
+
+        const auto rs = db().query("select * from PATIENTEN where COUNTER = ?", { created });
+        ASSERT_EQ(rs.rows.size(), 1u);
+        EXPECT_EQ(rs.value(0, "NAME").toString(), surname);
+        EXPECT_EQ(rs.value(0, "NUMMER").toString(), surname.left(1));
+        for (int i = 0; i < rs.columns.size(); ++i) {
+            const QString& column = rs.columns[i];
+            if (column == "COUNTER" || column == "VORNAME" || column == "NAME" || column == "NUMMER")
+                continue;
+            const QVariant v = rs.rows[0][size_t(i)];
+            EXPECT_TRUE(blank(v)) << column.toStdString() << " = " << v.toString().toStdString();
+        }
+        EXPECT_TRUE(rs.value(0, "GEBURTSJAHR").isNull());
+    }
+}
+
+// A birth date that was never written shows as no date and stays NULL, so
+// that the filter's birth-date range does not take the patient in; erasing a
+// date stores NULL as well.
+TEST_F(PatientWindowsTest, MissingBirthDateShowsEmptyAndStaysNull)
+{
+    const int dated
+        = AddPatient("Dora", "Datum", "1", { { "GEBURTSJAHR", QDateTime(QDate(1970, 1, 2), QTime(0, 0)) } });
+    const int none = AddPatient("Otto", "Ohne", "2");
+    TForm2& w = windows->PatientWindow();
+    auto& ui = w.ui();
+
+    // The dated patient first, so that a date left over would show.
+    state.CurrentPatient = dated;
+    WhenShown([&] {
+        EXPECT_EQ(ui.DateTimePicker1->text(), "02.01.1970");
+        w.LMDButton3Click();
+    });
+    windows->EditPatient();
+    state.CurrentPatient = none;
+    WhenShown([&] {
+        EXPECT_TRUE(ui.DateTimePicker1->text().trimmed().isEmpty()) << ui.DateTimePicker1->text().toStdString();
+        EXPECT_FALSE(ui.DateTimePicker1->optionalDate());
+        w.ControlExit(ui.DateTimePicker1);
+        ui.LMDEdit10->setText("175");
+        w.ControlExit(ui.LMDEdit10);
+        w.LMDButton1Click();
+    });
+    ASSERT_EQ(windows->EditPatient(), TForm2::kSaved);
+    EXPECT_TRUE(db().queryValue("select GEBURTSJAHR from PATIENTEN where COUNTER = ?", { none }).isNull());
+    EXPECT_EQ(Count("select GROESSE from PATIENTEN where COUNTER = ?", { none }), 175);
+
+    TDBFilter born;
+    born.Geb_bis_aktiv = true;
+    born.Geb_bis = QDate(1899, 12, 30).daysTo(QDate(2000, 1, 1));
+    const auto listed = LoadPatientList(dm, born, true, {}, {});
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].counter, dated);
+
+    // Erasing the date and leaving the edit: no birth date any more.
+    state.CurrentPatient = dated;
+    WhenShown([&] {
+        QApplication::setActiveWindow(&w);
+        w.activateWindow();
+        ui.DateTimePicker1->setFocus();
+        QTest::keyClick(ui.DateTimePicker1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(ui.DateTimePicker1, Qt::Key_Delete);
+        ui.LMDEdit10->setFocus();
+        EXPECT_TRUE(ui.DateTimePicker1->text().trimmed().isEmpty());
+        EXPECT_TRUE(dm.Patienten.field("GEBURTSJAHR").isNull());
+        w.LMDButton1Click();
+    });
+    ASSERT_EQ(windows->EditPatient(), TForm2::kSaved);
+    EXPECT_TRUE(db().queryValue("select GEBURTSJAHR from PATIENTEN where COUNTER = ?", { dated }).isNull());
+}
+
+// The empty birth-date edit: typing starts a date, a step starts at today
+// rather than at the blank's day, and erasing the text empties it on leaving.
+TEST(OptionalDateEdit, TypingSteppingAndErasing)
+{
+    QWidget top;
+    auto* edit = new OptionalDateEdit(&top);
+    edit->setDisplayFormat("dd.MM.yyyy");
+    auto* other = new QLineEdit(&top);
+    top.show();
+    QApplication::setActiveWindow(&top);
+    edit->setFocus();
+    ASSERT_TRUE(edit->isEmpty());
+
+    QTest::keyClicks(edit, "14071961");
+    EXPECT_EQ(edit->optionalDate(), QDate(1961, 7, 14));
+    edit->clearDate();
+    QTest::keyClicks(edit, "3.2.2001");
+    EXPECT_EQ(edit->optionalDate(), QDate(2001, 2, 3));
+
+    edit->clearDate();
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->optionalDate(), QDate::currentDate());
+
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_TRUE(edit->isEmpty()) << "erased, not yet left";
+    other->setFocus();
+    EXPECT_TRUE(edit->isEmpty());
+    EXPECT_TRUE(edit->text().trimmed().isEmpty());
+    edit->setFocus();
+    other->setFocus();
+    EXPECT_TRUE(edit->isEmpty()) << "entering and leaving the blank sets no date";
 }

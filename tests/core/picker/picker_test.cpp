@@ -161,9 +161,21 @@ TEST_F(PickerWindowTest, ModalRunReturnsTheChoice)
 TEST_F(PickerWindowTest, PatientLinks)
 {
     int edits = 0, prints = 0;
+    bool sheetPrinter = false;
     form->editPatient = [&] { ++edits; };
     form->printPatient = [&] { ++prints; };
+    form->printAvailable = [&] { return sheetPrinter; };
+    // Without a patient sheet to print the link is off and does nothing.
     Open(100);
+    EXPECT_FALSE(W<QLabel>("LMDLabel4")->isEnabled());
+    QTest::mouseClick(W<QLabel>("LMDLabel4"), Qt::LeftButton);
+    form->LMDLabel4Click();
+    EXPECT_EQ(prints, 0);
+    form->close();
+
+    sheetPrinter = true;
+    Open(100);
+    ASSERT_TRUE(W<QLabel>("LMDLabel4")->isEnabled());
     QTest::mouseClick(W<QLabel>("LMDLabel4"), Qt::LeftButton);
     EXPECT_EQ(prints, 1);
     QTest::mouseClick(W<QLabel>("LMDLabel3"), Qt::LeftButton);

@@ -8,9 +8,12 @@
 #include <QLocale>
 
 #include "core/startup.h"
+#include "platform/common/private_dir.h"
 
 int main(int argc, char** argv)
 {
+    // Before the database engine is first used: it reads FIREBIRD_LOCK once.
+    t6::UsePrivateEngineLockDir();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tremora6"));
     QApplication::setOrganizationName(QStringLiteral("Kessmar"));

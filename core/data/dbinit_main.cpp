@@ -11,10 +11,13 @@
 
 #include "core/data/folders.h"
 #include "core/data/schema.h"
+#include "platform/common/private_dir.h"
 #include "platform/firebird/database.h"
 
 int main(int argc, char** argv)
 {
+    // Before the database engine is first used: it reads FIREBIRD_LOCK once.
+    t6::UsePrivateEngineLockDir();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/startup.h"
+#include "platform/common/private_dir.h"
 #include "core/tform1.h"
 #include "measure/platform/tform5.h"
 
@@ -49,6 +50,8 @@ void StartRecording()
 
 int main(int argc, char** argv)
 {
+    // Before the database engine is first used: it reads FIREBIRD_LOCK once.
+    t6::UsePrivateEngineLockDir();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tremora6"));
     QApplication::setOrganizationName(QStringLiteral("Kessmar"));

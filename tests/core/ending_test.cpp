@@ -8,11 +8,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <memory>
 
 #include "core/data/folders.h"
@@ -78,6 +80,13 @@ protected:
         env.insert("TREMORA_DEVICES", "simulator");
         env.insert("TMPDIR", tmp.path() + "/temp");
         env.remove("TREMORA_UPDATE_URL");
+        // The children find their engine's lock folder themselves: the
+        // user's own, here in a runtime folder of the test.
+        env.remove("FIREBIRD_LOCK");
+        runtimeDir = tmp.path() + "/runtime";
+        QDir().mkpath(runtimeDir);
+        QFile::setPermissions(runtimeDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert("XDG_RUNTIME_DIR", runtimeDir);
         env.remove("TREMORA_DB_PATH");
         // The offscreen platform with a screen the main window accepts.
         const QString screen = tmp.file("screen.json");
@@ -160,11 +169,23 @@ protected:
     }
 
     t6test::TempDir tmp;
+    QString runtimeDir;
     t6::DataFolders folders;
     QProcessEnvironment env;
     QProcess child;
     int written = 0;
 };
+
+TEST_F(EndingTest, EngineLockFolderIsTheUsersOwnWithoutFirebirdLock)
+{
+    // tremora6_dbinit of SetUp ran without FIREBIRD_LOCK.
+    const QString lockDir = runtimeDir + "/firebird";
+    ASSERT_TRUE(QFileInfo(lockDir).isDir());
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(lockDir).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_FALSE(QDir(lockDir).entryList(QDir::Files).isEmpty());  // the engine's files
+}
 
 TEST_F(EndingTest, SigtermWhileWaiting)
 {

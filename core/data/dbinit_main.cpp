@@ -38,9 +38,9 @@ int main(int argc, char** argv)
                 out << "Die Datenbank " << params.database << " besteht bereits; sie bleibt unverändert.\n";
                 return 0;
             }
-            const QString dir = QFileInfo(params.database).absolutePath();
-            if (!QDir().mkpath(dir)) {
-                err << "Der Ordner " << dir << " kann nicht angelegt werden.\n";
+            QString error;
+            if (!t6::CreateDatabaseDir(QFileInfo(params.database).absolutePath(), &error)) {
+                err << error << "\n";
                 return 1;
             }
         } else {

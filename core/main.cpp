@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Kessmar"));
     // The user's locale before anything else reads numbers or dates.
     QLocale::setDefault(QLocale::system());
-    const int code = t6::RunTremora(t6::StartOptions{});
+    const int code = t6::RunTremora(t6::StartOptions {});
     t6::ShutdownDatabaseEngine();
     return code;
 }

@@ -2,12 +2,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QSettings>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QSettings>
 #include <QSocketNotifier>
-
 #include <QThread>
 #include <QTimer>
 
@@ -75,7 +74,7 @@ void OnWatchdog(int)
     ::_exit(1);
 }
 
-constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kEndSignals[] = { SIGTERM, SIGINT, SIGHUP };
 
 struct SavedSignals {
     struct sigaction actions[std::size(kEndSignals)] {};
@@ -104,7 +103,7 @@ void RestoreSignals(const SavedSignals& saved)
 
 void ArmWatchdog()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = OnWatchdog;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGALRM, &action, nullptr);
@@ -362,9 +361,11 @@ int RunTremora(StartOptions options)
 {
     // Ours before the engine's: the engine, once loaded, passes the signal on
     // to a handler that was there before it.
-    if (g_signalPipe[0] < 0 &&
-        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0)
+    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0)
         g_signalPipe[0] = g_signalPipe[1] = -1;
+    // A signal left over from an earlier run in this process counts no more.
+    char stale[16];
+    while (g_signalPipe[0] >= 0 && ::read(g_signalPipe[0], stale, sizeof stale) > 0) { }
     g_endSignalled = 0;
     g_ending = false;
     SavedSignals savedSignals;
@@ -381,8 +382,7 @@ int RunTremora(StartOptions options)
         endNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
         QObject::connect(endNotifier.get(), &QSocketNotifier::activated, [&leaveLoops] {
             char bytes[16];
-            while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
-            }
+            while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) { }
             EndWithoutAsking();
             QCoreApplication::exit(0);
             leaveLoops.start();

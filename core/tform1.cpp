@@ -435,10 +435,13 @@ void TForm1::FormShow()
 {
     Guarded([this] { SetReorgVisible(CountRecyclers(dm_)); });
     if (st_.ProgramSettings.CheckUpdate)
-        CheckForUpdates(true, UpdateContext(), [this](UpdateCheckResult result) {
-            if (result == UpdateCheckResult::EndProgram)
-                QTimer::singleShot(0, this, &QWidget::close);
-        }, this);
+        CheckForUpdates(
+            true, UpdateContext(),
+            [this](UpdateCheckResult result) {
+                if (result == UpdateCheckResult::EndProgram)
+                    QTimer::singleShot(0, this, &QWidget::close);
+            },
+            this);
 }
 
 void TForm1::FormDestroy()

@@ -373,10 +373,13 @@ void MainActions::RunAnleitung() { OpenDocument(ManualPath(programFolder_, Str("
 
 void MainActions::RunCheckUpdates()
 {
-    CheckForUpdates(false, host_.UpdateContext(), [this](UpdateCheckResult result) {
-        if (result == UpdateCheckResult::EndProgram)
-            host_.CloseMainWindow();
-    }, this);
+    CheckForUpdates(
+        false, host_.UpdateContext(),
+        [this](UpdateCheckResult result) {
+            if (result == UpdateCheckResult::EndProgram)
+                host_.CloseMainWindow();
+        },
+        this);
 }
 
 void MainActions::ReloadSounds()

@@ -37,7 +37,10 @@ bool IsHttpUrl(const QUrl& url)
 class InetTransfer : public QObject {
 public:
     InetTransfer(const QString& fileName, qint64 maxBytes, InetDone done, QObject* owner)
-        : QObject(owner), fileName_(fileName), maxBytes_(maxBytes), done_(std::move(done))
+        : QObject(owner)
+        , fileName_(fileName)
+        , maxBytes_(maxBytes)
+        , done_(std::move(done))
     {
     }
 
@@ -48,11 +51,11 @@ public:
             QTimer::singleShot(0, this, [this] { finish(InetOutcome::Failed); });
             return;
         }
-        manager_.setProxyFactory(new SystemProxyFactory);  // the manager owns it
+        manager_.setProxyFactory(new SystemProxyFactory); // the manager owns it
         manager_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
         QNetworkRequest request(url);
-        request.setHeader(QNetworkRequest::UserAgentHeader,
-                          QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        request.setHeader(
+            QNetworkRequest::UserAgentHeader, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         // Uncompressed, so that Content-Length counts the bytes we receive.
         request.setRawHeader("Accept-Encoding", "identity");
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
@@ -115,7 +118,7 @@ private:
         if (reply_) {
             reply_->disconnect(this);
             reply_->abort();
-            reply_ = nullptr;  // the manager deletes it
+            reply_ = nullptr; // the manager deletes it
         }
         // The callback may delete the owner: this lives on until the event
         // loop deletes it.
@@ -137,10 +140,10 @@ private:
     bool finished_ = false;
 };
 
-}  // namespace
+} // namespace
 
-QObject* GetInetFile(const QString& fileURL, const QString& FileName, int timeoutMs, qint64 maxBytes, InetDone done,
-                     QObject* owner)
+QObject* GetInetFile(
+    const QString& fileURL, const QString& FileName, int timeoutMs, qint64 maxBytes, InetDone done, QObject* owner)
 {
     auto* transfer = new InetTransfer(FileName, maxBytes, std::move(done), owner);
     transfer->start(QUrl(fileURL), timeoutMs);

@@ -14,9 +14,9 @@ namespace t6 {
 constexpr qint64 kInetFileMaxBytes = 64 * 1024;
 
 enum class InetOutcome {
-    Done,      // FileName holds the whole answer
-    Failed,    // see GetInetFile
-    TimedOut,  // no complete answer within the time limit
+    Done, // FileName holds the whole answer
+    Failed, // see GetInetFile
+    TimedOut, // no complete answer within the time limit
 };
 using InetDone = std::function<void(InetOutcome)>;
 
@@ -30,6 +30,6 @@ using InetDone = std::function<void(InetOutcome)>;
 // The returned transfer belongs to owner (when given) and deletes itself
 // after done; deleting it, or the owner, cancels the download without done.
 QObject* GetInetFile(const QString& fileURL, const QString& FileName, int timeoutMs, qint64 maxBytes, InetDone done,
-                     QObject* owner = nullptr);
+    QObject* owner = nullptr);
 
 }  // namespace t6

@@ -32,8 +32,8 @@ QString MessageNotLoaded()
 QString MessageTimedOut(int timeoutMs)
 {
     return QCoreApplication::translate("UpdateCheck",
-                                       "Der Update-Server antwortet nicht (Zeitüberschreitung nach %1 s). Bitte "
-                                       "versuchen Sie es später noch einmal.")
+        "Der Update-Server antwortet nicht (Zeitüberschreitung nach %1 s). Bitte "
+        "versuchen Sie es später noch einmal.")
         .arg((timeoutMs + 999) / 1000);
 }
 
@@ -192,24 +192,24 @@ QUrl PackageUrl(const QString& baseAddress, const QString& package)
     return url;
 }
 
-QObject* LoadInfoFile(const QString& UpdateInfoDatei, const UpdateCheckContext& context, InetDone done,
-                      QObject* owner)
+QObject* LoadInfoFile(const QString& UpdateInfoDatei, const UpdateCheckContext& context, InetDone done, QObject* owner)
 {
     const QString base = NormalizedBase(context.baseAddress);
     // Without a server the address is empty and the download fails.
     const QString address = base.isEmpty() ? QString() : base + QLatin1String(kInfoPath);
-    return GetInetFile(address, UpdateInfoDatei, context.timeoutMs, kMaxInfoFileBytes,
-                       [UpdateInfoDatei, done = std::move(done)](InetOutcome outcome) {
-        if (outcome == InetOutcome::Done) {
-            IniText ini;
-            if (!ReadIni(UpdateInfoDatei, ini) ||
-                ini.value(QLatin1String(kSection), QStringLiteral("Version")).isEmpty())
-                outcome = InetOutcome::Failed;
-        }
-        if (done)
-            done(outcome);
-    },
-                       owner);
+    return GetInetFile(
+        address, UpdateInfoDatei, context.timeoutMs, kMaxInfoFileBytes,
+        [UpdateInfoDatei, done = std::move(done)](InetOutcome outcome) {
+            if (outcome == InetOutcome::Done) {
+                IniText ini;
+                if (!ReadIni(UpdateInfoDatei, ini)
+                    || ini.value(QLatin1String(kSection), QStringLiteral("Version")).isEmpty())
+                    outcome = InetOutcome::Failed;
+            }
+            if (done)
+                done(outcome);
+        },
+        owner);
 }
 
 bool CheckVersion(const QString& Datei, const QString& baseAddress, const QString& ownVersion,
@@ -275,7 +275,10 @@ UpdateCheckResult FinishCheck(bool Silent, const UpdateCheckContext& context, co
 // drops the download.
 class UpdateCheck : public QObject {
 public:
-    UpdateCheck(QObject* owner) : QObject(owner) {}
+    UpdateCheck(QObject* owner)
+        : QObject(owner)
+    {
+    }
     bool finishing = false;
 };
 
@@ -285,7 +288,7 @@ QPointer<UpdateCheck>& RunningCheck()
     return running;
 }
 
-}  // namespace
+} // namespace
 
 QObject* CheckForUpdates(bool Silent, const UpdateCheckContext& context, UpdateCheckDone done, QObject* owner)
 {
@@ -295,18 +298,19 @@ QObject* CheckForUpdates(bool Silent, const UpdateCheckContext& context, UpdateC
     RunningCheck() = check;
     const QString file = QDir(context.tempDir).filePath(QLatin1String(kInfoFileName));
     const QPointer<QObject> ownerAlive(owner);
-    LoadInfoFile(file, context,
-                 [check, Silent, context, file, owner, ownerAlive, done = std::move(done)](InetOutcome loaded) {
-        // Messages and the question may run their own loops: the check stays
-        // until the event loop deletes it, even when the owner goes meanwhile.
-        check->finishing = true;
-        check->setParent(nullptr);
-        check->deleteLater();
-        const UpdateCheckResult result = FinishCheck(Silent, context, file, loaded);
-        if (done && (!owner || ownerAlive))
-            done(result);
-    },
-                 check);
+    LoadInfoFile(
+        file, context,
+        [check, Silent, context, file, owner, ownerAlive, done = std::move(done)](InetOutcome loaded) {
+            // Messages and the question may run their own loops: the check stays
+            // until the event loop deletes it, even when the owner goes meanwhile.
+            check->finishing = true;
+            check->setParent(nullptr);
+            check->deleteLater();
+            const UpdateCheckResult result = FinishCheck(Silent, context, file, loaded);
+            if (done && (!owner || ownerAlive))
+                done(result);
+        },
+        check);
     return check;
 }
 

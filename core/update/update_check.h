@@ -42,12 +42,12 @@ struct UpdateCheckContext {
 };
 
 enum class UpdateCheckResult {
-    InfoUnavailable,  // the information could not be loaded or used
-    TimedOut,         // the server did not answer within the time limit
-    UpToDate,         // no newer version on the server
-    Declined,         // a newer version exists; the user said No
-    EndProgram,       // the user said Yes and the download was handed to the
-                      // browser: the caller closes the main window now
+    InfoUnavailable, // the information could not be loaded or used
+    TimedOut, // the server did not answer within the time limit
+    UpToDate, // no newer version on the server
+    Declined, // a newer version exists; the user said No
+    EndProgram, // the user said Yes and the download was handed to the
+                // browser: the caller closes the main window now
 };
 
 // "%d.%d.%d" of the program's version.
@@ -73,15 +73,15 @@ using UpdateCheckDone = std::function<void(UpdateCheckResult)>;
 // still running when another starts is dropped without a word. The check
 // belongs to owner (when given): deleting the returned object or the owner
 // drops it, and done is not called.
-QObject* CheckForUpdates(bool Silent, const UpdateCheckContext& context, UpdateCheckDone done = {},
-                         QObject* owner = nullptr);
+QObject* CheckForUpdates(
+    bool Silent, const UpdateCheckContext& context, UpdateCheckDone done = {}, QObject* owner = nullptr);
 
 // Starts the download of the information file to UpdateInfoDatei; done gets
 // Done when the file holds a non-empty "Version" in section "VersionCheck",
 // TimedOut when the server did not answer in time, Failed otherwise. The
 // returned transfer behaves as GetInetFile's.
-QObject* LoadInfoFile(const QString& UpdateInfoDatei, const UpdateCheckContext& context, InetDone done,
-                      QObject* owner = nullptr);
+QObject* LoadInfoFile(
+    const QString& UpdateInfoDatei, const UpdateCheckContext& context, InetDone done, QObject* owner = nullptr);
 
 // Reads "Version" and "Package" of section "VersionCheck" from Datei, deletes
 // the file and returns whether ownVersion is below the file's version.

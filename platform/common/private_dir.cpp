@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <QFileInfo>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -106,8 +106,8 @@ QString UsePrivateEngineLockDir(QString* error)
     // others, as it should be.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     struct stat st;
-    if (runtime.startsWith('/') && ::lstat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-        st.st_uid == ::getuid() && (st.st_mode & 0077) == 0)
+    if (runtime.startsWith('/') && ::lstat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0)
         dir = EnsurePrivateDir(QFile::decodeName(runtime) + QStringLiteral("/firebird"));
     QString why;
     if (dir.isEmpty())

@@ -11,7 +11,7 @@ namespace {
 constexpr int kShutdownOk = 0;
 constexpr int kShutdownRefused = 1;
 
-std::atomic<void (*)()> g_onSignal{nullptr};
+std::atomic<void (*)()> g_onSignal { nullptr };
 
 int RefuseSignalShutdown(const int reason, const int, void*)
 {
@@ -29,7 +29,7 @@ void KeepEngineFromSignals(void (*onSignal)())
     void (*none)() = nullptr;
     if (!g_onSignal.compare_exchange_strong(none, onSignal))
         return;
-    ISC_STATUS_ARRAY status{};
+    ISC_STATUS_ARRAY status {};
     fb_shutdown_callback(status, RefuseSignalShutdown, fb_shut_confirmation, nullptr);
 }
 

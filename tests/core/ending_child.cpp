@@ -9,9 +9,9 @@
 #include <cstdio>
 
 #include "core/startup.h"
-#include "platform/common/private_dir.h"
 #include "core/tform1.h"
 #include "measure/platform/tform5.h"
+#include "platform/common/private_dir.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void StartRecording()
     form1->Actions().Execute(QStringLiteral("Stavolin_XY"));
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -14,8 +14,8 @@
 #include <QThread>
 
 #include <csignal>
-#include <sys/stat.h>
 #include <memory>
+#include <sys/stat.h>
 
 #include "core/data/folders.h"
 #include "platform/firebird/database.h"
@@ -38,7 +38,7 @@ public:
     {
         if (QStandardPaths::findExecutable("Xvfb").isEmpty())
             return false;
-        server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        server_.start("Xvfb", { "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" });
         if (!server_.waitForStarted(5000))
             return false;
         QByteArray out;
@@ -162,7 +162,7 @@ protected:
         p.database = folders.databaseFile;
         ASSERT_NO_THROW(db.connect(p));
         ++written;
-        db.execute("insert into PATIENTEN (COUNTER, NAME) values (?, ?)", {written, "Nachher"});
+        db.execute("insert into PATIENTEN (COUNTER, NAME) values (?, ?)", { written, "Nachher" });
         db.commit();
         EXPECT_EQ(db.queryValue("select count(*) from GERAETE").toInt(), 6);
         EXPECT_EQ(db.queryValue("select count(*) from PATIENTEN").toInt(), written);
@@ -184,7 +184,7 @@ TEST_F(EndingTest, EngineLockFolderIsTheUsersOwnWithoutFirebirdLock)
     struct stat st;
     ASSERT_EQ(::lstat(QFile::encodeName(lockDir).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_FALSE(QDir(lockDir).entryList(QDir::Files).isEmpty());  // the engine's files
+    EXPECT_FALSE(QDir(lockDir).entryList(QDir::Files).isEmpty()); // the engine's files
 }
 
 TEST_F(EndingTest, SigtermWhileWaiting)
@@ -209,7 +209,7 @@ TEST_F(EndingTest, SigtermWhileRecording)
 
 TEST_F(EndingTest, DisplayGoneWhileWaitingOrRecording)
 {
-    for (const QString& program : {kProgram, kRecordingChild}) {
+    for (const QString& program : { kProgram, kRecordingChild }) {
         SCOPED_TRACE(program.toStdString());
         Display display;
         if (!display.start())
@@ -228,4 +228,4 @@ TEST_F(EndingTest, DisplayGoneWhileWaitingOrRecording)
     }
 }
 
-}  // namespace
+} // namespace

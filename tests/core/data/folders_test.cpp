@@ -21,7 +21,7 @@ unsigned Mode(const QString& path)
 // only, and a folder that exists keeps its mode.
 TEST(DatabaseFolder, CreatedForOwnerAndGroupWhateverTheUmask)
 {
-    for (const mode_t mask : {mode_t(0), mode_t(0022), mode_t(0077)}) {
+    for (const mode_t mask : { mode_t(0), mode_t(0022), mode_t(0077) }) {
         SCOPED_TRACE(mask);
         t6test::TempDir tmp;
         ::chmod(QFile::encodeName(tmp.path()).constData(), 0755);
@@ -35,7 +35,7 @@ TEST(DatabaseFolder, CreatedForOwnerAndGroupWhateverTheUmask)
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 
         const t6::DataFolders folders = t6::MakeDataFolders(tmp.path());
-        for (const QString& dir : {tmp.path() + "/Kessmar", tmp.path() + "/Kessmar/Tremora", folders.databaseDir})
+        for (const QString& dir : { tmp.path() + "/Kessmar", tmp.path() + "/Kessmar/Tremora", folders.databaseDir })
             EXPECT_EQ(Mode(dir), 0770u) << dir.toStdString();
         EXPECT_EQ(Mode(tmp.path()), 0755u);
         EXPECT_EQ(Mode(folders.databaseFile), 0660u);
@@ -53,4 +53,4 @@ TEST(DatabaseFolder, AFileInTheWayIsNamed)
     EXPECT_TRUE(error.contains("Kessmar")) << error.toStdString();
 }
 
-}  // namespace
+} // namespace

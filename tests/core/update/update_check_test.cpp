@@ -5,12 +5,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QEventLoop>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -355,7 +355,7 @@ TEST_F(UpdateCheckTest, EmptyOrUnusableBaseAddress)
 TEST_F(UpdateCheckTest, ServerThatDoesNotAnswerNeverBlocksAndTimesOut)
 {
     server.mute = true;
-    for (bool silent : {true, false}) {
+    for (bool silent : { true, false }) {
         SCOPED_TRACE(silent);
         t6test::MessageRecorder recorder;
         std::vector<QUrl> opened;
@@ -373,7 +373,7 @@ TEST_F(UpdateCheckTest, ServerThatDoesNotAnswerNeverBlocksAndTimesOut)
             result = r;
             loop.quit();
         });
-        EXPECT_FALSE(result.has_value());  // nothing waited for the server
+        EXPECT_FALSE(result.has_value()); // nothing waited for the server
         EXPECT_EQ(ticks, 0);
         loop.exec();
         ASSERT_TRUE(result.has_value());
@@ -386,8 +386,8 @@ TEST_F(UpdateCheckTest, ServerThatDoesNotAnswerNeverBlocksAndTimesOut)
             ASSERT_EQ(recorder.messages.size(), 1u);
             EXPECT_EQ(recorder.messages[0].kind, MessageKind::Error);
             EXPECT_EQ(recorder.messages[0].text,
-                      QString::fromUtf8("Der Update-Server antwortet nicht (Zeitüberschreitung nach 1 s). Bitte "
-                                        "versuchen Sie es später noch einmal."));
+                QString::fromUtf8("Der Update-Server antwortet nicht (Zeitüberschreitung nach 1 s). Bitte "
+                                  "versuchen Sie es später noch einmal."));
         }
     }
     EXPECT_EQ(server.requests.size(), 2u);
@@ -405,15 +405,16 @@ TEST_F(UpdateCheckTest, DroppedCheckStaysSilent)
     c.timeoutMs = 300;
     int calls = 0;
     auto owner = std::make_unique<QObject>();
-    t6::CheckForUpdates(false, c, [&calls](UpdateCheckResult) { ++calls; }, owner.get());
+    t6::CheckForUpdates(
+        false, c, [&calls](UpdateCheckResult) { ++calls; }, owner.get());
     owner.reset();
-    t6::CheckForUpdates(false, c, [&calls](UpdateCheckResult) { ++calls; });  // will be dropped
+    t6::CheckForUpdates(false, c, [&calls](UpdateCheckResult) { ++calls; }); // will be dropped
     server.mute = false;
     server.info(InfoFile("6.2.15"));
     EXPECT_EQ(Finish(false, c), UpdateCheckResult::UpToDate);
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 600)  // past the dropped checks' time limit
+    while (clock.elapsed() < 600) // past the dropped checks' time limit
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(calls, 0);
     ASSERT_EQ(recorder.messages.size(), 1u);
@@ -450,8 +451,8 @@ TEST_F(UpdateCheckTest, GetInetFileWritesExactlyTheContentAndKeepsOldFileOnFailu
     EXPECT_EQ(f.readAll(), body);
     f.close();
 
-    EXPECT_FALSE(Fetch(server.base() + "blob", target, 100));  // above the size limit
-    EXPECT_FALSE(Fetch("file://" + target, temp.file("copy.bin")));  // only http(s)
+    EXPECT_FALSE(Fetch(server.base() + "blob", target, 100)); // above the size limit
+    EXPECT_FALSE(Fetch("file://" + target, temp.file("copy.bin"))); // only http(s)
     EXPECT_FALSE(QFile::exists(temp.file("copy.bin")));
     EXPECT_FALSE(Fetch(server.base() + "blob", temp.file("no/such/folder/x")));
 

@@ -161,7 +161,7 @@ unsigned Mode(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0xFFFFu;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PrivateDir, TemporaryFolderFallsBackWhenTmpdirDoesNotExist)
 {
@@ -169,7 +169,7 @@ TEST(PrivateDir, TemporaryFolderFallsBackWhenTmpdirDoesNotExist)
     ScopedEnv env;
     env.set("TMPDIR", QFile::encodeName(tmp.path()));
     EXPECT_EQ(t6::SystemTempPath(), QDir(tmp.path()).canonicalPath());
-    for (const QByteArray& bad : {QFile::encodeName(tmp.file("missing")), QByteArray("relative/dir")}) {
+    for (const QByteArray& bad : { QFile::encodeName(tmp.file("missing")), QByteArray("relative/dir") }) {
         env.set("TMPDIR", bad);
         EXPECT_EQ(t6::SystemTempPath(), "/tmp") << bad.constData();
         EXPECT_EQ(t6::DefaultPrivateTempDir("Kessmar"), QStringLiteral("/tmp/Kessmar-%1").arg(::getuid()));

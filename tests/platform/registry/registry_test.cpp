@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -284,8 +284,8 @@ TEST(RegistryStore, ReadOnlyFileOrFolderIsNamedAndLeftAlone)
         unsigned folderMode, fileMode;
         const char* message;
     } cases[] = {
-        {"read-only file", root ? 0777u : 0755u, 0444, "keine Berechtigung, die Datei"},
-        {"read-only folder", 0555, root ? 0666u : 0644u, "keine Berechtigung, im Ordner"},
+        { "read-only file", root ? 0777u : 0755u, 0444, "keine Berechtigung, die Datei" },
+        { "read-only folder", 0555, root ? 0666u : 0644u, "keine Berechtigung, im Ordner" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,7 +306,7 @@ TEST(RegistryStore, ReadOnlyFileOrFolderIsNamedAndLeftAlone)
                 if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                     ::_exit(3);
             });
-        writer.start(QStringLiteral(T6_REGISTRY_WRITER), {file});
+        writer.start(QStringLiteral(T6_REGISTRY_WRITER), { file });
         ASSERT_TRUE(writer.waitForFinished(30000));
         const QString message = QString::fromLocal8Bit(writer.readAllStandardError());
         EXPECT_EQ(writer.exitCode(), 1) << message.toStdString();
@@ -317,7 +317,7 @@ TEST(RegistryStore, ReadOnlyFileOrFolderIsNamedAndLeftAlone)
         EXPECT_EQ(ReadFile(file), before);
         EXPECT_EQ(QFileInfo(file).lastModified(), modified);
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                  QStringList{"Tremora6.reg"});
+            QStringList { "Tremora6.reg" });
     }
 }
 
@@ -326,7 +326,7 @@ TEST(RegistryStore, FileUpToTheSizeLimitIsReadLargerIsRefused)
     constexpr int kLimit = 16 * 1024 * 1024;
     const QByteArray head("T6REG 1\n[Software\\Kessmar\\Tremora6\\Settings]\n\"a\"=\"1\"\n");
     const QByteArray tail("END\n");
-    for (const int size : {kLimit, kLimit + 1}) {
+    for (const int size : { kLimit, kLimit + 1 }) {
         SCOPED_TRACE(size);
         t6test::TempDir dir;
         const QString file = dir.file("t.reg");

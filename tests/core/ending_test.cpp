@@ -124,7 +124,7 @@ protected:
                 QThread::msleep(1500);
                 return true;
             }
-            QThread::msleep(50);
+            child.waitForFinished(50);
         }
         return false;
     }
@@ -216,6 +216,11 @@ TEST_F(EndingTest, DisplayGoneWhileWaitingOrRecording)
             GTEST_SKIP() << "no Xvfb";
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("DISPLAY", display.name());
+        // The keyboard library of the X platform reads a string past its end,
+        // which a sanitizer build's strict string checks would stop at start.
+        if (env.contains("ASAN_OPTIONS"))
+            env.insert("ASAN_OPTIONS",
+                       env.value("ASAN_OPTIONS").replace("strict_string_checks=1", "strict_string_checks=0"));
         start(program);
         if (program == kProgram)
             ASSERT_TRUE(waitUntilDatabaseOpen());

@@ -8,13 +8,18 @@
 #include <QLocale>
 
 #include "core/startup.h"
+#include "platform/common/private_dir.h"
 
 int main(int argc, char** argv)
 {
+    // Before the database engine is first used: it reads FIREBIRD_LOCK once.
+    t6::UsePrivateEngineLockDir();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tremora6"));
     QApplication::setOrganizationName(QStringLiteral("Kessmar"));
     // The user's locale before anything else reads numbers or dates.
     QLocale::setDefault(QLocale::system());
-    return t6::RunTremora(t6::StartOptions{});
+    const int code = t6::RunTremora(t6::StartOptions {});
+    t6::ShutdownDatabaseEngine();
+    return code;
 }

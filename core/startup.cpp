@@ -2,13 +2,19 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QSettings>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QSettings>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +23,7 @@
 #include "core/records/acquisition_state.h"
 #include "platform/common/messages.h"
 #include "platform/common/timers.h"
+#include "platform/firebird/engine.h"
 #include "platform/i18n/registry_language_store.h"
 #include "platform/media/effect_sound_player.h"
 #include "platform/media/media_files.h"
@@ -28,37 +35,131 @@
 namespace t6 {
 namespace {
 
-// SIGTERM and SIGINT (logout, Ctrl+C) end the program the ordinary way, by
-// closing the main window, so that the settings are written and the base
-// station is closed. The handler only writes a byte; the message loop does
-// the rest. Installed after the database is open: the embedded engine sets
-// handlers of its own when it starts, which would otherwise swallow the
-// signal and leave the program running.
-int g_signalPipe[2] = {-1, -1};
+// Ending from outside. SIGTERM, SIGINT and SIGHUP (logout, kill, Ctrl+C, a
+// closed terminal) and the loss of the display end the program without
+// asking anyone: nobody is left to answer a question or to close a message,
+// so from then on messages go to standard error with their default answer.
+// A signal only writes a byte into a pipe; the message loop then leaves
+// every loop it runs (a measurement window's too), the settings are written
+// and the database is closed as at a normal end. The embedded engine is kept
+// from shutting itself down on the signal from a thread of its own, which
+// would race with that work and spin without end (fb::KeepEngineFromSignals).
+// Losing the display makes Qt call exit() at once; the exit hook below does
+// the same work then, before the engine's own exit handling runs.
+// Should any of it hang, a watchdog ends the process: a dead process holds no
+// lock of the engine, a living but stuck one blocks every other program.
+constexpr int kEndWatchdogSeconds = 15;
+constexpr int kEngineShutdownMs = 5000;
 
-void OnTerminate(int)
+int g_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_endSignalled = 0;
+// The running program, for the exit hook; null outside the message loop.
+Tremora* g_running = nullptr;
+bool g_ending = false;
+
+void WriteEndByte()
 {
+    const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
 }
 
-std::unique_ptr<QSocketNotifier> InstallTerminateHandler(QWidget& mainWindow)
+void OnEndSignal(int)
 {
-    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
-        return nullptr;
-    auto notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, &mainWindow, [&mainWindow] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
-        mainWindow.close();
-    });
+    g_endSignalled = 1;
+    WriteEndByte();
+}
+
+void OnWatchdog(int)
+{
+    ::_exit(1);
+}
+
+constexpr int kEndSignals[] = { SIGTERM, SIGINT, SIGHUP };
+
+struct SavedSignals {
+    struct sigaction actions[std::size(kEndSignals)] {};
+    bool saved = false;
+};
+
+void InstallEndSignals(SavedSignals* saved)
+{
     struct sigaction action {};
-    action.sa_handler = OnTerminate;
+    action.sa_handler = OnEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-    return notifier;
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+        ::sigaction(kEndSignals[i], &action, saved ? &saved->actions[i] : nullptr);
+    if (saved)
+        saved->saved = true;
+}
+
+void RestoreSignals(const SavedSignals& saved)
+{
+    if (!saved.saved)
+        return;
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+        ::sigaction(kEndSignals[i], &saved.actions[i], nullptr);
+}
+
+void ArmWatchdog()
+{
+    struct sigaction action { };
+    action.sa_handler = OnWatchdog;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, nullptr);
+    ::alarm(kEndWatchdogSeconds);
+}
+
+void EndWithoutAsking()
+{
+    if (g_ending)
+        return;
+    g_ending = true;
+    ArmWatchdog();
+}
+
+// Messages go to `asking` until the program is ending; from then on to
+// standard error with their default answer.
+MessageHandler UnlessEnding(MessageHandler asking)
+{
+    return [asking = std::move(asking)](MessageKind kind, const QString& text, MessageButtons buttons) {
+        if (!g_ending && asking)
+            return asking(kind, text, buttons);
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        return DefaultAnswer(buttons);
+    };
+}
+
+void StopDeviceTimers(Tremora& t)
+{
+    if (t.Form1 && t.Form1->Devices()) {
+        DeviceTimers& timers = t.Form1->Devices()->timers();
+        timers.Timer1.stop();
+        timers.Timer2.stop();
+        timers.Entprell_Timer.stop();
+    }
+}
+
+// Qt ends the process with exit() when the display connection breaks. The
+// settings are written and the database is closed here, then the process
+// ends at once: what would follow tears down windows whose display is gone.
+void EndAtExit()
+{
+    Tremora* t = g_running;
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!t || !app || QThread::currentThread() != app->thread())
+        return;
+    g_running = nullptr;
+    EndWithoutAsking();
+    StopDeviceTimers(*t);
+    t->Shutdown();
+    if (t->DM1)
+        t->DM1->IBDatabase1.close();
+    fb::ShutdownEngine(kEngineShutdownMs);
+    std::fflush(nullptr);
+    ::_exit(1);
 }
 
 // While it lives, a message shown during the start first hides the splash
@@ -283,30 +384,91 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
 
 int RunTremora(StartOptions options)
 {
+    // Ours before the engine's: the engine, once loaded, passes the signal on
+    // to a handler that was there before it.
+    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0)
+        g_signalPipe[0] = g_signalPipe[1] = -1;
+    // A signal left over from an earlier run in this process counts no more.
+    char stale[16];
+    while (g_signalPipe[0] >= 0 && ::read(g_signalPipe[0], stale, sizeof stale) > 0) { }
+    g_endSignalled = 0;
+    g_ending = false;
+    SavedSignals savedSignals;
+    InstallEndSignals(&savedSignals);
+    fb::KeepEngineFromSignals(WriteEndByte);
+
+    // Leaves every running loop (modal windows and messages too) until the
+    // program has ended.
+    QTimer leaveLoops;
+    leaveLoops.setInterval(20);
+    QObject::connect(&leaveLoops, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+    std::unique_ptr<QSocketNotifier> endNotifier;
+    if (g_signalPipe[0] >= 0) {
+        endNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(endNotifier.get(), &QSocketNotifier::activated, [&leaveLoops] {
+            char bytes[16];
+            while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) { }
+            EndWithoutAsking();
+            QCoreApplication::exit(0);
+            leaveLoops.start();
+        });
+    }
+
     if (options.messageBoxes)
         InstallMessageBoxHandler();
+    const MessageHandler asking = SetMessageHandler({});
+    SetMessageHandler(UnlessEnding(asking));
     StartResult result = StartResult::Running;
     std::unique_ptr<Tremora> t = StartTremora(std::move(options), &result);
-    if (result != StartResult::Running)
-        return 1;
-    // 6. The message loop runs until the main window closes.
-    QApplication::setQuitOnLastWindowClosed(false);
-    class CloseWatch : public QObject {
-    public:
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Close)
-                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-            return false;
+    int code = 1;
+    if (result == StartResult::Running) {
+        // The engine put its own handler in front of ours when it started.
+        InstallEndSignals(nullptr);
+        static const bool hooked = std::atexit(EndAtExit) == 0;
+        (void)hooked;
+        g_running = t.get();
+        // 6. The message loop runs until the main window closes.
+        QApplication::setQuitOnLastWindowClosed(false);
+        class CloseWatch : public QObject {
+        public:
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Close)
+                    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+                return false;
+            }
+        } watch;
+        t->Form1->installEventFilter(&watch);
+        code = 0;
+        if (g_endSignalled || g_ending)
+            EndWithoutAsking();
+        else
+            code = QApplication::exec();
+        t->Form1->removeEventFilter(&watch);
+        if (g_ending) {
+            StopDeviceTimers(*t);
+            code = 0;
         }
-    } watch;
-    t->Form1->installEventFilter(&watch);
-    const std::unique_ptr<QSocketNotifier> terminate = InstallTerminateHandler(*t->Form1);
-    const int code = QApplication::exec();
-    t->Form1->removeEventFilter(&watch);
-    // Shut-down: settings, streams, base station.
-    t->Shutdown();
+        // Shut-down: settings, streams, base station.
+        t->Shutdown();
+        g_running = nullptr;
+    }
+    // The windows go, then the data module closes the database.
+    t.reset();
+    leaveLoops.stop();
+    endNotifier.reset();
+    RestoreSignals(savedSignals);
+    SetMessageHandler(asking);
+    if (g_ending) {
+        ::alarm(0);
+        g_ending = false;
+    }
     return code;
+}
+
+void ShutdownDatabaseEngine()
+{
+    fb::ShutdownEngine(kEngineShutdownMs);
 }
 
 }  // namespace t6

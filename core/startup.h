@@ -101,6 +101,14 @@ public:
 std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result);
 
 // The whole program: start, message loop, shut-down. Returns the exit code.
+// SIGTERM, SIGINT and SIGHUP end it like closing the main window, without
+// asking anything; so does the loss of the display.
 int RunTremora(StartOptions options);
+
+// Shuts the embedded database engine of the process down; main() calls it
+// after RunTremora, once the database is closed, so that the engine's
+// threads end and its lock is released before the application object and
+// the libraries go.
+void ShutdownDatabaseEngine();
 
 }  // namespace t6

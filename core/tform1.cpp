@@ -453,10 +453,14 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::FormShow()
 {
     Guarded([this] { SetReorgVisible(CountRecyclers(dm_)); });
-    if (st_.ProgramSettings.CheckUpdate) {
-        if (CheckForUpdates(true, UpdateContext()) == UpdateCheckResult::EndProgram)
-            QTimer::singleShot(0, this, &QWidget::close);
-    }
+    if (st_.ProgramSettings.CheckUpdate)
+        CheckForUpdates(
+            true, UpdateContext(),
+            [this](UpdateCheckResult result) {
+                if (result == UpdateCheckResult::EndProgram)
+                    QTimer::singleShot(0, this, &QWidget::close);
+            },
+            this);
 }
 
 void TForm1::FormDestroy()

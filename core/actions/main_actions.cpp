@@ -373,8 +373,13 @@ void MainActions::RunAnleitung() { OpenDocument(ManualPath(programFolder_, Str("
 
 void MainActions::RunCheckUpdates()
 {
-    if (CheckForUpdates(false, host_.UpdateContext()) == UpdateCheckResult::EndProgram)
-        host_.CloseMainWindow();
+    CheckForUpdates(
+        false, host_.UpdateContext(),
+        [this](UpdateCheckResult result) {
+            if (result == UpdateCheckResult::EndProgram)
+                host_.CloseMainWindow();
+        },
+        this);
 }
 
 void MainActions::ReloadSounds()

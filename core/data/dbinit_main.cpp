@@ -11,10 +11,13 @@
 
 #include "core/data/folders.h"
 #include "core/data/schema.h"
+#include "platform/common/private_dir.h"
 #include "platform/firebird/database.h"
 
 int main(int argc, char** argv)
 {
+    // Before the database engine is first used: it reads FIREBIRD_LOCK once.
+    t6::UsePrivateEngineLockDir();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -35,9 +38,9 @@ int main(int argc, char** argv)
                 out << "Die Datenbank " << params.database << " besteht bereits; sie bleibt unverändert.\n";
                 return 0;
             }
-            const QString dir = QFileInfo(params.database).absolutePath();
-            if (!QDir().mkpath(dir)) {
-                err << "Der Ordner " << dir << " kann nicht angelegt werden.\n";
+            QString error;
+            if (!t6::CreateDatabaseDir(QFileInfo(params.database).absolutePath(), &error)) {
+                err << error << "\n";
                 return 1;
             }
         } else {

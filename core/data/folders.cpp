@@ -2,7 +2,12 @@
 
 #include "platform/common/private_dir.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -43,6 +48,28 @@ DataFolders MakeDataFolders(const QString& dataRoot, const QString& tempDir)
     f.databaseFile = f.databaseDir + QStringLiteral("Tremora.gdb");
     f.settingsFile = base + QStringLiteral("tremora.ini");
     return f;
+}
+
+bool CreateDatabaseDir(const QString& dir, QString* error)
+{
+    const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path;
+    for (const QString& part : parts) {
+        path += QLatin1Char('/') + part;
+        const QByteArray p = QFile::encodeName(path);
+        if (::mkdir(p.constData(), 0770) == 0) {
+            // mkdir applies the umask; the folder must not be open to all.
+            if (::chmod(p.constData(), 0770) == 0)
+                continue;
+        } else if (errno == EEXIST && QFileInfo(path).isDir()) {
+            continue;
+        }
+        if (error)
+            *error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(path);
+        return false;
+    }
+    return true;
 }
 
 fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders)

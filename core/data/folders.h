@@ -42,6 +42,11 @@ QString DefaultTempDir();
 
 DataFolders MakeDataFolders(const QString& dataRoot = DefaultDataRoot(), const QString& tempDir = DefaultTempDir());
 
+// Creates the folder of a local database file with every missing parent,
+// each new one with mode 0770 (owner and practice group) whatever the umask;
+// existing folders stay as they are. False, with error, when it fails.
+bool CreateDatabaseDir(const QString& dir, QString* error = nullptr);
+
 // The database login of the installation: the settings file, then the
 // environment; without a path, the local database file of folders.
 fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders);

@@ -1,7 +1,6 @@
 #include "core/update/inet_file.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -11,7 +10,6 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
-#include <memory>
 
 namespace t6 {
 namespace {
@@ -35,77 +33,121 @@ bool IsHttpUrl(const QUrl& url)
            !url.host().isEmpty();
 }
 
-}  // namespace
-
-bool GetInetFile(const QString& fileURL, const QString& FileName, int timeoutMs, qint64 maxBytes)
-{
-    const QUrl url(fileURL);
-    if (!IsHttpUrl(url) || FileName.isEmpty())
-        return false;
-
-    QNetworkAccessManager manager;
-    manager.setProxyFactory(new SystemProxyFactory);  // the manager owns it
-    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    // Uncompressed, so that Content-Length counts the bytes we receive.
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
-
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-    QByteArray content;
-    bool tooLarge = false;
-    bool timedOut = false;
-
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        content += reply->readAll();
-        if (content.size() > maxBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-        loop.quit();
-    });
-    deadline.start(timeoutMs > 0 ? timeoutMs : 0);
-    // finished is only delivered from the event loop, so nothing can slip in
-    // between this test and exec().
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    deadline.stop();
-    QObject::disconnect(reply.get(), nullptr, &loop, nullptr);
-
-    if (timedOut || tooLarge || reply->error() != QNetworkReply::NoError)
-        return false;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status > 299)
-        return false;
-    content += reply->readAll();
-
-    // The answer must announce its length as a number, and deliver it whole.
-    if (!reply->hasRawHeader("Content-Length"))
-        return false;
-    bool ok = false;
-    const qint64 declared = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
-    if (!ok || declared < 0 || declared > maxBytes || declared != content.size())
-        return false;
-
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
+// One running download; finishes once and then deletes itself.
+class InetTransfer : public QObject {
+public:
+    InetTransfer(const QString& fileName, qint64 maxBytes, InetDone done, QObject* owner)
+        : QObject(owner)
+        , fileName_(fileName)
+        , maxBytes_(maxBytes)
+        , done_(std::move(done))
+    {
     }
-    return file.commit();
+
+    void start(const QUrl& url, int timeoutMs)
+    {
+        if (!IsHttpUrl(url) || fileName_.isEmpty()) {
+            // The outcome always comes from the event loop.
+            QTimer::singleShot(0, this, [this] { finish(InetOutcome::Failed); });
+            return;
+        }
+        manager_.setProxyFactory(new SystemProxyFactory); // the manager owns it
+        manager_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        QNetworkRequest request(url);
+        request.setHeader(
+            QNetworkRequest::UserAgentHeader, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        // Uncompressed, so that Content-Length counts the bytes we receive.
+        request.setRawHeader("Accept-Encoding", "identity");
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
+
+        reply_ = manager_.get(request);
+        connect(reply_, &QNetworkReply::readyRead, this, [this] {
+            content_ += reply_->readAll();
+            if (content_.size() > maxBytes_) {
+                tooLarge_ = true;
+                reply_->abort();
+            }
+        });
+        connect(reply_, &QNetworkReply::finished, this, [this] { finish(Outcome()); });
+        deadline_.setSingleShot(true);
+        connect(&deadline_, &QTimer::timeout, this, [this] { finish(InetOutcome::TimedOut); });
+        deadline_.start(timeoutMs > 0 ? timeoutMs : 0);
+    }
+
+    ~InetTransfer() override
+    {
+        if (reply_) {
+            reply_->disconnect(this);
+            reply_->abort();
+            delete reply_;
+        }
+    }
+
+private:
+    InetOutcome Outcome()
+    {
+        if (tooLarge_ || reply_->error() != QNetworkReply::NoError)
+            return InetOutcome::Failed;
+        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 200 || status > 299)
+            return InetOutcome::Failed;
+        content_ += reply_->readAll();
+        // The answer must announce its length as a number, and deliver it whole.
+        if (!reply_->hasRawHeader("Content-Length"))
+            return InetOutcome::Failed;
+        bool ok = false;
+        const qint64 declared = reply_->rawHeader("Content-Length").trimmed().toLongLong(&ok);
+        if (!ok || declared < 0 || declared > maxBytes_ || declared != content_.size())
+            return InetOutcome::Failed;
+        QSaveFile file(fileName_);
+        if (!file.open(QIODevice::WriteOnly))
+            return InetOutcome::Failed;
+        if (file.write(content_) != content_.size()) {
+            file.cancelWriting();
+            return InetOutcome::Failed;
+        }
+        return file.commit() ? InetOutcome::Done : InetOutcome::Failed;
+    }
+
+    void finish(InetOutcome outcome)
+    {
+        if (finished_)
+            return;
+        finished_ = true;
+        deadline_.stop();
+        if (reply_) {
+            reply_->disconnect(this);
+            reply_->abort();
+            reply_ = nullptr; // the manager deletes it
+        }
+        // The callback may delete the owner: this lives on until the event
+        // loop deletes it.
+        setParent(nullptr);
+        deleteLater();
+        const InetDone done = std::move(done_);
+        if (done)
+            done(outcome);
+    }
+
+    QString fileName_;
+    qint64 maxBytes_;
+    InetDone done_;
+    QNetworkAccessManager manager_;
+    QNetworkReply* reply_ = nullptr;
+    QTimer deadline_;
+    QByteArray content_;
+    bool tooLarge_ = false;
+    bool finished_ = false;
+};
+
+} // namespace
+
+QObject* GetInetFile(
+    const QString& fileURL, const QString& FileName, int timeoutMs, qint64 maxBytes, InetDone done, QObject* owner)
+{
+    auto* transfer = new InetTransfer(FileName, maxBytes, std::move(done), owner);
+    transfer->start(QUrl(fileURL), timeoutMs);
+    return transfer;
 }
 
 }  // namespace t6

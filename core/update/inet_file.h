@@ -1,6 +1,11 @@
 #pragma once
-// One download over http(s) into a file, with a hard time-out.
+// One download over http(s) into a file, with a hard time-out, run by the
+// event loop: the caller never waits for the network.
 #include <QString>
+
+#include <functional>
+
+class QObject;
 
 namespace t6 {
 
@@ -8,14 +13,23 @@ namespace t6 {
 // few lines.
 constexpr qint64 kInetFileMaxBytes = 64 * 1024;
 
-// Downloads fileURL (http or https only) into FileName. True on success.
-// Fails on: another scheme, no answer or no complete answer within timeoutMs
-// (the whole transfer, not just a pause), an error status, a response without
-// a numeric Content-Length header, more than maxBytes of content, a file that
-// cannot be written. FileName is replaced only after a complete download.
-// While waiting, the event loop runs without user input, so windows repaint
-// and the program's timers keep running.
-bool GetInetFile(const QString& fileURL, const QString& FileName, int timeoutMs,
-                 qint64 maxBytes = kInetFileMaxBytes);
+enum class InetOutcome {
+    Done, // FileName holds the whole answer
+    Failed, // see GetInetFile
+    TimedOut, // no complete answer within the time limit
+};
+using InetDone = std::function<void(InetOutcome)>;
+
+// Starts downloading fileURL (http or https only) into FileName and returns
+// at once; done runs once, from the event loop, with the outcome. Fails on:
+// another scheme, an error status, a response without a numeric
+// Content-Length header or with more than maxBytes of content, a file that
+// cannot be written. Times out when the whole answer has not come within
+// timeoutMs (the whole transfer, not just a pause). FileName is replaced only
+// after a complete download.
+// The returned transfer belongs to owner (when given) and deletes itself
+// after done; deleting it, or the owner, cancels the download without done.
+QObject* GetInetFile(const QString& fileURL, const QString& FileName, int timeoutMs, qint64 maxBytes, InetDone done,
+    QObject* owner = nullptr);
 
 }  // namespace t6

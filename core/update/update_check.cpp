@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -26,6 +27,14 @@ QString MessageNotLoaded()
     return QCoreApplication::translate(
         "UpdateCheck",
         "Updateinformationen können nicht geladen werden. Bitte überprüfen Sie die Internetverbindung.");
+}
+
+QString MessageTimedOut(int timeoutMs)
+{
+    return QCoreApplication::translate("UpdateCheck",
+        "Der Update-Server antwortet nicht (Zeitüberschreitung nach %1 s). Bitte "
+        "versuchen Sie es später noch einmal.")
+        .arg((timeoutMs + 999) / 1000);
 }
 
 QString MessageUpToDate()
@@ -183,17 +192,24 @@ QUrl PackageUrl(const QString& baseAddress, const QString& package)
     return url;
 }
 
-bool LoadInfoFile(const QString& UpdateInfoDatei, const UpdateCheckContext& context)
+QObject* LoadInfoFile(const QString& UpdateInfoDatei, const UpdateCheckContext& context, InetDone done, QObject* owner)
 {
     const QString base = NormalizedBase(context.baseAddress);
-    if (base.isEmpty())
-        return false;
-    if (!GetInetFile(base + QLatin1String(kInfoPath), UpdateInfoDatei, context.timeoutMs, kMaxInfoFileBytes))
-        return false;
-    IniText ini;
-    if (!ReadIni(UpdateInfoDatei, ini))
-        return false;
-    return !ini.value(QLatin1String(kSection), QStringLiteral("Version")).isEmpty();
+    // Without a server the address is empty and the download fails.
+    const QString address = base.isEmpty() ? QString() : base + QLatin1String(kInfoPath);
+    return GetInetFile(
+        address, UpdateInfoDatei, context.timeoutMs, kMaxInfoFileBytes,
+        [UpdateInfoDatei, done = std::move(done)](InetOutcome outcome) {
+            if (outcome == InetOutcome::Done) {
+                IniText ini;
+                if (!ReadIni(UpdateInfoDatei, ini)
+                    || ini.value(QLatin1String(kSection), QStringLiteral("Version")).isEmpty())
+                    outcome = InetOutcome::Failed;
+            }
+            if (done)
+                done(outcome);
+        },
+        owner);
 }
 
 bool CheckVersion(const QString& Datei, const QString& baseAddress, const QString& ownVersion,
@@ -212,10 +228,17 @@ bool CheckVersion(const QString& Datei, const QString& baseAddress, const QStrin
     return VersionValue(ownVersion) < VersionValue(NewVersion);
 }
 
-UpdateCheckResult CheckForUpdates(bool Silent, const UpdateCheckContext& context)
+namespace {
+
+// The rest of the check, once the information file is there (or not).
+UpdateCheckResult FinishCheck(bool Silent, const UpdateCheckContext& context, const QString& file, InetOutcome loaded)
 {
-    const QString file = QDir(context.tempDir).filePath(QLatin1String(kInfoFileName));
-    if (!LoadInfoFile(file, context)) {
+    if (loaded == InetOutcome::TimedOut) {
+        if (!Silent)
+            ShowError(MessageTimedOut(context.timeoutMs));
+        return UpdateCheckResult::TimedOut;
+    }
+    if (loaded != InetOutcome::Done) {
         if (!Silent)
             ShowError(MessageNotLoaded());
         return UpdateCheckResult::InfoUnavailable;
@@ -246,6 +269,49 @@ UpdateCheckResult CheckForUpdates(bool Silent, const UpdateCheckContext& context
     // The program ends whether or not the desktop took the address.
     open(QUrl(downloadSource));
     return UpdateCheckResult::EndProgram;
+}
+
+// One running check: the download belongs to it, so dropping the check
+// drops the download.
+class UpdateCheck : public QObject {
+public:
+    UpdateCheck(QObject* owner)
+        : QObject(owner)
+    {
+    }
+    bool finishing = false;
+};
+
+QPointer<UpdateCheck>& RunningCheck()
+{
+    static QPointer<UpdateCheck> running;
+    return running;
+}
+
+} // namespace
+
+QObject* CheckForUpdates(bool Silent, const UpdateCheckContext& context, UpdateCheckDone done, QObject* owner)
+{
+    if (UpdateCheck* previous = RunningCheck(); previous && !previous->finishing)
+        delete previous;
+    auto* check = new UpdateCheck(owner);
+    RunningCheck() = check;
+    const QString file = QDir(context.tempDir).filePath(QLatin1String(kInfoFileName));
+    const QPointer<QObject> ownerAlive(owner);
+    LoadInfoFile(
+        file, context,
+        [check, Silent, context, file, owner, ownerAlive, done = std::move(done)](InetOutcome loaded) {
+            // Messages and the question may run their own loops: the check stays
+            // until the event loop deletes it, even when the owner goes meanwhile.
+            check->finishing = true;
+            check->setParent(nullptr);
+            check->deleteLater();
+            const UpdateCheckResult result = FinishCheck(Silent, context, file, loaded);
+            if (done && (!owner || ownerAlive))
+                done(result);
+        },
+        check);
+    return check;
 }
 
 }  // namespace t6

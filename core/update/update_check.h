@@ -8,6 +8,10 @@
 #include <QUrl>
 #include <functional>
 
+#include "core/update/inet_file.h"
+
+class QObject;
+
 namespace t6 {
 
 // Hands an address to the desktop's browser; returns whether it was accepted.
@@ -16,7 +20,8 @@ using UrlOpener = std::function<bool(const QUrl&)>;
 // The desktop's handler (QDesktopServices::openUrl).
 UrlOpener DesktopUrlOpener();
 
-// Default hard limit for one download, from the request to the last byte.
+// Hard limit of the information file's download, from the request to the
+// last byte. The check runs in the event loop meanwhile: nothing waits.
 constexpr int kUpdateDownloadTimeoutMs = 15000;
 
 struct UpdateCheckContext {
@@ -37,11 +42,12 @@ struct UpdateCheckContext {
 };
 
 enum class UpdateCheckResult {
-    InfoUnavailable,  // the information could not be loaded or used
-    UpToDate,         // no newer version on the server
-    Declined,         // a newer version exists; the user said No
-    EndProgram,       // the user said Yes and the download was handed to the
-                      // browser: the caller closes the main window now
+    InfoUnavailable, // the information could not be loaded or used
+    TimedOut, // the server did not answer within the time limit
+    UpToDate, // no newer version on the server
+    Declined, // a newer version exists; the user said No
+    EndProgram, // the user said Yes and the download was handed to the
+                // browser: the caller closes the main window now
 };
 
 // "%d.%d.%d" of the program's version.
@@ -58,12 +64,24 @@ qint32 VersionValue(const QString& text);
 // the base address's host. Otherwise an empty QUrl.
 QUrl PackageUrl(const QString& baseAddress, const QString& package);
 
-// The whole check. Silent suppresses the two messages that are not questions.
-UpdateCheckResult CheckForUpdates(bool Silent, const UpdateCheckContext& context);
+using UpdateCheckDone = std::function<void(UpdateCheckResult)>;
 
-// Downloads the information file to UpdateInfoDatei; true when it holds a
-// non-empty "Version" in section "VersionCheck".
-bool LoadInfoFile(const QString& UpdateInfoDatei, const UpdateCheckContext& context);
+// The whole check. It starts the download and returns at once; the rest
+// (messages, the question, the browser) follows from the event loop, and
+// done runs last with the result. Silent suppresses the messages that are
+// not questions; a time-out is reported only without Silent. A check that is
+// still running when another starts is dropped without a word. The check
+// belongs to owner (when given): deleting the returned object or the owner
+// drops it, and done is not called.
+QObject* CheckForUpdates(
+    bool Silent, const UpdateCheckContext& context, UpdateCheckDone done = {}, QObject* owner = nullptr);
+
+// Starts the download of the information file to UpdateInfoDatei; done gets
+// Done when the file holds a non-empty "Version" in section "VersionCheck",
+// TimedOut when the server did not answer in time, Failed otherwise. The
+// returned transfer behaves as GetInetFile's.
+QObject* LoadInfoFile(
+    const QString& UpdateInfoDatei, const UpdateCheckContext& context, InetDone done, QObject* owner = nullptr);
 
 // Reads "Version" and "Package" of section "VersionCheck" from Datei, deletes
 // the file and returns whether ownVersion is below the file's version.

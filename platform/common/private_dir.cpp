@@ -3,9 +3,10 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -81,9 +82,45 @@ bool EmptyDirNoFollow(const QString& dir)
     return RemoveAllAt(fd);
 }
 
+QString SystemTempPath()
+{
+    // QDir::tempPath() is the canonical TMPDIR, which is empty when TMPDIR
+    // names nothing: the private folder would then land at the root.
+    const QString path = QDir::tempPath();
+    if (!path.isEmpty() && QDir::isAbsolutePath(path) && QFileInfo(path).isDir())
+        return path;
+    return QStringLiteral("/tmp");
+}
+
 QString DefaultPrivateTempDir(const QString& programName)
 {
-    return QDir::tempPath() + QLatin1Char('/') + programName + QLatin1Char('-') + QString::number(::getuid());
+    return SystemTempPath() + QLatin1Char('/') + programName + QLatin1Char('-') + QString::number(::getuid());
+}
+
+QString UsePrivateEngineLockDir(QString* error)
+{
+    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        return qEnvironmentVariable("FIREBIRD_LOCK");
+    QString dir;
+    // The runtime folder counts only when it is the user's own and closed to
+    // others, as it should be.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (runtime.startsWith('/') && ::lstat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0)
+        dir = EnsurePrivateDir(QFile::decodeName(runtime) + QStringLiteral("/firebird"));
+    QString why;
+    if (dir.isEmpty())
+        dir = EnsurePrivateDir(DefaultPrivateTempDir(QStringLiteral("firebird")), &why);
+    if (dir.isEmpty()) {
+        if (error)
+            *error = why;
+        else
+            std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+        return {};
+    }
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
+    return dir;
 }
 
 }  // namespace t6

@@ -12,7 +12,22 @@ QString EnsurePrivateDir(const QString& path, QString* error = nullptr);
 // removed, never what it points to). The folder itself stays.
 bool EmptyDirNoFollow(const QString& dir);
 
-// The program's temporary folder below the user's temporary directory.
+// The system's temporary folder: QDir::tempPath(), or /tmp when that names
+// no existing folder (a TMPDIR that does not exist).
+QString SystemTempPath();
+
+// The program's temporary folder below the system's temporary folder:
+// programName + "-" + the user's id.
 QString DefaultPrivateTempDir(const QString& programName);
+
+// The folder of the embedded database engine's lock files. FIREBIRD_LOCK
+// when it is set; otherwise a folder private to the user, made and checked
+// as EnsurePrivateDir does: "firebird" in $XDG_RUNTIME_DIR when that is the
+// user's own private folder, else DefaultPrivateTempDir("firebird"). It is
+// put into FIREBIRD_LOCK, which the engine reads when it is first used, so
+// one user's engine (or a stuck process) never blocks another user's: call
+// this first in main(). Without such a folder FIREBIRD_LOCK stays unset,
+// the result is empty and error says why (without error: standard error).
+QString UsePrivateEngineLockDir(QString* error = nullptr);
 
 }  // namespace t6

@@ -666,6 +666,11 @@ void Database::disconnect()
     d_->att = nullptr;
 }
 
+void Database::close() noexcept
+{
+    d_->dropAll();
+}
+
 bool Database::isConnected() const
 {
     return d_->att != nullptr;

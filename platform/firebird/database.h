@@ -90,6 +90,9 @@ public:
     void connect(const ConnectionParams& params);
     // Commits the open transaction and detaches.
     void disconnect();
+    // Drops what is not committed and detaches; never throws. For the end of
+    // the program, when nobody can be asked any more.
+    void close() noexcept;
     bool isConnected() const;
     const ConnectionParams& params() const { return params_; }
 

@@ -52,10 +52,24 @@ DiskRead ReadDisk(const QString& path)
         r.reason = QStringLiteral("nicht lesbar: %1").arg(f.errorString());
         return r;
     }
-    const QByteArray data = f.read(kMaxFileSize + 1);
-    if (f.error() != QFileDevice::NoError || data.size() > kMaxFileSize) {
-        r.reason = QStringLiteral("nicht lesbar: %1").arg(f.errorString());
-        return r;
+    // As large as the file is, never more than the limit (it may have grown
+    // since it was measured).
+    QByteArray data;
+    data.reserve(int(fi.size()));
+    char chunk[64 * 1024];
+    for (;;) {
+        const qint64 n = f.read(chunk, sizeof chunk);
+        if (n < 0) {
+            r.reason = QStringLiteral("nicht lesbar: %1").arg(f.errorString());
+            return r;
+        }
+        if (n == 0)
+            break;
+        data.append(chunk, n);
+        if (data.size() > kMaxFileSize) {
+            r.reason = QStringLiteral("Datei zu groß");
+            return r;
+        }
     }
     auto tree = ParseRegistryText(data, &r.reason);
     if (!tree)
@@ -247,11 +261,35 @@ bool RegistryStore::Flush()
                       .arg(QDir::toNativeSeparators(QFileInfo(path_).absolutePath())));
         return false;
     }
+    // A file the user may not write stays as it is, even where the folder
+    // would let it be replaced.
+    const QByteArray encoded = QFile::encodeName(path_);
+    if (::access(encoded.constData(), F_OK) == 0 && ::access(encoded.constData(), W_OK) != 0) {
+        ShowError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: keine Berechtigung, die "
+                                 "Datei \"%1\" zu schreiben.")
+                      .arg(shown));
+        return false;
+    }
     QLockFile lock(path_ + QStringLiteral(".lock"));
     if (!lock.tryLock(kLockWaitMs)) {
-        ShowError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: die Datei \"%1\" wird "
-                                 "gerade von einem anderen Programm benutzt.")
-                      .arg(shown));
+        const QString folder = QDir::toNativeSeparators(QFileInfo(path_).absolutePath());
+        switch (lock.error()) {
+        case QLockFile::LockFailedError:
+            ShowError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: die Datei \"%1\" wird "
+                                     "gerade von einem anderen Programm benutzt.")
+                          .arg(shown));
+            break;
+        case QLockFile::PermissionError:
+            ShowError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: keine Berechtigung, im "
+                                     "Ordner \"%1\" zu schreiben.")
+                          .arg(folder));
+            break;
+        default:
+            ShowError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: im Ordner \"%1\" kann "
+                                     "keine Sperrdatei angelegt werden.")
+                          .arg(folder));
+            break;
+        }
         return false;
     }
     DiskRead disk = ReadDisk(path_);

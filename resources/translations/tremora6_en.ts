@@ -1640,6 +1640,10 @@
         <source>Die Anwendung ist bereits auf dem neuesten Stand.</source>
         <translation>The application is already up to date.</translation>
     </message>
+    <message>
+        <source>Der Update-Server antwortet nicht (Zeitüberschreitung nach %1 s). Bitte versuchen Sie es später noch einmal.</source>
+        <translation>The update server does not answer (timed out after %1 s). Please try again later.</translation>
+    </message>
 </context>
 <context>
     <name>t6::TForm1</name>

@@ -2,7 +2,9 @@
 // evaluation and the manual.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QUrl>
 
@@ -112,6 +114,11 @@ TEST(WindowActions, UpdateCheckWithoutServerTellsTheUserAndKeepsRunning)
 {
     ActionsFixture f;
     EXPECT_TRUE(f.actions->Execute("CheckUpdates"));
+    // The check runs from the event loop; its message follows.
+    QElapsedTimer clock;
+    clock.start();
+    while (f.messages.messages.empty() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(f.messages.messages.size(), 1u);
     EXPECT_EQ(f.host.closed, 0);
 }

@@ -2,13 +2,17 @@
 // request with a canned response (or not at all).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/update/inet_file.h"
@@ -79,6 +83,20 @@ private:
     QHash<QByteArray, QByteArray> responses_;
 };
 
+// The download to its end.
+bool Fetch(const QString& url, const QString& file, qint64 maxBytes = t6::kInetFileMaxBytes)
+{
+    std::optional<t6::InetOutcome> outcome;
+    QEventLoop loop;
+    t6::GetInetFile(url, file, 5000, maxBytes, [&](t6::InetOutcome o) {
+        outcome = o;
+        loop.quit();
+    });
+    if (!outcome)
+        loop.exec();
+    return *outcome == t6::InetOutcome::Done;
+}
+
 struct CheckRun {
     UpdateCheckResult result;
     std::vector<QUrl> opened;
@@ -111,9 +129,23 @@ protected:
             recorder.queueAnswer(a);
         auto c = context(base, &r.opened, &r.splashClosed);
         c.timeoutMs = timeoutMs;
-        r.result = t6::CheckForUpdates(silent, c);
+        r.result = Finish(silent, c);
         r.messages = recorder.messages;
         return r;
+    }
+
+    // Runs a check to its end in a loop of the test's own.
+    static UpdateCheckResult Finish(bool silent, const t6::UpdateCheckContext& c)
+    {
+        std::optional<UpdateCheckResult> result;
+        QEventLoop loop;
+        t6::CheckForUpdates(silent, c, [&](UpdateCheckResult r) {
+            result = r;
+            loop.quit();
+        });
+        if (!result)
+            loop.exec();
+        return *result;
     }
 
     QString infoPath() const { return temp.file("tremora6.ini"); }
@@ -232,7 +264,7 @@ TEST_F(UpdateCheckTest, YesHandsThePackageAddressToTheBrowserAndEndsTheProgram)
     c.openUrl = [](const QUrl&) { return false; };
     t6test::MessageRecorder recorder;
     recorder.queueAnswer(MessageAnswer::Yes);
-    EXPECT_EQ(t6::CheckForUpdates(true, c), UpdateCheckResult::EndProgram);
+    EXPECT_EQ(Finish(true, c), UpdateCheckResult::EndProgram);
 }
 
 TEST_F(UpdateCheckTest, ReadsSectionsAndKeysWithoutRegardToCase)
@@ -316,21 +348,77 @@ TEST_F(UpdateCheckTest, EmptyOrUnusableBaseAddress)
     EXPECT_TRUE(server.requests.empty());
 }
 
-TEST_F(UpdateCheckTest, ServerThatDoesNotAnswerTimesOut)
+// A server that accepts and never answers: the check returns at once, the
+// event loop (and with it the window and the program's timers) runs on until
+// the time limit, then the silent check says nothing and the menu's check
+// names the time-out.
+TEST_F(UpdateCheckTest, ServerThatDoesNotAnswerNeverBlocksAndTimesOut)
 {
     server.mute = true;
+    for (bool silent : { true, false }) {
+        SCOPED_TRACE(silent);
+        t6test::MessageRecorder recorder;
+        std::vector<QUrl> opened;
+        int splash = 0;
+        auto c = context(server.base(), &opened, &splash);
+        c.timeoutMs = 600;
+
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(10);
+        std::optional<UpdateCheckResult> result;
+        QEventLoop loop;
+        t6::CheckForUpdates(silent, c, [&](UpdateCheckResult r) {
+            result = r;
+            loop.quit();
+        });
+        EXPECT_FALSE(result.has_value()); // nothing waited for the server
+        EXPECT_EQ(ticks, 0);
+        loop.exec();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(*result, UpdateCheckResult::TimedOut);
+        // The timer fired all along: far more than a blocked loop allows.
+        EXPECT_GT(ticks, 10);
+        if (silent) {
+            EXPECT_TRUE(recorder.messages.empty());
+        } else {
+            ASSERT_EQ(recorder.messages.size(), 1u);
+            EXPECT_EQ(recorder.messages[0].kind, MessageKind::Error);
+            EXPECT_EQ(recorder.messages[0].text,
+                QString::fromUtf8("Der Update-Server antwortet nicht (Zeitüberschreitung nach 1 s). Bitte "
+                                  "versuchen Sie es später noch einmal."));
+        }
+    }
+    EXPECT_EQ(server.requests.size(), 2u);
+}
+
+// The window that started the check goes, or another check starts: the
+// dropped check says nothing and calls nobody.
+TEST_F(UpdateCheckTest, DroppedCheckStaysSilent)
+{
+    server.mute = true;
+    t6test::MessageRecorder recorder;
+    std::vector<QUrl> opened;
+    int splash = 0;
+    auto c = context(server.base(), &opened, &splash);
+    c.timeoutMs = 300;
+    int calls = 0;
+    auto owner = std::make_unique<QObject>();
+    t6::CheckForUpdates(
+        false, c, [&calls](UpdateCheckResult) { ++calls; }, owner.get());
+    owner.reset();
+    t6::CheckForUpdates(false, c, [&calls](UpdateCheckResult) { ++calls; }); // will be dropped
+    server.mute = false;
+    server.info(InfoFile("6.2.15"));
+    EXPECT_EQ(Finish(false, c), UpdateCheckResult::UpToDate);
     QElapsedTimer clock;
     clock.start();
-    CheckRun r = run(true, server.base(), {}, 300);
-    EXPECT_EQ(r.result, UpdateCheckResult::InfoUnavailable);
-    EXPECT_TRUE(r.messages.empty());
-    r = run(false, server.base(), {}, 300);
-    EXPECT_EQ(r.result, UpdateCheckResult::InfoUnavailable);
-    ASSERT_EQ(r.messages.size(), 1u);
-    EXPECT_EQ(r.messages[0].text, kNotLoaded);
-    EXPECT_EQ(server.requests.size(), 2u);
-    // Generous bound: only a missing time-out would come near it.
-    EXPECT_LT(clock.elapsed(), 30000);
+    while (clock.elapsed() < 600) // past the dropped checks' time limit
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(calls, 0);
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].text, kUpToDate);
 }
 
 TEST_F(UpdateCheckTest, ClosedPortFailsWithoutWaitingForTheTimeOut)
@@ -351,22 +439,22 @@ TEST_F(UpdateCheckTest, GetInetFileWritesExactlyTheContentAndKeepsOldFileOnFailu
         body += char(i % 251);  // binary, longer than one read
     server.respond("/tremora/blob", HttpOk(body));
     const QString target = temp.file("blob.bin");
-    ASSERT_TRUE(t6::GetInetFile(server.base() + "blob", target, 5000));
+    ASSERT_TRUE(Fetch(server.base() + "blob", target));
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), body);
     f.close();
 
     // A failed download leaves the previous file as it was.
-    EXPECT_FALSE(t6::GetInetFile(server.base() + "missing", target, 5000));
+    EXPECT_FALSE(Fetch(server.base() + "missing", target));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), body);
     f.close();
 
-    EXPECT_FALSE(t6::GetInetFile(server.base() + "blob", target, 5000, 100));  // above the size limit
-    EXPECT_FALSE(t6::GetInetFile("file://" + target, temp.file("copy.bin"), 5000));  // only http(s)
+    EXPECT_FALSE(Fetch(server.base() + "blob", target, 100)); // above the size limit
+    EXPECT_FALSE(Fetch("file://" + target, temp.file("copy.bin"))); // only http(s)
     EXPECT_FALSE(QFile::exists(temp.file("copy.bin")));
-    EXPECT_FALSE(t6::GetInetFile(server.base() + "blob", temp.file("no/such/folder/x"), 5000));
+    EXPECT_FALSE(Fetch(server.base() + "blob", temp.file("no/such/folder/x")));
 
     // The request names the program file as client.
     ASSERT_FALSE(server.requests.empty());

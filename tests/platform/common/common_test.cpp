@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QTimer>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,4 +117,104 @@ TEST(Messages, RecorderAnswersForTheUser)
     EXPECT_FALSE(t6::AskYesNo(QStringLiteral("Nochmal?")));
     ASSERT_EQ(rec.messages.size(), 2u);
     EXPECT_EQ(rec.messages[0].text, QStringLiteral("Löschen?"));
+}
+
+namespace {
+
+// Sets or clears environment variables for its lifetime.
+class ScopedEnv {
+public:
+    void set(const char* name, const QByteArray& value)
+    {
+        remember(name);
+        qputenv(name, value);
+    }
+    void unset(const char* name)
+    {
+        remember(name);
+        qunsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                qputenv(name.constData(), *value);
+            else
+                qunsetenv(name.constData());
+        }
+    }
+
+private:
+    void remember(const char* name)
+    {
+        for (const auto& s : saved_)
+            if (s.first == name)
+                return;
+        saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    }
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved_;
+};
+
+unsigned Mode(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0xFFFFu;
+}
+
+} // namespace
+
+TEST(PrivateDir, TemporaryFolderFallsBackWhenTmpdirDoesNotExist)
+{
+    t6test::TempDir tmp;
+    ScopedEnv env;
+    env.set("TMPDIR", QFile::encodeName(tmp.path()));
+    EXPECT_EQ(t6::SystemTempPath(), QDir(tmp.path()).canonicalPath());
+    for (const QByteArray& bad : { QFile::encodeName(tmp.file("missing")), QByteArray("relative/dir") }) {
+        env.set("TMPDIR", bad);
+        EXPECT_EQ(t6::SystemTempPath(), "/tmp") << bad.constData();
+        EXPECT_EQ(t6::DefaultPrivateTempDir("Kessmar"), QStringLiteral("/tmp/Kessmar-%1").arg(::getuid()));
+    }
+}
+
+TEST(PrivateDir, EngineLockFolderIsTheUsersOwn)
+{
+    t6test::TempDir tmp;
+    ScopedEnv env;
+    const QString runtime = tmp.file("runtime");
+    const QString temp = tmp.file("temp");
+    QDir().mkpath(runtime);
+    QDir().mkpath(temp);
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    env.set("TMPDIR", QFile::encodeName(temp));
+    const QString inTemp = QDir(temp).canonicalPath() + QStringLiteral("/firebird-%1").arg(::getuid());
+
+    // A lock folder that is set stays as it is.
+    env.set("FIREBIRD_LOCK", "/srv/firebird-lock");
+    env.set("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    EXPECT_EQ(t6::UsePrivateEngineLockDir(), "/srv/firebird-lock");
+    EXPECT_FALSE(QFile::exists(runtime + "/firebird"));
+
+    // Unset: the runtime folder, made 0700.
+    env.unset("FIREBIRD_LOCK");
+    EXPECT_EQ(t6::UsePrivateEngineLockDir(), runtime + "/firebird");
+    EXPECT_EQ(qEnvironmentVariable("FIREBIRD_LOCK"), runtime + "/firebird");
+    EXPECT_EQ(Mode(runtime + "/firebird"), 0700u);
+
+    // A runtime folder open to others, or none: the private temporary folder.
+    env.unset("FIREBIRD_LOCK");
+    ::chmod(QFile::encodeName(runtime).constData(), 0755);
+    EXPECT_EQ(t6::UsePrivateEngineLockDir(), inTemp);
+    env.unset("FIREBIRD_LOCK");
+    env.unset("XDG_RUNTIME_DIR");
+    EXPECT_EQ(t6::UsePrivateEngineLockDir(), inTemp);
+    EXPECT_EQ(Mode(inTemp), 0700u);
+
+    // A link or another's folder in its place is refused; nothing is set.
+    QDir().rmdir(inTemp);
+    ASSERT_TRUE(QFile::link(runtime, inTemp));
+    env.unset("FIREBIRD_LOCK");
+    QString error;
+    EXPECT_TRUE(t6::UsePrivateEngineLockDir(&error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(qEnvironmentVariableIsSet("FIREBIRD_LOCK"));
 }

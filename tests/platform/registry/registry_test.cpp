@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -269,6 +271,76 @@ TEST(RegistryStore, UnreadableFileIsNotOverwritten)
     ASSERT_TRUE(store.Flush());
     ::chmod(QFile::encodeName(file + ".damaged").constData(), 0600);
     EXPECT_EQ(ReadFile(file + ".damaged"), QByteArray("T6REG 1\n[A]\n\"x\"=\"1\"\nEND\n"));
+}
+
+// A file or folder the user may not write: the message names that cause, and
+// the file, its folder and the collected writes stay as they are. The store
+// runs in a child process, as another user when the test runs as root.
+TEST(RegistryStore, ReadOnlyFileOrFolderIsNamedAndLeftAlone)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        unsigned folderMode, fileMode;
+        const char* message;
+    } cases[] = {
+        { "read-only file", root ? 0777u : 0755u, 0444, "keine Berechtigung, die Datei" },
+        { "read-only folder", 0555, root ? 0666u : 0644u, "keine Berechtigung, im Ordner" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t6test::TempDir dir;
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        const QString folder = dir.file("Kessmar");
+        const QString file = folder + "/Tremora6.reg";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QByteArray before("T6REG 1\n[Software\\Kessmar\\Tremora6\\Settings]\n\"a\"=\"1\"\nEND\n");
+        WriteFile(file, before);
+        ::chmod(QFile::encodeName(file).constData(), c.fileMode);
+        ::chmod(QFile::encodeName(folder).constData(), c.folderMode);
+        const QDateTime modified = QFileInfo(file).lastModified();
+
+        QProcess writer;
+        if (root)
+            writer.setChildProcessModifier([] {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(3);
+            });
+        writer.start(QStringLiteral(T6_REGISTRY_WRITER), { file });
+        ASSERT_TRUE(writer.waitForFinished(30000));
+        const QString message = QString::fromLocal8Bit(writer.readAllStandardError());
+        EXPECT_EQ(writer.exitCode(), 1) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << message.toStdString();
+        EXPECT_FALSE(message.contains("anderen Programm")) << message.toStdString();
+
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        EXPECT_EQ(ReadFile(file), before);
+        EXPECT_EQ(QFileInfo(file).lastModified(), modified);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList { "Tremora6.reg" });
+    }
+}
+
+TEST(RegistryStore, FileUpToTheSizeLimitIsReadLargerIsRefused)
+{
+    constexpr int kLimit = 16 * 1024 * 1024;
+    const QByteArray head("T6REG 1\n[Software\\Kessmar\\Tremora6\\Settings]\n\"a\"=\"1\"\n");
+    const QByteArray tail("END\n");
+    for (const int size : { kLimit, kLimit + 1 }) {
+        SCOPED_TRACE(size);
+        t6test::TempDir dir;
+        const QString file = dir.file("t.reg");
+        // A hand-edited comment fills the file up to the size.
+        const QByteArray comment = ";" + QByteArray(size - head.size() - tail.size() - 2, 'x') + "\n";
+        WriteFile(file, head + comment + tail);
+        ASSERT_EQ(QFileInfo(file).size(), size);
+        t6test::MessageRecorder messages;
+        RegistryStore store(kRoot, file);
+        const bool fits = size <= kLimit;
+        EXPECT_EQ(store.loadedDamaged(), !fits);
+        EXPECT_EQ(RegistryIni(store, kRoot).ReadString("Settings", "a", "-"), fits ? "1" : "-");
+        EXPECT_EQ(messages.messages.size(), fits ? 0u : 1u);
+    }
 }
 
 TEST(RegistryStore, FolderInPlaceOfTheFileIsMovedAsideWhole)

@@ -1,0 +1,22 @@
+#pragma once
+// The embedded engine of this process as a whole: who may shut it down, and
+// shutting it down at the end of the program.
+namespace t6::fb {
+
+// The engine's client library catches SIGINT and SIGTERM by itself and then
+// shuts the engine down from a thread of its own, while the program may still
+// be inside a database call or about to close its connection: the two then
+// wait for each other and the process spins without end. After this call the
+// engine refuses a shutdown that a signal started and calls onSignal instead
+// (from the engine's thread: it may only do what is safe there, such as
+// writing a byte to a pipe), so that the program ends itself in order. The
+// first call counts; later calls do nothing.
+void KeepEngineFromSignals(void (*onSignal)());
+
+// Shuts the engine of this process down, waiting at most timeoutMs: its
+// threads end and it releases its lock files. Call it last, once every
+// connection is closed; no database can be used in this process afterwards.
+// Returns false when the engine reported a failure.
+bool ShutdownEngine(int timeoutMs);
+
+} // namespace t6::fb

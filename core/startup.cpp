@@ -191,7 +191,7 @@ Tremora::~Tremora()
     // windows before they go.
     if (Form1) {
         WindowRegistry& registry = Form1->Actions().Windows();
-        for (const char* kind : {"TDruckKopfzeile", "TForm13", "TForm5", "TForm4"})
+        for (const char* kind : {"TDruckKopfzeile", "TExportForm", "TForm13", "TForm5", "TForm4"})
             registry.Unregister(QLatin1String(kind));
         if (Form1->Patients())
             Form1->Patients()->SetSheetPrinter({});
@@ -199,6 +199,7 @@ Tremora::~Tremora()
             Form1->Devices()->windows().Register(100, nullptr);
     }
     Reports.reset();
+    ExportForm.reset();
     Form13.reset();
     Form5.reset();
     SensorSettings.reset();
@@ -358,6 +359,10 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     // Last: the autostart threshold ("&Autostartschwelle").
     t->Form13 = std::make_unique<TForm13>(st, &form1.LMDPNGImageList1);
     registerDialog("TForm13", t->Form13.get());
+
+    // The raw CSV export ("&Rohdaten Exportieren").
+    t->ExportForm = std::make_unique<TExportForm>(*t->DM1, st, form1.LMDPNGImageList1, form1);
+    registerDialog("TExportForm", t->ExportForm.get());
 
     // The report pages: the patient sheet of the patient window, the action
     // "PrintPatient" and the picker; the report header settings.

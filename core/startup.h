@@ -15,6 +15,7 @@
 #include "core/dialogs/tform13.h"
 #include "core/dialogs/tform4.h"
 #include "core/main_logic.h"
+#include "core/patients/texportform.h"
 #include "core/picker/tform6.h"
 #include "core/tform1.h"
 #include "core/sensor_settings_window.h"
@@ -85,6 +86,7 @@ public:
     MeasurementServices services;
     std::unique_ptr<TForm5> Form5;  // the platform's XY measurement
     std::unique_ptr<TForm13> Form13;  // autostart threshold
+    std::unique_ptr<TExportForm> ExportForm;  // raw CSV export
     // The report pages and the report header settings.
     std::unique_ptr<ReportWindows> Reports;
     // The entries of the action registry for the windows above.

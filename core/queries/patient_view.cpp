@@ -60,11 +60,10 @@ std::int32_t TrialCountOfDaten(const QByteArray& head, qint64 length)
 
 std::int32_t TrialCountOfDaten(const QByteArray& daten) { return TrialCountOfDaten(daten, daten.size()); }
 
-void FillMessHeader(TDM1& dm, AcquisitionState& state, bool filterOn)
+std::vector<TMessHeader> ReadMessHeaders(TDM1& dm, const TDBFilter& criteria, bool filterOn,
+                                         const ConditionList& lines)
 {
-    ConditionList lines;
-    lines.add(QStringLiteral("Patient = ?"), {int(state.CurrentPatient)});
-    ApplyQuery(dm.Messungen, FillSQLForMessungen(state.FilterCriteria, filterOn, lines, QStringLiteral("Datum desc")));
+    ApplyQuery(dm.Messungen, FillSQLForMessungen(criteria, filterOn, lines, QStringLiteral("Datum desc")));
     dm.Messungen.open();
 
     // The trial count is the first four bytes of each DATEN blob: read those
@@ -72,7 +71,7 @@ void FillMessHeader(TDM1& dm, AcquisitionState& state, bool filterOn)
     // every recording whole.
     std::map<int, TrialCountSource> heads;
     {
-        BuiltQuery q = FillSQLForMessungen(state.FilterCriteria, filterOn, lines);
+        BuiltQuery q = FillSQLForMessungen(criteria, filterOn, lines);
         q.lines[0] = QStringLiteral(
             "Select COUNTER, substring(DATEN from 1 for 4) as HEAD, octet_length(DATEN) as LEN from Messungen");
         const fb::ResultSet rs = dm.IBDatabase1.query(q.text(), q.params);
@@ -104,7 +103,14 @@ void FillMessHeader(TDM1& dm, AcquisitionState& state, bool filterOn)
         headers.push_back(std::move(h));
     }
     dm.Messungen.first();
-    state.MessHeaders = std::move(headers);
+    return headers;
+}
+
+void FillMessHeader(TDM1& dm, AcquisitionState& state, bool filterOn)
+{
+    ConditionList lines;
+    lines.add(QStringLiteral("Patient = ?"), {int(state.CurrentPatient)});
+    state.MessHeaders = ReadMessHeaders(dm, state.FilterCriteria, filterOn, lines);
 }
 
 QString MeasurementTitle(const TMessHeader& header, const LabelTables& labels, bool withDevice)

@@ -15,8 +15,10 @@
 
 namespace t6 {
 
+class ConditionList;
 class TDM1;
 struct AcquisitionState;
+struct TDBFilter;
 
 // Device counter used for a measurement stored without device (GERAET null):
 // the first platform model of the seed rows.
@@ -29,6 +31,13 @@ constexpr int kDefaultDeviceCounter = 10000;
 std::int32_t TrialCountOfDaten(const QByteArray& daten);
 // The same from the blob's first bytes and its whole length.
 std::int32_t TrialCountOfDaten(const QByteArray& head, qint64 length);
+
+// The measurements the condition lines select, newest first, the filter's
+// date range applied while filterOn; the list entries as FillMessHeader
+// makes them. Leaves dm.Messungen open on that list and dm.Geraete on the
+// last device lookup. Database errors propagate as fb::DatabaseError.
+std::vector<TMessHeader> ReadMessHeaders(TDM1& dm, const TDBFilter& criteria, bool filterOn,
+                                         const ConditionList& lines);
 
 // Rebuilds state.MessHeaders for state.CurrentPatient: the patient's
 // measurements, newest first, the filter's date range applied while

@@ -308,6 +308,109 @@
     </message>
 </context>
 <context>
+    <name>RawExport</name>
+    <message>
+        <source>Zur Teilmessung %1 fehlt der Messkopf.</source>
+        <translation>The header of trial %1 is missing.</translation>
+    </message>
+    <message>
+        <source>Die Messung hat %1 Kurven; diese Messart hat höchstens %2.</source>
+        <translation>The measurement has %1 plots; this kind has at most %2.</translation>
+    </message>
+    <message>
+        <source>Auf dem Datenträger ist nicht genug Platz.</source>
+        <translation>There is not enough space on the disk.</translation>
+    </message>
+    <message>
+        <source>Das Speicherkontingent ist erschöpft.</source>
+        <translation>The disk quota is exhausted.</translation>
+    </message>
+    <message>
+        <source>Die Datei ist zu groß für den Datenträger.</source>
+        <translation>The file is too large for the disk.</translation>
+    </message>
+    <message>
+        <source>Keine Berechtigung zum Schreiben in diesen Ordner.</source>
+        <translation>No permission to write to this folder.</translation>
+    </message>
+    <message>
+        <source>Der Datenträger ist schreibgeschützt.</source>
+        <translation>The disk is write-protected.</translation>
+    </message>
+    <message>
+        <source>Der Ordner existiert nicht.</source>
+        <translation>The folder does not exist.</translation>
+    </message>
+    <message>
+        <source>An dieser Stelle liegt ein Ordner.</source>
+        <translation>A folder of this name is in the way.</translation>
+    </message>
+    <message>
+        <source>Der Dateiname ist zu lang.</source>
+        <translation>The file name is too long.</translation>
+    </message>
+    <message>
+        <source>Ein Ein-/Ausgabefehler ist aufgetreten.</source>
+        <translation>An input/output error occurred.</translation>
+    </message>
+    <message>
+        <source>Systemfehler %1 (%2).</source>
+        <translation>System error %1 (%2).</translation>
+    </message>
+    <message>
+        <source>Messung vom %1 %2</source>
+        <translation>Measurement of %1 %2</translation>
+    </message>
+    <message>
+        <source>_2D</source>
+        <translation>_2D</translation>
+    </message>
+    <message>
+        <source>_DSVG</source>
+        <translation>_DSVG</translation>
+    </message>
+    <message>
+        <source>_SKT</source>
+        <translation>_SKT</translation>
+    </message>
+    <message>
+        <source>Die Datei „%1“ konnte nicht geschrieben werden: %2</source>
+        <translation>The file "%1" could not be written: %2</translation>
+    </message>
+    <message>
+        <source>Es ist kein Export-Ordner gewählt.</source>
+        <translation>No export folder is chosen.</translation>
+    </message>
+    <message>
+        <source>Der Export-Ordner „%1“ existiert nicht.</source>
+        <translation>The export folder "%1" does not exist.</translation>
+    </message>
+    <message>
+        <source>%1: Die Messung ist nicht mehr in der Datenbank.</source>
+        <translation>%1: The measurement is no longer in the database.</translation>
+    </message>
+    <message>
+        <source>Es ist keine Messung zum Exportieren ausgewählt.</source>
+        <translation>No measurement is selected for export.</translation>
+    </message>
+    <message>
+        <source>Diese Messungen wurden nicht exportiert:
+%1</source>
+        <translation>These measurements were not exported:
+%1</translation>
+    </message>
+    <message>
+        <source>%1
+Die Dateien davor wurden geschrieben (%2).</source>
+        <translation>%1
+The files before it were written (%2).</translation>
+    </message>
+    <message>
+        <source>Exportieren beendet</source>
+        <translation>Export finished</translation>
+    </message>
+</context>
+<context>
     <name>SensorPanel</name>
     <message>
         <source>Batterie: %1 V</source>
@@ -830,6 +933,41 @@
     <message>
         <source>%1: Bitte geben Sie eine ganze Zahl ein (oder lassen Sie das Feld leer).</source>
         <translation>%1: Please enter a whole number (or leave the field empty).</translation>
+    </message>
+</context>
+<context>
+    <name>TExportForm</name>
+    <message>
+        <source>Exportieren</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Suche nach Name:</source>
+        <translation>Search by name:</translation>
+    </message>
+    <message>
+        <source>Suche nach Nr.:</source>
+        <translation>Search by no.:</translation>
+    </message>
+    <message>
+        <source>Messungen zum Exportieren auswählen</source>
+        <translation>Select measurements to export</translation>
+    </message>
+    <message>
+        <source>Messungen</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>Alle Messungen exportieren</source>
+        <translation>Export all measurements</translation>
+    </message>
+    <message>
+        <source>Export-Ordner:</source>
+        <translation>Export folder:</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -1839,6 +1977,41 @@
     <message>
         <source>Bitmaps (*.bmp)</source>
         <translation>Bitmaps (*.bmp)</translation>
+    </message>
+</context>
+<context>
+    <name>t6::TExportForm</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Patient Nr.</source>
+        <translation>Patient no.</translation>
+    </message>
+    <message>
+        <source>Messung</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Datum</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Messungen von %1</source>
+        <translation>Measurements of %1</translation>
+    </message>
+    <message>
+        <source>Datum: %1 %2</source>
+        <translation>Date: %1 %2</translation>
+    </message>
+    <message>
+        <source>Exportieren nach...</source>
+        <translation>Export to...</translation>
+    </message>
+    <message>
+        <source>Messungen</source>
+        <translation>Measurements</translation>
     </message>
 </context>
 </TS>

@@ -20,6 +20,7 @@
 
 #include "core/acquisition/acquisition_tick.h"
 #include "core/actions/action_menu_builder.h"
+#include "core/patients/texportform.h"
 #include "core/patients/tform2.h"
 #include "core/picker/tform6.h"
 #include "core/tform1.h"
@@ -312,6 +313,26 @@ TEST_F(WiringTest, TwoDMeasurementFromTheLaunchButtonAppearsAsTile)
     EXPECT_TRUE(w.ui().LMDSimplePanel15->isVisible());
     EXPECT_FALSE(w.ui().LMDLabel17->text().isEmpty());
     EXPECT_EQ(w.View().tiles[0].visible, true);
+}
+
+TEST_F(WiringTest, RawExportMenuEntryOpensTheExportWindowAndKeepsTheLoadedPatient)
+{
+    TForm1& w = f.Form1();
+    Load(patient);
+    ASSERT_TRUE(w.Actions().IsEnabled("export_data"));
+    QWidget* shown = nullptr;
+    int patientWhileOpen = -1;
+    WhileModal([&](QWidget* m) {
+        shown = m;
+        auto* form = static_cast<TExportForm*>(m);
+        form->SelectPatientRow(0);
+        patientWhileOpen = f.state->CurrentPatient;
+    });
+    w.ActionByName("export_data")->trigger();  // "&Rohdaten Exportieren"
+    EXPECT_EQ(shown, f.program->ExportForm.get());
+    EXPECT_EQ(patientWhileOpen, patient);
+    EXPECT_EQ(f.state->CurrentPatient, patient);
+    EXPECT_EQ(w.ui().Patientname->text(), "Erika Muster");
 }
 
 }  // namespace

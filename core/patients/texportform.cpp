@@ -1,0 +1,339 @@
+#include "core/patients/texportform.h"
+
+#include "ui_texportform.h"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSignalBlocker>
+
+#include "core/data/tdm1.h"
+#include "core/patients/patient_search.h"
+#include "core/patients/patient_windows.h"
+#include "core/queries/patient_view.h"
+#include "core/records/acquisition_state.h"
+#include "platform/common/messages.h"
+#include "platform/common/numbers.h"
+#include "platform/firebird/database.h"
+#include "platform/media/picture_index.h"
+#include "platform/media/picture_list.h"
+
+namespace t6 {
+
+namespace {
+
+constexpr int kCounterRole = Qt::UserRole;
+constexpr int kEntryRole = Qt::UserRole + 1;
+
+} // namespace
+
+TExportForm::TExportForm(
+    TDM1& dm, AcquisitionState& state, const PictureList& pictures, PatientWindowsHost& host, QWidget* parent)
+    : QDialog(parent)
+    , ui_(std::make_unique<Ui::TExportForm>())
+    , dm_(dm)
+    , state_(state)
+    , pictures_(pictures)
+    , host_(host)
+{
+    ui_->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    ui_->ListView1->setModel(&patients_);
+    ui_->MessungenListe->setModel(&measurements_);
+    SetHeaders();
+    ui_->Image7->setPixmap(pictures_.pixmap(pic::ListIcon));
+    ui_->LMDEdit1->addAction(QIcon(pictures_.pixmap(pic::SearchGlyph)), QLineEdit::TrailingPosition);
+    ui_->LMDEdit2->addAction(QIcon(pictures_.pixmap(pic::SearchGlyph)), QLineEdit::TrailingPosition);
+    QAction* browse = ui_->LMDEdit3->addAction(QIcon(pictures_.pixmap(pic::FolderGlyph)), QLineEdit::TrailingPosition);
+    browse->setObjectName(QStringLiteral("LMDEdit3Browse"));
+    ui_->LMDEdit3->setText(state_.ProgramSettings.export_path);
+    ui_->LMDEdit3->setToolTip(state_.ProgramSettings.export_path);
+
+    // One search at a time: typing in one empties the other.
+    connect(ui_->LMDEdit1, &QLineEdit::textChanged, this, [this] {
+        {
+            const QSignalBlocker block(ui_->LMDEdit2);
+            ui_->LMDEdit2->clear();
+        }
+        LadePatientenDaten();
+    });
+    connect(ui_->LMDEdit2, &QLineEdit::textChanged, this, [this] {
+        {
+            const QSignalBlocker block(ui_->LMDEdit1);
+            ui_->LMDEdit1->clear();
+        }
+        LadePatientenDaten();
+    });
+    connect(ui_->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        [this] { ListView1SelectItem(); });
+    // A click anywhere on a measurement's row toggles its tick.
+    connect(ui_->MessungenListe, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        const int entry = measurements_.index(index.row(), 0).data(kEntryRole).toInt();
+        if (entry >= 0 && entry < int(headers_.size()))
+            SetTicked(entry, !headers_[size_t(entry)].Checked);
+    });
+    ui_->MessungenListe->installEventFilter(this);
+    connect(ui_->CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(browse, &QAction::triggered, this, [this] { LMDEdit3CustomButtons0Click(); });
+    connect(ui_->LMDEdit3, &QLineEdit::editingFinished, this, [this] { LMDEdit3Exit(); });
+    connect(ui_->rkGlassButton3, &QPushButton::clicked, this, [this] { LMDButton1Click(); });
+    connect(ui_->rkGlassButton4, &QPushButton::clicked, this, [this] { LMDButton2Click(); });
+
+    // 1000 x 540 at 96 dpi, scaled with the screen's resolution.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double scale = screen ? screen->logicalDotsPerInch() / 96.0 : 1.0;
+    resize(int(1000 * scale), int(540 * scale));
+}
+
+TExportForm::~TExportForm() = default;
+
+void TExportForm::SetHeaders()
+{
+    patients_.setHorizontalHeaderLabels({ tr("Name"), tr("Patient Nr.") });
+    measurements_.setHorizontalHeaderLabels({ tr("Messung"), tr("Datum") });
+}
+
+void TExportForm::LadePatientenDaten()
+{
+    const bool hadSelection = ui_->ListView1->selectionModel()->hasSelection();
+    std::vector<PatientListRow> rows;
+    try {
+        rows = LoadPatientList(
+            dm_, state_.FilterCriteria, host_.FilterOn(), ui_->LMDEdit1->text(), ui_->LMDEdit2->text());
+    } catch (const fb::DatabaseError& e) {
+        ShowError(e.text());
+    }
+    {
+        const QSignalBlocker block(ui_->ListView1->selectionModel());
+        patients_.removeRows(0, patients_.rowCount());
+        const QIcon icon(pictures_.pixmap(pic::PatientIcon));
+        for (const PatientListRow& r : rows) {
+            auto* name = new QStandardItem(icon, r.caption);
+            name->setData(int(r.counter), kCounterRole);
+            patients_.appendRow({ name, new QStandardItem(r.number) });
+        }
+    }
+    // A selected patient is no longer selected.
+    if (hadSelection)
+        ListView1SelectItem();
+}
+
+void TExportForm::SelectPatientRow(int row)
+{
+    QItemSelectionModel* sel = ui_->ListView1->selectionModel();
+    if (row < 0 || row >= patients_.rowCount())
+        sel->clearSelection();
+    else
+        sel->select(patients_.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TExportForm::ListView1SelectItem()
+{
+    const QModelIndexList rows = ui_->ListView1->selectionModel()->selectedRows(0);
+    if (rows.size() == 1) {
+        patientCaption_ = rows.front().data(Qt::DisplayRole).toString();
+        ui_->LMDLabel7->setText(tr("Messungen von %1").arg(patientCaption_));
+        state_.CurrentPatient = rows.front().data(kCounterRole).toInt();
+    } else {
+        patientCaption_.clear();
+        ui_->LMDLabel7->clear();
+        state_.CurrentPatient = 0;
+    }
+    FillMessHeader();
+    Ladepatient();
+    UpdateExportButton();
+}
+
+void TExportForm::FillMessHeader()
+{
+    headers_.clear();
+    if (state_.CurrentPatient <= 0)
+        return;
+    try {
+        headers_ = LoadExportMessHeaders(dm_, state_.FilterCriteria, host_.FilterOn(), state_.CurrentPatient);
+    } catch (const fb::DatabaseError& e) {
+        ShowError(e.text());
+    }
+}
+
+void TExportForm::Ladepatient()
+{
+    measurements_.removeRows(0, measurements_.rowCount());
+    ui_->CheckBox1->setChecked(false);
+    names_ = PatientNames {};
+    if (state_.CurrentPatient <= 0 || patientCaption_.isEmpty()) { // no patient chosen here
+        ui_->CheckBox1->setEnabled(false);
+        return;
+    }
+    try {
+        names_ = LoadPatientNames(dm_, state_.CurrentPatient);
+    } catch (const fb::DatabaseError& e) {
+        ShowError(e.text());
+    }
+    ui_->CheckBox1->setEnabled(!headers_.empty());
+    for (int i = 0; i < int(headers_.size()); ++i) {
+        const TMessHeader& h = headers_[size_t(i)];
+        const QDateTime when = FromDelphiDateTime(h.Datum);
+        auto* title = new QStandardItem(MeasurementTitle(h, state_.Labels, true));
+        title->setData(i, kEntryRole);
+        title->setFlags(Qt::ItemIsEnabled); // the row's click toggles the tick
+        auto* date = new QStandardItem(
+            tr("Datum: %1 %2").arg(FormatDate(when.date()), when.time().toString(QStringLiteral("HH:mm:ss"))));
+        date->setFlags(Qt::ItemIsEnabled);
+        const QBrush background(i % 2 == 0 ? QColor(Qt::white) : QColor(0xEE, 0xEE, 0xEE));
+        title->setBackground(background);
+        date->setBackground(background);
+        measurements_.appendRow({ title, date });
+    }
+    ShowTicks();
+}
+
+void TExportForm::ShowTicks()
+{
+    for (int row = 0; row < measurements_.rowCount(); ++row) {
+        QStandardItem* item = measurements_.item(row, 0);
+        const int entry = item->data(kEntryRole).toInt();
+        const bool ticked = entry >= 0 && entry < int(headers_.size()) && headers_[size_t(entry)].Checked;
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TExportForm::SetTicked(int entry, bool ticked)
+{
+    if (entry < 0 || entry >= int(headers_.size()))
+        return;
+    headers_[size_t(entry)].Checked = ticked;
+    ShowTicks();
+    UpdateExportButton();
+}
+
+void TExportForm::CheckBox1Click()
+{
+    for (TMessHeader& h : headers_)
+        h.Checked = ui_->CheckBox1->isChecked();
+    ShowTicks();
+    UpdateExportButton();
+}
+
+void TExportForm::UpdateExportButton()
+{
+    bool any = false;
+    for (const TMessHeader& h : headers_)
+        any = any || h.Checked;
+    ui_->rkGlassButton3->setEnabled(any);
+}
+
+void TExportForm::LMDEdit3CustomButtons0Click()
+{
+    const QString start = state_.ProgramSettings.export_path;
+    const QString chosen = chooseFolder ? chooseFolder(start)
+                                        : QFileDialog::getExistingDirectory(this, tr("Exportieren nach..."), start);
+    if (chosen.isEmpty())
+        return;
+    state_.ProgramSettings.export_path = chosen;
+    ui_->LMDEdit3->setText(chosen);
+    ui_->LMDEdit3->setToolTip(chosen);
+}
+
+void TExportForm::LMDEdit3Exit()
+{
+    state_.ProgramSettings.export_path = ui_->LMDEdit3->text();
+    ui_->LMDEdit3->setToolTip(ui_->LMDEdit3->text());
+}
+
+void TExportForm::LMDButton1Click()
+{
+    LMDEdit3Exit();
+    RawExportRequest request;
+    request.Folder = state_.ProgramSettings.export_path;
+    request.PatientPart = RawExportPatientPart(names_.Vorname, names_.Name);
+    request.SmoothingCount = state_.ProgramSettings.smoothing_count;
+    request.FilterCriteria = state_.FilterCriteria;
+    request.FilterOn = host_.FilterOn();
+    request.DefaultFolder = state_.ExportDir;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const RawExportReport report = RunRawExport(dm_, request, headers_);
+    QGuiApplication::restoreOverrideCursor();
+    ShowRawExportReport(report);
+}
+
+void TExportForm::LMDButton2Click()
+{
+    reject();
+}
+
+void TExportForm::showEvent(QShowEvent* event)
+{
+    {
+        const QSignalBlocker b1(ui_->LMDEdit1);
+        const QSignalBlocker b2(ui_->LMDEdit2);
+        ui_->LMDEdit1->clear();
+        ui_->LMDEdit2->clear();
+    }
+    ui_->LMDEdit3->setText(state_.ProgramSettings.export_path);
+    ui_->LMDEdit3->setToolTip(state_.ProgramSettings.export_path);
+    ui_->LMDLabel7->setText(tr("Messungen"));
+    if (!open_) {
+        patientBefore_ = state_.CurrentPatient;
+        open_ = true;
+    }
+    state_.PickedPatient = 0;
+    {
+        const QSignalBlocker block(ui_->ListView1->selectionModel());
+        ui_->ListView1->selectionModel()->clear();
+    }
+    LadePatientenDaten();
+    headers_.clear();
+    patientCaption_.clear();
+    Ladepatient();
+    UpdateExportButton();
+    QDialog::showEvent(event);
+    const int w = ui_->ListView1->viewport()->width();
+    ui_->ListView1->setColumnWidth(0, w * 3 / 5);
+    ui_->MessungenListe->setColumnWidth(0, ui_->MessungenListe->viewport()->width() / 2);
+    ui_->LMDEdit1->setFocus();
+}
+
+void TExportForm::done(int result)
+{
+    // However the window closes, the patient from before comes back and the
+    // main window shows it again.
+    if (open_) {
+        open_ = false;
+        state_.CurrentPatient = patientBefore_;
+        host_.ShowCurrentPatient();
+    }
+    QDialog::done(result);
+}
+
+bool TExportForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui_->MessungenListe && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        const QModelIndex current = ui_->MessungenListe->currentIndex();
+        if (current.isValid()) {
+            const int entry = measurements_.index(current.row(), 0).data(kEntryRole).toInt();
+            if (entry >= 0 && entry < int(headers_.size()))
+                SetTicked(entry, !headers_[size_t(entry)].Checked);
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TExportForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui_->retranslateUi(this);
+        SetHeaders();
+        ui_->LMDLabel7->setText(
+            patientCaption_.isEmpty() ? tr("Messungen") : tr("Messungen von %1").arg(patientCaption_));
+        Ladepatient();
+    }
+    QDialog::changeEvent(event);
+}
+
+} // namespace t6

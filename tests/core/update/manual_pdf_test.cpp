@@ -18,7 +18,7 @@ QString RunTool(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-TEST(ManualPdf, BothLanguagesExistWithTitleAndAFewPages)
+TEST(ManualPdf, BothLanguagesExistWithTitleAndTheirPages)
 {
     const QString folder = QStringLiteral(T6_BINARY_DIR) + "/bin/pdf/";
     struct Case {
@@ -41,7 +41,7 @@ TEST(ManualPdf, BothLanguagesExistWithTitleAndAFewPages)
         ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
         const int n = pages.captured(1).toInt();
         EXPECT_GE(n, 2);
-        EXPECT_LE(n, 4);
+        EXPECT_LE(n, 100);  // the manual grows with the windows; this only catches a runaway layout
         EXPECT_TRUE(info.contains(QString::fromUtf8(c.title)));  // document title
     }
 }

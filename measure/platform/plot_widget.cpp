@@ -21,7 +21,9 @@ const QColor kButtonShadow(0xA0, 0xA0, 0xA0);
 class PainterSink : public TraceSink {
 public:
     // image: the painter's device, for the pixels set directly (nullptr: draw everything).
-    PainterSink(QPainter& p, int w, int h, QImage* image = nullptr) : p_(p), image_(image)
+    PainterSink(QPainter& p, int w, int h, QImage* image = nullptr)
+        : p_(p)
+        , image_(image)
     {
         rgb_ = p.pen().color().rgb();
         const StripLayout l = StripLayoutFor(w, h);
@@ -35,7 +37,7 @@ public:
         // Consecutive lines are collected as one run of points.
         std::vector<QPolygon>& polys = lines_[Index(line)];
         if (polys.empty() || polys.back().isEmpty() || polys.back().constLast() != from)
-            polys.push_back(QPolygon{from});
+            polys.push_back(QPolygon { from });
         Extend(polys.back(), to);
         Add(from);
         Add(to);
@@ -61,9 +63,9 @@ public:
             // line between neighbouring pixels covers just its two end
             // points: those are set directly, which is the bulk at 800 Hz.
             segments_.clear();
-            const QRect clip = i == 0 ? QRect(0, 0, image_ ? image_->width() : 0, image_ ? image_->height() : 0)
-                                      : clips_[i].intersected(QRect(0, 0, image_ ? image_->width() : 0,
-                                                                    image_ ? image_->height() : 0));
+            const QRect clip = i == 0
+                ? QRect(0, 0, image_ ? image_->width() : 0, image_ ? image_->height() : 0)
+                : clips_[i].intersected(QRect(0, 0, image_ ? image_->width() : 0, image_ ? image_->height() : 0));
             for (const QPolygon& poly : lines_[i]) {
                 for (int k = 1; k < poly.size(); ++k) {
                     const QPoint a = poly.at(k - 1);
@@ -129,14 +131,17 @@ private:
     QPainter& p_;
     QImage* image_ = nullptr;
     QRgb rgb_ = 0;
-    std::array<QRect, 3> clips_{};
+    std::array<QRect, 3> clips_ {};
     std::array<std::vector<QPolygon>, 3> lines_;
     std::vector<QLine> segments_;
     std::array<QPainterPath, 3> paths_;
     QRect dirty_;
 };
 
-QPen SamplePen() { return QPen(Qt::blue, 1); }
+QPen SamplePen()
+{
+    return QPen(Qt::blue, 1);
+}
 
 void WriteShares(QPainter& p, int w, int h, const std::array<std::int32_t, 4>& counts)
 {
@@ -154,7 +159,7 @@ void WriteShares(QPainter& p, int w, int h, const std::array<std::int32_t, 4>& c
     }
 }
 
-}  // namespace
+} // namespace
 
 void PlotCanvas::Resize(int width, int height)
 {
@@ -174,28 +179,34 @@ void PlotCanvas::DrawTargetFrame()
     f.setPointSize(9);
     p.setFont(f);
     const TargetLayout l = TargetLayoutFor(w, h);
-    p.setPen(QPen(kSilver, 3));
-    p.setBrush(kSilver);
-    for (const QRect& r : l.CornerSquares)
-        p.drawRect(r);
-    p.setBrush(Qt::NoBrush);
-    const std::array<std::array<QPoint, 3>, 4> marks{{
-        {QPoint(43, 37), QPoint(43, 43), QPoint(37, 43)},
-        {QPoint(w - 43, 37), QPoint(w - 43, 43), QPoint(w - 37, 43)},
-        {QPoint(w - 43, h - 37), QPoint(w - 43, h - 43), QPoint(w - 37, h - 43)},
-        {QPoint(43, h - 37), QPoint(43, h - 43), QPoint(37, h - 43)},
-    }};
-    for (const auto& m : marks)
-        p.drawPolyline(m.data(), 3);
+    if (frame_.QuadrantShares) {
+        p.setPen(QPen(kSilver, 3));
+        p.setBrush(kSilver);
+        for (const QRect& r : l.CornerSquares)
+            p.drawRect(r);
+        p.setBrush(Qt::NoBrush);
+        const std::array<std::array<QPoint, 3>, 4> marks { {
+            { QPoint(43, 37), QPoint(43, 43), QPoint(37, 43) },
+            { QPoint(w - 43, 37), QPoint(w - 43, 43), QPoint(w - 37, 43) },
+            { QPoint(w - 43, h - 37), QPoint(w - 43, h - 43), QPoint(w - 37, h - 43) },
+            { QPoint(43, h - 37), QPoint(43, h - 43), QPoint(37, h - 43) },
+        } };
+        for (const auto& m : marks)
+            p.drawPolyline(m.data(), 3);
+    }
     p.setPen(QPen(kButtonShadow, 1));
     p.drawRect(0, 0, w, h);
     if (!frame_.Background.isNull())
         p.drawImage(l.Background, frame_.Background);
+    if (!frame_.Overlay.isNull() && !frame_.OverlayRect.isEmpty())
+        p.drawImage(frame_.OverlayRect, frame_.Overlay);
     p.drawLine(w / 2, 0, w / 2, h);
     p.drawLine(0, h / 2, w, h / 2);
     p.setPen(Qt::black);
-    p.drawText(QPoint(w / 2 + 5, 5 + p.fontMetrics().ascent()), QStringLiteral("y"));
-    p.drawText(QPoint(5, h / 2 + 5 + p.fontMetrics().ascent()), QStringLiteral("x"));
+    f.setPointSize(frame_.LabelPointSize);
+    p.setFont(f);
+    p.drawText(QPoint(w / 2 + 5, 5 + p.fontMetrics().ascent()), frame_.YLabel);
+    p.drawText(QPoint(5, h / 2 + 5 + p.fontMetrics().ascent()), frame_.XLabel);
 }
 
 void PlotCanvas::DrawStripFrame()
@@ -222,15 +233,17 @@ void PlotCanvas::DrawStripFrame()
         p.drawLine(x, (h / 4) * 3 + 4, x, (h / 4) * 3 - 4);
     }
     p.setPen(Qt::black);
-    p.drawText(QPoint(5, RoundEven(h / 4.0) + 5 + p.fontMetrics().ascent()), QStringLiteral("x"));
-    p.drawText(QPoint(5, RoundEven(h / 4.0 * 3) + 5 + p.fontMetrics().ascent()), QStringLiteral("y"));
+    f.setPointSize(frame_.LabelPointSize);
+    p.setFont(f);
+    p.drawText(QPoint(5, RoundEven(h / 4.0) + 5 + p.fontMetrics().ascent()), frame_.XLabel);
+    p.drawText(QPoint(5, RoundEven(h / 4.0 * 3) + 5 + p.fontMetrics().ascent()), frame_.YLabel);
 
     const ScaleBar bar = TimeScaleBar(w, d);
     f.setPointSize(8);
     p.setFont(f);
     const QString label = bar.Label(QLocale());
     const QFontMetrics fm = p.fontMetrics();
-    for (int y : {h / 2 - 10, h - 10}) {
+    for (int y : { h / 2 - 10, h - 10 }) {
         p.drawLine(w - bar.Length - 5, y, w - 5, y);
         p.drawLine(w - bar.Length - 5, y + 5, w - bar.Length - 5, y - 5);
         p.drawLine(w - 5, y + 5, w - 5, y - 5);
@@ -239,8 +252,8 @@ void PlotCanvas::DrawStripFrame()
     }
 }
 
-TrialReplay PlotCanvas::Redraw(const PlotFrame& frame, const PlotReplay& replay,
-                               const std::array<std::int32_t, 4>* liveCounts)
+TrialReplay PlotCanvas::Redraw(
+    const PlotFrame& frame, const PlotReplay& replay, const std::array<std::int32_t, 4>* liveCounts)
 {
     frame_ = frame;
     image_.fill(Qt::white);
@@ -282,7 +295,7 @@ TrialReplay PlotCanvas::Redraw(const PlotFrame& frame, const PlotReplay& replay,
             trace_.SampleCounter = r.Samples;
         }
     }
-    if (frame.View == PlotView::Target && !frame.Preview) {
+    if (frame.View == PlotView::Target && !frame.Preview && frame.QuadrantShares) {
         QPainter p(&image_);
         WriteShares(p, W(), H(), liveCounts ? *liveCounts : r.QuadrantCounters);
     }
@@ -310,7 +323,7 @@ void PlotCanvas::MovePen(int x, int y)
 
 QRect PlotCanvas::DrawQuadrantShares(const std::array<std::int32_t, 4>& counts)
 {
-    if (frame_.View != PlotView::Target || frame_.Preview)
+    if (frame_.View != PlotView::Target || frame_.Preview || !frame_.QuadrantShares)
         return QRect();
     QPainter p(&image_);
     WriteShares(p, W(), H(), counts);
@@ -319,7 +332,8 @@ QRect PlotCanvas::DrawQuadrantShares(const std::array<std::int32_t, 4>& counts)
 
 // --- Widgets -------------------------------------------------------------------
 
-PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent)
+PlotWidget::PlotWidget(QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     canvas_.Resize(std::max(width(), 2), std::max(height(), 2));
@@ -338,7 +352,9 @@ void PlotWidget::resizeEvent(QResizeEvent* event)
         onResize();
 }
 
-PreviewWidget::PreviewWidget(int tag, QWidget* parent) : QWidget(parent), tag_(tag)
+PreviewWidget::PreviewWidget(int tag, QWidget* parent)
+    : QWidget(parent)
+    , tag_(tag)
 {
     setObjectName(QStringLiteral("Vorschau%1").arg(tag));
     setCursor(Qt::PointingHandCursor);
@@ -375,7 +391,10 @@ QImage BuildPreview(int w, int h, const PreviewContent& c)
         p.setPen(QPen(kSilver, 1));
         if (c.Selected) {
             p.drawLine(0, 0, w - 1, 0);
-            p.drawLine(0, 0, 0, h - 1);
+            if (c.OpenLeft)
+                p.drawLine(w - 1, 0, w - 1, h - 1);
+            else
+                p.drawLine(0, 0, 0, h - 1);
             p.drawLine(0, h - 1, w - 1, h - 1);
         } else {
             p.drawLine(w - 1, 0, w - 1, h - 1);
@@ -384,9 +403,17 @@ QImage BuildPreview(int w, int h, const PreviewContent& c)
         p.setFont(QFont(QStringLiteral("Tahoma"), 9));
         p.drawText(QPoint(4, 4 + p.fontMetrics().ascent()), QString::number(c.Trial));
         QFont f = p.font();
+        if (!c.SideLetter.isEmpty()) {
+            f.setPointSize(12);
+            p.setFont(f);
+            p.setPen(QColor(0, 0x80, 0));
+            const QFontMetrics fm = p.fontMetrics();
+            p.drawText(QPoint(w - 4 - fm.horizontalAdvance(c.SideLetter), 4 + fm.ascent()), c.SideLetter);
+            p.setPen(Qt::black);
+        }
         f.setPointSize(7);
         p.setFont(f);
-        if (c.Taken) {
+        if (c.Taken && c.ShowStability) {
             const QString t = QStringLiteral("%1%").arg(c.Stability);
             const QFontMetrics fm = p.fontMetrics();
             p.drawText(QPoint(w - fm.horizontalAdvance(t) - 4, h - fm.height() - 1 + fm.ascent()), t);
@@ -416,4 +443,4 @@ QImage BuildPreview(int w, int h, const PreviewContent& c)
     return img;
 }
 
-}  // namespace t6
+} // namespace t6

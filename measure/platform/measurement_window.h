@@ -24,14 +24,14 @@ class TDM1;
 // once at start; every member must outlive the windows.
 struct MeasurementServices {
     AcquisitionState* State = nullptr;
-    QTimer* Timer1 = nullptr; // acquisition, 50 ms: a trial records exactly while it runs
-    QTimer* Timer2 = nullptr; // supervision, 1000 ms
-    QTimer* EntprellTimer = nullptr; // the Start buttons' 500 ms debounce
-    Kabrix* Station = nullptr; // the USB base station
+    QTimer* Timer1 = nullptr;          // acquisition, 50 ms: a trial records exactly while it runs
+    QTimer* Timer2 = nullptr;          // supervision, 1000 ms
+    QTimer* EntprellTimer = nullptr;   // the Start buttons' 500 ms debounce
+    Kabrix* Station = nullptr;         // the USB base station
     RegistryStore* Registry = nullptr; // ProgramKey: the windows' axis values
-    TDM1* Data = nullptr; // DM1
-    const PictureList* Pictures = nullptr; // LMDPNGImageList1
-    SoundPlayer* Sounds = nullptr; // LMDWaveList1
+    TDM1* Data = nullptr;              // DM1
+    const PictureList* Pictures = nullptr;  // LMDPNGImageList1
+    SoundPlayer* Sounds = nullptr;          // LMDWaveList1
     // The main window's action OeffnePatient (patient picker).
     std::function<void()> OeffnePatient;
     // The caption of the main window's Patientname label.
@@ -61,12 +61,12 @@ enum class RunMode { Single = 0, Series = 1, Continuous = 2 };
 
 // How a stopped trial ends.
 enum class StopOutcome {
-    RunComplete, // the run is finished: save or discard
-    NextTrial, // a series goes on after a pause
-    Repeated, // "Fehler" while recording: the same trial again after a pause
-    NoData, // nothing arrived and no trial was kept: the run ends without a result
-    NoDataEndsSeries, // nothing arrived in a later trial of a series: the series ends
-                      // with the trials kept so far, which can be saved
+    RunComplete,  // the run is finished: save or discard
+    NextTrial,    // a series goes on after a pause
+    Repeated,     // "Fehler" while recording: the same trial again after a pause
+    NoData,       // nothing arrived and no trial was kept: the run ends without a result
+    NoDataEndsSeries,  // nothing arrived in a later trial of a series: the series ends
+                       // with the trials kept so far, which can be saved
 };
 
 // The bookkeeping of one window's runs on the shared state: trial k of a run
@@ -74,25 +74,22 @@ enum class StopOutcome {
 // and coordination factor in TrialPoints[k] and the like.
 class PlatformTrialRun {
 public:
-    explicit PlatformTrialRun(AcquisitionState& state)
-        : st_(state)
-    {
-    }
+    explicit PlatformTrialRun(AcquisitionState& state) : st_(state) {}
 
     // Run settings, as the window's controls give them.
     RunMode Mode = RunMode::Single;
-    int TrialCount = 2; // trials of a series, 2..20
+    int TrialCount = 2;  // trials of a series, 2..20
     int PauseSec = 1;
 
-    bool RunActive = false; // a run started with Start or Autostart is under way
-    bool PauseActive = false; // the pause between two trials counts down
+    bool RunActive = false;           // a run started with Start or Autostart is under way
+    bool PauseActive = false;         // the pause between two trials counts down
     bool RepeatPending = false;
-    bool AutostartRequested = false; // the run was started with Autostart
-    bool Recording = false; // a trial records (between StartTrial and StopTrial)
-    int RepeatCount = 0; // "Fehler" presses of the run (FEHLER)
+    bool AutostartRequested = false;  // the run was started with Autostart
+    bool Recording = false;           // a trial records (between StartTrial and StopTrial)
+    int RepeatCount = 0;              // "Fehler" presses of the run (FEHLER)
     int PauseSecondsLeft = 0;
     int SelectedPreview = 1;
-    bool Complete = false; // the run is complete and not yet saved or discarded
+    bool Complete = false;            // the run is complete and not yet saved or discarded
 
     // Opening of the window: nothing armed, trial 1 selected, every trial's
     // score 1000.
@@ -139,7 +136,7 @@ private:
 
     AcquisitionState& st_;
     int trialZoom_ = 1;
-    bool pauseAfterKept_ = false; // the pause follows a kept trial (not a dropped one)
+    bool pauseAfterKept_ = false;  // the pause follows a kept trial (not a dropped one)
 };
 
 // The 3-2-1 countdown of the coordination check: -3 at the start, one step a
@@ -172,11 +169,7 @@ struct CoordinationCountdown {
 // is committed later by another writer. Uses a savepoint of the connection.
 class SavepointMeasurementSink : public MeasurementRowSink {
 public:
-    SavepointMeasurementSink(TDM1& dm, MeasurementRowSink& inner)
-        : dm_(dm)
-        , inner_(inner)
-    {
-    }
+    SavepointMeasurementSink(TDM1& dm, MeasurementRowSink& inner) : dm_(dm), inner_(inner) {}
     std::vector<std::int32_t> DeviceCountersByName(const QString& name) override;
     std::int32_t InsertMeasurement(const MeasurementRow& row) override;
 
@@ -185,4 +178,4 @@ private:
     MeasurementRowSink& inner_;
 };
 
-} // namespace t6
+}  // namespace t6

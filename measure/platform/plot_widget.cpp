@@ -21,9 +21,7 @@ const QColor kButtonShadow(0xA0, 0xA0, 0xA0);
 class PainterSink : public TraceSink {
 public:
     // image: the painter's device, for the pixels set directly (nullptr: draw everything).
-    PainterSink(QPainter& p, int w, int h, QImage* image = nullptr)
-        : p_(p)
-        , image_(image)
+    PainterSink(QPainter& p, int w, int h, QImage* image = nullptr) : p_(p), image_(image)
     {
         rgb_ = p.pen().color().rgb();
         const StripLayout l = StripLayoutFor(w, h);
@@ -37,7 +35,7 @@ public:
         // Consecutive lines are collected as one run of points.
         std::vector<QPolygon>& polys = lines_[Index(line)];
         if (polys.empty() || polys.back().isEmpty() || polys.back().constLast() != from)
-            polys.push_back(QPolygon { from });
+            polys.push_back(QPolygon{from});
         Extend(polys.back(), to);
         Add(from);
         Add(to);
@@ -63,9 +61,9 @@ public:
             // line between neighbouring pixels covers just its two end
             // points: those are set directly, which is the bulk at 800 Hz.
             segments_.clear();
-            const QRect clip = i == 0
-                ? QRect(0, 0, image_ ? image_->width() : 0, image_ ? image_->height() : 0)
-                : clips_[i].intersected(QRect(0, 0, image_ ? image_->width() : 0, image_ ? image_->height() : 0));
+            const QRect clip = i == 0 ? QRect(0, 0, image_ ? image_->width() : 0, image_ ? image_->height() : 0)
+                                      : clips_[i].intersected(QRect(0, 0, image_ ? image_->width() : 0,
+                                                                    image_ ? image_->height() : 0));
             for (const QPolygon& poly : lines_[i]) {
                 for (int k = 1; k < poly.size(); ++k) {
                     const QPoint a = poly.at(k - 1);
@@ -131,17 +129,14 @@ private:
     QPainter& p_;
     QImage* image_ = nullptr;
     QRgb rgb_ = 0;
-    std::array<QRect, 3> clips_ {};
+    std::array<QRect, 3> clips_{};
     std::array<std::vector<QPolygon>, 3> lines_;
     std::vector<QLine> segments_;
     std::array<QPainterPath, 3> paths_;
     QRect dirty_;
 };
 
-QPen SamplePen()
-{
-    return QPen(Qt::blue, 1);
-}
+QPen SamplePen() { return QPen(Qt::blue, 1); }
 
 void WriteShares(QPainter& p, int w, int h, const std::array<std::int32_t, 4>& counts)
 {
@@ -159,7 +154,7 @@ void WriteShares(QPainter& p, int w, int h, const std::array<std::int32_t, 4>& c
     }
 }
 
-} // namespace
+}  // namespace
 
 void PlotCanvas::Resize(int width, int height)
 {
@@ -185,12 +180,12 @@ void PlotCanvas::DrawTargetFrame()
         for (const QRect& r : l.CornerSquares)
             p.drawRect(r);
         p.setBrush(Qt::NoBrush);
-        const std::array<std::array<QPoint, 3>, 4> marks { {
-            { QPoint(43, 37), QPoint(43, 43), QPoint(37, 43) },
-            { QPoint(w - 43, 37), QPoint(w - 43, 43), QPoint(w - 37, 43) },
-            { QPoint(w - 43, h - 37), QPoint(w - 43, h - 43), QPoint(w - 37, h - 43) },
-            { QPoint(43, h - 37), QPoint(43, h - 43), QPoint(37, h - 43) },
-        } };
+        const std::array<std::array<QPoint, 3>, 4> marks{{
+            {QPoint(43, 37), QPoint(43, 43), QPoint(37, 43)},
+            {QPoint(w - 43, 37), QPoint(w - 43, 43), QPoint(w - 37, 43)},
+            {QPoint(w - 43, h - 37), QPoint(w - 43, h - 43), QPoint(w - 37, h - 43)},
+            {QPoint(43, h - 37), QPoint(43, h - 43), QPoint(37, h - 43)},
+        }};
         for (const auto& m : marks)
             p.drawPolyline(m.data(), 3);
     }
@@ -243,7 +238,7 @@ void PlotCanvas::DrawStripFrame()
     p.setFont(f);
     const QString label = bar.Label(QLocale());
     const QFontMetrics fm = p.fontMetrics();
-    for (int y : { h / 2 - 10, h - 10 }) {
+    for (int y : {h / 2 - 10, h - 10}) {
         p.drawLine(w - bar.Length - 5, y, w - 5, y);
         p.drawLine(w - bar.Length - 5, y + 5, w - bar.Length - 5, y - 5);
         p.drawLine(w - 5, y + 5, w - 5, y - 5);
@@ -252,8 +247,8 @@ void PlotCanvas::DrawStripFrame()
     }
 }
 
-TrialReplay PlotCanvas::Redraw(
-    const PlotFrame& frame, const PlotReplay& replay, const std::array<std::int32_t, 4>* liveCounts)
+TrialReplay PlotCanvas::Redraw(const PlotFrame& frame, const PlotReplay& replay,
+                               const std::array<std::int32_t, 4>* liveCounts)
 {
     frame_ = frame;
     image_.fill(Qt::white);
@@ -332,8 +327,7 @@ QRect PlotCanvas::DrawQuadrantShares(const std::array<std::int32_t, 4>& counts)
 
 // --- Widgets -------------------------------------------------------------------
 
-PlotWidget::PlotWidget(QWidget* parent)
-    : QWidget(parent)
+PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     canvas_.Resize(std::max(width(), 2), std::max(height(), 2));
@@ -352,9 +346,7 @@ void PlotWidget::resizeEvent(QResizeEvent* event)
         onResize();
 }
 
-PreviewWidget::PreviewWidget(int tag, QWidget* parent)
-    : QWidget(parent)
-    , tag_(tag)
+PreviewWidget::PreviewWidget(int tag, QWidget* parent) : QWidget(parent), tag_(tag)
 {
     setObjectName(QStringLiteral("Vorschau%1").arg(tag));
     setCursor(Qt::PointingHandCursor);
@@ -443,4 +435,4 @@ QImage BuildPreview(int w, int h, const PreviewContent& c)
     return img;
 }
 
-} // namespace t6
+}  // namespace t6

@@ -21,9 +21,9 @@ namespace t6 {
 struct PlotFrame {
     PlotView View = PlotView::Target;
     int ZoomLevel = 1;
-    QImage Background; // picture of the view, zoom class and pause variant (may be null)
+    QImage Background;    // picture of the view, zoom class and pause variant (may be null)
     bool Bezier = false;
-    int DurationSec = 1; // time axis of the strips
+    int DurationSec = 1;  // time axis of the strips
     int RateHz = 50;
     // A preview: only the background (stretched over the picture, or into
     // the two strip bands) and the samples.
@@ -43,7 +43,7 @@ struct PlotFrame {
 struct PlotReplay {
     QByteArrayView Blocks;
     TrialReplaySettings Settings;
-    bool Draw = true; // the XY window draws the target replay only for its own kind
+    bool Draw = true;  // the XY window draws the target replay only for its own kind
 };
 
 class PlotCanvas {
@@ -57,8 +57,8 @@ public:
     // Rebuilds the picture: frame, background, axes or strips, scale bar,
     // the replayed samples and (target) the quadrant shares of the replay or
     // of liveCounts. Returns the replay; the live drawing continues from it.
-    TrialReplay Redraw(
-        const PlotFrame& frame, const PlotReplay& replay, const std::array<std::int32_t, 4>* liveCounts = nullptr);
+    TrialReplay Redraw(const PlotFrame& frame, const PlotReplay& replay,
+                       const std::array<std::int32_t, 4>* liveCounts = nullptr);
     // Draws one smoothed sample of the live trial; counter is the sample's
     // number in the trial, newLine starts a new line. Returns the changed area.
     QRect LiveSample(int x, int y, bool newLine, int counter);
@@ -124,16 +124,16 @@ private:
 struct PreviewContent {
     int Trial = 1;
     bool Selected = false;
-    bool Taken = false; // k <= TrialIndex
-    int Stability = 100; // percent
-    PlotFrame Frame; // background: normal picture when taken, pause variant otherwise
+    bool Taken = false;   // k <= TrialIndex
+    int Stability = 100;  // percent
+    PlotFrame Frame;      // background: normal picture when taken, pause variant otherwise
     PlotReplay Replay;
     bool ShowStability = true;
     // The selected preview's frame leaves open the side that faces the
     // large plot: the right one, or the left one for previews right of it.
     bool OpenLeft = false;
-    QString SideLetter; // green in the top right corner ("R", "L"); empty: none
+    QString SideLetter;   // green in the top right corner ("R", "L"); empty: none
 };
 QImage BuildPreview(int w, int h, const PreviewContent& content);
 
-} // namespace t6
+}  // namespace t6

@@ -21,6 +21,7 @@
 #include "core/tstartform.h"
 #include "measure/platform/measurement_window.h"
 #include "measure/platform/tform5.h"
+#include "measure/platform/tssmform.h"
 #include "platform/i18n/language_pack.h"
 #include "platform/media/sound_player.h"
 
@@ -84,6 +85,7 @@ public:
     // What the measurement windows use of the main window.
     MeasurementServices services;
     std::unique_ptr<TForm5> Form5;  // the platform's XY measurement
+    std::unique_ptr<TSSMForm> SSMForm;  // the stance/step measurement
     std::unique_ptr<TForm13> Form13;  // autostart threshold
     // The report pages and the report header settings.
     std::unique_ptr<ReportWindows> Reports;

@@ -366,6 +366,15 @@ TEST_F(SSMWindowTest, ExchangeThenSaveWithoutPatientKeepsTheSeries)
     EXPECT_EQ(st.DataStreams[1].data(), second);
     EXPECT_EQ(st.DataStreams[2].data(), first);
 
+    // A new Start gives the unsaved series up without a question.
+    form->LMDButton1Click();
+    EXPECT_FALSE(ui().GlassButton3->isEnabled());
+    EXPECT_EQ(st.DataStreams[1].size(), 0);
+    EXPECT_EQ(form->Series().States[1], StanceTrialState::Pending);
+    EXPECT_TRUE(messages.messages.empty());
+    form->LMDButton1Click();
+    EXPECT_FALSE(timers.Timer1.isActive());
+
     // The picker is left without a patient: nothing is saved or reported.
     st.CurrentPatient = 0;
     int pickers = 0;
@@ -434,6 +443,7 @@ TEST_F(SSMWindowTest, Screenshot)
     windows.Register(TypeStavolinSSM, form.get());
     Open();
     CompleteSeries();
+    tick->Entprell_TimerTimer();
     form->Vorschau2Click(4);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();

@@ -14,6 +14,7 @@
 #include "core/settings/settings.h"
 #include "measure/platform/measurement_row_tdm1.h"
 #include "measure/platform/sensor_panel.h"
+#include "measure/platform/window_common.h"
 #include "platform/common/messages.h"
 #include "platform/common/timers.h"
 #include "platform/devices/kabrix.h"
@@ -31,24 +32,6 @@ constexpr int kSoundSeriesBeep = 0; // StartBeeps
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("TSSMForm", text);
-}
-
-void MarkValid(QWidget* w, bool valid)
-{
-    // Light red (8421631 as BGR) marks a missing choice.
-    w->setStyleSheet(valid ? QStringLiteral("background: #ffffff;") : QStringLiteral("background: #ff8080;"));
-}
-
-AxisConfig DefaultAxes()
-{
-    AxisConfig c {};
-    for (AxisEntry& e : c) {
-        e = AxisEntry {};
-        e.XSource = 0;
-        e.YSource = 1;
-        e.ZSource = 2;
-    }
-    return c;
 }
 
 int IconFor(StanceTrialState s)
@@ -168,7 +151,7 @@ void TSSMForm::FormShow()
     loading_ = true;
     AcquisitionState& st = St();
     if (services_.Registry)
-        st.SensorConfig = ReadAxisConfig(*services_.Registry, SSMAxisConfigValue(), DefaultAxes());
+        st.SensorConfig = ReadAxisConfig(*services_.Registry, SSMAxisConfigValue(), DefaultWindowAxes());
     ui_->GlassButton7->setEnabled(false);
     const int sensors = st.RadioSensorCount + st.WiredSensorCount;
     ui_->GlassButton1->setEnabled(st.DEVOnline && sensors > 0);
@@ -185,11 +168,7 @@ void TSSMForm::FormShow()
     }
     LoadDevices();
     painScaleValue_ = -1;
-    for (QRadioButton* b : pain_) {
-        b->setAutoExclusive(false);
-        b->setChecked(false);
-        b->setAutoExclusive(true);
-    }
+    ClearPainButtons(pain_);
     layoutReady_ = true;
     loading_ = false;
     ui_->Sensoren->Show(RefreshSensorPanel(st));
@@ -218,23 +197,9 @@ void TSSMForm::closeEvent(QCloseEvent* event)
 
 bool TSSMForm::FormCloseQuery()
 {
-    AcquisitionState& st = St();
-    if (Recording()) {
-        ShowError(Tr("Es wird gerade eine Messung durchgeführt."));
-        return false;
-    }
-    if (ui_->GlassButton3->isEnabled()) {
-        if (AskYesNo(Tr("Messung speichern?"))) {
-            LMDButton3Click();
-            if (ui_->GlassButton3->isEnabled())
-                return false;
-            st.DataStreams[0].clear();
-            return true;
-        }
-        st.DataStreams[0].clear();
-        ui_->GlassButton3->setEnabled(false);
-    }
-    return true;
+    return MeasurementCloseQuery(
+        services_, ui_->GlassButton3, true, [this] { LMDButton3Click(); },
+        Tr("Es wird gerade eine Messung durchgeführt."), Tr("Messung speichern?"));
 }
 
 void TSSMForm::FormClose()
@@ -261,14 +226,8 @@ void TSSMForm::FormResize()
 
 void TSSMForm::PlacePlot()
 {
-    const int pw = ui_->Panel12->width();
-    const int ph = ui_->Panel12->height();
-    if (ui_->TabControl1->currentIndex() == 0) {
-        const int side = std::max(std::min(pw, ph) - 20, 2);
-        ui_->PaintBox1->setGeometry((pw - side) / 2, (ph - side) / 2, side, side);
-    } else {
-        ui_->PaintBox1->setGeometry(10, 10, std::max(pw - 20, 2), std::max(ph - 20, 2));
-    }
+    PlacePlotBox(ui_->Panel12, ui_->PaintBox1,
+                 ui_->TabControl1->currentIndex() == 1 ? PlotView::Strips : PlotView::Target);
 }
 
 void TSSMForm::changeEvent(QEvent* event)
@@ -315,27 +274,18 @@ void TSSMForm::ColumnCaptions()
 void TSSMForm::LoadDevices()
 {
     ui_->LMDComboBoxExt1->clear();
-    if (services_.Data) {
-        try {
-            Dataset& g = services_.Data->Geraete;
-            g.setSql(QStringLiteral("Select * from Geraete where Typ = 0 and DSVG = 1"));
-            g.open();
-            for (g.first(); !g.eof(); g.next())
-                ui_->LMDComboBoxExt1->addItem(g.field(QStringLiteral("NAME")).toString());
-        } catch (const std::exception& e) {
-            ShowError(QString::fromUtf8(e.what()));
-        }
-    }
+    if (services_.Data)
+        ui_->LMDComboBoxExt1->addItems(PlatformModelNames(*services_.Data, QStringLiteral("DSVG")));
     const QString name = Settings().Geraet;
     deviceFound_ = false;
     deviceHasLatches_ = false;
     if (!name.isEmpty()) {
         ui_->LMDComboBoxExt1->setCurrentIndex(ui_->LMDComboBoxExt1->findText(name, Qt::MatchExactly));
         ApplyDevice(name);
-        MarkValid(ui_->LMDComboBoxExt1, true);
+        MarkChoiceValid(ui_->LMDComboBoxExt1, true);
     } else {
         ui_->LMDComboBoxExt1->setCurrentIndex(-1);
-        MarkValid(ui_->LMDComboBoxExt1, false);
+        MarkChoiceValid(ui_->LMDComboBoxExt1, false);
     }
     const bool hide = ui_->LMDComboBoxExt1->currentIndex() < 0 || DeviceNeedsLatch();
     ui_->LMDGroupBox2->setVisible(!hide);
@@ -346,37 +296,24 @@ bool TSSMForm::DeviceNeedsLatch() const
     return deviceHasLatches_ && ui_->LMDComboBoxExt2->currentIndex() < 0;
 }
 
-// Reads the device's row (the name as a bound parameter); false when there is none.
+// Reads the model's row; false when there is none.
 bool TSSMForm::ApplyDevice(const QString& name)
 {
-    deviceFound_ = false;
-    deviceHasLatches_ = false;
-    if (services_.Data) {
-        try {
-            Dataset& g = services_.Data->Geraete;
-            g.setSql(QStringLiteral("Select * from Geraete where Name = :NAME"));
-            g.setParam(QStringLiteral("NAME"), name);
-            g.open();
-            g.first();
-            if (!g.eof()) {
-                deviceFound_ = true;
-                deviceHasLatches_ = g.field(QStringLiteral("RIEGEL")).toInt() == 1;
-            }
-        } catch (const std::exception& e) {
-            ShowError(QString::fromUtf8(e.what()));
-        }
-    }
+    const std::optional<PlatformModel> model
+        = services_.Data ? FindPlatformModel(*services_.Data, name) : std::optional<PlatformModel>();
+    deviceFound_ = model.has_value();
+    deviceHasLatches_ = model && model->Latches;
     return deviceFound_;
 }
 
 void TSSMForm::LMDComboBoxExt1Change()
 {
-    MarkValid(ui_->LMDComboBoxExt1, true);
+    MarkChoiceValid(ui_->LMDComboBoxExt1, true);
     const QString name = ui_->LMDComboBoxExt1->currentText();
     if (!ApplyDevice(name)) {
         ui_->LMDGroupBox5->setVisible(false);
         ui_->LMDGroupBox2->setVisible(false);
-        MarkValid(ui_->LMDComboBoxExt1, false);
+        MarkChoiceValid(ui_->LMDComboBoxExt1, false);
         return;
     }
     ui_->LMDGroupBox5->setVisible(deviceHasLatches_);
@@ -384,7 +321,7 @@ void TSSMForm::LMDComboBoxExt1Change()
     Settings().Geraet = name;
     const bool needLatch = DeviceNeedsLatch();
     ui_->LMDGroupBox2->setVisible(!needLatch);
-    MarkValid(ui_->LMDComboBoxExt2, !needLatch);
+    MarkChoiceValid(ui_->LMDComboBoxExt2, !needLatch);
 }
 
 void TSSMForm::LMDComboBoxExt2Change()
@@ -394,7 +331,7 @@ void TSSMForm::LMDComboBoxExt2Change()
     Settings().Riegel = ui_->LMDComboBoxExt2->currentIndex();
     const bool needLatch = DeviceNeedsLatch();
     ui_->LMDGroupBox2->setVisible(!needLatch && ui_->LMDComboBoxExt1->currentIndex() >= 0);
-    MarkValid(ui_->LMDComboBoxExt2, !needLatch);
+    MarkChoiceValid(ui_->LMDComboBoxExt2, !needLatch);
 }
 
 // --- Start and Stop ----------------------------------------------------------------
@@ -678,20 +615,7 @@ PlotFrame TSSMForm::FrameFor(bool preview, bool normalBackground) const
 
 PlotReplay TSSMForm::ReplayFor(int slot) const
 {
-    const AcquisitionState& st = *services_.State;
-    const auto s = static_cast<std::size_t>(std::clamp(slot, 0, kStanceTrials));
-    PlotReplay r;
-    r.Blocks = QByteArrayView(st.DataStreams[s].data());
-    const PipelineConfig base = LivePipelineConfig(st);
-    if (const auto header = DecodeTrialHeader(st.HeaderStreams[s].data())) {
-        r.Settings = TrialReplaySettingsFor(*header, base);
-    } else {
-        r.Settings.Pipeline = base;
-        r.Settings.ChannelMask = st.AcquireChannelMask[0];
-    }
-    r.Settings.FirstBlock = 0;
-    r.Settings.CountQuadrants = false;
-    return r;
+    return SlotReplay(*services_.State, std::clamp(slot, 0, kStanceTrials), false);
 }
 
 void TSSMForm::PaintBox1Paint()
@@ -760,14 +684,7 @@ void TSSMForm::Vorschau2Click(int k)
 
 void TSSMForm::Image2Click()
 {
-    try {
-        if (services_.OeffnePatient)
-            services_.OeffnePatient();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
-    if (services_.Patientname)
-        ui_->Patientname->setText(services_.Patientname());
+    PickPatient(services_, ui_->Patientname);
 }
 
 void TSSMForm::Image4MouseDown(std::uint8_t tag)

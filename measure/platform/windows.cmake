@@ -16,6 +16,8 @@ t6_library(t6_measure_platform_ui
     ${CMAKE_CURRENT_LIST_DIR}/tform5.h
     ${CMAKE_CURRENT_LIST_DIR}/tform5.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tform5.ui
+    ${CMAKE_CURRENT_LIST_DIR}/window_common.h
+    ${CMAKE_CURRENT_LIST_DIR}/window_common.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tssmform.h
     ${CMAKE_CURRENT_LIST_DIR}/tssmform.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tssmform.ui

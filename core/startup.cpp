@@ -191,16 +191,19 @@ Tremora::~Tremora()
     // windows before they go.
     if (Form1) {
         WindowRegistry& registry = Form1->Actions().Windows();
-        for (const char* kind : {"TDruckKopfzeile", "TExportForm", "TForm13", "TForm5", "TForm4"})
+        for (const char* kind : {"TDruckKopfzeile", "TExportForm", "TForm13", "TSSMForm", "TForm5", "TForm4"})
             registry.Unregister(QLatin1String(kind));
         if (Form1->Patients())
             Form1->Patients()->SetSheetPrinter({});
-        if (Form1->Devices())
+        if (Form1->Devices()) {
             Form1->Devices()->windows().Register(100, nullptr);
+            Form1->Devices()->windows().Register(102, nullptr);
+        }
     }
     Reports.reset();
     ExportForm.reset();
     Form13.reset();
+    SSMForm.reset();
     Form5.reset();
     SensorSettings.reset();
     Form6.reset();
@@ -354,6 +357,15 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     devices.windows().Register(100, t->Form5.get());
     registry.RegisterFunction(QStringLiteral("TForm5"), [form5 = t->Form5.get(), &st, &form1] {
         return OpenPlatformXY(*form5, st, form1.PatientNameText());
+    });
+
+    // The stance/step measurement ("DSVG-Messung") and its external evaluation.
+    services.DSVG_Auswertung = [&form1] { form1.Actions().Execute(QStringLiteral("DSVG_Auswertung")); };
+    services.DsvgProgramPresent = [programDir] { return QFileInfo(DsvgProgramPath(programDir)).isFile(); };
+    t->SSMForm = std::make_unique<TSSMForm>(services);
+    devices.windows().Register(102, t->SSMForm.get());
+    registry.RegisterFunction(QStringLiteral("TSSMForm"), [ssm = t->SSMForm.get(), &form1] {
+        return OpenStanceStep(*ssm, form1.PatientNameText());
     });
 
     // Last: the autostart threshold ("&Autostartschwelle").

@@ -22,6 +22,7 @@
 #include "core/tstartform.h"
 #include "measure/platform/measurement_window.h"
 #include "measure/platform/tform5.h"
+#include "measure/platform/tssmform.h"
 #include "platform/i18n/language_pack.h"
 #include "platform/media/sound_player.h"
 
@@ -85,6 +86,7 @@ public:
     // What the measurement windows use of the main window.
     MeasurementServices services;
     std::unique_ptr<TForm5> Form5;  // the platform's XY measurement
+    std::unique_ptr<TSSMForm> SSMForm;  // the stance/step measurement
     std::unique_ptr<TForm13> Form13;  // autostart threshold
     std::unique_ptr<TExportForm> ExportForm;  // raw CSV export
     // The report pages and the report header settings.

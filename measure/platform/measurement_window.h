@@ -43,6 +43,11 @@ struct MeasurementServices {
     std::function<void(const QString& deviceName)> OpenSensorSettings;
     // The short blocking pauses (100, 500, 1000 ms); BlockingPause when unset.
     std::function<void(int milliseconds)> Pause;
+    // The main window's action DSVG_Auswertung: starts the external
+    // stance/step evaluation with State->ExternalEvalParams.
+    std::function<void()> DSVG_Auswertung;
+    // Whether the external evaluation program lies beside the program.
+    std::function<bool()> DsvgProgramPresent;
 
     void PauseFor(int milliseconds) const;
 };

@@ -174,28 +174,34 @@ void PlotCanvas::DrawTargetFrame()
     f.setPointSize(9);
     p.setFont(f);
     const TargetLayout l = TargetLayoutFor(w, h);
-    p.setPen(QPen(kSilver, 3));
-    p.setBrush(kSilver);
-    for (const QRect& r : l.CornerSquares)
-        p.drawRect(r);
-    p.setBrush(Qt::NoBrush);
-    const std::array<std::array<QPoint, 3>, 4> marks{{
-        {QPoint(43, 37), QPoint(43, 43), QPoint(37, 43)},
-        {QPoint(w - 43, 37), QPoint(w - 43, 43), QPoint(w - 37, 43)},
-        {QPoint(w - 43, h - 37), QPoint(w - 43, h - 43), QPoint(w - 37, h - 43)},
-        {QPoint(43, h - 37), QPoint(43, h - 43), QPoint(37, h - 43)},
-    }};
-    for (const auto& m : marks)
-        p.drawPolyline(m.data(), 3);
+    if (frame_.QuadrantShares) {
+        p.setPen(QPen(kSilver, 3));
+        p.setBrush(kSilver);
+        for (const QRect& r : l.CornerSquares)
+            p.drawRect(r);
+        p.setBrush(Qt::NoBrush);
+        const std::array<std::array<QPoint, 3>, 4> marks{{
+            {QPoint(43, 37), QPoint(43, 43), QPoint(37, 43)},
+            {QPoint(w - 43, 37), QPoint(w - 43, 43), QPoint(w - 37, 43)},
+            {QPoint(w - 43, h - 37), QPoint(w - 43, h - 43), QPoint(w - 37, h - 43)},
+            {QPoint(43, h - 37), QPoint(43, h - 43), QPoint(37, h - 43)},
+        }};
+        for (const auto& m : marks)
+            p.drawPolyline(m.data(), 3);
+    }
     p.setPen(QPen(kButtonShadow, 1));
     p.drawRect(0, 0, w, h);
     if (!frame_.Background.isNull())
         p.drawImage(l.Background, frame_.Background);
+    if (!frame_.Overlay.isNull() && !frame_.OverlayRect.isEmpty())
+        p.drawImage(frame_.OverlayRect, frame_.Overlay);
     p.drawLine(w / 2, 0, w / 2, h);
     p.drawLine(0, h / 2, w, h / 2);
     p.setPen(Qt::black);
-    p.drawText(QPoint(w / 2 + 5, 5 + p.fontMetrics().ascent()), QStringLiteral("y"));
-    p.drawText(QPoint(5, h / 2 + 5 + p.fontMetrics().ascent()), QStringLiteral("x"));
+    f.setPointSize(frame_.LabelPointSize);
+    p.setFont(f);
+    p.drawText(QPoint(w / 2 + 5, 5 + p.fontMetrics().ascent()), frame_.YLabel);
+    p.drawText(QPoint(5, h / 2 + 5 + p.fontMetrics().ascent()), frame_.XLabel);
 }
 
 void PlotCanvas::DrawStripFrame()
@@ -222,8 +228,10 @@ void PlotCanvas::DrawStripFrame()
         p.drawLine(x, (h / 4) * 3 + 4, x, (h / 4) * 3 - 4);
     }
     p.setPen(Qt::black);
-    p.drawText(QPoint(5, RoundEven(h / 4.0) + 5 + p.fontMetrics().ascent()), QStringLiteral("x"));
-    p.drawText(QPoint(5, RoundEven(h / 4.0 * 3) + 5 + p.fontMetrics().ascent()), QStringLiteral("y"));
+    f.setPointSize(frame_.LabelPointSize);
+    p.setFont(f);
+    p.drawText(QPoint(5, RoundEven(h / 4.0) + 5 + p.fontMetrics().ascent()), frame_.XLabel);
+    p.drawText(QPoint(5, RoundEven(h / 4.0 * 3) + 5 + p.fontMetrics().ascent()), frame_.YLabel);
 
     const ScaleBar bar = TimeScaleBar(w, d);
     f.setPointSize(8);
@@ -282,7 +290,7 @@ TrialReplay PlotCanvas::Redraw(const PlotFrame& frame, const PlotReplay& replay,
             trace_.SampleCounter = r.Samples;
         }
     }
-    if (frame.View == PlotView::Target && !frame.Preview) {
+    if (frame.View == PlotView::Target && !frame.Preview && frame.QuadrantShares) {
         QPainter p(&image_);
         WriteShares(p, W(), H(), liveCounts ? *liveCounts : r.QuadrantCounters);
     }
@@ -310,7 +318,7 @@ void PlotCanvas::MovePen(int x, int y)
 
 QRect PlotCanvas::DrawQuadrantShares(const std::array<std::int32_t, 4>& counts)
 {
-    if (frame_.View != PlotView::Target || frame_.Preview)
+    if (frame_.View != PlotView::Target || frame_.Preview || !frame_.QuadrantShares)
         return QRect();
     QPainter p(&image_);
     WriteShares(p, W(), H(), counts);
@@ -375,7 +383,10 @@ QImage BuildPreview(int w, int h, const PreviewContent& c)
         p.setPen(QPen(kSilver, 1));
         if (c.Selected) {
             p.drawLine(0, 0, w - 1, 0);
-            p.drawLine(0, 0, 0, h - 1);
+            if (c.OpenLeft)
+                p.drawLine(w - 1, 0, w - 1, h - 1);
+            else
+                p.drawLine(0, 0, 0, h - 1);
             p.drawLine(0, h - 1, w - 1, h - 1);
         } else {
             p.drawLine(w - 1, 0, w - 1, h - 1);
@@ -384,9 +395,17 @@ QImage BuildPreview(int w, int h, const PreviewContent& c)
         p.setFont(QFont(QStringLiteral("Tahoma"), 9));
         p.drawText(QPoint(4, 4 + p.fontMetrics().ascent()), QString::number(c.Trial));
         QFont f = p.font();
+        if (!c.SideLetter.isEmpty()) {
+            f.setPointSize(12);
+            p.setFont(f);
+            p.setPen(QColor(0, 0x80, 0));
+            const QFontMetrics fm = p.fontMetrics();
+            p.drawText(QPoint(w - 4 - fm.horizontalAdvance(c.SideLetter), 4 + fm.ascent()), c.SideLetter);
+            p.setPen(Qt::black);
+        }
         f.setPointSize(7);
         p.setFont(f);
-        if (c.Taken) {
+        if (c.Taken && c.ShowStability) {
             const QString t = QStringLiteral("%1%").arg(c.Stability);
             const QFontMetrics fm = p.fontMetrics();
             p.drawText(QPoint(w - fm.horizontalAdvance(t) - 4, h - fm.height() - 1 + fm.ascent()), t);

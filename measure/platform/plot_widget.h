@@ -28,6 +28,15 @@ struct PlotFrame {
     // A preview: only the background (stretched over the picture, or into
     // the two strip bands) and the samples.
     bool Preview = false;
+    // Target: the corner squares with the quadrant shares.
+    bool QuadrantShares = true;
+    // Words of the x and y axes and their size in points.
+    QString XLabel = QStringLiteral("x");
+    QString YLabel = QStringLiteral("y");
+    int LabelPointSize = 9;
+    // Target: a picture stretched into OverlayRect over the background.
+    QImage Overlay;
+    QRect OverlayRect;
 };
 
 // The replay part of a full redraw.
@@ -119,6 +128,11 @@ struct PreviewContent {
     int Stability = 100;  // percent
     PlotFrame Frame;      // background: normal picture when taken, pause variant otherwise
     PlotReplay Replay;
+    bool ShowStability = true;
+    // The selected preview's frame leaves open the side that faces the
+    // large plot: the right one, or the left one for previews right of it.
+    bool OpenLeft = false;
+    QString SideLetter;   // green in the top right corner ("R", "L"); empty: none
 };
 QImage BuildPreview(int w, int h, const PreviewContent& content);
 

@@ -17,6 +17,7 @@
 #include "measure/platform/measurement_row_tdm1.h"
 #include "measure/platform/sensor_panel.h"
 #include "measure/platform/trial_replay.h"
+#include "measure/platform/window_common.h"
 #include "platform/common/messages.h"
 #include "platform/common/rounding.h"
 #include "platform/common/timers.h"
@@ -31,27 +32,9 @@ namespace {
 constexpr int kPatientPicture = 17;
 constexpr int kPreviewSize = 100;
 
-void MarkValid(QWidget* w, bool valid)
-{
-    // Light red (0x8080FF as BGR) marks an invalid or missing choice.
-    w->setStyleSheet(valid ? QStringLiteral("background: #ffffff;") : QStringLiteral("background: #ff8080;"));
-}
-
 void SetBarColour(QProgressBar* bar, const char* colour)
 {
     bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }").arg(QLatin1String(colour)));
-}
-
-AxisConfig DefaultAxes()
-{
-    AxisConfig c{};
-    for (AxisEntry& e : c) {
-        e = AxisEntry{};
-        e.XSource = 0;
-        e.YSource = 1;
-        e.ZSource = 2;
-    }
-    return c;
 }
 
 // A whole number of seconds, at least 1 ("0", "00" and empty are refused).
@@ -182,7 +165,7 @@ void TForm5::FormShow()
     loading_ = true;
     AcquisitionState& st = St();
     if (services_.Registry)
-        st.SensorConfig = ReadAxisConfig(*services_.Registry, XYAxisConfigValue(), DefaultAxes());
+        st.SensorConfig = ReadAxisConfig(*services_.Registry, XYAxisConfigValue(), DefaultWindowAxes());
     const int sensors = st.RadioSensorCount + st.WiredSensorCount;
     const bool devices = st.DEVOnline && sensors > 0;
     ui_->GlassButton1->setEnabled(devices);
@@ -203,11 +186,7 @@ void TForm5::FormShow()
         Timer1.start();
         ui_->LMDLabel16->setText(QString::number(Countdown.Value));
     }
-    for (QRadioButton* b : pain_) {
-        b->setAutoExclusive(false);
-        b->setChecked(false);
-        b->setAutoExclusive(true);
-    }
+    ClearPainButtons(pain_);
     painScaleValue_ = -1;
 
     Settings().zoom = ZoomLevelForClass(ZoomClass());
@@ -244,23 +223,9 @@ void TForm5::closeEvent(QCloseEvent* event)
 
 bool TForm5::FormCloseQuery()
 {
-    AcquisitionState& st = St();
-    if (services_.Timer1 && services_.Timer1->isActive()) {
-        ShowError(QCoreApplication::translate("TForm5", "Es wird gerade eine Messung durchgeführt."));
-        return false;
-    }
-    if (ui_->GlassButton3->isEnabled() && !st.CoordinationRunning) {
-        if (AskYesNo(QCoreApplication::translate("TForm5", "Messung speichern?"))) {
-            LMDButton3Click();
-            if (ui_->GlassButton3->isEnabled())
-                return false;
-            st.DataStreams[0].clear();
-            return true;
-        }
-        st.DataStreams[0].clear();
-        ui_->GlassButton3->setEnabled(false);
-    }
-    return true;
+    return MeasurementCloseQuery(services_, ui_->GlassButton3, !St().CoordinationRunning, [this] { LMDButton3Click(); },
+                                 QCoreApplication::translate("TForm5", "Es wird gerade eine Messung durchgeführt."),
+                                 QCoreApplication::translate("TForm5", "Messung speichern?"));
 }
 
 void TForm5::FormClose()
@@ -295,14 +260,8 @@ void TForm5::FormResize()
 
 void TForm5::PlacePlot()
 {
-    const int pw = ui_->Panel12->width();
-    const int ph = ui_->Panel12->height();
-    if (ui_->TabControl1->currentIndex() == 0) {
-        const int side = std::max(std::min(pw, ph) - 20, 2);
-        ui_->PaintBox1->setGeometry((pw - side) / 2, (ph - side) / 2, side, side);
-    } else {
-        ui_->PaintBox1->setGeometry(10, 10, std::max(pw - 20, 2), std::max(ph - 20, 2));
-    }
+    PlacePlotBox(ui_->Panel12, ui_->PaintBox1,
+                 ui_->TabControl1->currentIndex() == 0 ? PlotView::Target : PlotView::Strips);
 }
 
 void TForm5::changeEvent(QEvent* event)
@@ -399,25 +358,16 @@ void TForm5::LoadDevices()
     ui_->LMDComboBoxExt1->clear();
     deviceFound_ = false;
     deviceHasLatches_ = false;
-    if (services_.Data) {
-        try {
-            Dataset& g = services_.Data->Geraete;
-            g.setSql(QStringLiteral("Select * from Geraete where Typ = 0 and Messung2D = 1"));
-            g.open();
-            for (g.first(); !g.eof(); g.next())
-                ui_->LMDComboBoxExt1->addItem(g.field(QStringLiteral("NAME")).toString());
-        } catch (const std::exception& e) {
-            ShowError(QString::fromUtf8(e.what()));
-        }
-    }
+    if (services_.Data)
+        ui_->LMDComboBoxExt1->addItems(PlatformModelNames(*services_.Data, QStringLiteral("Messung2D")));
     const QString name = Settings().Geraet;
     if (!name.isEmpty()) {
         ui_->LMDComboBoxExt1->setCurrentIndex(ui_->LMDComboBoxExt1->findText(name, Qt::MatchExactly));
         ApplyDevice(false);
-        MarkValid(ui_->LMDComboBoxExt1, true);
+        MarkChoiceValid(ui_->LMDComboBoxExt1, true);
     } else {
         ui_->LMDComboBoxExt1->setCurrentIndex(-1);
-        MarkValid(ui_->LMDComboBoxExt1, false);
+        MarkChoiceValid(ui_->LMDComboBoxExt1, false);
     }
     const bool hide = ui_->LMDComboBoxExt1->currentIndex() < 0 || DeviceNeedsLatch();
     ui_->LMDGroupBox2->setVisible(!hide);
@@ -429,36 +379,23 @@ bool TForm5::DeviceNeedsLatch() const { return deviceHasLatches_ && ui_->LMDComb
 void TForm5::ApplyDevice(bool fromCombo)
 {
     const QString name = fromCombo ? ui_->LMDComboBoxExt1->currentText() : Settings().Geraet;
-    deviceFound_ = false;
-    deviceHasLatches_ = false;
-    if (services_.Data) {
-        try {
-            Dataset& g = services_.Data->Geraete;
-            g.setSql(QStringLiteral("Select * from Geraete where Name = :NAME"));
-            g.setParam(QStringLiteral("NAME"), name);
-            g.open();
-            g.first();
-            if (!g.eof()) {
-                deviceFound_ = true;
-                deviceHasLatches_ = g.field(QStringLiteral("RIEGEL")).toInt() == 1;
-            }
-        } catch (const std::exception& e) {
-            ShowError(QString::fromUtf8(e.what()));
-        }
-    }
+    const std::optional<PlatformModel> model =
+        services_.Data ? FindPlatformModel(*services_.Data, name) : std::optional<PlatformModel>();
+    deviceFound_ = model.has_value();
+    deviceHasLatches_ = model && model->Latches;
     ui_->LMDGroupBox5->setVisible(deviceFound_ && deviceHasLatches_);
 }
 
 void TForm5::LMDComboBoxExt1Change()
 {
-    MarkValid(ui_->LMDComboBoxExt1, true);
+    MarkChoiceValid(ui_->LMDComboBoxExt1, true);
     ApplyDevice(true);
     const QString name = ui_->LMDComboBoxExt1->currentText();
     ui_->LMDGroupBox2->setTitle(QStringLiteral("%1 %2").arg(QCoreApplication::translate("TForm5", "Messung"), name));
     Settings().Geraet = name;
     const bool needLatch = DeviceNeedsLatch();
     ui_->LMDGroupBox2->setVisible(!needLatch);
-    MarkValid(ui_->LMDComboBoxExt2, !needLatch);
+    MarkChoiceValid(ui_->LMDComboBoxExt2, !needLatch);
 }
 
 void TForm5::LMDComboBoxExt2Change()
@@ -468,7 +405,7 @@ void TForm5::LMDComboBoxExt2Change()
     Settings().Riegel = ui_->LMDComboBoxExt2->currentIndex();
     const bool needLatch = DeviceNeedsLatch();
     ui_->LMDGroupBox2->setVisible(!needLatch && ui_->LMDComboBoxExt1->currentIndex() >= 0);
-    MarkValid(ui_->LMDComboBoxExt2, !needLatch);
+    MarkChoiceValid(ui_->LMDComboBoxExt2, !needLatch);
 }
 
 void TForm5::LMDComboBoxExt3Change()
@@ -504,7 +441,7 @@ void TForm5::LMDComboBoxExt5Change()
 
 void TForm5::SecondsEditChanged(QLineEdit* edit, bool ok)
 {
-    MarkValid(edit, ok);
+    MarkChoiceValid(edit, ok);
     if (!ok) {
         ui_->GlassButton1->setEnabled(false);
         ui_->GlassButton2->setEnabled(false);
@@ -515,12 +452,12 @@ bool TForm5::SecondsEditLeft(QLineEdit* edit, std::int32_t& target)
 {
     int v = 0;
     if (!ParseSeconds(edit->text(), &v)) {
-        MarkValid(edit, false);
+        MarkChoiceValid(edit, false);
         edit->setFocus();
         return false;
     }
     target = v;
-    MarkValid(edit, true);
+    MarkChoiceValid(edit, true);
     return true;
 }
 
@@ -572,7 +509,7 @@ bool TForm5::eventFilter(QObject* watched, QEvent* event)
             if (key->key() == Qt::Key_Escape) {
                 auto* edit = duration ? ui_->LMDEdit1 : ui_->LMDEdit2;
                 edit->setText(QString::number(duration ? Settings().messdauer : Settings().pausenzeit));
-                MarkValid(edit, true);
+                MarkChoiceValid(edit, true);
                 return true;
             }
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -768,11 +705,7 @@ void TForm5::GlassButton5Click()
     ui_->Sensoren->setEnabled(true);
     SetRunControlsEnabled(true);
     painScaleValue_ = -1;
-    for (QRadioButton* b : pain_) {
-        b->setAutoExclusive(false);
-        b->setChecked(false);
-        b->setAutoExclusive(true);
-    }
+    ClearPainButtons(pain_);
     PaintBox1Paint();
     ShowTrialCaption(1, 100);
     const AcquisitionState& st = St();
@@ -843,19 +776,9 @@ PlotFrame TForm5::FrameFor(bool preview, bool pauseVariant) const
 PlotReplay TForm5::ReplayFor(int slot, bool recording) const
 {
     const AcquisitionState& st = *services_.State;
-    const auto s = static_cast<std::size_t>(std::clamp(slot, 0, kStreamSlots - 1));
-    PlotReplay r;
-    r.Blocks = QByteArrayView(st.DataStreams[s].data());
-    const PipelineConfig base = LivePipelineConfig(st);
-    if (const auto header = DecodeTrialHeader(st.HeaderStreams[s].data())) {
-        r.Settings = TrialReplaySettingsFor(*header, base);
-    } else {
-        r.Settings.Pipeline = base;
-        r.Settings.ChannelMask = st.AcquireChannelMask[0];
-    }
-    if (s == 0)
+    PlotReplay r = SlotReplay(st, slot, !recording);
+    if (slot <= 0)
         r.Settings.FirstBlock = st.ReplayFirstRecord;
-    r.Settings.CountQuadrants = !recording;
     r.Draw = ui_->TabControl1->currentIndex() == 1 || st.MeasurementType == TypeStavolinXY;
     return r;
 }
@@ -1044,17 +967,7 @@ void TForm5::Timer2Proc(QObject*)
 
 // --- Patient, sensors, pain, countdown ---------------------------------------------
 
-void TForm5::Image2Click()
-{
-    try {
-        if (services_.OeffnePatient)
-            services_.OeffnePatient();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
-    if (services_.Patientname)
-        ui_->Patientname->setText(services_.Patientname());
-}
+void TForm5::Image2Click() { PickPatient(services_, ui_->Patientname); }
 
 void TForm5::Image8MouseDown(std::uint8_t tag)
 {

@@ -16,4 +16,9 @@ t6_library(t6_measure_platform_ui
     ${CMAKE_CURRENT_LIST_DIR}/tform5.h
     ${CMAKE_CURRENT_LIST_DIR}/tform5.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tform5.ui
+    ${CMAKE_CURRENT_LIST_DIR}/window_common.h
+    ${CMAKE_CURRENT_LIST_DIR}/window_common.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tssmform.h
+    ${CMAKE_CURRENT_LIST_DIR}/tssmform.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tssmform.ui
   PUBLIC_LIBS t6_measure_window_logic t6_settings t6_registry t6_media Qt6::Widgets)

@@ -1687,6 +1687,141 @@ The files before it were written (%2).</translation>
     </message>
 </context>
 <context>
+    <name>TSSMForm</name>
+    <message>
+        <source>DSVG-Messung</source>
+        <translation>DSVG measurement</translation>
+    </message>
+    <message>
+        <source>Teilmessungen:</source>
+        <translation>Trials:</translation>
+    </message>
+    <message>
+        <source>Geräteauswahl</source>
+        <translation>Device selection</translation>
+    </message>
+    <message>
+        <source>Einstellung Stavolin</source>
+        <translation>Stavolin setting</translation>
+    </message>
+    <message>
+        <source>Beide Riegel offen</source>
+        <translation>Both latches open</translation>
+    </message>
+    <message>
+        <source>Ein Riegel geschlossen</source>
+        <translation>One latch closed</translation>
+    </message>
+    <message>
+        <source>Beide Riegel geschlossen</source>
+        <translation>Both latches closed</translation>
+    </message>
+    <message>
+        <source>Messung</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Zeit (sec):</source>
+        <translation>Time (sec):</translation>
+    </message>
+    <message>
+        <source>Links</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>Rechts</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>links</source>
+        <translation>left</translation>
+    </message>
+    <message>
+        <source>rechts</source>
+        <translation>right</translation>
+    </message>
+    <message>
+        <source>Rechts und links tauschen</source>
+        <translation>Swap right and left</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Auswertung</source>
+        <translation>Evaluation</translation>
+    </message>
+    <message>
+        <source>Patient:</source>
+        <translation>Patient:</translation>
+    </message>
+    <message>
+        <source>Schmerzen nach NRS:</source>
+        <translation>Pain (NRS):</translation>
+    </message>
+    <message>
+        <source>Zielgrafik</source>
+        <translation>Target view</translation>
+    </message>
+    <message>
+        <source>Zeitgrafik</source>
+        <translation>Time view</translation>
+    </message>
+    <message>
+        <source>Messung %1</source>
+        <translation>Trial %1</translation>
+    </message>
+    <message>
+        <source>Teilmessung %1</source>
+        <translation>Trial %1</translation>
+    </message>
+    <message>
+        <source>Einbeinstand rechts</source>
+        <translation>One-leg stance right</translation>
+    </message>
+    <message>
+        <source>Einbeinstand links</source>
+        <translation>One-leg stance left</translation>
+    </message>
+    <message>
+        <source>Nächste Messung: rechts</source>
+        <translation>Next trial: right</translation>
+    </message>
+    <message>
+        <source>Nächste Messung: links</source>
+        <translation>Next trial: left</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation>R</translation>
+    </message>
+    <message>
+        <source>L</source>
+        <translation>L</translation>
+    </message>
+    <message>
+        <source>Es wird gerade eine Messung durchgeführt.</source>
+        <translation>A measurement is in progress.</translation>
+    </message>
+    <message>
+        <source>Messung speichern?</source>
+        <translation>Save measurement?</translation>
+    </message>
+    <message>
+        <source>Die Messung konnte nicht gespeichert werden: keine Datenbank.</source>
+        <translation>The measurement could not be saved: no database.</translation>
+    </message>
+    <message>
+        <source>Die Messung konnte nicht gespeichert werden: %1</source>
+        <translation>The measurement could not be saved: %1</translation>
+    </message>
+</context>
+<context>
     <name>TSensorSettings</name>
     <message>
         <source>Sensoreigenschaften</source>

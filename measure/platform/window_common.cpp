@@ -1,0 +1,136 @@
+#include "measure/platform/window_common.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <exception>
+
+#include "core/acquisition/acquisition_tick.h"
+#include "core/data/tdm1.h"
+#include "platform/common/messages.h"
+
+namespace t6 {
+
+void MarkChoiceValid(QWidget* w, bool valid)
+{
+    w->setStyleSheet(valid ? QStringLiteral("background: #ffffff;") : QStringLiteral("background: #ff8080;"));
+}
+
+void ClearPainButtons(const std::array<QRadioButton*, 11>& buttons)
+{
+    for (QRadioButton* b : buttons) {
+        b->setAutoExclusive(false);
+        b->setChecked(false);
+        b->setAutoExclusive(true);
+    }
+}
+
+void PlacePlotBox(QWidget* panel, QWidget* plot, PlotView view)
+{
+    const int pw = panel->width();
+    const int ph = panel->height();
+    if (view == PlotView::Target) {
+        const int side = std::max(std::min(pw, ph) - 20, 2);
+        plot->setGeometry((pw - side) / 2, (ph - side) / 2, side, side);
+    } else {
+        plot->setGeometry(10, 10, std::max(pw - 20, 2), std::max(ph - 20, 2));
+    }
+}
+
+PlotReplay SlotReplay(const AcquisitionState& st, int slot, bool countQuadrants)
+{
+    const auto s = static_cast<std::size_t>(std::clamp(slot, 0, kStreamSlots - 1));
+    PlotReplay r;
+    r.Blocks = QByteArrayView(st.DataStreams[s].data());
+    const PipelineConfig base = LivePipelineConfig(st);
+    if (const auto header = DecodeTrialHeader(st.HeaderStreams[s].data())) {
+        r.Settings = TrialReplaySettingsFor(*header, base);
+    } else {
+        r.Settings.Pipeline = base;
+        r.Settings.ChannelMask = st.AcquireChannelMask[0];
+    }
+    r.Settings.CountQuadrants = countQuadrants;
+    return r;
+}
+
+QStringList PlatformModelNames(TDM1& data, const QString& column)
+{
+    QStringList names;
+    try {
+        Dataset& g = data.Geraete;
+        // The column is one of the program's own names, never user input.
+        g.setSql(QStringLiteral("Select * from Geraete where Typ = 0 and %1 = 1").arg(column));
+        g.open();
+        for (g.first(); !g.eof(); g.next())
+            names << g.field(QStringLiteral("NAME")).toString();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    return names;
+}
+
+std::optional<PlatformModel> FindPlatformModel(TDM1& data, const QString& name)
+{
+    try {
+        Dataset& g = data.Geraete;
+        g.setSql(QStringLiteral("Select * from Geraete where Name = :NAME"));
+        g.setParam(QStringLiteral("NAME"), name);
+        g.open();
+        g.first();
+        if (!g.eof())
+            return PlatformModel { g.field(QStringLiteral("RIEGEL")).toInt() == 1 };
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
+}
+
+bool MeasurementCloseQuery(const MeasurementServices& services, QAbstractButton* save, bool ask,
+    const std::function<void()>& saveRun, const QString& busy, const QString& question)
+{
+    AcquisitionState& st = *services.State;
+    if (services.Timer1 && services.Timer1->isActive()) {
+        ShowError(busy);
+        return false;
+    }
+    if (save->isEnabled() && ask) {
+        if (AskYesNo(question)) {
+            saveRun();
+            if (save->isEnabled())
+                return false;
+            st.DataStreams[0].clear();
+            return true;
+        }
+        st.DataStreams[0].clear();
+        save->setEnabled(false);
+    }
+    return true;
+}
+
+AxisConfig DefaultWindowAxes()
+{
+    AxisConfig c {};
+    for (AxisEntry& e : c) {
+        e = AxisEntry {};
+        e.XSource = 0;
+        e.YSource = 1;
+        e.ZSource = 2;
+    }
+    return c;
+}
+
+void PickPatient(const MeasurementServices& services, QLabel* patientName)
+{
+    try {
+        if (services.OeffnePatient)
+            services.OeffnePatient();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    if (services.Patientname)
+        patientName->setText(services.Patientname());
+}
+
+} // namespace t6

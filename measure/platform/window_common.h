@@ -1,0 +1,64 @@
+#pragma once
+// What the live platform windows share beyond the skeleton: the marking of
+// a missing choice, the pain scale's reset, the place of the large plot,
+// the replay of a stream slot, the platform model's row, the closing
+// question and the patient link.
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "measure/platform/measurement_window.h"
+#include "measure/platform/plot_widget.h"
+
+class QAbstractButton;
+class QLabel;
+class QRadioButton;
+class QWidget;
+
+namespace t6 {
+
+// Light red (0x8080FF as BGR) marks an invalid or missing choice, white a valid one.
+void MarkChoiceValid(QWidget* w, bool valid);
+
+// Every opening (and every save or discard) leaves the pain scale unchecked.
+void ClearPainButtons(const std::array<QRadioButton*, 11>& buttons);
+
+// The large plot in its panel: a centred square of side min(w, h) - 20 for
+// the target, the whole panel less 10 px on each side for the strips.
+void PlacePlotBox(QWidget* panel, QWidget* plot, PlotView view);
+
+// The replay of stream slot `slot` (0..20): its blocks with the axes, zoom
+// and rate of its trial header, or the live settings when it has none.
+// Runs on a pipeline state of its own.
+PlotReplay SlotReplay(const AcquisitionState& state, int slot, bool countQuadrants);
+
+// The platform models offered by a window: NAME of every GERAETE row of
+// kind 0 with `column` = 1, in query order. A database error is shown.
+QStringList PlatformModelNames(TDM1& data, const QString& column);
+
+// The row of a model by its name (a bound parameter); empty when there is
+// none. A database error is shown and reads as no row.
+struct PlatformModel {
+    bool Latches = false; // RIEGEL = 1: a latch setting is needed
+};
+std::optional<PlatformModel> FindPlatformModel(TDM1& data, const QString& name);
+
+// FormCloseQuery of a window: refused with the error `busy` while a trial
+// records; with a run to save (Save enabled and `ask`) the question
+// `question`: Yes saves and keeps the window open when nothing was saved,
+// No drops the live slot and disables Save. The window passes its own
+// translated texts.
+bool MeasurementCloseQuery(const MeasurementServices& services, QAbstractButton* save, bool ask,
+    const std::function<void()>& saveRun, const QString& busy, const QString& question);
+
+// The axes of a window without a stored value: X, Y, Z from sensor axes 0,
+// 1, 2, nothing inverted, plot slot 0, for all four sensors.
+AxisConfig DefaultWindowAxes();
+
+// Image2Click: the patient picker, then the main window's patient name.
+void PickPatient(const MeasurementServices& services, QLabel* patientName);
+
+} // namespace t6

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <sys/stat.h>
 
 namespace t6::fb {
@@ -145,11 +146,19 @@ struct Database::Impl {
     IAttachment* att = nullptr;
     ITransaction* tra = nullptr;
     QString secret;
+    std::set<Cursor::Impl*> cursors; // open cursors of this attachment
 
     ~Impl() { dropAll(); }
 
+    // Before the transaction ends: every open cursor reads its remaining
+    // rows, which a hard commit or rollback would otherwise take away.
+    void drainCursors();
+    // The attachment goes away: cursors lose their engine objects.
+    void detachCursors();
+
     void dropAll()
     {
+        detachCursors();
         Status st;
         if (tra) {
             tra->rollback(&st);
@@ -606,6 +615,174 @@ struct Database::Impl {
 };
 
 // ---------------------------------------------------------------------------
+// Cursor and prepared statement
+
+struct Cursor::Impl {
+    Database::Impl* db = nullptr;
+    IStatement* stmt = nullptr;
+    IResultSet* rs = nullptr;
+    IMessageMetadata* outMeta = nullptr;
+    std::vector<Database::Impl::Column> layout;
+    std::vector<unsigned char> buf;
+    Blobs blobs = Blobs::Defer;
+    QStringList columns;
+    std::deque<QVariantList> pending; // rows read ahead before a transaction end
+    bool done = false;
+    QString failed;
+
+    ~Impl() { releaseEngine(true); }
+
+    // The engine's objects, closed (or only released when the attachment is
+    // gone) and forgotten.
+    void releaseEngine(bool closeCursor)
+    {
+        Status st;
+        if (rs) {
+            if (closeCursor && db && db->att) {
+                rs->close(&st);
+                if (st.failed())
+                    rs->release();
+            } else {
+                rs->release();
+            }
+            rs = nullptr;
+        }
+        if (outMeta) {
+            outMeta->release();
+            outMeta = nullptr;
+        }
+        if (stmt) {
+            stmt->release();
+            stmt = nullptr;
+        }
+        if (db) {
+            db->cursors.erase(this);
+            db = nullptr;
+        }
+    }
+
+    bool fetchEngine(QVariantList* row)
+    {
+        if (!rs)
+            return false;
+        Status st;
+        const int rc = rs->fetchNext(&st, buf.data());
+        if (st.failed()) {
+            const QString text = failed;
+            releaseEngine(true);
+            done = true;
+            st.check(text);
+        }
+        if (rc != IStatus::RESULT_OK) {
+            releaseEngine(true);
+            return false;
+        }
+        *row = db->decodeRow(layout, buf.data(), blobs);
+        return true;
+    }
+
+    void drain()
+    {
+        QVariantList row;
+        while (fetchEngine(&row))
+            pending.push_back(std::move(row));
+    }
+};
+
+void Database::Impl::drainCursors()
+{
+    // Each drained cursor leaves the set; copy first.
+    const std::set<Cursor::Impl*> open = cursors;
+    for (Cursor::Impl* c : open)
+        c->drain();
+}
+
+void Database::Impl::detachCursors()
+{
+    const std::set<Cursor::Impl*> open = cursors;
+    for (Cursor::Impl* c : open) {
+        c->releaseEngine(false);
+        c->done = c->pending.empty();
+    }
+}
+
+Cursor::Cursor(std::unique_ptr<Impl> impl)
+    : d_(std::move(impl))
+{
+}
+
+Cursor::~Cursor() = default;
+
+const QStringList& Cursor::columns() const
+{
+    return d_->columns;
+}
+
+bool Cursor::fetch(QVariantList* row)
+{
+    if (!d_->pending.empty()) {
+        *row = std::move(d_->pending.front());
+        d_->pending.pop_front();
+        return true;
+    }
+    if (d_->done)
+        return false;
+    if (d_->fetchEngine(row))
+        return true;
+    d_->done = true;
+    return false;
+}
+
+bool Cursor::finished() const
+{
+    return d_->done || (d_->pending.empty() && !d_->rs);
+}
+
+bool Cursor::engineOpen() const
+{
+    return d_->rs != nullptr;
+}
+
+void Cursor::close()
+{
+    d_->releaseEngine(true);
+    d_->pending.clear();
+    d_->done = true;
+}
+
+struct PreparedStatement::Impl {
+    Database::Impl* db = nullptr;
+    IStatement* stmt = nullptr;
+    QString sql;
+    ~Impl()
+    {
+        if (stmt)
+            stmt->release();
+    }
+};
+
+PreparedStatement::PreparedStatement(std::unique_ptr<Impl> impl)
+    : d_(std::move(impl))
+{
+}
+
+PreparedStatement::~PreparedStatement() = default;
+
+qint64 PreparedStatement::execute(const QVariantList& params)
+{
+    Database::Impl& db = *d_->db;
+    db.ensureTransaction();
+    Status st;
+    std::vector<unsigned char> inBuf;
+    Ref<IMessageMetadata> inMeta(db.bindParams(d_->stmt, params, inBuf, d_->sql));
+    d_->stmt->execute(&st, db.tra, inMeta.get(), inBuf.data(), nullptr, nullptr);
+    st.check(QStringLiteral("Die SQL-Anweisung ist fehlgeschlagen: %1").arg(ShortSql(d_->sql)));
+    const qint64 affected = qint64(d_->stmt->getAffectedRecords(&st));
+    st.clear();
+    return affected;
+}
+
+// ---------------------------------------------------------------------------
 // Database
 
 Database::Database()
@@ -657,6 +834,7 @@ void Database::disconnect()
         return;
     if (d_->tra)
         commit();
+    d_->detachCursors();
     Status st;
     d_->att->detach(&st);
     if (st.failed()) {
@@ -687,6 +865,7 @@ void Database::commit()
 {
     if (!d_->tra)
         return;
+    d_->drainCursors();
     Status st;
     d_->tra->commit(&st);
     st.check(QStringLiteral("Die Änderungen können nicht gespeichert werden (Commit)."));
@@ -706,6 +885,11 @@ void Database::rollback()
 {
     if (!d_->tra)
         return;
+    try {
+        d_->drainCursors();
+    } catch (const DatabaseError&) {
+        // A cursor that cannot read on loses its rest; the rollback goes on.
+    }
     Status st;
     d_->tra->rollback(&st);
     if (st.failed())
@@ -734,6 +918,96 @@ QVariant Database::readBlob(const BlobId& id)
     quad.gds_quad_low = id.low;
     const QByteArray data = d_->readBlob(quad);
     return id.text ? QVariant(FromCp1252(data)) : QVariant(data);
+}
+
+std::unique_ptr<Cursor> Database::openCursor(const QString& sql, const QVariantList& params, Blobs blobs)
+{
+    d_->ensureTransaction();
+    Status st;
+    const QByteArray text = ToCp1252(sql);
+    auto c = std::make_unique<Cursor::Impl>();
+    c->failed = QStringLiteral("Die SQL-Anweisung ist fehlgeschlagen: %1").arg(ShortSql(sql));
+    c->blobs = blobs;
+    c->stmt = d_->att->prepare(
+        &st, d_->tra, unsigned(text.size()), text.constData(), kDialect, IStatement::PREPARE_PREFETCH_METADATA);
+    st.check(QStringLiteral("Die SQL-Anweisung ist fehlerhaft: %1").arg(ShortSql(sql)));
+    const unsigned kind = c->stmt->getType(&st);
+    st.check(c->failed);
+    if (kind != isc_info_sql_stmt_select && kind != isc_info_sql_stmt_select_for_upd)
+        throw DatabaseError(QStringLiteral("Die Anweisung liefert keine Zeilen: %1").arg(ShortSql(sql)));
+    std::vector<unsigned char> inBuf;
+    Ref<IMessageMetadata> inMeta(d_->bindParams(c->stmt, params, inBuf, sql));
+    c->outMeta = c->stmt->getOutputMetadata(&st);
+    st.check(c->failed);
+    c->layout = Impl::Layout(c->outMeta);
+    for (const Impl::Column& col : c->layout)
+        c->columns.append(col.alias.toUpper());
+    c->buf.assign(c->outMeta->getMessageLength(&st), 0);
+    c->rs = c->stmt->openCursor(&st, d_->tra, inMeta.get(), inBuf.data(), c->outMeta, 0);
+    st.check(c->failed);
+    c->db = d_.get();
+    d_->cursors.insert(c.get());
+    return std::unique_ptr<Cursor>(new Cursor(std::move(c)));
+}
+
+std::unique_ptr<PreparedStatement> Database::prepare(const QString& sql)
+{
+    d_->ensureTransaction();
+    Status st;
+    const QByteArray text = ToCp1252(sql);
+    auto p = std::make_unique<PreparedStatement::Impl>();
+    p->sql = sql;
+    p->db = d_.get();
+    p->stmt = d_->att->prepare(
+        &st, d_->tra, unsigned(text.size()), text.constData(), kDialect, IStatement::PREPARE_PREFETCH_METADATA);
+    st.check(QStringLiteral("Die SQL-Anweisung ist fehlerhaft: %1").arg(ShortSql(sql)));
+    return std::unique_ptr<PreparedStatement>(new PreparedStatement(std::move(p)));
+}
+
+QByteArray Database::readBlobHead(const BlobId& id, int bytes, qint64* totalLength)
+{
+    d_->ensureTransaction();
+    ISC_QUAD quad;
+    quad.gds_quad_high = ISC_LONG(id.high);
+    quad.gds_quad_low = id.low;
+    Status st;
+    Ref<IBlob> blob(d_->att->openBlob(&st, d_->tra, &quad, 0, nullptr));
+    st.check(QStringLiteral("Ein Blob kann nicht gelesen werden."));
+    if (totalLength) {
+        const unsigned char items[] = { isc_info_blob_total_length };
+        unsigned char info[32] = {};
+        blob->getInfo(&st, sizeof items, items, sizeof info, info);
+        st.check(QStringLiteral("Ein Blob kann nicht gelesen werden."));
+        *totalLength = 0;
+        // Info items are little-endian: tag, 2-byte length, value.
+        if (info[0] == isc_info_blob_total_length) {
+            const int len = info[1] | (info[2] << 8);
+            qint64 v = 0;
+            for (int i = 0; i < len && i < 8; ++i)
+                v |= qint64(info[3 + i]) << (8 * i);
+            *totalLength = v;
+        }
+    }
+    QByteArray out;
+    while (out.size() < bytes) {
+        char buffer[64];
+        unsigned got = 0;
+        const unsigned want = unsigned(qMin<int>(int(sizeof buffer), bytes - int(out.size())));
+        const int rc = blob->getSegment(&st, want, buffer, &got);
+        if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT) {
+            out.append(buffer, int(got));
+            continue;
+        }
+        if (rc == IStatus::RESULT_NO_DATA)
+            break;
+        st.check(QStringLiteral("Ein Blob kann nicht gelesen werden."));
+        break;
+    }
+    st.clear();
+    blob->close(&st);
+    if (!st.failed())
+        blob.p = nullptr;
+    return out;
 }
 
 QVariant Database::queryValue(const QString& sql, const QVariantList& params)

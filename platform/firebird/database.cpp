@@ -1103,4 +1103,12 @@ bool Database::hasConstraint(const QString& name)
         > 0;
 }
 
+bool Database::hasIndex(const QString& name)
+{
+    return queryValue(
+               QStringLiteral("select count(*) from rdb$indices where rdb$index_name = ?"), { name.toUpper() })
+               .toInt()
+        > 0;
+}
+
 } // namespace t6::fb

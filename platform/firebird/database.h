@@ -184,6 +184,7 @@ public:
     bool hasGenerator(const QString& name);
     bool hasTrigger(const QString& name);
     bool hasConstraint(const QString& name);
+    bool hasIndex(const QString& name);
 
     struct Impl;
 

@@ -1,5 +1,7 @@
 #include "core/startup.h"
 
+#include "core/bench_start.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QSettings>
@@ -260,6 +262,8 @@ int RunTremora(StartOptions options)
 {
     if (options.messageBoxes)
         InstallMessageBoxHandler();
+    if (BenchmarkQuitWhenIdleRequested())
+        options.splashPauseMs = 0;
     StartResult result = StartResult::Running;
     std::unique_ptr<Tremora> t = StartTremora(std::move(options), &result);
     if (result != StartResult::Running)
@@ -277,6 +281,7 @@ int RunTremora(StartOptions options)
     } watch;
     t->Form1->installEventFilter(&watch);
     const std::unique_ptr<QSocketNotifier> terminate = InstallTerminateHandler(*t->Form1);
+    ArmBenchmarkQuitWhenIdle(*t->Form1);
     const int code = QApplication::exec();
     t->Form1->removeEventFilter(&watch);
     // Shut-down: settings, streams, base station.

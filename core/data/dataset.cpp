@@ -251,6 +251,18 @@ QVariant Dataset::field(const QString& field)
     return resolve(rows_[size_t(cursor_)][c]);
 }
 
+QVariant Dataset::rawField(const QString& field) const
+{
+    if (state_ == State::Inactive)
+        throw DatabaseError(QStringLiteral("%1: Die Datenmenge ist nicht geöffnet.").arg(name_));
+    const int c = requireField(field);
+    if (state_ == State::Edit || state_ == State::Insert)
+        return buffer_[c];
+    if (cursor_ < 0)
+        throw DatabaseError(QStringLiteral("%1: Die Datenmenge ist leer.").arg(name_));
+    return rows_[size_t(cursor_)][c];
+}
+
 void Dataset::setField(const QString& field, const QVariant& value)
 {
     if (state_ != State::Edit && state_ != State::Insert)

@@ -90,6 +90,9 @@ public:
     // DatabaseError for an unknown field or an empty dataset.
     QVariant field(const QString& field);
     void setField(const QString& field, const QVariant& value);
+    // Value of the current row as read: a blob not yet read is its
+    // fb::BlobId (so that callers may read a part of it).
+    QVariant rawField(const QString& field) const;
 
     // A new row at the end; its generator field is filled at once.
     void append();

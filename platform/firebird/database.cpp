@@ -1035,6 +1035,18 @@ QStringList Database::columnsOf(const QString& sql)
     return names;
 }
 
+QString Database::planOf(const QString& sql)
+{
+    d_->ensureTransaction();
+    Status st;
+    const QByteArray text = ToCp1252(sql);
+    Ref<IStatement> stmt(d_->att->prepare(&st, d_->tra, unsigned(text.size()), text.constData(), kDialect, 0));
+    st.check(QStringLiteral("Die SQL-Anweisung ist fehlerhaft: %1").arg(ShortSql(sql)));
+    const char* plan = stmt->getPlan(&st, false);
+    st.check(QStringLiteral("Der Plan der Anweisung kann nicht gelesen werden."));
+    return plan ? QString::fromUtf8(plan).simplified() : QString();
+}
+
 namespace {
 
 QString CheckedName(const QString& name)

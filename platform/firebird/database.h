@@ -172,6 +172,9 @@ public:
     QVariant queryValue(const QString& sql, const QVariantList& params = {});
     // Output column names of a statement without running it.
     QStringList columnsOf(const QString& sql);
+    // The engine's access plan of a statement (for example
+    // "PLAN SORT (MESSUNGEN INDEX (IDX_MESSUNGEN_PATIENT))").
+    QString planOf(const QString& sql);
 
     // Generators (sequences). The name must be a plain identifier.
     qint64 generatorNext(const QString& name, qint64 step = 1);

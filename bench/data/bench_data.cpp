@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -415,28 +416,47 @@ void BM_Measurement10Min800Hz_Memory(benchmark::State& state)
         t6::ResetStatistik(st->pipeline);
         timer1.start();
 
-        // One tick's blocks, made once: plausible sway of one sensor.
+        // The trial's blocks, made before the first reading of the memory:
+        // plausible body sway of one sensor (two slow swings and a little
+        // noise, raw units).
         std::vector<t6::SampleBlock> blocks;
-        for (int b = 0; b < kBlocksPerTick; ++b) {
+        blocks.reserve(size_t(kTicks) * kBlocksPerTick);
+        unsigned noise = 12345u;
+        for (int b = 0; b < kTicks * kBlocksPerTick; ++b) {
             std::vector<t6::TXYZ> samples;
-            for (int s = 0; s < 5; ++s)
-                samples.push_back(t6::TXYZ { std::int16_t(300 - 40 * (b + s)), std::int16_t(-200 + 30 * s), 16384 });
+            for (int k = 0; k < 5; ++k) {
+                const double t = double(b * 5 + k) / kRateHz;
+                noise = noise * 1103515245u + 12345u;
+                const int jitter = int((noise >> 16) % 41) - 20;
+                samples.push_back(t6::TXYZ { std::int16_t(1200 * std::sin(2.1 * t) + 300 * std::sin(9.0 * t) + jitter),
+                    std::int16_t(900 * std::cos(1.7 * t) + jitter), 16384 });
+            }
             blocks.push_back(t6::MakeSampleBlock(0, 5, samples, 150, 0xC8, 0));
         }
         const long before = t6::ResidentMemoryKiB();
         long highest = before;
         for (int i = 0; i < kTicks; ++i) {
-            kabrix.station.queueBlocks(blocks);
+            kabrix.station.queueBlocks(std::vector<t6::SampleBlock>(
+                blocks.begin() + i * kBlocksPerTick, blocks.begin() + (i + 1) * kBlocksPerTick));
             now += kTickMs;
             tick.Timer1Timer();
+            // The scripted simulator logs every call for tests; that log is
+            // no part of the program's memory.
+            kabrix.calls.clear();
             if (i % 1000 == 0)
                 highest = std::max(highest, t6::ResidentMemoryKiB());
         }
-        highest = std::max(highest, t6::ResidentMemoryKiB());
+        const long end = t6::ResidentMemoryKiB();
+        highest = std::max(highest, end);
+        // The trial's own data: the recorded stream, held in a buffer that
+        // grows by doubling (its capacity is what it occupies).
         const double stream = double(st->DataStreams[0].size()) / 1024.0;
+        const double capacity = double(st->DataStreams[0].data().capacity()) / 1024.0;
         state.counters["stream_KiB"] = stream;
-        state.counters["rss_growth_KiB"] = double(highest - before);
-        state.counters["growth_per_stream"] = stream > 0 ? double(highest - before) / stream : 0;
+        state.counters["stream_capacity_KiB"] = capacity;
+        state.counters["rss_growth_end_KiB"] = double(end - before);
+        state.counters["rss_growth_peak_KiB"] = double(highest - before);
+        state.counters["growth_beyond_stream_KiB"] = double(end - before) - capacity;
         state.counters["window_stops"] = window.startStops;
         timer1.stop();
         t6::SetTickSource({});

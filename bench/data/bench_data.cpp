@@ -28,9 +28,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <memory>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,7 +131,7 @@ ChildRun RunChild(const QString& program, const std::map<QByteArray, QByteArray>
         text.append(buffer, int(n));
     ::close(out[0]);
     int status = 0;
-    struct rusage usage {};
+    struct rusage usage { };
     ::wait4(pid, &status, 0, &usage);
     ChildRun run;
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
@@ -195,8 +195,14 @@ void StartTremora(benchmark::State& state, const PracticeSize& size)
     ReportChild(state, idle, peak, runs);
 }
 
-void BM_StartTremora_10k_100k(benchmark::State& state) { StartTremora(state, kPractice); }
-void BM_StartTremora_100k_1M(benchmark::State& state) { StartTremora(state, kResearch); }
+void BM_StartTremora_10k_100k(benchmark::State& state)
+{
+    StartTremora(state, kPractice);
+}
+void BM_StartTremora_100k_1M(benchmark::State& state)
+{
+    StartTremora(state, kResearch);
+}
 BENCHMARK(BM_StartTremora_10k_100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartTremora_100k_1M)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -213,8 +219,8 @@ struct OpenModule {
         const WorkCopy& copy = CopyOf(size);
         t6::fb::ConnectionParams connection;
         connection.database = DatabaseFileOf(copy.dataRoot);
-        if (!dm.DataModuleCreate(t6::MakeDataFolders(copy.dataRoot, temp.path() + QStringLiteral("/Kessmar/")),
-                connection))
+        if (!dm.DataModuleCreate(
+                t6::MakeDataFolders(copy.dataRoot, temp.path() + QStringLiteral("/Kessmar/")), connection))
             throw t6::fb::DatabaseError(QStringLiteral("Die Datenbank kann nicht geöffnet werden."));
     }
 };
@@ -326,8 +332,8 @@ void BM_SaveMeasurement2MB(benchmark::State& state)
     FreshDatabase fresh;
     QTemporaryDir temp;
     t6::TDM1 dm;
-    if (!dm.DataModuleCreate(t6::MakeDataFolders(fresh.dataRoot, temp.path() + QStringLiteral("/Kessmar/")),
-            fresh.params)) {
+    if (!dm.DataModuleCreate(
+            t6::MakeDataFolders(fresh.dataRoot, temp.path() + QStringLiteral("/Kessmar/")), fresh.params)) {
         state.SkipWithError("Die Datenbank kann nicht geöffnet werden.");
         return;
     }
@@ -346,10 +352,10 @@ void BM_SaveMeasurement2MB(benchmark::State& state)
     FreshDatabase bareFile;
     t6::fb::Database bare;
     bare.connect(bareFile.params);
-    const auto insert = bare.prepare(QStringLiteral(
-        "insert into MESSUNGEN (COUNTER, DATUM, DATEN, TYP, PATIENT, LETZTER_ZUGRIFF, HEADER, GERAET, "
-        "RIEGELEINSTELLUNG, FEHLER, SCHMERZEN, MESSDAUER, PAUSE) "
-        "values (gen_id(MESSUNG_COUNTER, 1), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const auto insert = bare.prepare(
+        QStringLiteral("insert into MESSUNGEN (COUNTER, DATUM, DATEN, TYP, PATIENT, LETZTER_ZUGRIFF, HEADER, GERAET, "
+                       "RIEGELEINSTELLUNG, FEHLER, SCHMERZEN, MESSDAUER, PAUSE) "
+                       "values (gen_id(MESSUNG_COUNTER, 1), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
 
     double program = 0, baseline = 0;
     QElapsedTimer clock;

@@ -22,13 +22,12 @@ namespace {
 // anew.
 constexpr int kFixtureVersion = 1;
 
-const char* const kSurnames[] = { "Müller", "Schmidt", "Schneider", "Fischer", "Weber", "Meyer", "Wagner", "Becker",
-    "Schulz", "Hoffmann", "Schäfer", "Koch", "Bauer", "Richter", "Klein", "Wolf", "Schröder", "Neumann", "Schwarz",
-    "Zimmermann", "Braun", "Krüger", "Hofmann", "Hartmann", "Lange", "Schmitt", "Werner", "Schmitz", "Krause",
-    "Meier" };
-const char* const kFirstNames[] = { "Anna", "Jörg", "Maria", "Peter", "Ursula", "Thomas", "Monika", "Michael",
-    "Petra", "Andreas", "Sabine", "Stefan", "Renate", "Klaus", "Birgit", "Jürgen", "Heike", "Frank", "Karin",
-    "Uwe" };
+const char* const kSurnames[]
+    = { "Müller", "Schmidt", "Schneider", "Fischer", "Weber", "Meyer", "Wagner", "Becker", "Schulz", "Hoffmann",
+          "Schäfer", "Koch", "Bauer", "Richter", "Klein", "Wolf", "Schröder", "Neumann", "Schwarz", "Zimmermann",
+          "Braun", "Krüger", "Hofmann", "Hartmann", "Lange", "Schmitt", "Werner", "Schmitz", "Krause", "Meier" };
+const char* const kFirstNames[] = { "Anna", "Jörg", "Maria", "Peter", "Ursula", "Thomas", "Monika", "Michael", "Petra",
+    "Andreas", "Sabine", "Stefan", "Renate", "Klaus", "Birgit", "Jürgen", "Heike", "Frank", "Karin", "Uwe" };
 const int kTypes[] = { 100, 100, 100, 102, 103, 120, 121, 150, 151, 152, 153, 154, 200 };
 
 void Progress(const char* what, int done, int total)
@@ -73,10 +72,10 @@ void Generate(const PracticeSize& size, const QString& file)
 
     // Measurements in the order they were taken over ten years; the busy
     // patient's measurements are spread evenly among them.
-    const auto measurement = db.prepare(
-        QStringLiteral("insert into MESSUNGEN (COUNTER, DATUM, DATEN, TYP, PATIENT, HEADER, GERAET, "
-                       "RIEGELEINSTELLUNG, FEHLER, SCHMERZEN, MESSDAUER, PAUSE) "
-                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const auto measurement
+        = db.prepare(QStringLiteral("insert into MESSUNGEN (COUNTER, DATUM, DATEN, TYP, PATIENT, HEADER, GERAET, "
+                                    "RIEGELEINSTELLUNG, FEHLER, SCHMERZEN, MESSDAUER, PAUSE) "
+                                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const QByteArray header = SampleHeader();
     const qint64 span = qint64(3650) * 86400;
     const int busyEvery = size.measurements / kBusyPatientMeasurements;

@@ -88,8 +88,7 @@ bool Dataset::fetchOne()
 
 void Dataset::fetchAll()
 {
-    while (fetchOne()) {
-    }
+    while (fetchOne()) { }
 }
 
 int Dataset::recordCount()

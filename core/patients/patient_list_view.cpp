@@ -160,8 +160,8 @@ QList<const PatientListItem*> PatientListView::findItems(const QString& text, Qt
         const PatientListItem* item = model_.item(r);
         const QString t = item->text(column);
         const bool match = flags.testFlag(Qt::MatchContains) ? t.contains(text, cs)
-            : flags.testFlag(Qt::MatchStartsWith)           ? t.startsWith(text, cs)
-                                                            : t.compare(text, cs) == 0;
+            : flags.testFlag(Qt::MatchStartsWith)            ? t.startsWith(text, cs)
+                                                             : t.compare(text, cs) == 0;
         if (match)
             found << item;
     }

@@ -3,9 +3,9 @@
 #include <QDateTime>
 
 #include "core/data/tdm1.h"
-#include "platform/firebird/database.h"
 #include "core/settings/db_filter.h"
 #include "platform/common/numbers.h"
+#include "platform/firebird/database.h"
 
 namespace t6 {
 
@@ -66,8 +66,8 @@ std::unique_ptr<PatientListSource> OpenPatientList(
     TDM1& dm, const TDBFilter& criteria, bool filterOn, const QString& nameSearch, const QString& numberSearch)
 {
     dm.Patienten.close();
-    const BuiltQuery q
-        = FillSQLForPatienten(criteria, filterOn, PatientSearchConditions(nameSearch, numberSearch), QStringLiteral("Name"));
+    const BuiltQuery q = FillSQLForPatienten(
+        criteria, filterOn, PatientSearchConditions(nameSearch, numberSearch), QStringLiteral("Name"));
     ApplyQuery(dm.Patienten, q);
     dm.Patienten.open();
     return std::make_unique<PatientListSource>(dm, q);

@@ -49,8 +49,8 @@ TForm3::TForm3(
         LadePatientenDaten();
     });
     ui_->ListView1->listModel().setIcon(QIcon(pictures_.pixmap(pic::PatientIcon)));
-    connect(ui_->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-        [this] { SelectionChanged(); });
+    connect(
+        ui_->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
     connect(ui_->ListView1, &QAbstractItemView::doubleClicked, this, [this] { rkGlassButton1Click(); });
     connect(ui_->rkGlassButton1, &QPushButton::clicked, this, [this] { rkGlassButton1Click(); });
     connect(ui_->rkGlassButton2, &QPushButton::clicked, this, [this] { rkGlassButton2Click(); });

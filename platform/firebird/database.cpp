@@ -1117,8 +1117,7 @@ bool Database::hasConstraint(const QString& name)
 
 bool Database::hasIndex(const QString& name)
 {
-    return queryValue(
-               QStringLiteral("select count(*) from rdb$indices where rdb$index_name = ?"), { name.toUpper() })
+    return queryValue(QStringLiteral("select count(*) from rdb$indices where rdb$index_name = ?"), { name.toUpper() })
                .toInt()
         > 0;
 }

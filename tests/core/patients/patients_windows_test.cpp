@@ -436,8 +436,9 @@ TEST_F(PatientWindowsTest, PickerReadsALongListAsItScrolls)
         QStringList numbers;
         for (int r = 0; r < model.rowCount(); ++r)
             numbers << model.data(model.index(r, 1)).toString();
-        EXPECT_EQ(numbers, (QStringList { "44", "144", "244", "344", "440", "441", "442", "443", "444", "445",
-                               "446", "447", "448", "449" }));
+        EXPECT_EQ(numbers,
+            (QStringList {
+                "44", "144", "244", "344", "440", "441", "442", "443", "444", "445", "446", "447", "448", "449" }));
         ui.rkGlassButton1->click();
     });
     windows->OeffnePatient();

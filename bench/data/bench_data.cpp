@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <sys/resource.h>
@@ -439,6 +440,10 @@ void BM_Measurement10Min800Hz_Memory(benchmark::State& state)
             }
             blocks.push_back(t6::MakeSampleBlock(0, 5, samples, 150, 0xC8, 0));
         }
+        // Memory that the allocator holds free (earlier benchmarks, the old
+        // buffers of a grown stream) is handed back before each reading, so
+        // that the figures show what is in use.
+        ::malloc_trim(0);
         const long before = t6::ResidentMemoryKiB();
         long highest = before;
         for (int i = 0; i < kTicks; ++i) {
@@ -452,6 +457,7 @@ void BM_Measurement10Min800Hz_Memory(benchmark::State& state)
             if (i % 1000 == 0)
                 highest = std::max(highest, t6::ResidentMemoryKiB());
         }
+        ::malloc_trim(0);
         const long end = t6::ResidentMemoryKiB();
         highest = std::max(highest, end);
         // The trial's own data: the recorded stream, held in a buffer that

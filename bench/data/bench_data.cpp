@@ -43,7 +43,10 @@
 #include "core/data/folders.h"
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
+#include "core/patients/patient_list_view.h"
+#include "core/patients/patient_search.h"
 #include "core/patients/patient_windows.h"
+#include "core/settings/db_filter.h"
 #include "core/patients/tform3.h"
 #include "core/queries/patient_view.h"
 #include "core/records/acquisition_state.h"
@@ -263,6 +266,19 @@ void BM_PatientPickerOpen_100k_BareSelect(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PatientPickerOpen_100k_BareSelect)->Unit(benchmark::kMillisecond);
+
+// A name search in the picker at 100,000 patients (no goal; for the record):
+// the list's first batch of patients whose name holds "mü".
+void BM_PatientSearch_100k(benchmark::State& state)
+{
+    OpenModule& m = Research();
+    const t6::TDBFilter off;
+    for (auto _ : state) {
+        const auto source = t6::OpenPatientList(m.dm, off, false, QStringLiteral("mü"), QString());
+        benchmark::DoNotOptimize(source->next(t6::PatientListModel::kBatch));
+    }
+}
+BENCHMARK(BM_PatientSearch_100k)->Unit(benchmark::kMillisecond);
 
 void BM_LoadPatient_1000_of_1M(benchmark::State& state)
 {

@@ -215,8 +215,15 @@ void TDM1::AddMissingIndexes()
     const bool messungenOpen = Messungen.active();
     Patienten.close();
     Messungen.close();
-    fb::RunScript(IBDatabase1, script);
-    IBDatabase1.commit();
+    try {
+        fb::RunScript(IBDatabase1, script);
+        IBDatabase1.commit();
+    } catch (const DatabaseError&) {
+        // Another workstation may be using the tables of a shared database:
+        // the program works without the indexes (slower) and adds them at a
+        // later start.
+        IBDatabase1.rollback();
+    }
     IBDatabase1.startTransaction();
     Patienten.open();
     if (messungenOpen)

@@ -578,6 +578,34 @@ TEST_F(DataModuleTest, IndexesComeWithANewDatabaseAndAreAddedToACurrentOne)
     EXPECT_TRUE(t6::MissingIndexScript(dm.IBDatabase1).isEmpty());
 }
 
+TEST_F(DataModuleTest, IndexThatCannotBeBuiltNowDoesNotStopTheStart)
+{
+    CreateCurrent();
+    {
+        Database db;
+        db.connect(connection);
+        FillMeasurements(db, 3);
+        db.execute("drop index IDX_MESSUNGEN_PATIENT");
+        db.commit();
+    }
+    // Another workstation of a shared database holds an uncommitted change
+    // of the table: the index waits for the lock and gives up.
+    Database other;
+    other.connect(connection);
+    other.execute("insert into MESSUNGEN (COUNTER, PATIENT) values (99, 1)");
+    {
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm)) << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
+        EXPECT_TRUE(messages.messages.empty());
+        EXPECT_FALSE(dm.IBDatabase1.hasIndex("IDX_MESSUNGEN_PATIENT"));
+        EXPECT_EQ(dm.Messungen.recordCount(), 3);
+    }
+    other.commit();
+    TDM1 later;
+    ASSERT_TRUE(Start(later));
+    EXPECT_TRUE(later.IBDatabase1.hasIndex("IDX_MESSUNGEN_PATIENT"));
+}
+
 TEST_F(DataModuleTest, UpgradeOfAnOldDatabaseAddsTheIndexes)
 {
     CreateOld();

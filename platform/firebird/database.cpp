@@ -618,6 +618,8 @@ struct Database::Impl {
 // Cursor and prepared statement
 
 struct Cursor::Impl {
+    // The connection while the cursor can read on (its engine cursor is open
+    // or suspended); null once it has ended or the Database is gone.
     Database::Impl* db = nullptr;
     IStatement* stmt = nullptr;
     IResultSet* rs = nullptr;
@@ -625,12 +627,28 @@ struct Cursor::Impl {
     std::vector<Database::Impl::Column> layout;
     std::vector<unsigned char> buf;
     Blobs blobs = Blobs::Defer;
+    QString sql;
+    QVariantList params;
     QStringList columns;
     std::deque<QVariantList> pending; // rows read ahead before a transaction end
+    qint64 engineRows = 0; // rows read from the engine so far
+    bool suspended = false; // to be opened again in the next transaction
     bool done = false;
     QString failed;
 
-    ~Impl() { releaseEngine(true); }
+    ~Impl()
+    {
+        releaseEngine(true);
+        unregister();
+    }
+
+    void unregister()
+    {
+        if (db) {
+            db->cursors.erase(this);
+            db = nullptr;
+        }
+    }
 
     // The engine's objects, closed (or only released when the attachment is
     // gone) and forgotten.
@@ -655,46 +673,112 @@ struct Cursor::Impl {
             stmt->release();
             stmt = nullptr;
         }
-        if (db) {
-            db->cursors.erase(this);
-            db = nullptr;
-        }
     }
 
-    bool fetchEngine(QVariantList* row)
+    // Prepares and runs the statement in the connection's transaction.
+    void open()
     {
-        if (!rs)
-            return false;
+        db->ensureTransaction();
+        Status st;
+        const QByteArray text = ToCp1252(sql);
+        stmt = db->att->prepare(
+            &st, db->tra, unsigned(text.size()), text.constData(), kDialect, IStatement::PREPARE_PREFETCH_METADATA);
+        st.check(QStringLiteral("Die SQL-Anweisung ist fehlerhaft: %1").arg(ShortSql(sql)));
+        const unsigned kind = stmt->getType(&st);
+        st.check(failed);
+        if (kind != isc_info_sql_stmt_select && kind != isc_info_sql_stmt_select_for_upd)
+            throw DatabaseError(QStringLiteral("Die Anweisung liefert keine Zeilen: %1").arg(ShortSql(sql)));
+        std::vector<unsigned char> inBuf;
+        Ref<IMessageMetadata> inMeta(db->bindParams(stmt, params, inBuf, sql));
+        outMeta = stmt->getOutputMetadata(&st);
+        st.check(failed);
+        layout = Database::Impl::Layout(outMeta);
+        columns.clear();
+        for (const Database::Impl::Column& col : layout)
+            columns.append(col.alias.toUpper());
+        buf.assign(outMeta->getMessageLength(&st), 0);
+        rs = stmt->openCursor(&st, db->tra, inMeta.get(), inBuf.data(), outMeta, 0);
+        st.check(failed);
+    }
+
+    // The end of the rows (or a failure): nothing more to read.
+    void finish()
+    {
+        releaseEngine(true);
+        unregister();
+        suspended = false;
+    }
+
+    // Next engine row into buf; false at the end.
+    bool fetchRaw()
+    {
         Status st;
         const int rc = rs->fetchNext(&st, buf.data());
         if (st.failed()) {
             const QString text = failed;
-            releaseEngine(true);
+            finish();
             done = true;
             st.check(text);
         }
         if (rc != IStatus::RESULT_OK) {
-            releaseEngine(true);
+            finish();
             return false;
         }
+        return true;
+    }
+
+    // Opens the statement again in the current transaction and passes over
+    // the rows read before.
+    void resume()
+    {
+        suspended = false;
+        try {
+            open();
+        } catch (const DatabaseError&) {
+            finish();
+            done = true;
+            throw;
+        }
+        for (qint64 i = 0; i < engineRows; ++i)
+            if (!fetchRaw())
+                return;
+    }
+
+    bool fetchEngine(QVariantList* row)
+    {
+        if (suspended && db)
+            resume();
+        if (!rs || !fetchRaw())
+            return false;
+        ++engineRows;
         *row = db->decodeRow(layout, buf.data(), blobs);
         return true;
     }
 
-    void drain()
+    // Before the transaction ends: a short rest of the rows is read now; a
+    // longer one is read in the next transaction by running the statement
+    // again, so that a transaction end never loads a large table.
+    void beforeTransactionEnd()
     {
+        if (suspended || !rs)
+            return;
         QVariantList row;
-        while (fetchEngine(&row))
+        for (int i = 0; i < kReadAheadOnTransactionEnd; ++i) {
+            if (!fetchEngine(&row))
+                return;
             pending.push_back(std::move(row));
+        }
+        releaseEngine(true);
+        suspended = true;
     }
 };
 
 void Database::Impl::drainCursors()
 {
-    // Each drained cursor leaves the set; copy first.
+    // A cursor that ends leaves the set; copy first.
     const std::set<Cursor::Impl*> open = cursors;
     for (Cursor::Impl* c : open)
-        c->drain();
+        c->beforeTransactionEnd();
 }
 
 void Database::Impl::detachCursors()
@@ -702,7 +786,8 @@ void Database::Impl::detachCursors()
     const std::set<Cursor::Impl*> open = cursors;
     for (Cursor::Impl* c : open) {
         c->releaseEngine(false);
-        c->done = c->pending.empty();
+        c->unregister();
+        c->suspended = false;
     }
 }
 
@@ -735,7 +820,12 @@ bool Cursor::fetch(QVariantList* row)
 
 bool Cursor::finished() const
 {
-    return d_->done || (d_->pending.empty() && !d_->rs);
+    return d_->done || (d_->pending.empty() && !d_->rs && !d_->suspended);
+}
+
+int Cursor::rowsReadAhead() const
+{
+    return int(d_->pending.size());
 }
 
 bool Cursor::engineOpen() const
@@ -745,7 +835,7 @@ bool Cursor::engineOpen() const
 
 void Cursor::close()
 {
-    d_->releaseEngine(true);
+    d_->finish();
     d_->pending.clear();
     d_->done = true;
 }
@@ -832,9 +922,9 @@ void Database::disconnect()
 {
     if (!d_->att)
         return;
+    // Open cursors read on in the next attachment (commit suspends them).
     if (d_->tra)
         commit();
-    d_->detachCursors();
     Status st;
     d_->att->detach(&st);
     if (st.failed()) {
@@ -922,30 +1012,19 @@ QVariant Database::readBlob(const BlobId& id)
 
 std::unique_ptr<Cursor> Database::openCursor(const QString& sql, const QVariantList& params, Blobs blobs)
 {
-    d_->ensureTransaction();
-    Status st;
-    const QByteArray text = ToCp1252(sql);
+    d_->requireConnection();
     auto c = std::make_unique<Cursor::Impl>();
     c->failed = QStringLiteral("Die SQL-Anweisung ist fehlgeschlagen: %1").arg(ShortSql(sql));
     c->blobs = blobs;
-    c->stmt = d_->att->prepare(
-        &st, d_->tra, unsigned(text.size()), text.constData(), kDialect, IStatement::PREPARE_PREFETCH_METADATA);
-    st.check(QStringLiteral("Die SQL-Anweisung ist fehlerhaft: %1").arg(ShortSql(sql)));
-    const unsigned kind = c->stmt->getType(&st);
-    st.check(c->failed);
-    if (kind != isc_info_sql_stmt_select && kind != isc_info_sql_stmt_select_for_upd)
-        throw DatabaseError(QStringLiteral("Die Anweisung liefert keine Zeilen: %1").arg(ShortSql(sql)));
-    std::vector<unsigned char> inBuf;
-    Ref<IMessageMetadata> inMeta(d_->bindParams(c->stmt, params, inBuf, sql));
-    c->outMeta = c->stmt->getOutputMetadata(&st);
-    st.check(c->failed);
-    c->layout = Impl::Layout(c->outMeta);
-    for (const Impl::Column& col : c->layout)
-        c->columns.append(col.alias.toUpper());
-    c->buf.assign(c->outMeta->getMessageLength(&st), 0);
-    c->rs = c->stmt->openCursor(&st, d_->tra, inMeta.get(), inBuf.data(), c->outMeta, 0);
-    st.check(c->failed);
+    c->sql = sql;
+    c->params = params;
     c->db = d_.get();
+    try {
+        c->open();
+    } catch (...) {
+        c->finish();
+        throw;
+    }
     d_->cursors.insert(c.get());
     return std::unique_ptr<Cursor>(new Cursor(std::move(c)));
 }

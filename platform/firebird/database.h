@@ -78,12 +78,15 @@ class Database;
 
 // An open cursor of a select statement in the connection's one transaction:
 // rows come from the engine one at a time as they are asked for. A commit
-// with retained context keeps the cursor open; before a hard commit, a
-// rollback or a disconnect ends the transaction, the cursor reads its
-// remaining rows into memory, so that what it delivers never depends on the
-// transaction ending meanwhile.
+// with retained context keeps the cursor open. A hard commit, a rollback or
+// a disconnect ends the transaction and with it the engine's cursor: before
+// that the cursor reads up to kReadAheadOnTransactionEnd further rows, and
+// when rows remain beyond those it runs its statement again in the next
+// transaction (or attachment) and passes over the rows it has read.
 class Cursor {
 public:
+    static constexpr int kReadAheadOnTransactionEnd = 1000;
+
     ~Cursor(); // closes the cursor
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
@@ -94,8 +97,10 @@ public:
     bool fetch(QVariantList* row);
     // True once the last row has been delivered.
     bool finished() const;
+    // Rows read ahead at a transaction end and not yet delivered.
+    int rowsReadAhead() const;
     // True while the engine's cursor is open (false after the end, after a
-    // transaction end read the rest into memory, and after close).
+    // transaction end, and after close).
     bool engineOpen() const;
     void close();
 

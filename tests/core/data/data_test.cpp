@@ -493,8 +493,8 @@ TEST_F(DataModuleTest, DatasetReadsRowsAsTheyAreUsed)
     EXPECT_EQ(counters.count(50), 0);
     EXPECT_EQ(counters.size(), 50);
 
-    // A hard commit or rollback ends the transaction: an open cursor first
-    // reads its remaining rows, so the dataset still lists every row.
+    // A hard commit or rollback ends the transaction and the engine's
+    // cursor: the dataset still lists every row.
     for (const bool commit : { true, false }) {
         m.setSql("Select * from Messungen where Counter <= 20 order by Counter");
         m.open();
@@ -551,6 +551,37 @@ TEST_F(DataModuleTest, CursorsFollowTheTransaction)
     const auto blob = db.query("select DATEN from MESSUNGEN where COUNTER = 5", {}, t6::fb::Blobs::Defer);
     EXPECT_EQ(db.readBlobHead(blob.rows[0][0].value<t6::fb::BlobId>(), 4, &length), QByteArray("5"));
     EXPECT_EQ(length, 1);
+}
+
+TEST_F(DataModuleTest, LongCursorReadsOnAfterTheTransactionEnds)
+{
+    CreateCurrent();
+    Database db;
+    db.connect(connection);
+    const int n = t6::fb::Cursor::kReadAheadOnTransactionEnd * 3 + 7;
+    FillMeasurements(db, n);
+    auto c = db.openCursor("select COUNTER from MESSUNGEN order by COUNTER");
+    QVariantList row;
+    QList<int> seen;
+    auto take = [&](int count) {
+        for (int i = 0; i < count && c->fetch(&row); ++i)
+            seen << row.value(0).toInt();
+    };
+    take(5);
+    db.execute("insert into MESSUNGEN (COUNTER, PATIENT) values (?, 1)", { n + 1 });
+    db.rollback(); // reads ahead a bounded part only, never the whole rest
+    EXPECT_FALSE(c->engineOpen());
+    EXPECT_EQ(c->rowsReadAhead(), t6::fb::Cursor::kReadAheadOnTransactionEnd);
+    take(t6::fb::Cursor::kReadAheadOnTransactionEnd + 10); // past the read-ahead: the statement runs again
+    EXPECT_TRUE(c->engineOpen());
+    db.commit();
+    db.disconnect();
+    db.connect(connection); // and in a new attachment
+    take(n);
+    EXPECT_TRUE(c->finished());
+    ASSERT_EQ(seen.size(), n);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(seen[i], i + 1) << i;
 }
 
 TEST_F(DataModuleTest, IndexesComeWithANewDatabaseAndAreAddedToACurrentOne)

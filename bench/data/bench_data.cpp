@@ -376,17 +376,32 @@ void BM_SaveMeasurement2MB(benchmark::State& state)
 
     double program = 0, baseline = 0;
     QElapsedTimer clock;
-    for (auto _ : state) {
+    bool programFirst = false;
+    auto saveBare = [&] {
         clock.start();
         insert->execute({ QDateTime::currentDateTime(), row.Daten, 100, 1, QVariant(), *row.Header, 10000, 0,
             QVariant(), QVariant(), QVariant(), QVariant() });
         bare.commitRetaining();
-        const double b = double(clock.nsecsElapsed()) / 1e9;
-
+        return double(clock.nsecsElapsed()) / 1e9;
+    };
+    auto saveProgram = [&] {
         clock.start();
         row.Datum = QDateTime::currentDateTime();
         benchmark::DoNotOptimize(sink.InsertMeasurement(row));
-        const double p = double(clock.nsecsElapsed()) / 1e9;
+        return double(clock.nsecsElapsed()) / 1e9;
+    };
+    for (auto _ : state) {
+        // In turn which goes first, so that neither always meets the
+        // other's writes still on their way to the disk.
+        programFirst = !programFirst;
+        double p = 0, b = 0;
+        if (programFirst) {
+            p = saveProgram();
+            b = saveBare();
+        } else {
+            b = saveBare();
+            p = saveProgram();
+        }
         state.SetIterationTime(p);
         program += p;
         baseline += b;
@@ -395,7 +410,7 @@ void BM_SaveMeasurement2MB(benchmark::State& state)
     state.counters["ratio"] = baseline > 0 ? program / baseline : 0;
     state.SetBytesProcessed(state.iterations() * row.Daten.size());
 }
-BENCHMARK(BM_SaveMeasurement2MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_SaveMeasurement2MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // ---------------------------------------------------------------------------
 // Resident memory during a 10-minute measurement at 800 Hz.

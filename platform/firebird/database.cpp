@@ -150,9 +150,10 @@ struct Database::Impl {
 
     ~Impl() { dropAll(); }
 
-    // Before the transaction ends: every open cursor reads its remaining
-    // rows, which a hard commit or rollback would otherwise take away.
-    void drainCursors();
+    // Before a hard commit or rollback ends the transaction and with it the
+    // engine's cursors: each open cursor reads a bounded part ahead and, if
+    // more remains, is run again in the next transaction.
+    void suspendCursors();
     // The attachment goes away: cursors lose their engine objects.
     void detachCursors();
 
@@ -635,6 +636,7 @@ struct Cursor::Impl {
     bool suspended = false; // to be opened again in the next transaction
     bool done = false;
     QString failed;
+    QString laterError; // a failure while reading ahead, raised when reached
 
     ~Impl()
     {
@@ -773,12 +775,19 @@ struct Cursor::Impl {
     }
 };
 
-void Database::Impl::drainCursors()
+void Database::Impl::suspendCursors()
 {
-    // A cursor that ends leaves the set; copy first.
+    // A cursor that ends leaves the set; copy first. A cursor that fails to
+    // read ahead reports it when its reader gets there; the transaction end
+    // goes on.
     const std::set<Cursor::Impl*> open = cursors;
-    for (Cursor::Impl* c : open)
-        c->beforeTransactionEnd();
+    for (Cursor::Impl* c : open) {
+        try {
+            c->beforeTransactionEnd();
+        } catch (const DatabaseError& e) {
+            c->laterError = e.text();
+        }
+    }
 }
 
 void Database::Impl::detachCursors()
@@ -809,6 +818,11 @@ bool Cursor::fetch(QVariantList* row)
         *row = std::move(d_->pending.front());
         d_->pending.pop_front();
         return true;
+    }
+    if (!d_->laterError.isEmpty()) {
+        const QString text = d_->laterError;
+        d_->laterError.clear();
+        throw DatabaseError(text);
     }
     if (d_->done)
         return false;
@@ -955,7 +969,7 @@ void Database::commit()
 {
     if (!d_->tra)
         return;
-    d_->drainCursors();
+    d_->suspendCursors();
     Status st;
     d_->tra->commit(&st);
     st.check(QStringLiteral("Die Änderungen können nicht gespeichert werden (Commit)."));
@@ -975,11 +989,7 @@ void Database::rollback()
 {
     if (!d_->tra)
         return;
-    try {
-        d_->drainCursors();
-    } catch (const DatabaseError&) {
-        // A cursor that cannot read on loses its rest; the rollback goes on.
-    }
+    d_->suspendCursors();
     Status st;
     d_->tra->rollback(&st);
     if (st.failed())

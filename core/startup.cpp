@@ -1,5 +1,7 @@
 #include "core/startup.h"
 
+#include "core/bench_start.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -435,6 +437,8 @@ int RunTremora(StartOptions options)
         InstallMessageBoxHandler();
     const MessageHandler asking = SetMessageHandler({});
     SetMessageHandler(UnlessEnding(asking));
+    if (BenchmarkQuitWhenIdleRequested())
+        options.splashPauseMs = 0;
     StartResult result = StartResult::Running;
     std::unique_ptr<Tremora> t = StartTremora(std::move(options), &result);
     int code = 1;
@@ -456,6 +460,7 @@ int RunTremora(StartOptions options)
             }
         } watch;
         t->Form1->installEventFilter(&watch);
+        ArmBenchmarkQuitWhenIdle(*t->Form1);
         code = 0;
         if (g_endSignalled || g_ending)
             EndWithoutAsking();

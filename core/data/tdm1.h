@@ -79,6 +79,7 @@ public:
 
 private:
     void MakeSafetyCopy(bool keepExisting);
+    void AddMissingIndexes();
     void UpdateReorg();
 
     DataFolders folders_;

@@ -1,0 +1,354 @@
+#include "evaluation/evaluation_model.h"
+
+#include <algorithm>
+
+#include "core/records/label_tables.h"
+#include "core/records/type_codes.h"
+#include "evaluation/evaluation_text.h"
+#include "platform/common/numbers.h"
+#include "platform/common/rounding.h"
+
+namespace t6 {
+
+std::int32_t LoadedMeasurement::ZoomClass() const
+{
+    const int z = std::clamp<int>(Zoom, 1, 10);
+    return ZoomClassTable[std::size_t(z)];
+}
+
+TrialReplaySettings EvaluationReplaySettings(const LoadedMeasurement& m, const PipelineConfig& base, int firstBlock)
+{
+    TrialReplaySettings s;
+    s.Pipeline = base;
+    s.Pipeline.StatisticsType = m.StatisticsType;
+    s.Pipeline.SensorMap[0] = m.Axes;
+    s.Pipeline.Zoom = std::clamp<int>(m.Zoom, 1, 10);
+    s.Pipeline.SampleRateHz = m.RateHz > 0 ? m.RateHz : 50;
+    s.ChannelMask = m.ChannelMask;
+    s.FirstBlock = std::max(firstBlock, 0);
+    s.CountQuadrants = true;
+    s.RunStatistics = true;
+    return s;
+}
+
+TrialReplay ReplayStoredTrial(const LoadedMeasurement& m, int k, const TrialReplaySettings& settings,
+                              const ReplaySampleCallback& onSample)
+{
+    if (k < 1 || k > m.TrialCount())
+        return ReplayTrial(QByteArrayView(), settings);
+    return ReplayTrial(QByteArrayView(m.Trials[std::size_t(k - 1)].Blocks), settings, onSample);
+}
+
+LoadedMeasurement LoadMeasurement(const EvaluationRow& row, const std::optional<EvaluationDevice>& device,
+                                  const PipelineConfig& base)
+{
+    LoadedMeasurement m;
+    m.Row = row;
+    m.Device = device;
+    m.StatisticsType = EvaluatedType(row.Typ);
+    m.Points.fill(-1);
+    m.Frequency.fill(-1.0);
+    m.CoordFactor.fill(-1.0);
+
+    StoredMeasurementResult read = ReadStoredMeasurement(row.Typ, row.Daten, row.Header);
+    if (!read.ok() || row.Typ == TypeKoordinationCheck) {
+        m.Damaged = true;
+        m.DamageText = read.ok() ? EvalText(QT_TRANSLATE_NOOP("TAuswert_Form",
+                                                              "Diese Messart kann nicht ausgewertet werden."))
+                                 : read.Error;
+        return m;
+    }
+    m.Trials = std::move(read.Measurement->Trials);
+    if (!m.Trials.empty() && m.Trials.front().Header) {
+        const TrialHeader& h = *m.Trials.front().Header;
+        m.HasHeader = true;
+        m.ChannelMask = h.SensorMask;
+        m.Axes = h.Axes;
+        m.Duration = h.DurationSec;
+        m.Zoom = h.Zoom;
+        m.RateHz = h.SampleRateHz();
+    }
+    const TrialReplaySettings settings = EvaluationReplaySettings(m, base);
+    for (int k = 1; k <= m.TrialCount(); ++k) {
+        if (!m.HasData(k))
+            continue;
+        const TrialReplay r = ReplayStoredTrial(m, k, settings);
+        const TStat& stat = r.State.Stats[0];
+        m.Points[std::size_t(k)] = stat.Punkte.Punkte;
+        m.Frequency[std::size_t(k)] = stat.Frequenz;
+        m.CoordFactor[std::size_t(k)] = stat.Koordinationsfaktor;
+    }
+    return m;
+}
+
+// --- Thumbnail layout --------------------------------------------------------
+
+ThumbnailLayout LayoutThumbnails(std::int32_t statisticsType, int n)
+{
+    ThumbnailLayout l;
+    if (n <= 1)
+        return l;
+    n = std::min(n, kEvaluationMaxTrials);
+    l.LeftColumn = true;
+    l.TrialLine = true;
+    if (statisticsType == TypeStavolinSKT) {
+        l.RightColumn = true;
+        for (int k = 1; k <= n; ++k)
+            l.Heights[std::size_t(k % 2 == 0 ? k : k + 20)] = kThumbnailHeight;
+        if (n >= 5)
+            l.RightSpacer = kThumbnailSpacer;
+        if (n >= 6)
+            l.LeftSpacer = kThumbnailSpacer;
+    } else {
+        for (int k = 1; k <= n; ++k)
+            l.Heights[std::size_t(k)] = kThumbnailHeight;
+    }
+    return l;
+}
+
+// --- Selection and means -----------------------------------------------------
+
+void TrialSelection::Reset()
+{
+    Selected.fill(false);
+    Selected[1] = true;
+    SelectedTrial = 1;
+}
+
+int TrialSelection::Count(int trialCount) const
+{
+    int c = 0;
+    for (int k = 1; k <= std::min(trialCount, kEvaluationMaxTrials); ++k)
+        c += Selected[std::size_t(k)] ? 1 : 0;
+    return c;
+}
+
+void TrialSelection::Click(int trial, bool shift, int trialCount)
+{
+    if (trial < 1 || trial > kEvaluationMaxTrials)
+        return;
+    const int c = Count(trialCount);
+    SelectedTrial = trial;
+    ShiftSelection = shift;
+    if (!shift)
+        Selected.fill(false);
+    bool& flag = Selected[std::size_t(trial)];
+    if (c > 1 || (c == 1 && !flag) || !shift)
+        flag = !flag;
+    // A plain click always leaves the clicked trial selected alone; c = 0
+    // (nothing selected yet) selects it too.
+    if (!shift || c == 0)
+        flag = true;
+}
+
+std::optional<int> MeanPercent(std::int64_t sum, int count)
+{
+    if (count <= 0)
+        return std::nullopt;
+    return RoundEven(double(sum) / count / 10.0);
+}
+
+EvaluationMeans ComputeMeans(const LoadedMeasurement& m, const TrialSelection& selection)
+{
+    std::int64_t sumAll = 0, sumRight = 0, sumLeft = 0, sumSel = 0;
+    int nAll = 0, nRight = 0, nLeft = 0, nSel = 0;
+    for (int k = 1; k <= std::min(m.TrialCount(), kEvaluationMaxTrials); ++k) {
+        const int p = m.Points[std::size_t(k)];
+        if (p < 0)
+            continue;
+        if (selection.Selected[std::size_t(k)]) {
+            sumSel += p;
+            ++nSel;
+        }
+        if (m.IsPractice(k))
+            continue;
+        sumAll += p;
+        ++nAll;
+        if (k % 2 == 1) {
+            sumRight += p;
+            ++nRight;
+        } else {
+            sumLeft += p;
+            ++nLeft;
+        }
+    }
+    return EvaluationMeans{MeanPercent(sumSel, nSel), MeanPercent(sumAll, nAll), MeanPercent(sumRight, nRight),
+                           MeanPercent(sumLeft, nLeft)};
+}
+
+TrialLine MakeTrialLine(const LoadedMeasurement& m, const TrialSelection& selection)
+{
+    int withData = 0;
+    int only = 0;
+    for (int k = 1; k <= std::min(m.TrialCount(), kEvaluationMaxTrials); ++k)
+        if (selection.Selected[std::size_t(k)] && m.Points[std::size_t(k)] >= 0) {
+            ++withData;
+            only = k;
+        }
+    const QString trialFormat = EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Teilmessung %1"));
+    TrialLine line;
+    if (withData == 1) {
+        // The trial still selected, which after a Shift click that removed
+        // another one is not the trial last clicked.
+        line.Trial = trialFormat.arg(only);
+        line.Score = QStringLiteral("| %1: %2%")
+                         .arg(EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Stabilität")))
+                         .arg(RoundEven(m.Points[std::size_t(only)] / 10.0));
+    } else if (withData > 1) {
+        line.Trial = EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Mehrere Messdurchgänge ausgewählt"));
+    } else {
+        int shown = selection.SelectedTrial;
+        if (selection.Count(kEvaluationMaxTrials) == 1)
+            for (int k = 1; k <= kEvaluationMaxTrials; ++k)
+                if (selection.Selected[std::size_t(k)])
+                    shown = k;
+        line.Trial = trialFormat.arg(shown);
+        line.Score = QStringLiteral("| ") + EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "ungültig"));
+    }
+    return line;
+}
+
+QString PercentText(const std::optional<int>& percent)
+{
+    return percent ? QStringLiteral("%1%").arg(*percent) : QStringLiteral("-");
+}
+
+// --- Facts panel -------------------------------------------------------------
+
+EvaluationFacts MakeFacts(const LoadedMeasurement& m, const LabelTables& labels)
+{
+    EvaluationFacts f;
+    f.Date = m.Row.Datum.isValid() ? FormatDateTime(m.Row.Datum) : QString();
+    const QString painCaption = EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Schmerzen nach NRS:"));
+    if (m.Row.Schmerzen && *m.Row.Schmerzen != -1)
+        f.Pain = QStringLiteral("%1 %2").arg(painCaption).arg(*m.Row.Schmerzen);
+    else
+        f.Pain = QStringLiteral("%1 %2").arg(painCaption, EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "k.A.")));
+    if (m.Device) {
+        f.DeviceRow = true;
+        f.Device = QStringLiteral("%1: %2").arg(EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Gerät")), m.Device->Name);
+        if (m.Device->Riegel && m.Row.Riegeleinstellung) {
+            f.LatchRow = true;
+            f.Latch = LabelAt(labels.LatchNames, *m.Row.Riegeleinstellung);
+        }
+    }
+    f.Duration = QStringLiteral("%1s").arg(m.Duration);
+    f.Zoom = LabelAt(labels.ZoomNames, m.ZoomClass());
+    const int n = m.TrialCount();
+    const QString stability = EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Stabilität"));
+    if (n <= 1) {
+        f.Procedure = EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Einzelmessung"));
+        f.OverallCaption = QStringLiteral("%1:").arg(stability);
+    } else {
+        f.SelectedRow = true;
+        f.OverallCaption
+            = QStringLiteral("%1 %2:").arg(stability, EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "gesamt")));
+        const std::int32_t t = m.StatisticsType;
+        if (t == TypeStavolinSKT) {
+            f.Procedure = EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "StavoKybernetikTest"));
+            f.DurationRow = false;
+            f.SideRows = true;
+        } else {
+            // Every multi-trial kind shows its number of trials (the kinds of
+            // several plots included).
+            f.Procedure = QStringLiteral("%1 %2").arg(n).arg(
+                EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Messdurchgänge")));
+            if (m.Row.Pause) {
+                f.PauseRow = true;
+                f.Pause = QStringLiteral("%1s").arg(*m.Row.Pause);
+            }
+        }
+    }
+    if (m.Row.Fehler) {
+        f.ErrorsRow = true;
+        f.Errors = QStringLiteral("%1 %2").arg(*m.Row.Fehler).arg(EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Fehler")));
+    }
+    return f;
+}
+
+QString ProgressLinkText(const QString& patientName)
+{
+    return QStringLiteral("%1\n%2%3\n%4")
+        .arg(EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Messungen")),
+             EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "von ")), patientName,
+             EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "im zeitlichen Verlauf")));
+}
+
+// --- Chart numbers -----------------------------------------------------------
+
+std::array<int, 4> QuadrantShares(const std::array<std::int32_t, 4>& q)
+{
+    double w = 0;
+    for (std::int32_t c : q)
+        w += std::max<std::int32_t>(c, 0);
+    if (w <= 0)
+        return {25, 25, 25, 25};
+    std::array<int, 4> p{};
+    int left = 100;  // share still to be given
+    for (int i = 0; i < 3; ++i) {
+        if (w <= 0 || left <= 0) {
+            p[std::size_t(i)] = 0;
+            continue;
+        }
+        const double c = std::max<std::int32_t>(q[std::size_t(i)], 0);
+        const int share = std::clamp(RoundEven(c / w * left), 0, left);
+        // The counts this share stands for leave the rest.
+        w -= RoundEven(double(share) / left * w);
+        left -= share;
+        p[std::size_t(i)] = share;
+    }
+    p[3] = left;
+    return p;
+}
+
+std::optional<ChartTimeBar> MakeTimeBar(int width, int durationSec)
+{
+    if (width <= 0 || durationSec <= 0)
+        return std::nullopt;
+    const int m = std::max(width / 10, 100);
+    int k = 1;
+    int len = 0;
+    // k grows by whole seconds past 1 s; a bar longer than the chart is
+    // never drawn, so the search ends there at the latest.
+    for (;;) {
+        len = RoundEven(double(width) / durationSec * k / 10.0);
+        if (len >= m)
+            break;
+        if (k < 10)
+            ++k;
+        else
+            k += 10;
+        if (std::int64_t(k) > std::int64_t(durationSec) * 10 + 10)
+            return std::nullopt;
+    }
+    ChartTimeBar bar;
+    bar.Tenths = k;
+    bar.Length = len;
+    bar.Label = k < 10 ? QStringLiteral("%1 sec").arg(NumberLocale().toString(k / 10.0, 'f', 1))
+                       : QStringLiteral("%1 sec").arg(k / 10);
+    return bar;
+}
+
+double ChartScale(std::int32_t t, int zoom)
+{
+    const std::size_t z = std::size_t(std::clamp(zoom, 1, 10));
+    if (IsSeatType(t))
+        return ZoomScaleSeat[z] / 3.0 * 4.0;
+    if (t == TypeDovrana2fach)
+        return ZoomScaleBoard[z] / 3.0;
+    return ZoomScalePlatform[z] / 3.0 * 4.0;
+}
+
+QColor TrialColor(int k)
+{
+    static const std::array<QColor, 21> colors{
+        QColor(0, 0, 0),       QColor(0, 0, 255),     QColor(255, 0, 0),     QColor(255, 0, 255),
+        QColor(0, 0, 128),     QColor(128, 0, 0),     QColor(0, 0, 0),       QColor(0, 128, 0),
+        QColor(0, 255, 255),   QColor(128, 128, 0),   QColor(0, 128, 128),   QColor(128, 128, 128),
+        QColor(0, 255, 0),     QColor(192, 220, 192), QColor(255, 255, 0),   QColor(166, 202, 240),
+        QColor(255, 251, 240), QColor(192, 192, 192), QColor(255, 255, 255), QColor(213, 170, 211),
+        QColor(211, 182, 171)};
+    return colors[std::size_t(std::clamp(k, 0, 20))];
+}
+
+}  // namespace t6

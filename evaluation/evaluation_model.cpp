@@ -276,31 +276,6 @@ QString ProgressLinkText(const QString& patientName)
 
 // --- Chart numbers -----------------------------------------------------------
 
-std::array<int, 4> QuadrantShares(const std::array<std::int32_t, 4>& q)
-{
-    double w = 0;
-    for (std::int32_t c : q)
-        w += std::max<std::int32_t>(c, 0);
-    if (w <= 0)
-        return {25, 25, 25, 25};
-    std::array<int, 4> p{};
-    int left = 100;  // share still to be given
-    for (int i = 0; i < 3; ++i) {
-        if (w <= 0 || left <= 0) {
-            p[std::size_t(i)] = 0;
-            continue;
-        }
-        const double c = std::max<std::int32_t>(q[std::size_t(i)], 0);
-        const int share = std::clamp(RoundEven(c / w * left), 0, left);
-        // The counts this share stands for leave the rest.
-        w -= RoundEven(double(share) / left * w);
-        left -= share;
-        p[std::size_t(i)] = share;
-    }
-    p[3] = left;
-    return p;
-}
-
 std::optional<ChartTimeBar> MakeTimeBar(int width, int durationSec)
 {
     if (width <= 0 || durationSec <= 0)

@@ -18,6 +18,7 @@
 #include "core/acquisition/pipeline.h"
 #include "core/records/records.h"
 #include "measure/platform/measurement_record.h"
+#include "measure/platform/plot_scale.h"
 #include "measure/platform/trial_replay.h"
 
 namespace t6 {
@@ -187,9 +188,8 @@ QString ProgressLinkText(const QString& patientName);
 
 // --- Chart numbers -----------------------------------------------------------
 
-// Quadrant shares of the corner labels: they add up to 100 and none is
-// negative; all four are 25 when nothing was counted.
-std::array<int, 4> QuadrantShares(const std::array<std::int32_t, 4>& counters);
+// Quadrant shares of the corner labels: QuadrantShares of the live plots
+// (they add up to 100, none is negative, 25 each when nothing was counted).
 
 // The time-scale bar of the time chart: k tenths of a second, len pixels.
 struct ChartTimeBar {

@@ -281,25 +281,29 @@ std::optional<ChartTimeBar> MakeTimeBar(int width, int durationSec)
     if (width <= 0 || durationSec <= 0)
         return std::nullopt;
     const int m = std::max(width / 10, 100);
-    int k = 1;
-    int len = 0;
-    // k grows by whole seconds past 1 s; a bar longer than the chart is
-    // never drawn, so the search ends there at the latest.
-    for (;;) {
-        len = RoundEven(double(width) / durationSec * k / 10.0);
+    const double perTenth = double(width) / durationSec / 10.0;
+    std::int64_t k = 1;
+    std::int64_t len = 0;
+    // Tenths 1..9 first, then whole seconds; the search for the seconds
+    // starts just below the answer, so a long trial on a narrow chart ends
+    // as quickly as a short one.
+    for (; k < 10; ++k) {
+        len = RoundEven64(perTenth * double(k));
         if (len >= m)
             break;
-        if (k < 10)
-            ++k;
-        else
-            k += 10;
-        if (std::int64_t(k) > std::int64_t(durationSec) * 10 + 10)
+    }
+    if (k >= 10) {
+        std::int64_t sec = std::max<std::int64_t>(1, std::int64_t(m / (perTenth * 10.0)) - 1);
+        while ((len = RoundEven64(perTenth * 10.0 * double(sec))) < m)
+            ++sec;
+        if (sec > 100000000)
             return std::nullopt;
+        k = sec * 10;
     }
     ChartTimeBar bar;
-    bar.Tenths = k;
-    bar.Length = len;
-    bar.Label = k < 10 ? QStringLiteral("%1 sec").arg(NumberLocale().toString(k / 10.0, 'f', 1))
+    bar.Tenths = int(k);
+    bar.Length = int(std::min<std::int64_t>(len, width));
+    bar.Label = k < 10 ? QStringLiteral("%1 sec").arg(NumberLocale().toString(double(k) / 10.0, 'f', 1))
                        : QStringLiteral("%1 sec").arg(k / 10);
     return bar;
 }

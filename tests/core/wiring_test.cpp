@@ -87,7 +87,7 @@ TEST_F(WiringTest, MenuBarAboutBoxFilterAndSettingsDialog)
     EXPECT_TRUE(w.Actions().IsEnabled("Stavolin_XY"));
     EXPECT_TRUE(w.Actions().IsEnabled("Einstellungen"));
     EXPECT_TRUE(w.Actions().IsEnabled("Filterkriterien"));
-    EXPECT_FALSE(w.Actions().IsEnabled("Auswert"));
+    EXPECT_TRUE(w.Actions().IsEnabled("Auswert"));  // the evaluation window exists
     EXPECT_TRUE(w.ui().rkGlassButton1->isEnabled());
 
     // The about box is the splash window, registered for "Informationen über Tremora 6".

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "core/acquisition/pipeline.h"
+#include "core/records/type_codes.h"
 #include "evaluation/evaluation_charts.h"
 #include "evaluation/evaluation_model.h"
 #include "evaluation/result_page.h"

@@ -49,6 +49,13 @@ ChartPictures LoadChartPictures(const PictureList* list)
     return p;
 }
 
+TrialReplaySettings ChartReplaySettings(const LoadedMeasurement& m, const PipelineConfig& base, int firstBlock)
+{
+    TrialReplaySettings s = EvaluationReplaySettings(m, base, firstBlock);
+    s.RunStatistics = false;
+    return s;
+}
+
 TrialReplay ReplayTargetInto(Canvas& canvas, const ChartContext& ctx, int k, int lastX, int lastY)
 {
     const LoadedMeasurement& m = *ctx.Measurement;

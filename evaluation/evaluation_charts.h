@@ -23,10 +23,15 @@ ChartPictures LoadChartPictures(const PictureList* pictures);
 
 struct ChartContext {
     const LoadedMeasurement* Measurement = nullptr;
-    TrialReplaySettings Settings;  // EvaluationReplaySettings of the measurement
+    TrialReplaySettings Settings;  // ChartReplaySettings of the measurement
     bool Bezier = false;           // the settings flag "splines"
     ChartPictures Pictures;
 };
+
+// The replay settings of the pictures: those of the scores without the
+// statistics, which a drawing does not read (the scores come from the load,
+// the corner shares from the replay's quadrant counts).
+TrialReplaySettings ChartReplaySettings(const LoadedMeasurement& m, const PipelineConfig& base, int firstBlock = 0);
 
 // Replays trial k and draws its path into a target picture of
 // (lastX + 1) x (lastY + 1) pixels; returns the replay (score in

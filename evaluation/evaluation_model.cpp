@@ -40,7 +40,7 @@ TrialReplay ReplayStoredTrial(const LoadedMeasurement& m, int k, const TrialRepl
 }
 
 LoadedMeasurement LoadMeasurement(const EvaluationRow& row, const std::optional<EvaluationDevice>& device,
-                                  const PipelineConfig& base)
+                                  const PipelineConfig& base, int firstBlock)
 {
     LoadedMeasurement m;
     m.Row = row;
@@ -68,7 +68,7 @@ LoadedMeasurement LoadMeasurement(const EvaluationRow& row, const std::optional<
         m.Zoom = h.Zoom;
         m.RateHz = h.SampleRateHz();
     }
-    const TrialReplaySettings settings = EvaluationReplaySettings(m, base);
+    const TrialReplaySettings settings = EvaluationReplaySettings(m, base, firstBlock);
     for (int k = 1; k <= m.TrialCount(); ++k) {
         if (!m.HasData(k))
             continue;

@@ -92,7 +92,7 @@ struct LoadedMeasurement {
 // every trial with data is replayed once for its score (base carries the
 // program's smoothing and filter settings).
 LoadedMeasurement LoadMeasurement(const EvaluationRow& row, const std::optional<EvaluationDevice>& device,
-                                  const PipelineConfig& base);
+                                  const PipelineConfig& base, int firstBlock = 0);
 
 // The replay settings of every trial of the measurement: trial 1's axes,
 // zoom, rate and sensor mask over base, the kind's rules, and the first

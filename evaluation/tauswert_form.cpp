@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include "core/acquisition/acquisition_tick.h"
@@ -124,7 +125,7 @@ ChartContext TAuswert_Form::Context() const
 {
     ChartContext ctx;
     ctx.Measurement = &measurement_;
-    ctx.Settings = EvaluationReplaySettings(measurement_, BaseConfig(), svc_.State->ReplayFirstRecord);
+    ctx.Settings = ChartReplaySettings(measurement_, BaseConfig(), svc_.State->ReplayFirstRecord);
     ctx.Bezier = svc_.State->ProgramSettings.Bezier;
     ctx.Pictures = pictures_;
     return ctx;
@@ -290,7 +291,11 @@ void TAuswert_Form::FormResize()
     // The tab control fills the rest; its page holds the trial line, the
     // thumbnail columns and the large chart.
     ui_->TabControl1->setGeometry(5, 5, std::max(px - 10, 100), height() - 10);
-    const QRect page = ui_->TabControl1->currentWidget()->geometry().translated(ui_->TabControl1->pos());
+    // The page below the tab bar, inside the tab control's frame.
+    const QRect tabs = ui_->TabControl1->geometry();
+    const int barHeight = ui_->TabControl1->tabBar()->sizeHint().height();
+    const QRect page = QRect(QPoint(tabs.left() + 2, tabs.top() + barHeight + 2),
+                             QPoint(tabs.right() - 2, tabs.bottom() - 2));
     int top = page.top();
     if (ui_->Panel3->isVisibleTo(this)) {
         ui_->Panel3->setGeometry(page.left(), top, page.width(), 35);
@@ -403,7 +408,7 @@ void TAuswert_Form::LMDLabel17Click()
             EvaluationRow row;
             std::optional<EvaluationDevice> device;
             if (ReadRow(row, device)) {
-                measurement_ = LoadMeasurement(row, device, BaseConfig());
+                measurement_ = LoadMeasurement(row, device, BaseConfig(), st.ReplayFirstRecord);
                 st.LoadedDate = ToDelphiDateTime(row.Datum);
                 selection_.Reset();
                 selection_.ShiftSelection = false;

@@ -75,7 +75,7 @@ void BM_OpenAndReplay(benchmark::State& state)
         const LoadedMeasurement m = LoadMeasurement(row, std::nullopt, Base());
         ChartContext ctx;
         ctx.Measurement = &m;
-        ctx.Settings = EvaluationReplaySettings(m, Base());
+        ctx.Settings = ChartReplaySettings(m, Base());
         TrialSelection sel;
         sel.Reset();
         for (int k = 1; k <= 20; ++k) {
@@ -87,6 +87,16 @@ void BM_OpenAndReplay(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenAndReplay)->Unit(benchmark::kMillisecond);
+
+void BM_OpenOnly(benchmark::State& state)
+{
+    const EvaluationRow row = Row(20, 60, 0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadMeasurement(row, std::nullopt, Base()).Points);
+}
+BENCHMARK(BM_OpenOnly)->Unit(benchmark::kMillisecond);
+
+
 
 void BM_ReplayBlocksOnly(benchmark::State& state)
 {

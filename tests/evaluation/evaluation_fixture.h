@@ -13,6 +13,9 @@
 #include "measure/platform/measurement_record.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
+#include "platform/media/picture_list.h"
+#include "platform/registry/registry_store.h"
+#include "core/settings/settings.h"
 #include "test_database.h"
 #include "test_support.h"
 
@@ -91,8 +94,13 @@ protected:
         st.CurrentPatient = 5;
         dm.Patienten.setSql(QStringLiteral("Select * from Patienten where Counter = 5"));
         dm.Patienten.open();
+        // The program's picture list when the build made it (backgrounds).
+        QString error;
+        pictures.load(QStringLiteral(T6_BINARY_DIR "/bin/Tremora.pnl"), &error);
         t6::EvaluationServices s;
         s.State = &st;
+        s.Pictures = &pictures;
+        s.Registry = &store;
         s.Data = &dm;
         s.OeffnePatient = [this] { st.PickedPatient = pickPatient; };
         s.PickMeasurement = [this] { st.SelectedMeasurement = pickMeasurement; };
@@ -132,6 +140,8 @@ protected:
     t6test::MessageRecorder messages;
     t6::TDM1 dm;
     t6::AcquisitionState st;
+    t6::PictureList pictures;
+    t6::RegistryStore store{QString::fromLatin1(t6::ProgramKey), tmp.file("Tremora6.reg")};
     std::unique_ptr<t6::TAuswert_Form> form;
     int pickPatient = 5;
     int pickMeasurement = 0;

@@ -297,7 +297,7 @@ TEST(EvaluationCharts, TargetChartDrawsTheSelectedTrialsInTheirColours)
     const LoadedMeasurement m = Load(100, Trials({1500, 2500}));
     ChartContext ctx;
     ctx.Measurement = &m;
-    ctx.Settings = EvaluationReplaySettings(m, BaseConfig());
+    ctx.Settings = ChartReplaySettings(m, BaseConfig());
     TrialSelection s;
     s.Reset();
     s.Click(2, true, 2);
@@ -326,7 +326,7 @@ TEST(EvaluationCharts, PracticeLabelsOnThumbnailsAndNoScoreForAnEmptyTrial)
     const LoadedMeasurement m = Load(103, trials);
     ChartContext ctx;
     ctx.Measurement = &m;
-    ctx.Settings = EvaluationReplaySettings(m, BaseConfig());
+    ctx.Settings = ChartReplaySettings(m, BaseConfig());
     TrialSelection s;
     s.Reset();
     const auto texts = [&](int k, bool time) {

@@ -138,6 +138,22 @@ TEST_F(EvaluationWindowTest, FiveTrialsFromTheTileWithShiftSelection)
     EXPECT_EQ(st.MeasurementType, 0);
 }
 
+TEST_F(EvaluationWindowTest, TheAxisValueIsReadOnShowAndWrittenBackUnchanged)
+{
+    // Missing: the default entries (0, 1, 2, 0, 0, 0, 0) are written back.
+    form->show();
+    form->close();
+    EXPECT_EQ(ReadAxisConfig(store, "StavolinXYAxisConfig", AxisConfig{}), WindowDefaultAxisConfig());
+    // A stored value (the platform XY window's) stays as it was.
+    AxisConfig swapped = WindowDefaultAxisConfig();
+    swapped[0] = AxisEntry{1, 0, 2, 1, 0, 0, 0};
+    WriteAxisConfig(store, "StavolinXYAxisConfig", swapped);
+    form->show();
+    form->close();
+    EXPECT_EQ(ReadAxisConfig(store, "StavolinXYAxisConfig", AxisConfig{}), swapped);
+    EXPECT_EQ(EncodeAxisConfig(ReadAxisConfig(store, "StavolinXYAxisConfig", AxisConfig{})).size(), 28);
+}
+
 TEST_F(EvaluationWindowTest, MenuEntryAsksForPatientAndMeasurement)
 {
     const int counter = AddRow(101, Blobs(Trials({1500})));
@@ -301,4 +317,28 @@ TEST_F(EvaluationWindowTest, ReplaysLeaveARunningMeasurementUntouched)
     RecordingCanvasFactory canvases;
     form->ResultDocument(QString(), canvases);
     EXPECT_EQ(Snapshot(st), before);
+}
+
+// Pictures for the README: T6_SCREENSHOT_DIR names a folder (run under
+// xvfb-run for real fonts).
+TEST_F(EvaluationWindowTest, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("T6_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "T6_SCREENSHOT_DIR not set";
+    rtest::OpenerSpy opener;
+    st.CustomerHeaderData.SetLine(0, "Praxis für Physiotherapie");
+    st.CustomerHeaderData.SetLine(1, "Dr. Anna Beispiel");
+    st.CustomerHeaderData.SetLine(2, "Ringstraße 12, 89073 Ulm");
+    const int counter = AddRow(100, Blobs(Trials({900, 1500, 2200, 2800, 3500}, 10), 10, 4),
+                               {{"FEHLER", 1}, {"PAUSE", 5}, {"SCHMERZEN", 3}, {"GERAET", 20001}, {"RIEGELEINSTELLUNG", 0}});
+    OpenFromTile(counter);
+    form->resize(1280, 860);
+    form->Vorschau1Click(3, true);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(dir + "/evaluation-window.png"));
+    form->rkGlassButton2Click();
+    ASSERT_FALSE(form->LastPrint().isEmpty());
+    rtest::Run("pdftoppm", {"-png", "-r", "110", "-singlefile", form->LastPrint(), dir + "/result-page"});
 }

@@ -36,7 +36,18 @@ TrialReplay ReplayStoredTrial(const LoadedMeasurement& m, int k, const TrialRepl
 {
     if (k < 1 || k > m.TrialCount())
         return ReplayTrial(QByteArrayView(), settings);
-    return ReplayTrial(QByteArrayView(m.Trials[std::size_t(k - 1)].Blocks), settings, onSample);
+    const StoredTrial& trial = m.Trials[std::size_t(k - 1)];
+    if (!trial.Header)
+        return ReplayTrial(QByteArrayView(trial.Blocks), settings, onSample);
+    // A trial is scored with the axes, zoom, rate and sensor it was taken
+    // with, as the measurement window scored it (a series may change the
+    // zoom between trials); the pictures keep trial 1's scale.
+    TrialReplaySettings own = settings;
+    own.Pipeline.SensorMap[0] = trial.Header->Axes;
+    own.Pipeline.Zoom = trial.Header->Zoom;
+    own.Pipeline.SampleRateHz = trial.Header->SampleRateHz();
+    own.ChannelMask = trial.Header->SensorMask;
+    return ReplayTrial(QByteArrayView(trial.Blocks), own, onSample);
 }
 
 LoadedMeasurement LoadMeasurement(const EvaluationRow& row, const std::optional<EvaluationDevice>& device,

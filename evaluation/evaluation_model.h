@@ -102,8 +102,9 @@ TrialReplaySettings EvaluationReplaySettings(const LoadedMeasurement& m, const P
 
 // The one replay of a stored trial for the evaluation, the result page and
 // the progress pictures: trial k (1-based) through the pipeline on a fresh
-// state with statistics on channel 0; onSample draws. Trial numbers outside
-// the measurement replay nothing.
+// state with statistics on channel 0 (when settings ask for them), with the
+// axes, zoom, rate and sensor of trial k's own header where it has one;
+// onSample draws. Trial numbers outside the measurement replay nothing.
 TrialReplay ReplayStoredTrial(const LoadedMeasurement& m, int k, const TrialReplaySettings& settings,
                               const ReplaySampleCallback& onSample = {});
 

@@ -361,3 +361,29 @@ TEST(EvaluationCharts, PracticeLabelsOnThumbnailsAndNoScoreForAnEmptyTrial)
     for (const QString& t : texts(6, false))
         EXPECT_FALSE(t.endsWith('%')) << t.toStdString();
 }
+
+TEST(EvaluationLoad, EachTrialIsScoredAtTheZoomItWasTakenWith)
+{
+    // A series whose zoom changed before trial 2: the measurement window
+    // scored trial 2 at zoom 10, and so does the evaluation.
+    const std::vector<QByteArray> trials = Trials({1500, 1500});
+    EvaluationRow row;
+    row.Counter = 1;
+    row.Typ = 100;
+    row.Daten = EncodeDatenBlob(trials);
+    row.Header = EncodeHeaderBlob({Header(3, 4), Header(3, 10)});
+    const LoadedMeasurement m = LoadMeasurement(row, std::nullopt, BaseConfig());
+    EXPECT_EQ(m.Zoom, 4);  // the pictures keep trial 1's scale
+    PipelineConfig cfg = BaseConfig();
+    cfg.StatisticsType = 100;
+    cfg.SampleRateHz = 50;
+    cfg.SensorMap[0] = WindowDefaultAxisConfig();
+    ReplayOptions o;
+    o.ChannelMask = 1;
+    cfg.Zoom = 10;
+    const int atOwnZoom = ReplayBlocks(cfg, trials[1], o).Stats[0].Punkte.Punkte;
+    cfg.Zoom = 4;
+    const int atFirstZoom = ReplayBlocks(cfg, trials[1], o).Stats[0].Punkte.Punkte;
+    ASSERT_NE(atOwnZoom, atFirstZoom) << "the fixture should depend on the zoom";
+    EXPECT_EQ(m.Points[2], atOwnZoom);
+}

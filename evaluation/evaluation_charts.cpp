@@ -15,10 +15,13 @@ const QColor kSilver(192, 192, 192);
 const QColor kButtonShadow(160, 160, 160);
 const QColor kSelectedBack(183, 219, 255);
 
-QString PracticeWord() { return EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Übung")); }
+QString PracticeWord()
+{
+    return EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Übung"));
+}
 
 void SetFont(Canvas& c, int size, const QColor& color = Qt::black, bool bold = false,
-             const QString& family = QStringLiteral("Arial"))
+    const QString& family = QStringLiteral("Arial"))
 {
     CanvasFont f;
     f.family = family;
@@ -37,15 +40,15 @@ void PracticeOverlay(Canvas& c, int size, int cy)
     c.TextOut(c.Width() / 2 - c.TextWidth(word) / 2, cy - c.TextHeight(word) / 2, word);
 }
 
-}  // namespace
+} // namespace
 
 ChartPictures LoadChartPictures(const PictureList* list)
 {
     ChartPictures p;
     if (!list)
         return p;
-    p.Target = {list->image(pic::TargetLow), list->image(pic::TargetMedium), list->image(pic::TargetHigh)};
-    p.Strips = {list->image(pic::StripsLow), list->image(pic::StripsMedium), list->image(pic::StripsHigh)};
+    p.Target = { list->image(pic::TargetLow), list->image(pic::TargetMedium), list->image(pic::TargetHigh) };
+    p.Strips = { list->image(pic::StripsLow), list->image(pic::StripsMedium), list->image(pic::StripsHigh) };
     return p;
 }
 
@@ -61,7 +64,7 @@ TrialReplay ReplayTargetInto(Canvas& canvas, const ChartContext& ctx, int k, int
     const LoadedMeasurement& m = *ctx.Measurement;
     const double c = ChartScale(m.StatisticsType, m.Zoom);
     canvas.SetPen(TrialColor(k), 1);
-    std::array<QPoint, 4> spline{};
+    std::array<QPoint, 4> spline {};
     int counter = 0;
     return ReplayStoredTrial(m, k, ctx.Settings, [&](const ReplayedSample& s) {
         const int px = RoundEven(s.Value.X / 16384.0 * lastX / 2.0 / c) + lastX / 2;
@@ -90,14 +93,14 @@ TrialReplay ReplayTimeInto(Canvas& canvas, const ChartContext& ctx, int k, int l
     canvas.SetPen(TrialColor(k), 1);
     QPoint last;
     int n = 0;
-    std::array<QPoint, 4> splineX{}, splineY{};
+    std::array<QPoint, 4> splineX {}, splineY {};
     const QRect clipX(QPoint(0, 2), QPoint(lastX, lastY / 2 - 2));
     const QRect clipY(QPoint(0, lastY / 2 + 2), QPoint(lastX, lastY / 2 + lastY - 2));
     const int zeroX = lastY / 4;
     const int zeroY = RoundEven(lastY / 4.0 * 3);
     TrialReplay r = ReplayStoredTrial(m, k, ctx.Settings, [&](const ReplayedSample& s) {
         if (total <= 0)
-            return;  // no duration: the strips have no time axis
+            return; // no duration: the strips have no time axis
         const int dx = RoundEven(s.Value.X / 16384.0 * lastY / 2.0 / c);
         const int dy = RoundEven(s.Value.Y / 16384.0 * lastY / 2.0 / c);
         if (s.NewLine) {
@@ -168,9 +171,10 @@ void PaintThumbnail(Canvas& canvas, const ChartContext& ctx, int k, bool timeTab
     ImageCanvas buffer(s + 1, s + 1);
     const int zc = m.ZoomClass();
     if (timeTab) {
-        buffer.StretchDraw(QRect(QPoint(0, s / 16), QPoint(s, RoundEven(s / 16.0 * 7))), ctx.Pictures.Strips[std::size_t(zc)]);
+        buffer.StretchDraw(
+            QRect(QPoint(0, s / 16), QPoint(s, RoundEven(s / 16.0 * 7))), ctx.Pictures.Strips[std::size_t(zc)]);
         buffer.StretchDraw(QRect(QPoint(0, RoundEven(s / 16.0 * 9)), QPoint(s, RoundEven(s / 16.0 * 15))),
-                           ctx.Pictures.Strips[std::size_t(zc)]);
+            ctx.Pictures.Strips[std::size_t(zc)]);
     } else {
         buffer.StretchDraw(QRect(QPoint(0, 0), QPoint(s, s)), ctx.Pictures.Target[std::size_t(zc)]);
     }
@@ -232,7 +236,7 @@ std::array<int, 4> PaintTargetChart(Canvas& c, const ChartContext& ctx, const Tr
     c.LineTo(0, 0);
     if (m.Loaded())
         c.StretchDraw(QRect(QPoint(w / 8, h / 8), QPoint(7 * (w / 8), 7 * (h / 8))),
-                      ctx.Pictures.Target[std::size_t(m.ZoomClass())]);
+            ctx.Pictures.Target[std::size_t(m.ZoomClass())]);
     c.MoveTo(w / 2, 0);
     c.LineTo(w / 2, h);
     c.MoveTo(0, h / 2);
@@ -240,7 +244,7 @@ std::array<int, 4> PaintTargetChart(Canvas& c, const ChartContext& ctx, const Tr
     c.TextOut(w / 2 + 5, 5, QStringLiteral("y"));
     c.TextOut(5, h / 2 + 5, QStringLiteral("x"));
 
-    std::array<std::int32_t, 4> counters{};
+    std::array<std::int32_t, 4> counters {};
     for (int k = 1; k <= std::min(m.TrialCount(), kEvaluationMaxTrials); ++k) {
         if (!selection.Selected[std::size_t(k)])
             continue;
@@ -254,7 +258,7 @@ std::array<int, 4> PaintTargetChart(Canvas& c, const ChartContext& ctx, const Tr
     const std::array<int, 4> shares = QuadrantShares(counters);
     SetFont(c, 11);
     c.SetBrush(kSilver, BrushStyle::Clear);
-    const std::array<QPoint, 4> at{QPoint(20, 20), QPoint(w - 20, 20), QPoint(w - 20, h - 20), QPoint(20, h - 20)};
+    const std::array<QPoint, 4> at { QPoint(20, 20), QPoint(w - 20, 20), QPoint(w - 20, h - 20), QPoint(20, h - 20) };
     for (std::size_t i = 0; i < 4; ++i) {
         const QString t = QStringLiteral("%1%").arg(shares[i]);
         c.TextOut(at[i].x() - c.TextWidth(t) / 2, at[i].y() - c.TextHeight(t) / 2, t);
@@ -299,15 +303,15 @@ void PaintTimeChart(Canvas& c, const ChartContext& ctx, const TrialSelection& se
     c.SetPen(Qt::black, 1);
     if (const auto bar = MakeTimeBar(w, m.Duration)) {
         SetFont(c, 8);
-        for (const int y0 : {h / 2 - 10, h - 10}) {
+        for (const int y0 : { h / 2 - 10, h - 10 }) {
             c.MoveTo(w - bar->Length - 5, y0);
             c.LineTo(w - 5, y0);
             c.MoveTo(w - bar->Length - 5, y0 + 5);
             c.LineTo(w - bar->Length - 5, y0 - 5);
             c.MoveTo(w - 5, y0 + 5);
             c.LineTo(w - 5, y0 - 5);
-            c.TextOut(w - bar->Length / 2 - 5 - c.TextWidth(bar->Label) / 2, y0 - 1 - c.TextHeight(bar->Label),
-                      bar->Label);
+            c.TextOut(
+                w - bar->Length / 2 - 5 - c.TextWidth(bar->Label) / 2, y0 - 1 - c.TextHeight(bar->Label), bar->Label);
         }
     }
     for (int k = 1; k <= std::min(m.TrialCount(), kEvaluationMaxTrials); ++k) {
@@ -322,4 +326,4 @@ void PaintTimeChart(Canvas& c, const ChartContext& ctx, const TrialSelection& se
     }
 }
 
-}  // namespace t6
+} // namespace t6

@@ -16,15 +16,15 @@ class PictureList;
 
 // The background pictures by zoom class (0, 1, 2).
 struct ChartPictures {
-    std::array<QImage, 3> Target;  // pictures 69, 65, 67
-    std::array<QImage, 3> Strips;  // pictures 63, 59, 61
+    std::array<QImage, 3> Target; // pictures 69, 65, 67
+    std::array<QImage, 3> Strips; // pictures 63, 59, 61
 };
 ChartPictures LoadChartPictures(const PictureList* pictures);
 
 struct ChartContext {
     const LoadedMeasurement* Measurement = nullptr;
-    TrialReplaySettings Settings;  // ChartReplaySettings of the measurement
-    bool Bezier = false;           // the settings flag "splines"
+    TrialReplaySettings Settings; // ChartReplaySettings of the measurement
+    bool Bezier = false; // the settings flag "splines"
     ChartPictures Pictures;
 };
 
@@ -47,4 +47,4 @@ void PaintThumbnail(Canvas& canvas, const ChartContext& ctx, int k, bool timeTab
 std::array<int, 4> PaintTargetChart(Canvas& canvas, const ChartContext& ctx, const TrialSelection& selection);
 void PaintTimeChart(Canvas& canvas, const ChartContext& ctx, const TrialSelection& selection);
 
-}  // namespace t6
+} // namespace t6

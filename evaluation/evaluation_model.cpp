@@ -31,8 +31,8 @@ TrialReplaySettings EvaluationReplaySettings(const LoadedMeasurement& m, const P
     return s;
 }
 
-TrialReplay ReplayStoredTrial(const LoadedMeasurement& m, int k, const TrialReplaySettings& settings,
-                              const ReplaySampleCallback& onSample)
+TrialReplay ReplayStoredTrial(
+    const LoadedMeasurement& m, int k, const TrialReplaySettings& settings, const ReplaySampleCallback& onSample)
 {
     if (k < 1 || k > m.TrialCount())
         return ReplayTrial(QByteArrayView(), settings);
@@ -50,8 +50,8 @@ TrialReplay ReplayStoredTrial(const LoadedMeasurement& m, int k, const TrialRepl
     return ReplayTrial(QByteArrayView(trial.Blocks), own, onSample);
 }
 
-LoadedMeasurement LoadMeasurement(const EvaluationRow& row, const std::optional<EvaluationDevice>& device,
-                                  const PipelineConfig& base, int firstBlock)
+LoadedMeasurement LoadMeasurement(
+    const EvaluationRow& row, const std::optional<EvaluationDevice>& device, const PipelineConfig& base, int firstBlock)
 {
     LoadedMeasurement m;
     m.Row = row;
@@ -64,9 +64,9 @@ LoadedMeasurement LoadMeasurement(const EvaluationRow& row, const std::optional<
     StoredMeasurementResult read = ReadStoredMeasurement(row.Typ, row.Daten, row.Header);
     if (!read.ok() || row.Typ == TypeKoordinationCheck) {
         m.Damaged = true;
-        m.DamageText = read.ok() ? EvalText(QT_TRANSLATE_NOOP("TAuswert_Form",
-                                                              "Diese Messart kann nicht ausgewertet werden."))
-                                 : read.Error;
+        m.DamageText = read.ok()
+            ? EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Diese Messart kann nicht ausgewertet werden."))
+            : read.Error;
         return m;
     }
     m.Trials = std::move(read.Measurement->Trials);
@@ -183,8 +183,8 @@ EvaluationMeans ComputeMeans(const LoadedMeasurement& m, const TrialSelection& s
             ++nLeft;
         }
     }
-    return EvaluationMeans{MeanPercent(sumSel, nSel), MeanPercent(sumAll, nAll), MeanPercent(sumRight, nRight),
-                           MeanPercent(sumLeft, nLeft)};
+    return EvaluationMeans { MeanPercent(sumSel, nSel), MeanPercent(sumAll, nAll), MeanPercent(sumRight, nRight),
+        MeanPercent(sumLeft, nLeft) };
 }
 
 TrialLine MakeTrialLine(const LoadedMeasurement& m, const TrialSelection& selection)
@@ -262,8 +262,8 @@ EvaluationFacts MakeFacts(const LoadedMeasurement& m, const LabelTables& labels)
         } else {
             // Every multi-trial kind shows its number of trials (the kinds of
             // several plots included).
-            f.Procedure = QStringLiteral("%1 %2").arg(n).arg(
-                EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Messdurchgänge")));
+            f.Procedure
+                = QStringLiteral("%1 %2").arg(n).arg(EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Messdurchgänge")));
             if (m.Row.Pause) {
                 f.PauseRow = true;
                 f.Pause = QStringLiteral("%1s").arg(*m.Row.Pause);
@@ -272,7 +272,8 @@ EvaluationFacts MakeFacts(const LoadedMeasurement& m, const LabelTables& labels)
     }
     if (m.Row.Fehler) {
         f.ErrorsRow = true;
-        f.Errors = QStringLiteral("%1 %2").arg(*m.Row.Fehler).arg(EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Fehler")));
+        f.Errors
+            = QStringLiteral("%1 %2").arg(*m.Row.Fehler).arg(EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Fehler")));
     }
     return f;
 }
@@ -281,8 +282,8 @@ QString ProgressLinkText(const QString& patientName)
 {
     return QStringLiteral("%1\n%2%3\n%4")
         .arg(EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Messungen")),
-             EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "von ")), patientName,
-             EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "im zeitlichen Verlauf")));
+            EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "von ")), patientName,
+            EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "im zeitlichen Verlauf")));
 }
 
 // --- Chart numbers -----------------------------------------------------------
@@ -331,14 +332,12 @@ double ChartScale(std::int32_t t, int zoom)
 
 QColor TrialColor(int k)
 {
-    static const std::array<QColor, 21> colors{
-        QColor(0, 0, 0),       QColor(0, 0, 255),     QColor(255, 0, 0),     QColor(255, 0, 255),
-        QColor(0, 0, 128),     QColor(128, 0, 0),     QColor(0, 0, 0),       QColor(0, 128, 0),
-        QColor(0, 255, 255),   QColor(128, 128, 0),   QColor(0, 128, 128),   QColor(128, 128, 128),
-        QColor(0, 255, 0),     QColor(192, 220, 192), QColor(255, 255, 0),   QColor(166, 202, 240),
-        QColor(255, 251, 240), QColor(192, 192, 192), QColor(255, 255, 255), QColor(213, 170, 211),
-        QColor(211, 182, 171)};
+    static const std::array<QColor, 21> colors { QColor(0, 0, 0), QColor(0, 0, 255), QColor(255, 0, 0),
+        QColor(255, 0, 255), QColor(0, 0, 128), QColor(128, 0, 0), QColor(0, 0, 0), QColor(0, 128, 0),
+        QColor(0, 255, 255), QColor(128, 128, 0), QColor(0, 128, 128), QColor(128, 128, 128), QColor(0, 255, 0),
+        QColor(192, 220, 192), QColor(255, 255, 0), QColor(166, 202, 240), QColor(255, 251, 240), QColor(192, 192, 192),
+        QColor(255, 255, 255), QColor(213, 170, 211), QColor(211, 182, 171) };
     return colors[std::size_t(std::clamp(k, 0, 20))];
 }
 
-}  // namespace t6
+} // namespace t6

@@ -45,37 +45,40 @@ struct EvaluationRow {
 // The device row of GERAET, when there is one.
 struct EvaluationDevice {
     QString Name;
-    bool Riegel = false;  // RIEGEL reads "1"
+    bool Riegel = false; // RIEGEL reads "1"
 };
 
 // The kind whose rules apply to a stored type: 101 is evaluated as 100.
-inline std::int32_t EvaluatedType(std::int32_t typ) { return typ == 101 ? 100 : typ; }
+inline std::int32_t EvaluatedType(std::int32_t typ)
+{
+    return typ == 101 ? 100 : typ;
+}
 
 struct LoadedMeasurement {
     EvaluationRow Row;
     std::optional<EvaluationDevice> Device;
-    std::int32_t StatisticsType = 0;  // Row.Typ with 101 replaced by 100
+    std::int32_t StatisticsType = 0; // Row.Typ with 101 replaced by 100
 
     // Set when the stored blobs do not fit the record layout: the facts come
     // from the row alone and nothing is replayed.
     bool Damaged = false;
     QString DamageText;
 
-    std::vector<StoredTrial> Trials;  // trial k at index k - 1
+    std::vector<StoredTrial> Trials; // trial k at index k - 1
 
     // From trial 1's header; they apply to every trial.
     bool HasHeader = false;
     std::uint8_t ChannelMask = 0;
-    AxisConfig Axes{};
-    std::int32_t Duration = 0;  // LoadedDuration, seconds
-    std::int32_t Zoom = 1;      // LoadedZoom[1], 1..10
-    std::int32_t RateHz = 50;   // SampleRateHz[0]
+    AxisConfig Axes {};
+    std::int32_t Duration = 0; // LoadedDuration, seconds
+    std::int32_t Zoom = 1; // LoadedZoom[1], 1..10
+    std::int32_t RateHz = 50; // SampleRateHz[0]
 
     // Per trial k (index k; entry 0 unused): score 0..1000, frequency and
     // coordination factor of its replay; -1 for a trial without data.
-    std::array<std::int32_t, kEvaluationMaxTrials + 1> Points{};
-    std::array<double, kEvaluationMaxTrials + 1> Frequency{};
-    std::array<double, kEvaluationMaxTrials + 1> CoordFactor{};
+    std::array<std::int32_t, kEvaluationMaxTrials + 1> Points {};
+    std::array<double, kEvaluationMaxTrials + 1> Frequency {};
+    std::array<double, kEvaluationMaxTrials + 1> CoordFactor {};
 
     int TrialCount() const { return static_cast<int>(Trials.size()); }
     bool Loaded() const { return Row.Counter > 0; }
@@ -92,21 +95,21 @@ struct LoadedMeasurement {
 // every trial with data is replayed once for its score (base carries the
 // program's smoothing and filter settings).
 LoadedMeasurement LoadMeasurement(const EvaluationRow& row, const std::optional<EvaluationDevice>& device,
-                                  const PipelineConfig& base, int firstBlock = 0);
+    const PipelineConfig& base, int firstBlock = 0);
 
 // The replay settings of every trial of the measurement: trial 1's axes,
 // zoom, rate and sensor mask over base, the kind's rules, and the first
 // block to replay (ReplayFirstRecord).
-TrialReplaySettings EvaluationReplaySettings(const LoadedMeasurement& m, const PipelineConfig& base,
-                                             int firstBlock = 0);
+TrialReplaySettings EvaluationReplaySettings(
+    const LoadedMeasurement& m, const PipelineConfig& base, int firstBlock = 0);
 
 // The one replay of a stored trial for the evaluation, the result page and
 // the progress pictures: trial k (1-based) through the pipeline on a fresh
 // state with statistics on channel 0 (when settings ask for them), with the
 // axes, zoom, rate and sensor of trial k's own header where it has one;
 // onSample draws. Trial numbers outside the measurement replay nothing.
-TrialReplay ReplayStoredTrial(const LoadedMeasurement& m, int k, const TrialReplaySettings& settings,
-                              const ReplaySampleCallback& onSample = {});
+TrialReplay ReplayStoredTrial(
+    const LoadedMeasurement& m, int k, const TrialReplaySettings& settings, const ReplaySampleCallback& onSample = {});
 
 // --- Thumbnail layout --------------------------------------------------------
 
@@ -116,9 +119,9 @@ struct ThumbnailLayout {
     bool TrialLine = false;
     // Heights of Vorschau1..20 (index 1..20) and of Vorschau21, 23, .., 39
     // (index 21..39, odd only).
-    std::array<int, 40> Heights{};
-    int LeftSpacer = 0;   // Panel14, between Vorschau5 and Vorschau6
-    int RightSpacer = 0;  // Panel7, after Vorschau23
+    std::array<int, 40> Heights {};
+    int LeftSpacer = 0; // Panel14, between Vorschau5 and Vorschau6
+    int RightSpacer = 0; // Panel7, after Vorschau23
 };
 constexpr int kThumbnailHeight = 67;
 constexpr int kThumbnailSpacer = 41;
@@ -127,8 +130,8 @@ ThumbnailLayout LayoutThumbnails(std::int32_t statisticsType, int trialCount);
 // --- Selection and means -----------------------------------------------------
 
 struct TrialSelection {
-    std::array<bool, kEvaluationMaxTrials + 1> Selected{};  // 1..20
-    int SelectedTrial = 1;      // the trial last clicked
+    std::array<bool, kEvaluationMaxTrials + 1> Selected {}; // 1..20
+    int SelectedTrial = 1; // the trial last clicked
     bool ShiftSelection = false;
 
     // Trial 1 alone (after a load).
@@ -152,8 +155,8 @@ std::optional<int> MeanPercent(std::int64_t sum, int count);
 
 // The trial line above the large chart.
 struct TrialLine {
-    QString Trial;  // "Teilmessung %d" or "Mehrere Messdurchgänge ausgewählt"
-    QString Score;  // "| Stabilität: %d%%", "| ungültig" or empty
+    QString Trial; // "Teilmessung %d" or "Mehrere Messdurchgänge ausgewählt"
+    QString Score; // "| Stabilität: %d%%", "| ungültig" or empty
 };
 TrialLine MakeTrialLine(const LoadedMeasurement& m, const TrialSelection& selection);
 
@@ -163,23 +166,23 @@ QString PercentText(const std::optional<int>& percent);
 // --- Facts panel -------------------------------------------------------------
 
 struct EvaluationFacts {
-    QString Date;        // DATUM in the user's locale
-    QString Pain;        // "Schmerzen nach NRS: %d" or "... k.A."
+    QString Date; // DATUM in the user's locale
+    QString Pain; // "Schmerzen nach NRS: %d" or "... k.A."
     bool DeviceRow = false;
-    QString Device;      // "Gerät: %s"
+    QString Device; // "Gerät: %s"
     bool LatchRow = false;
-    QString Latch;       // the LatchNames entry
-    QString Procedure;   // "Einzelmessung", "%d Messdurchgänge", "StavoKybernetikTest"
+    QString Latch; // the LatchNames entry
+    QString Procedure; // "Einzelmessung", "%d Messdurchgänge", "StavoKybernetikTest"
     bool DurationRow = true;
-    QString Duration;    // "%ds"
+    QString Duration; // "%ds"
     bool PauseRow = false;
-    QString Pause;       // "%ds"
-    QString Zoom;        // ZoomNames by zoom class
+    QString Pause; // "%ds"
+    QString Zoom; // ZoomNames by zoom class
     bool SelectedRow = false;
     bool SideRows = false;
-    QString OverallCaption;  // "Stabilität:" or "Stabilität gesamt:"
+    QString OverallCaption; // "Stabilität:" or "Stabilität gesamt:"
     bool ErrorsRow = false;
-    QString Errors;      // "%d Fehler"
+    QString Errors; // "%d Fehler"
 };
 EvaluationFacts MakeFacts(const LoadedMeasurement& m, const LabelTables& labels);
 
@@ -196,7 +199,7 @@ QString ProgressLinkText(const QString& patientName);
 struct ChartTimeBar {
     int Tenths = 0;
     int Length = 0;
-    QString Label;  // "%.1f sec" below 1 s, else "%d sec"
+    QString Label; // "%.1f sec" below 1 s, else "%d sec"
 };
 // Empty for a duration or width of 0 or less.
 std::optional<ChartTimeBar> MakeTimeBar(int width, int durationSec);
@@ -207,4 +210,4 @@ double ChartScale(std::int32_t statisticsType, int zoom);
 // Pen colour of trial k (1..20).
 QColor TrialColor(int k);
 
-}  // namespace t6
+} // namespace t6

@@ -6,6 +6,9 @@
 
 namespace t6 {
 
-inline QString EvalText(const char* german) { return QCoreApplication::translate("TAuswert_Form", german); }
+inline QString EvalText(const char* german)
+{
+    return QCoreApplication::translate("TAuswert_Form", german);
+}
 
-}  // namespace t6
+} // namespace t6

@@ -27,4 +27,4 @@ void EvaluationWindows::ShowMeasurement(const QString& patientName)
     ShowModal();
 }
 
-}  // namespace t6
+} // namespace t6

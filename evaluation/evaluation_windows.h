@@ -33,4 +33,4 @@ private:
     std::unique_ptr<TAuswert_Form> form_;
 };
 
-}  // namespace t6
+} // namespace t6

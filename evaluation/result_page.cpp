@@ -17,7 +17,10 @@ namespace {
 const QColor kSilver(192, 192, 192);
 const QColor kBlue(0, 0, 255);
 
-QString Txt(const char* german) { return EvalText(german); }
+QString Txt(const char* german)
+{
+    return EvalText(german);
+}
 
 void Font(Canvas& c, int size, const QColor& color = Qt::black)
 {
@@ -51,18 +54,27 @@ QString MeanText(const QString& caption, const std::optional<int>& mean)
 {
     if (!mean)
         return QStringLiteral("%1: -").arg(caption);
-    return QStringLiteral("%1: %2% %3").arg(caption).arg(*mean).arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Stabilität")));
+    return QStringLiteral("%1: %2% %3")
+        .arg(caption)
+        .arg(*mean)
+        .arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Stabilität")));
 }
 
 struct Regions {
-    QRect x, y;  // left, top, right, bottom as corners
+    QRect x, y; // left, top, right, bottom as corners
 };
 
-QRect Corners(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r, b)); }
+QRect Corners(int l, int t, int r, int b)
+{
+    return QRect(QPoint(l, t), QPoint(r, b));
+}
 
 class Painter {
 public:
-    Painter(Canvas& c, const ResultPageInput& in) : c_(c), in_(in), m_(*in.Measurement)
+    Painter(Canvas& c, const ResultPageInput& in)
+        : c_(c)
+        , in_(in)
+        , m_(*in.Measurement)
     {
         ctx_.Measurement = &m_;
         ctx_.Settings = in.Settings;
@@ -74,7 +86,7 @@ public:
     std::int32_t Trial(int k, const Regions& r, int inset)
     {
         const QImage& back = in_.Pictures.Strips[std::size_t(m_.ZoomClass())];
-        for (const QRect& q : {r.x, r.y})
+        for (const QRect& q : { r.x, r.y })
             c_.StretchDraw(Corners(q.left(), q.top() + inset, q.right(), q.bottom() - inset), back);
         if (!m_.HasData(k))
             return -1;
@@ -93,7 +105,7 @@ private:
         const int wy = r.y.right() - r.y.left();
         QPoint last;
         int n = 0;
-        std::array<QPoint, 4> sx{}, sy{};
+        std::array<QPoint, 4> sx {}, sy {};
         const TrialReplay replay = ReplayStoredTrial(m_, k, ctx_.Settings, [&](const ReplayedSample& smp) {
             const int dx = RoundEven(smp.Value.X / 16384.0 * hx / s);
             const int dy = RoundEven(smp.Value.Y / 16384.0 * hy / s);
@@ -104,7 +116,7 @@ private:
                 sy.fill(QPoint(r.y.left(), dy / 2 + r.y.top() + hy / 2));
             }
             if (total <= 0)
-                return;  // a trial of no duration has no time axis
+                return; // a trial of no duration has no time axis
             const auto at = [&](int i, int w, int left) { return RoundEven(i / total * w) + left; };
             const auto strip = [&](const QRect& reg, int w, int h, int prev, int cur, std::array<QPoint, 4>& sp) {
                 c_.SetClipRect(Corners(reg.left(), reg.top() + 2, reg.right(), reg.bottom() - 2));
@@ -160,7 +172,7 @@ void MeanAndErrors(Canvas& c, int H, int offset, const std::optional<int>& mean,
 }
 
 void ColumnTitles(Canvas& c, const std::vector<std::pair<int, QString>>& left, const QColor& color,
-                  const std::vector<int>& stabilityRight)
+    const std::vector<int>& stabilityRight)
 {
     CanvasFont f = c.Font();
     f.color = color;
@@ -174,22 +186,27 @@ void ColumnTitles(Canvas& c, const std::vector<std::pair<int, QString>>& left, c
     c.SetFont(f);
 }
 
-}  // namespace
+} // namespace
 
 QString ResultTypeWord(std::int32_t t)
 {
     switch (t) {
-    case TypeStavolinXY: return Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "2D-Messung"));
-    case TypeStavolinSSM: return Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "DSVG"));
-    case TypeStavolinSKT: return Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "StavoKybernetikTest"));
-    default: return QString();
+    case TypeStavolinXY:
+        return Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "2D-Messung"));
+    case TypeStavolinSSM:
+        return Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "DSVG"));
+    case TypeStavolinSKT:
+        return Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "StavoKybernetikTest"));
+    default:
+        return QString();
     }
 }
 
 QString ResultDateText(const QDateTime& d)
 {
     return QStringLiteral("%1 | %2 %3")
-        .arg(FormatDate(d.date()), d.time().toString(QStringLiteral("hh:mm")), Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Uhr")));
+        .arg(FormatDate(d.date()), d.time().toString(QStringLiteral("hh:mm")),
+            Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Uhr")));
 }
 
 ResultScores GenerateBackGrounds(Canvas& c, const ResultPageInput& in)
@@ -227,15 +244,16 @@ ResultScores GenerateBackGrounds(Canvas& c, const ResultPageInput& in)
             Text(c, 30, RoundEven(T + 15 - c.TextHeight(caption) / 2.0), caption);
             c.SetBrush(Qt::white, BrushStyle::Clear);
             c.TextOutRotated90(RoundEven(15 - c.TextHeight(xAxis) / 2.0),
-                               RoundEven(T + rowH / 4.0 + c.TextWidth(xAxis) / 2.0) + 30, xAxis);
+                RoundEven(T + rowH / 4.0 + c.TextWidth(xAxis) / 2.0) + 30, xAxis);
             c.TextOutRotated90(15 - RoundEven(c.TextHeight(yAxis) / 2.0),
-                               RoundEven(T + rowH * 3 / 4.0 + c.TextWidth(yAxis) / 2.0) + 30, yAxis);
-            const Regions r{Corners(30, RoundEven(T) + 30, W - 50, RoundEven(T + rowH / 2.0) + 30),
-                            Corners(30, RoundEven(T + rowH / 2.0) + 30, W - 50, RoundEven(T + rowH) + 30)};
+                RoundEven(T + rowH * 3 / 4.0 + c.TextWidth(yAxis) / 2.0) + 30, yAxis);
+            const Regions r { Corners(30, RoundEven(T) + 30, W - 50, RoundEven(T + rowH / 2.0) + 30),
+                Corners(30, RoundEven(T + rowH / 2.0) + 30, W - 50, RoundEven(T + rowH) + 30) };
             const std::int32_t p = painter.Trial(i, r, RoundEven(rowH / 16.0));
             out.Points[std::size_t(i)] = p;
             all.Add(p);
-            const QString score = p < 0 ? QStringLiteral("-") : QStringLiteral("%1% %2").arg(RoundEven(p / 10.0)).arg(stability);
+            const QString score
+                = p < 0 ? QStringLiteral("-") : QStringLiteral("%1% %2").arg(RoundEven(p / 10.0)).arg(stability);
             Text(c, W - c.TextWidth(score) - 10, RoundEven(T + 15 - c.TextHeight(score) / 2.0), score);
         }
         out.Mean = all.Mean();
@@ -255,7 +273,8 @@ ResultScores GenerateBackGrounds(Canvas& c, const ResultPageInput& in)
             const int top = RoundEven(T) + 20;
             const int bottom = RoundEven(double(H - 100) / N * i) + 20;
             Box(c, 0, RoundEven(T + rowH / 2.0 - 15) + 20, W, RoundEven(T + rowH / 2.0 + 15) + 20);
-            const Regions r{Corners(30, top, (W - 90) / 2 + 20, bottom), Corners((W - 90) / 2 + 40, top, W - 60, bottom)};
+            const Regions r { Corners(30, top, (W - 90) / 2 + 20, bottom),
+                Corners((W - 90) / 2 + 40, top, W - 60, bottom) };
             const std::int32_t p = painter.Trial(i, r, rowH / 8);
             out.Points[std::size_t(i)] = p;
             all.Add(p);
@@ -266,7 +285,7 @@ ResultScores GenerateBackGrounds(Canvas& c, const ResultPageInput& in)
             const QString num = QString::number(i);
             Text(c, 15 - c.TextWidth(num) / 2, y, num);
         }
-        ColumnTitles(c, {{30, xAxis}, {(W - 90) / 2 + 40, yAxis}}, kSilver, {W});
+        ColumnTitles(c, { { 30, xAxis }, { (W - 90) / 2 + 40, yAxis } }, kSilver, { W });
         out.Mean = all.Mean();
         Box(c, 0, H - 60, W, H - 10);
         MeanAndErrors(c, H, 35, out.Mean, errors);
@@ -290,7 +309,8 @@ ResultScores GenerateBackGrounds(Canvas& c, const ResultPageInput& in)
                     break;
                 const int x0 = side == 0 ? 0 : half;
                 Box(c, x0, top + rowH / 2 - 15, side == 0 ? half - 10 : W - 10, top + rowH / 2 + 15);
-                const Regions reg{Corners(x0 + 30, top, x0 + q + 25, bottom), Corners(x0 + q + 35, top, x0 + half - 60, bottom)};
+                const Regions reg { Corners(x0 + 30, top, x0 + q + 25, bottom),
+                    Corners(x0 + q + 35, top, x0 + half - 60, bottom) };
                 const std::int32_t p = painter.Trial(k, reg, rowH / 8);
                 out.Points[std::size_t(k)] = p;
                 all.Add(p);
@@ -303,8 +323,8 @@ ResultScores GenerateBackGrounds(Canvas& c, const ResultPageInput& in)
             }
         }
         Font(c, 11);
-        ColumnTitles(c, {{30, xAxis}, {half + 30, xAxis}, {q + 35, yAxis}, {half + q + 35, yAxis}}, kSilver,
-                     {half - 12, W - 12});
+        ColumnTitles(c, { { 30, xAxis }, { half + 30, xAxis }, { q + 35, yAxis }, { half + q + 35, yAxis } }, kSilver,
+            { half - 12, W - 12 });
         out.Mean = all.Mean();
         Box(c, 0, H - 60, W, H - 10);
         MeanAndErrors(c, H, 35, out.Mean, errors);
@@ -329,7 +349,8 @@ ResultScores GenerateBackGrounds(Canvas& c, const ResultPageInput& in)
                 break;
             const int x0 = side == 0 ? half : 0;
             Box(c, x0, top + rowH / 2 - 15, side == 0 ? W : half - 10, top + rowH / 2 + 15, bar, kSilver);
-            const Regions reg{Corners(x0 + 30, top, x0 + q + 25, bottom), Corners(x0 + q + 35, top, x0 + half - 60, bottom)};
+            const Regions reg { Corners(x0 + 30, top, x0 + q + 25, bottom),
+                Corners(x0 + q + 35, top, x0 + half - 60, bottom) };
             const std::int32_t p = painter.Trial(k, reg, rowH / 8);
             out.Points[std::size_t(k)] = p;
             const bool counted = !(t == TypeStavolinSKT && N >= 7 && k <= 4);
@@ -348,7 +369,8 @@ ResultScores GenerateBackGrounds(Canvas& c, const ResultPageInput& in)
     Font(c, 14);
     const QString xMl = Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "X-Achse (m-l)"));
     const QString yAp = Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Y-Achse (a-p)"));
-    ColumnTitles(c, {{30, xMl}, {half + 30, xMl}, {q + 35, yAp}, {half + q + 35, yAp}}, Qt::black, {half - 12, W - 12});
+    ColumnTitles(c, { { 30, xMl }, { half + 30, xMl }, { q + 35, yAp }, { half + q + 35, yAp } }, Qt::black,
+        { half - 12, W - 12 });
     out.Mean = all.Mean();
     out.Right = right.Mean();
     out.Left = left.Mean();
@@ -401,10 +423,10 @@ void Frame(ReportPage& page, double x, double y, double w, double h, const QColo
     page.Fill(x, y, 1, h, color);
     page.Fill(x + w - 1, y, 1, h, color);
 }
-}  // namespace
+} // namespace
 
-ReportPage TSKTDruck::Page(const HeaderContent& header, const ResultPageInput& in, CanvasFactory& canvases,
-                           ResultScores* scores) const
+ReportPage TSKTDruck::Page(
+    const HeaderContent& header, const ResultPageInput& in, CanvasFactory& canvases, ResultScores* scores) const
 {
     static const LoadedMeasurement kNone;
     const LoadedMeasurement& m = in.Measurement ? *in.Measurement : kNone;
@@ -426,15 +448,15 @@ ReportPage TSKTDruck::Page(const HeaderContent& header, const ResultPageInput& i
     }
     const QString word = ResultTypeWord(m.StatisticsType);
     page.Label(0, 134, 385, 23,
-               QStringLiteral("VELTRIX %1 - %2").arg(word, Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Ihre Auswertung"))), 13);
+        QStringLiteral("VELTRIX %1 - %2").arg(word, Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Ihre Auswertung"))), 13);
     if (m.Device) {
         page.Label(0, 157, 143, 13,
-                   QStringLiteral("%1: %2").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Gerät")), m.Device->Name), 9);
+            QStringLiteral("%1: %2").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Gerät")), m.Device->Name), 9);
         if (m.Device->Riegel && m.Row.Riegeleinstellung && in.Labels)
             page.Label(149, 157, 188, 13,
-                       QStringLiteral("%1: %2").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Einstellung")),
-                                                    LabelAt(in.Labels->LatchNames, *m.Row.Riegeleinstellung)),
-                       9);
+                QStringLiteral("%1: %2").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Einstellung")),
+                    LabelAt(in.Labels->LatchNames, *m.Row.Riegeleinstellung)),
+                9);
     }
     const int n = m.TrialCount();
     double top = 225;
@@ -443,20 +465,20 @@ ReportPage TSKTDruck::Page(const HeaderContent& header, const ResultPageInput& i
         const QColor grey(167, 167, 167);
         page.Fill(2, 175, 375, 1, QColor(226, 226, 226));
         page.Label(0, 181, 125, 13,
-                   QStringLiteral("%1: %2s").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Messdauer"))).arg(m.Duration), 9);
+            QStringLiteral("%1: %2s").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Messdauer"))).arg(m.Duration), 9);
         page.LastItem().color = grey;
         page.Label(130, 181, 135, 13,
-                   QStringLiteral("%1: %2").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Messdurchgänge"))).arg(n), 9);
+            QStringLiteral("%1: %2").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Messdurchgänge"))).arg(n), 9);
         page.LastItem().color = grey;
         if (n >= 2 && m.Row.Pause) {
             page.Label(270, 181, 110, 13,
-                       QStringLiteral("%1: %2s").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Pausenzeit"))).arg(*m.Row.Pause),
-                       9);
+                QStringLiteral("%1: %2s").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Pausenzeit"))).arg(*m.Row.Pause),
+                9);
             page.LastItem().color = grey;
         }
     } else {
         const QColor grey(226, 226, 226);
-        for (const double x : {0.0, 200.0}) {
+        for (const double x : { 0.0, 200.0 }) {
             Frame(page, x, 175, 180, 39, grey);
             page.Fill(x, 175, 180, 5, grey);
         }
@@ -477,12 +499,12 @@ ReportPage TSKTDruck::Page(const HeaderContent& header, const ResultPageInput& i
         *scores = s;
     page.Picture(0, top, w, h, canvases.Finish(*canvas));
     AddFooter(page, QStringLiteral("Tremora 6 | VELTRIX %1").arg(word),
-              ReportText(QT_TRANSLATE_NOOP("Report", "mehr Informationen unter ")) + QLatin1String(kMakerWebAddress));
+        ReportText(QT_TRANSLATE_NOOP("Report", "mehr Informationen unter ")) + QLatin1String(kMakerWebAddress));
     return page;
 }
 
-ReportDocument TSKTDruck::Document(const HeaderContent& header, const ResultPageInput& input, CanvasFactory& canvases,
-                                   ResultScores* scores) const
+ReportDocument TSKTDruck::Document(
+    const HeaderContent& header, const ResultPageInput& input, CanvasFactory& canvases, ResultScores* scores) const
 {
     ReportDocument doc;
     doc.settings = ResultPageSettings();
@@ -490,4 +512,4 @@ ReportDocument TSKTDruck::Document(const HeaderContent& header, const ResultPage
     return doc;
 }
 
-}  // namespace t6
+} // namespace t6

@@ -25,23 +25,26 @@ struct LabelTables;
 struct ResultPageInput {
     const LoadedMeasurement* Measurement = nullptr;
     // Empty optionals: no patient row (or several), no measurement row.
-    std::optional<QString> PatientName;  // "%s %s" of Vorname and Name
-    QString BirthText;                   // GEBURTSJAHR as text
-    QString PageLabel;                   // empty: the page number is not printed
-    TrialReplaySettings Settings;        // EvaluationReplaySettings of the measurement
+    std::optional<QString> PatientName; // "%s %s" of Vorname and Name
+    QString BirthText; // GEBURTSJAHR as text
+    QString PageLabel; // empty: the page number is not printed
+    TrialReplaySettings Settings; // EvaluationReplaySettings of the measurement
     bool Bezier = false;
-    ChartPictures Pictures;              // the strip pictures serve as backgrounds
+    ChartPictures Pictures; // the strip pictures serve as backgrounds
     const LabelTables* Labels = nullptr; // LatchNames
 };
 
 // What the picture printed per trial (index 1..20; -1 = no score) and the means.
 struct ResultScores {
-    std::array<std::int32_t, kEvaluationMaxTrials + 1> Points{};
+    std::array<std::int32_t, kEvaluationMaxTrials + 1> Points {};
     std::optional<int> Mean, Right, Left;
 };
 
 // The picture's size in pixels for a picture item of w x h units.
-inline QSize ResultBitmapSize(int w, int h) { return QSize(3 * w + 1, 3 * h + 1); }
+inline QSize ResultBitmapSize(int w, int h)
+{
+    return QSize(3 * w + 1, 3 * h + 1);
+}
 
 // Draws the whole result picture for the measurement's kind on a white
 // canvas (GenerateBackGrounds); other kinds leave it empty.
@@ -60,14 +63,14 @@ public:
 
     // The page; the picture is drawn through the canvas factory.
     ReportPage Page(const HeaderContent& header, const ResultPageInput& input, CanvasFactory& canvases,
-                    ResultScores* scores = nullptr) const;
+        ResultScores* scores = nullptr) const;
 
     // The page as a document of its own (the result page's document settings).
     ReportDocument Document(const HeaderContent& header, const ResultPageInput& input, CanvasFactory& canvases,
-                            ResultScores* scores = nullptr) const;
+        ResultScores* scores = nullptr) const;
 
 private:
     LogoBox logo_;
 };
 
-}  // namespace t6
+} // namespace t6

@@ -24,7 +24,10 @@
 namespace t6 {
 
 namespace {
-QString AxisValueName() { return QStringLiteral("StavolinXYAxisConfig"); }
+QString AxisValueName()
+{
+    return QStringLiteral("StavolinXYAxisConfig");
+}
 
 std::optional<std::int32_t> IntField(Dataset& d, const char* name)
 {
@@ -33,10 +36,12 @@ std::optional<std::int32_t> IntField(Dataset& d, const char* name)
         return std::nullopt;
     return v.toInt();
 }
-}  // namespace
+} // namespace
 
 TAuswert_Form::TAuswert_Form(EvaluationServices services, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::TAuswert_Form>()), svc_(std::move(services))
+    : QDialog(parent)
+    , ui_(std::make_unique<Ui::TAuswert_Form>())
+    , svc_(std::move(services))
 {
     ui_->setupUi(this);
     InstallFontSubstitutes();
@@ -44,18 +49,18 @@ TAuswert_Form::TAuswert_Form(EvaluationServices services, QWidget* parent)
     setSizeGripEnabled(true);
     QPalette white = ui_->Panel1->palette();
     white.setColor(QPalette::Window, Qt::white);
-    for (QWidget* p : {static_cast<QWidget*>(ui_->Panel1), static_cast<QWidget*>(ui_->Panel2)})
+    for (QWidget* p : { static_cast<QWidget*>(ui_->Panel1), static_cast<QWidget*>(ui_->Panel2) })
         p->setPalette(white);
     QPalette silver;
     silver.setColor(QPalette::Window, QColor(192, 192, 192));
-    for (QFrame* b : {ui_->Bevel1, ui_->Bevel2, ui_->Bevel3, ui_->Bevel4, ui_->Bevel5, ui_->Bevel6})
+    for (QFrame* b : { ui_->Bevel1, ui_->Bevel2, ui_->Bevel3, ui_->Bevel4, ui_->Bevel5, ui_->Bevel6 })
         b->setPalette(silver);
     QFont patientFont(QStringLiteral("Tahoma"));
     patientFont.setPixelSize(15);
     patientFont.setBold(true);
     ui_->LMDLabel16->setFont(patientFont);
     ui_->LMDLabel16->setStyleSheet(QStringLiteral("color: rgb(204, 153, 0);"));
-    for (QLabel* link : {ui_->LMDLabel17, ui_->LMDLabel5}) {
+    for (QLabel* link : { ui_->LMDLabel17, ui_->LMDLabel5 }) {
         link->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
         link->setCursor(Qt::PointingHandCursor);
         link->installEventFilter(this);
@@ -119,7 +124,10 @@ QWidget* TAuswert_Form::Thumbnail(int index) const
     return index >= 1 && index < int(thumbs_.size()) ? thumbs_[std::size_t(index)] : nullptr;
 }
 
-PipelineConfig TAuswert_Form::BaseConfig() const { return LivePipelineConfig(*svc_.State); }
+PipelineConfig TAuswert_Form::BaseConfig() const
+{
+    return LivePipelineConfig(*svc_.State);
+}
 
 ChartContext TAuswert_Form::Context() const
 {
@@ -176,7 +184,7 @@ void TAuswert_Form::ResetEmpty()
     for (QLabel* l : ui_->Panel1->findChildren<QLabel*>())
         if (l != ui_->LMDLabel17)
             l->hide();
-    for (QFrame* b : {ui_->Bevel1, ui_->Bevel2, ui_->Bevel3, ui_->Bevel4, ui_->Bevel5, ui_->Bevel6})
+    for (QFrame* b : { ui_->Bevel1, ui_->Bevel2, ui_->Bevel3, ui_->Bevel4, ui_->Bevel5, ui_->Bevel6 })
         b->hide();
     ui_->LMDLabel10->clear();
     ui_->LMDLabel14->clear();
@@ -294,8 +302,8 @@ void TAuswert_Form::FormResize()
     // The page below the tab bar, inside the tab control's frame.
     const QRect tabs = ui_->TabControl1->geometry();
     const int barHeight = ui_->TabControl1->tabBar()->sizeHint().height();
-    const QRect page = QRect(QPoint(tabs.left() + 2, tabs.top() + barHeight + 2),
-                             QPoint(tabs.right() - 2, tabs.bottom() - 2));
+    const QRect page
+        = QRect(QPoint(tabs.left() + 2, tabs.top() + barHeight + 2), QPoint(tabs.right() - 2, tabs.bottom() - 2));
     int top = page.top();
     if (ui_->Panel3->isVisibleTo(this)) {
         ui_->Panel3->setGeometry(page.left(), top, page.width(), 35);
@@ -314,7 +322,7 @@ void TAuswert_Form::FormResize()
         ui_->ScrollBox2->raise();
         left += 104;
     }
-    for (QScrollArea* area : {ui_->ScrollBox1, ui_->ScrollBox2}) {
+    for (QScrollArea* area : { ui_->ScrollBox1, ui_->ScrollBox2 }) {
         QWidget* c = area->widget();
         c->setFixedWidth(area->viewport()->width());
         c->adjustSize();
@@ -324,7 +332,7 @@ void TAuswert_Form::FormResize()
     if (ui_->TabControl1->currentIndex() == 0) {
         const int side = std::max(std::min(chartPanel.width(), chartPanel.height()) - 20, 10);
         chart = QRect(chartPanel.left() + (chartPanel.width() - 20 - side) / 2 + 10,
-                      chartPanel.top() + (chartPanel.height() - 20 - side) / 2 + 10, side, side);
+            chartPanel.top() + (chartPanel.height() - 20 - side) / 2 + 10, side, side);
     } else {
         chart = chartPanel.adjusted(10, 10, -10, -10);
     }
@@ -375,8 +383,8 @@ bool TAuswert_Form::ReadRow(EvaluationRow& row, std::optional<EvaluationDevice>&
         g.open();
         if (!g.isEmpty()) {
             g.first();
-            device = EvaluationDevice{g.field(QStringLiteral("NAME")).toString(),
-                                      g.field(QStringLiteral("RIEGEL")).toString().trimmed() == QLatin1String("1")};
+            device = EvaluationDevice { g.field(QStringLiteral("NAME")).toString(),
+                g.field(QStringLiteral("RIEGEL")).toString().trimmed() == QLatin1String("1") };
         }
     }
     return true;
@@ -415,9 +423,9 @@ void TAuswert_Form::LMDLabel17Click()
                 ApplyThumbnailLayout();
                 ShowFacts();
                 if (measurement_.Damaged)
-                    ShowError(EvalText(QT_TRANSLATE_NOOP(
-                                  "TAuswert_Form", "Die gespeicherte Messung ist beschädigt und kann nicht ausgewertet werden."))
-                              + QLatin1Char('\n') + measurement_.DamageText);
+                    ShowError(EvalText(QT_TRANSLATE_NOOP("TAuswert_Form",
+                                  "Die gespeicherte Messung ist beschädigt und kann nicht ausgewertet werden."))
+                        + QLatin1Char('\n') + measurement_.DamageText);
             }
         }
     } catch (const fb::DatabaseError& e) {
@@ -477,7 +485,7 @@ void TAuswert_Form::ShowFacts()
     ui_->LMDLabel14->setText(f.Zoom);
     ui_->LMDLabel15->setVisible(f.SelectedRow);
     ui_->LMDLabel18->setVisible(f.SelectedRow);
-    for (QLabel* l : {ui_->LMDLabel19, ui_->LMDLabel20, ui_->LMDLabel21, ui_->LMDLabel22})
+    for (QLabel* l : { ui_->LMDLabel19, ui_->LMDLabel20, ui_->LMDLabel21, ui_->LMDLabel22 })
         l->setVisible(f.SideRows);
     ui_->LMDLabel23->setText(f.OverallCaption);
     ui_->LMDLabel23->show();
@@ -554,8 +562,9 @@ bool TAuswert_Form::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui_->LMDLabel17 || watched == ui_->LMDLabel5) {
         auto* link = static_cast<QLabel*>(watched);
         if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
-            link->setStyleSheet(QStringLiteral("color: %1; text-decoration: underline;")
-                                    .arg(event->type() == QEvent::Enter ? QStringLiteral("red") : QStringLiteral("blue")));
+            link->setStyleSheet(
+                QStringLiteral("color: %1; text-decoration: underline;")
+                    .arg(event->type() == QEvent::Enter ? QStringLiteral("red") : QStringLiteral("blue")));
         if (event->type() == QEvent::MouseButtonRelease) {
             if (watched == ui_->LMDLabel17)
                 LMDLabel17Click();
@@ -605,8 +614,8 @@ ReportDocument TAuswert_Form::ResultDocument(const QString& pageLabel, CanvasFac
     try {
         Dataset& p = svc_.Data->Patienten;
         if (p.active() && p.recordCount() == 1) {
-            in.PatientName = QStringLiteral("%1 %2").arg(p.field(QStringLiteral("VORNAME")).toString(),
-                                                         p.field(QStringLiteral("NAME")).toString());
+            in.PatientName = QStringLiteral("%1 %2").arg(
+                p.field(QStringLiteral("VORNAME")).toString(), p.field(QStringLiteral("NAME")).toString());
             const QVariant birth = p.field(QStringLiteral("GEBURTSJAHR"));
             in.BirthText = birth.isNull() ? QString() : FormatDate(birth.toDate());
         }
@@ -624,7 +633,10 @@ QString TAuswert_Form::PrintResultPage()
     return PrintToPdf(ResultDocument(QString(), canvases), svc_.State->TempDir);
 }
 
-void TAuswert_Form::rkGlassButton2Click() { lastPrint_ = PrintResultPage(); }
+void TAuswert_Form::rkGlassButton2Click()
+{
+    lastPrint_ = PrintResultPage();
+}
 
 void TAuswert_Form::LMDLabel5Click()
 {
@@ -636,4 +648,4 @@ void TAuswert_Form::LMDLabel5Click()
     svc_.OpenProgress(measurement_.StatisticsType, name);
 }
 
-}  // namespace t6
+} // namespace t6

@@ -30,8 +30,8 @@ class PictureList;
 struct EvaluationServices {
     AcquisitionState* State = nullptr;
     TDM1* Data = nullptr;
-    RegistryStore* Registry = nullptr;      // "StavolinXYAxisConfig"
-    const PictureList* Pictures = nullptr;  // the main window's picture list
+    RegistryStore* Registry = nullptr; // "StavolinXYAxisConfig"
+    const PictureList* Pictures = nullptr; // the main window's picture list
     // The main window's action "Patient laden" (sets PickedPatient, 0 when cancelled).
     std::function<void()> OeffnePatient;
     // The measurement picker with Tag 100 (sets SelectedMeasurement, 0 when cancelled).
@@ -57,11 +57,11 @@ public:
     void FormShow();
     void FormClose();
     void FormResize();
-    void LMDLabel17Click();           // load ("Messung laden ...")
+    void LMDLabel17Click(); // load ("Messung laden ...")
     void Vorschau1Click(int trial, bool shift);
     void TabControl1Change();
-    void rkGlassButton2Click();       // "Drucken": returns through LastPrint()
-    void LMDLabel5Click();            // progress link
+    void rkGlassButton2Click(); // "Drucken": returns through LastPrint()
+    void LMDLabel5Click(); // progress link
 
     const LoadedMeasurement& Measurement() const { return measurement_; }
     const TrialSelection& Selection() const { return selection_; }
@@ -112,12 +112,12 @@ private:
     EvaluationFacts facts_;
     ChartPictures pictures_;
     TSKTDruck resultPage_;
-    AxisConfig sensorConfig_{};
-    std::array<QWidget*, 40> thumbs_{};
-    QWidget* leftSpacer_ = nullptr;   // Panel14
-    QWidget* rightSpacer_ = nullptr;  // Panel7
+    AxisConfig sensorConfig_ {};
+    std::array<QWidget*, 40> thumbs_ {};
+    QWidget* leftSpacer_ = nullptr; // Panel14
+    QWidget* rightSpacer_ = nullptr; // Panel7
     QString lastPrint_;
     bool patientShown_ = false;
 };
 
-}  // namespace t6
+} // namespace t6

@@ -36,8 +36,9 @@ QByteArray Trial(int seconds, int rateHz, int phase)
         b.bytes[5] = 5;
         for (int i = 0; i < 5; ++i) {
             const double t = double(n + i + phase * 13) / rateHz;
-            b.setSample(i, TXYZ{std::int16_t(2000 * std::sin(t * 5) + 300 * std::sin(t * 31)),
-                                std::int16_t(1200 * std::cos(t * 3)), 16384});
+            b.setSample(i,
+                TXYZ { std::int16_t(2000 * std::sin(t * 5) + 300 * std::sin(t * 31)),
+                    std::int16_t(1200 * std::cos(t * 3)), 16384 });
         }
         out.append(reinterpret_cast<const char*>(b.bytes.data()), kSampleBlockSize);
     }
@@ -96,8 +97,6 @@ void BM_OpenOnly(benchmark::State& state)
 }
 BENCHMARK(BM_OpenOnly)->Unit(benchmark::kMillisecond);
 
-
-
 void BM_ReplayBlocksOnly(benchmark::State& state)
 {
     const EvaluationRow row = Row(20, 60, 0);
@@ -150,7 +149,7 @@ void BM_EmptyPdfWriter(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyPdfWriter)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -22,14 +22,14 @@
 #include "core/acquisition/acquisition_tick.h"
 #include "core/actions/action_menu_builder.h"
 #include "core/patients/tform2.h"
+#include "core/settings/settings.h"
 #include "core/tform1.h"
 #include "evaluation/evaluation_windows.h"
 #include "main_fixture.h"
 #include "platform/common/rounding.h"
 #include "platform/common/tick_count.h"
-#include "platform/shell/shell.h"
-#include "core/settings/settings.h"
 #include "platform/registry/registry_store.h"
+#include "platform/shell/shell.h"
 #include "reports/report_windows.h"
 #include "ui_tform1.h"
 #include "ui_tform2.h"
@@ -91,7 +91,7 @@ TEST_F(WiringTest, MenuBarAboutBoxFilterAndSettingsDialog)
     EXPECT_TRUE(w.Actions().IsEnabled("Stavolin_XY"));
     EXPECT_TRUE(w.Actions().IsEnabled("Einstellungen"));
     EXPECT_TRUE(w.Actions().IsEnabled("Filterkriterien"));
-    EXPECT_TRUE(w.Actions().IsEnabled("Auswert"));  // the evaluation window exists
+    EXPECT_TRUE(w.Actions().IsEnabled("Auswert")); // the evaluation window exists
     EXPECT_TRUE(w.ui().rkGlassButton1->isEnabled());
 
     // The about box is the splash window, registered for "Informationen über Tremora 6".
@@ -255,7 +255,6 @@ TEST_F(WiringTest, TwoDMeasurementFromTheLaunchButtonAppearsAsTile)
     EXPECT_EQ(w.View().tiles[0].visible, true);
 }
 
-
 // A series of five trials recorded through the XY window (the zoom changed
 // before trial 3), saved, then opened from its tile: the evaluation shows
 // the scores the measurement window kept, and the report header's "Test"
@@ -268,7 +267,7 @@ TEST_F(WiringTest, SeriesFromTheXYWindowEvaluatedFromItsTileAndPrinted)
     SetTickSource([&now] { return now; });
     f.program->services.Pause = [](int) {};
     TSettings& s = st.ProgramSettings;
-    s.SamplerateIndex = 4;  // 50 Hz
+    s.SamplerateIndex = 4; // 50 Hz
     s.smoothing_count = 3;
     s.StavlinXYSettings.messtyp = 1;
     s.StavlinXYSettings.messdauer = 2;
@@ -283,9 +282,9 @@ TEST_F(WiringTest, SeriesFromTheXYWindowEvaluatedFromItsTileAndPrinted)
 
     DeviceStation& devices = *w.Devices();
     TForm5& form5 = *f.program->Form5;
-    std::array<int, 6> kept{};
+    std::array<int, 6> kept {};
     WhileModal([&](QWidget*) {
-        form5.ui().LMDComboBoxExt5->setCurrentIndex(3);  // 5 trials
+        form5.ui().LMDComboBoxExt5->setCurrentIndex(3); // 5 trials
         int sample = 0;
         for (int b = 0; b < 300; ++b) {
             SampleBlock block;
@@ -295,10 +294,11 @@ TEST_F(WiringTest, SeriesFromTheXYWindowEvaluatedFromItsTileAndPrinted)
             const double amplitude = 800 + 12.0 * b;
             for (int i = 0; i < 5; ++i, ++sample) {
                 const double t = sample * 0.02;
-                block.setSample(i, TXYZ{std::int16_t(amplitude * std::sin(t * 5) + 300 * std::sin(t * 31)),
-                                        std::int16_t(amplitude * 0.6 * std::cos(t * 3)), 16384});
+                block.setSample(i,
+                    TXYZ { std::int16_t(amplitude * std::sin(t * 5) + 300 * std::sin(t * 31)),
+                        std::int16_t(amplitude * 0.6 * std::cos(t * 3)), 16384 });
             }
-            f.kabrix->station.queueBlocks({block});
+            f.kabrix->station.queueBlocks({ block });
         }
         const auto record = [&] {
             for (int n = 0; devices.timers().Timer1.isActive() && n < 1000; ++n) {
@@ -356,7 +356,7 @@ TEST_F(WiringTest, SeriesFromTheXYWindowEvaluatedFromItsTileAndPrinted)
     SetDocumentOpener(previous);
     ASSERT_EQ(opened.size(), 1u);
     QProcess text;
-    text.start("pdftotext", {opened[0], "-"});
+    text.start("pdftotext", { opened[0], "-" });
     text.waitForFinished(30000);
     const QString all = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(all.contains("VELTRIX 2D-Messung - Ihre Auswertung")) << all.toStdString();

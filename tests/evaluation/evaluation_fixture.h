@@ -8,6 +8,7 @@
 
 #include "core/data/tdm1.h"
 #include "core/records/acquisition_state.h"
+#include "core/settings/settings.h"
 #include "evaluation/evaluation_model.h"
 #include "evaluation/tauswert_form.h"
 #include "measure/platform/measurement_record.h"
@@ -15,7 +16,6 @@
 #include "platform/firebird/script.h"
 #include "platform/media/picture_list.h"
 #include "platform/registry/registry_store.h"
-#include "core/settings/settings.h"
 #include "test_database.h"
 #include "test_support.h"
 
@@ -36,7 +36,7 @@ inline QByteArray SwayTrial(double amplitude, int seconds = 3, int phase = 0, st
             const double t = (n++) * 0.02;
             const auto x = static_cast<std::int16_t>(amplitude * std::sin(t * 5.0) + 300 * std::sin(t * 31));
             const auto y = static_cast<std::int16_t>(amplitude * 0.6 * std::cos(t * 3.0));
-            block.setSample(i, t6::TXYZ{x, y, 16384});
+            block.setSample(i, t6::TXYZ { x, y, 16384 });
         }
         out.append(reinterpret_cast<const char*>(block.bytes.data()), t6::kSampleBlockSize);
     }
@@ -52,7 +52,7 @@ inline QByteArray Header(int seconds = 3, int zoom = 4, int rateIndex = 4, std::
 inline std::pair<QByteArray, QByteArray> Blobs(const std::vector<QByteArray>& trials, int seconds = 3, int zoom = 4)
 {
     std::vector<QByteArray> headers(trials.size(), Header(seconds, zoom));
-    return {t6::EncodeDatenBlob(trials), t6::EncodeHeaderBlob(headers)};
+    return { t6::EncodeDatenBlob(trials), t6::EncodeHeaderBlob(headers) };
 }
 
 inline std::vector<QByteArray> Trials(std::initializer_list<double> amplitudes, int seconds = 3)
@@ -89,8 +89,8 @@ protected:
         st.TempDir = tmp.path() + "/Kessmar/";
         st.ProgramSettings.smoothing_count = 3;
         st.ProgramSettings.stat_schwelle = 150;
-        st.Labels.ZoomNames = {"niedrig", "mittel", "hoch"};
-        st.Labels.LatchNames = {"Beide Riegel offen", "Ein Riegel geschlossen", "Beide Riegel geschlossen"};
+        st.Labels.ZoomNames = { "niedrig", "mittel", "hoch" };
+        st.Labels.LatchNames = { "Beide Riegel offen", "Ein Riegel geschlossen", "Beide Riegel geschlossen" };
         st.CurrentPatient = 5;
         dm.Patienten.setSql(QStringLiteral("Select * from Patienten where Counter = 5"));
         dm.Patienten.open();
@@ -112,8 +112,8 @@ protected:
     int AddRow(int typ, const std::pair<QByteArray, QByteArray>& blobs, const QVariantMap& extra = {})
     {
         const int counter = int(dm.IBDatabase1.generatorNext("MESSUNG_COUNTER"));
-        QStringList cols{"COUNTER", "PATIENT", "TYP", "DATUM", "DATEN", "HEADER"};
-        QVariantList params{counter, 5, typ, QDateTime(QDate(2026, 3, 14), QTime(9, 30)), blobs.first, blobs.second};
+        QStringList cols { "COUNTER", "PATIENT", "TYP", "DATUM", "DATEN", "HEADER" };
+        QVariantList params { counter, 5, typ, QDateTime(QDate(2026, 3, 14), QTime(9, 30)), blobs.first, blobs.second };
         for (auto it = extra.begin(); it != extra.end(); ++it) {
             cols << it.key();
             params << it.value();
@@ -121,8 +121,8 @@ protected:
         QStringList marks;
         for (int i = 0; i < cols.size(); ++i)
             marks << "?";
-        dm.IBDatabase1.execute(QString("insert into MESSUNGEN (%1) values (%2)").arg(cols.join(","), marks.join(",")),
-                               params);
+        dm.IBDatabase1.execute(
+            QString("insert into MESSUNGEN (%1) values (%2)").arg(cols.join(","), marks.join(",")), params);
         dm.CommitRetaining();
         return counter;
     }
@@ -141,11 +141,11 @@ protected:
     t6::TDM1 dm;
     t6::AcquisitionState st;
     t6::PictureList pictures;
-    t6::RegistryStore store{QString::fromLatin1(t6::ProgramKey), tmp.file("Tremora6.reg")};
+    t6::RegistryStore store { QString::fromLatin1(t6::ProgramKey), tmp.file("Tremora6.reg") };
     std::unique_ptr<t6::TAuswert_Form> form;
     int pickPatient = 5;
     int pickMeasurement = 0;
     int afterClose = 0;
 };
 
-}  // namespace etest
+} // namespace etest

@@ -38,19 +38,19 @@ LoadedMeasurement WithPoints(int typ, std::initializer_list<int> points)
     m.Points.fill(-1);
     int k = 1;
     for (int p : points) {
-        m.Trials.push_back(StoredTrial{p < 0 ? QByteArray() : QByteArray(40, '\0'), {}, {}});
+        m.Trials.push_back(StoredTrial { p < 0 ? QByteArray() : QByteArray(40, '\0'), {}, {} });
         m.Points[std::size_t(k++)] = p;
     }
     return m;
 }
 
-}  // namespace
+} // namespace
 
 TEST(EvaluationLoad, ScoresAreThoseOfTheLiveRescoringOfTheStoredBlocks)
 {
     // The XY window keeps the score of ReplayBlocks over the stored blocks
     // (its rescoring from the live slot): the evaluation gives the same.
-    const std::vector<QByteArray> trials = Trials({600, 1500, 2500, 3500, 5000});
+    const std::vector<QByteArray> trials = Trials({ 600, 1500, 2500, 3500, 5000 });
     const LoadedMeasurement m = Load(100, trials);
     ASSERT_EQ(m.TrialCount(), 5);
     ASSERT_FALSE(m.Damaged);
@@ -75,12 +75,12 @@ TEST(EvaluationLoad, ScoresAreThoseOfTheLiveRescoringOfTheStoredBlocks)
 
 TEST(EvaluationLoad, TypeXtYtIsEvaluatedAsXYAndAnEmptyTrialHasNoScore)
 {
-    const LoadedMeasurement m = Load(101, Trials({1500, -1, 2500}));
+    const LoadedMeasurement m = Load(101, Trials({ 1500, -1, 2500 }));
     EXPECT_EQ(m.StatisticsType, 100);
     EXPECT_EQ(m.Points[2], -1);
     EXPECT_EQ(m.Frequency[2], -1.0);
     EXPECT_GE(m.Points[1], 0);
-    const LoadedMeasurement xy = Load(100, Trials({1500, -1, 2500}));
+    const LoadedMeasurement xy = Load(100, Trials({ 1500, -1, 2500 }));
     EXPECT_EQ(m.Points, xy.Points);
 }
 
@@ -93,20 +93,20 @@ TEST(EvaluationLoad, DamagedRecordsKeepTheRowAndReplayNothing)
         h[34] = char(rate);
         return h;
     };
-    QByteArray lengthPastEnd = EncodeDatenBlob({trial});
+    QByteArray lengthPastEnd = EncodeDatenBlob({ trial });
     lengthPastEnd.chop(40);
     struct Case {
         const char* name;
         QByteArray daten, header;
     } cases[] = {
-        {"N above 20", QByteArray::fromHex("15000000"), QByteArray()},
-        {"N negative", QByteArray::fromHex("ffffffff"), QByteArray()},
-        {"length past the end", lengthPastEnd, EncodeHeaderBlob({Header(1)})},
-        {"short header", EncodeDatenBlob({trial}), EncodeHeaderBlob({Header(1).left(20)})},
-        {"zoom 0", EncodeDatenBlob({trial}), EncodeHeaderBlob({headerWith(0, 4)})},
-        {"zoom 11", EncodeDatenBlob({trial}), EncodeHeaderBlob({headerWith(11, 4)})},
-        {"rate 5", EncodeDatenBlob({trial}), EncodeHeaderBlob({headerWith(4, 5)})},
-        {"short count", QByteArray::fromHex("0100"), QByteArray()},
+        { "N above 20", QByteArray::fromHex("15000000"), QByteArray() },
+        { "N negative", QByteArray::fromHex("ffffffff"), QByteArray() },
+        { "length past the end", lengthPastEnd, EncodeHeaderBlob({ Header(1) }) },
+        { "short header", EncodeDatenBlob({ trial }), EncodeHeaderBlob({ Header(1).left(20) }) },
+        { "zoom 0", EncodeDatenBlob({ trial }), EncodeHeaderBlob({ headerWith(0, 4) }) },
+        { "zoom 11", EncodeDatenBlob({ trial }), EncodeHeaderBlob({ headerWith(11, 4) }) },
+        { "rate 5", EncodeDatenBlob({ trial }), EncodeHeaderBlob({ headerWith(4, 5) }) },
+        { "short count", QByteArray::fromHex("0100"), QByteArray() },
     };
     for (const Case& c : cases) {
         EvaluationRow row;
@@ -143,14 +143,14 @@ TEST(EvaluationSelection, PlainAndShiftClicks)
     s.Click(3, true, 5);
     s.Click(5, true, 5);
     EXPECT_EQ(s.Count(5), 3);
-    s.Click(2, false, 5);  // a plain click: the clicked one alone
+    s.Click(2, false, 5); // a plain click: the clicked one alone
     EXPECT_EQ(s.Count(5), 1);
     EXPECT_TRUE(s.Selected[2]);
-    s.Click(2, true, 5);  // Shift on the only selected trial keeps it
+    s.Click(2, true, 5); // Shift on the only selected trial keeps it
     EXPECT_TRUE(s.Selected[2]);
     EXPECT_EQ(s.Count(5), 1);
     s.Click(4, true, 5);
-    s.Click(2, true, 5);  // Shift removes a selected one
+    s.Click(2, true, 5); // Shift removes a selected one
     EXPECT_FALSE(s.Selected[2]);
     EXPECT_TRUE(s.Selected[4]);
     EXPECT_EQ(s.SelectedTrial, 2);
@@ -158,17 +158,17 @@ TEST(EvaluationSelection, PlainAndShiftClicks)
 
 TEST(EvaluationSelection, TrialLineNamesTheTrialStillSelected)
 {
-    LoadedMeasurement m = WithPoints(100, {800, 650, 900});
+    LoadedMeasurement m = WithPoints(100, { 800, 650, 900 });
     TrialSelection s;
     s.Reset();
     s.Click(3, true, 3);
     EXPECT_EQ(MakeTrialLine(m, s).Trial, "Mehrere Messdurchgänge ausgewählt");
     EXPECT_EQ(MakeTrialLine(m, s).Score, "");
-    s.Click(3, true, 3);  // deselects 3: trial 1 is the one left
+    s.Click(3, true, 3); // deselects 3: trial 1 is the one left
     EXPECT_EQ(MakeTrialLine(m, s).Trial, "Teilmessung 1");
     EXPECT_EQ(MakeTrialLine(m, s).Score, "| Stabilität: 80%");
     // A selected trial without data.
-    m = WithPoints(100, {800, -1});
+    m = WithPoints(100, { 800, -1 });
     s.Click(2, false, 2);
     EXPECT_EQ(MakeTrialLine(m, s).Trial, "Teilmessung 2");
     EXPECT_EQ(MakeTrialLine(m, s).Score, "| ungültig");
@@ -177,7 +177,7 @@ TEST(EvaluationSelection, TrialLineNamesTheTrialStillSelected)
 TEST(EvaluationMeans, EmptyTrialsPracticeTrialsAndSides)
 {
     // Trials 800, empty, 900: 85 %, not (800 + 1000 + 900) / 3.
-    LoadedMeasurement m = WithPoints(100, {800, -1, 900});
+    LoadedMeasurement m = WithPoints(100, { 800, -1, 900 });
     TrialSelection s;
     s.Reset();
     s.Click(2, true, 3);
@@ -190,21 +190,21 @@ TEST(EvaluationMeans, EmptyTrialsPracticeTrialsAndSides)
     EXPECT_EQ(MeanPercent(875, 1), 88);
 
     // Cybernetics test of 10: trials 1..4 are practice.
-    m = WithPoints(103, {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000});
+    m = WithPoints(103, { 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000 });
     s.Reset();
     s.Click(2, false, 10);
     e = ComputeMeans(m, s);
-    EXPECT_EQ(e.Overall, 75);   // 5..10
-    EXPECT_EQ(e.Right, 70);     // 5, 7, 9
-    EXPECT_EQ(e.Left, 80);      // 6, 8, 10
-    EXPECT_EQ(e.Selected, 20);  // a practice trial selected alone counts in the selection
+    EXPECT_EQ(e.Overall, 75); // 5..10
+    EXPECT_EQ(e.Right, 70); // 5, 7, 9
+    EXPECT_EQ(e.Left, 80); // 6, 8, 10
+    EXPECT_EQ(e.Selected, 20); // a practice trial selected alone counts in the selection
     // Six trials: no practice trials.
-    m = WithPoints(103, {100, 200, 300, 400, 500, 600});
+    m = WithPoints(103, { 100, 200, 300, 400, 500, 600 });
     e = ComputeMeans(m, s);
     EXPECT_EQ(e.Overall, 35);
     EXPECT_EQ(e.Right, 30);
     // One trial: no left side at all; a dash, not 0 %.
-    m = WithPoints(103, {700});
+    m = WithPoints(103, { 700 });
     e = ComputeMeans(m, s);
     EXPECT_EQ(e.Right, 70);
     EXPECT_FALSE(e.Left);
@@ -235,9 +235,9 @@ TEST(EvaluationLayout, ThumbnailColumns)
 TEST(EvaluationFacts, RowsByKind)
 {
     LabelTables labels;
-    labels.ZoomNames = {"niedrig", "mittel", "hoch"};
-    labels.LatchNames = {"a", "b", "c"};
-    LoadedMeasurement m = WithPoints(100, {800});
+    labels.ZoomNames = { "niedrig", "mittel", "hoch" };
+    labels.LatchNames = { "a", "b", "c" };
+    LoadedMeasurement m = WithPoints(100, { 800 });
     m.Zoom = 4;
     EvaluationFacts f = MakeFacts(m, labels);
     EXPECT_EQ(f.Procedure, "Einzelmessung");
@@ -245,11 +245,11 @@ TEST(EvaluationFacts, RowsByKind)
     EXPECT_EQ(f.Zoom, "mittel");
     EXPECT_EQ(f.Pain, "Schmerzen nach NRS: k.A.");
     EXPECT_FALSE(f.SelectedRow);
-    m = WithPoints(100, {800, 700, 600});
+    m = WithPoints(100, { 800, 700, 600 });
     m.Row.Pause = 5;
     m.Row.Schmerzen = -1;
     m.Row.Fehler = 1;
-    m.Device = EvaluationDevice{"Stavolin 515", true};
+    m.Device = EvaluationDevice { "Stavolin 515", true };
     m.Row.Riegeleinstellung = 2;
     f = MakeFacts(m, labels);
     EXPECT_EQ(f.Procedure, "3 Messdurchgänge");
@@ -278,23 +278,23 @@ TEST(EvaluationCharts, TimeBarScaleAndColours)
     EXPECT_EQ(bar10->Label, "1 sec");
     EXPECT_FALSE(MakeTimeBar(700, 0));
     EXPECT_FALSE(MakeTimeBar(0, 10));
-    EXPECT_FALSE(MakeTimeBar(2, 2000000000));  // ends at once: no bar fits
+    EXPECT_FALSE(MakeTimeBar(2, 2000000000)); // ends at once: no bar fits
 
     EXPECT_DOUBLE_EQ(ChartScale(100, 1), 0.8 / 3 * 4);
     EXPECT_DOUBLE_EQ(ChartScale(150, 10), 0.0125 / 3 * 4);
     EXPECT_DOUBLE_EQ(ChartScale(122, 1), 8.0 / 3);
     EXPECT_EQ(TrialColor(1), QColor(0, 0, 255));
     EXPECT_EQ(TrialColor(2), QColor(255, 0, 0));
-    EXPECT_EQ(TrialColor(18), QColor(255, 255, 255));  // white, as designed
+    EXPECT_EQ(TrialColor(18), QColor(255, 255, 255)); // white, as designed
 
-    const std::array<int, 4> none = QuadrantShares({0, 0, 0, 0});
-    EXPECT_EQ(none, (std::array<int, 4>{25, 25, 25, 25}));
-    EXPECT_EQ(QuadrantShares({9, 0, 0, 0}), (std::array<int, 4>{100, 0, 0, 0}));
+    const std::array<int, 4> none = QuadrantShares({ 0, 0, 0, 0 });
+    EXPECT_EQ(none, (std::array<int, 4> { 25, 25, 25, 25 }));
+    EXPECT_EQ(QuadrantShares({ 9, 0, 0, 0 }), (std::array<int, 4> { 100, 0, 0, 0 }));
 }
 
 TEST(EvaluationCharts, TargetChartDrawsTheSelectedTrialsInTheirColours)
 {
-    const LoadedMeasurement m = Load(100, Trials({1500, 2500}));
+    const LoadedMeasurement m = Load(100, Trials({ 1500, 2500 }));
     ChartContext ctx;
     ctx.Measurement = &m;
     ctx.Settings = ChartReplaySettings(m, BaseConfig());
@@ -321,8 +321,8 @@ TEST(EvaluationCharts, TargetChartDrawsTheSelectedTrialsInTheirColours)
 
 TEST(EvaluationCharts, PracticeLabelsOnThumbnailsAndNoScoreForAnEmptyTrial)
 {
-    std::vector<QByteArray> trials = Trials({1500, 1600, 1700, 1800, 1900, 2000, 2100});
-    trials[5].clear();  // trial 6 stored empty
+    std::vector<QByteArray> trials = Trials({ 1500, 1600, 1700, 1800, 1900, 2000, 2100 });
+    trials[5].clear(); // trial 6 stored empty
     const LoadedMeasurement m = Load(103, trials);
     ChartContext ctx;
     ctx.Measurement = &m;
@@ -334,9 +334,8 @@ TEST(EvaluationCharts, PracticeLabelsOnThumbnailsAndNoScoreForAnEmptyTrial)
         PaintThumbnail(c, ctx, k, time, s);
         return c.Texts();
     };
-    const auto has = [](const std::vector<QString>& t, const QString& x) {
-        return std::find(t.begin(), t.end(), x) != t.end();
-    };
+    const auto has
+        = [](const std::vector<QString>& t, const QString& x) { return std::find(t.begin(), t.end(), x) != t.end(); };
     EXPECT_TRUE(has(texts(2, false), "L"));
     EXPECT_TRUE(has(texts(1, false), "R"));
     // The large chart: practice trial 2 alone carries "Übung", a Shift
@@ -366,14 +365,14 @@ TEST(EvaluationLoad, EachTrialIsScoredAtTheZoomItWasTakenWith)
 {
     // A series whose zoom changed before trial 2: the measurement window
     // scored trial 2 at zoom 10, and so does the evaluation.
-    const std::vector<QByteArray> trials = Trials({1500, 1500});
+    const std::vector<QByteArray> trials = Trials({ 1500, 1500 });
     EvaluationRow row;
     row.Counter = 1;
     row.Typ = 100;
     row.Daten = EncodeDatenBlob(trials);
-    row.Header = EncodeHeaderBlob({Header(3, 4), Header(3, 10)});
+    row.Header = EncodeHeaderBlob({ Header(3, 4), Header(3, 10) });
     const LoadedMeasurement m = LoadMeasurement(row, std::nullopt, BaseConfig());
-    EXPECT_EQ(m.Zoom, 4);  // the pictures keep trial 1's scale
+    EXPECT_EQ(m.Zoom, 4); // the pictures keep trial 1's scale
     PipelineConfig cfg = BaseConfig();
     cfg.StatisticsType = 100;
     cfg.SampleRateHz = 50;

@@ -54,7 +54,7 @@ QByteArray Snapshot(const AcquisitionState& st)
         raw(s.Koordinationsfaktor);
         raw(s.AnzAmpl);
         raw(s.AnzWert);
-        for (const auto* v : {&s.MaxX, &s.MinX, &s.MaxY, &s.MinY})
+        for (const auto* v : { &s.MaxX, &s.MinX, &s.MaxY, &s.MinY })
             b.append(reinterpret_cast<const char*>(v->data()), int(v->size() * sizeof(std::int32_t)));
     }
     for (int k = 0; k <= 20; ++k) {
@@ -73,17 +73,20 @@ QByteArray Snapshot(const AcquisitionState& st)
     return b;
 }
 
-QString Text(QLabel* l) { return l->text(); }
+QString Text(QLabel* l)
+{
+    return l->text();
+}
 
-}  // namespace
+} // namespace
 
-class EvaluationWindowTest : public EvaluationDbTest {};
+class EvaluationWindowTest : public EvaluationDbTest { };
 
 TEST_F(EvaluationWindowTest, FiveTrialsFromTheTileWithShiftSelection)
 {
-    const std::vector<QByteArray> trials = Trials({600, 1500, 2500, 3500, 5000});
-    const int counter = AddRow(100, Blobs(trials), {{"FEHLER", 1}, {"PAUSE", 5}, {"SCHMERZEN", 3}, {"GERAET", 20001},
-                                                    {"RIEGELEINSTELLUNG", 1}});
+    const std::vector<QByteArray> trials = Trials({ 600, 1500, 2500, 3500, 5000 });
+    const int counter = AddRow(100, Blobs(trials),
+        { { "FEHLER", 1 }, { "PAUSE", 5 }, { "SCHMERZEN", 3 }, { "GERAET", 20001 }, { "RIEGELEINSTELLUNG", 1 } });
     OpenFromTile(counter);
     const LoadedMeasurement& m = form->Measurement();
     ASSERT_EQ(m.TrialCount(), 5);
@@ -116,7 +119,7 @@ TEST_F(EvaluationWindowTest, FiveTrialsFromTheTileWithShiftSelection)
     form->Vorschau1Click(3, true);
     form->Vorschau1Click(4, true);
     EXPECT_EQ(Text(ui.LMDLabel18),
-              QStringLiteral("%1%").arg(RoundEven((m.Points[1] + m.Points[3] + m.Points[4]) / 3.0 / 10.0)));
+        QStringLiteral("%1%").arg(RoundEven((m.Points[1] + m.Points[3] + m.Points[4]) / 3.0 / 10.0)));
     EXPECT_EQ(Text(ui.LMDLabel28), "Mehrere Messdurchgänge ausgewählt");
     // Shift removes 1 and 4: trial 3 is left, not 4 (the trial last clicked).
     form->Vorschau1Click(1, true);
@@ -143,24 +146,24 @@ TEST_F(EvaluationWindowTest, TheAxisValueIsReadOnShowAndWrittenBackUnchanged)
     // Missing: the default entries (0, 1, 2, 0, 0, 0, 0) are written back.
     form->show();
     form->close();
-    EXPECT_EQ(ReadAxisConfig(store, "StavolinXYAxisConfig", AxisConfig{}), WindowDefaultAxisConfig());
+    EXPECT_EQ(ReadAxisConfig(store, "StavolinXYAxisConfig", AxisConfig {}), WindowDefaultAxisConfig());
     // A stored value (the platform XY window's) stays as it was.
     AxisConfig swapped = WindowDefaultAxisConfig();
-    swapped[0] = AxisEntry{1, 0, 2, 1, 0, 0, 0};
+    swapped[0] = AxisEntry { 1, 0, 2, 1, 0, 0, 0 };
     WriteAxisConfig(store, "StavolinXYAxisConfig", swapped);
     form->show();
     form->close();
-    EXPECT_EQ(ReadAxisConfig(store, "StavolinXYAxisConfig", AxisConfig{}), swapped);
-    EXPECT_EQ(EncodeAxisConfig(ReadAxisConfig(store, "StavolinXYAxisConfig", AxisConfig{})).size(), 28);
+    EXPECT_EQ(ReadAxisConfig(store, "StavolinXYAxisConfig", AxisConfig {}), swapped);
+    EXPECT_EQ(EncodeAxisConfig(ReadAxisConfig(store, "StavolinXYAxisConfig", AxisConfig {})).size(), 28);
 }
 
 TEST_F(EvaluationWindowTest, MenuEntryAsksForPatientAndMeasurement)
 {
-    const int counter = AddRow(101, Blobs(Trials({1500})));
+    const int counter = AddRow(101, Blobs(Trials({ 1500 })));
     form->SetTag(0);
     form->show();
     EXPECT_EQ(Text(form->ui().LMDLabel17), "Messung laden ...");
-    pickPatient = 0;  // cancelled: nothing changes
+    pickPatient = 0; // cancelled: nothing changes
     form->LMDLabel17Click();
     EXPECT_FALSE(form->Measurement().Loaded());
     pickPatient = 5;
@@ -176,12 +179,12 @@ TEST_F(EvaluationWindowTest, MenuEntryAsksForPatientAndMeasurement)
 
 TEST_F(EvaluationWindowTest, CyberneticsTestWithPracticeTrialsAndSides)
 {
-    const int counter = AddRow(103, Blobs(Trials({900, 1100, 1300, 1500, 1700, 1900, 2100, 2300, 2500, 2700})));
+    const int counter = AddRow(103, Blobs(Trials({ 900, 1100, 1300, 1500, 1700, 1900, 2100, 2300, 2500, 2700 })));
     OpenFromTile(counter);
     const LoadedMeasurement& m = form->Measurement();
     auto& ui = form->ui();
     EXPECT_TRUE(ui.ScrollBox2->isVisible());
-    EXPECT_EQ(form->Thumbnail(21)->height(), 67);  // trial 1 on the right
+    EXPECT_EQ(form->Thumbnail(21)->height(), 67); // trial 1 on the right
     EXPECT_EQ(form->Thumbnail(1)->height(), 0);
     EXPECT_EQ(form->Thumbnail(2)->height(), 67);
     EXPECT_EQ(Text(ui.LMDLabel8), "StavoKybernetikTest");
@@ -192,12 +195,12 @@ TEST_F(EvaluationWindowTest, CyberneticsTestWithPracticeTrialsAndSides)
             s += m.Points[std::size_t(k)];
         return QStringLiteral("%1%").arg(RoundEven(s / ks.size() / 10.0));
     };
-    EXPECT_EQ(Text(ui.LMDLabel20), mean({5, 7, 9}));
-    EXPECT_EQ(Text(ui.LMDLabel22), mean({6, 8, 10}));
-    EXPECT_EQ(Text(ui.LMDLabel24), mean({5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(Text(ui.LMDLabel20), mean({ 5, 7, 9 }));
+    EXPECT_EQ(Text(ui.LMDLabel22), mean({ 6, 8, 10 }));
+    EXPECT_EQ(Text(ui.LMDLabel24), mean({ 5, 6, 7, 8, 9, 10 }));
     form->Vorschau1Click(2, false);
-    EXPECT_EQ(Text(ui.LMDLabel18), mean({2}));
-    EXPECT_EQ(Text(ui.LMDLabel29), QStringLiteral("| Stabilität: ") + mean({2}));
+    EXPECT_EQ(Text(ui.LMDLabel18), mean({ 2 }));
+    EXPECT_EQ(Text(ui.LMDLabel29), QStringLiteral("| Stabilität: ") + mean({ 2 }));
 
     // The printed page shows the same side means.
     RecordingCanvasFactory canvases;
@@ -211,7 +214,7 @@ TEST_F(EvaluationWindowTest, CyberneticsTestWithPracticeTrialsAndSides)
 TEST_F(EvaluationWindowTest, EmptyTrialOnScreenAndOnThePrintedPage)
 {
     rtest::OpenerSpy opener;
-    const int counter = AddRow(100, Blobs(Trials({1200, -1, 3000})), {{"FEHLER", 0}, {"GERAET", 20001}});
+    const int counter = AddRow(100, Blobs(Trials({ 1200, -1, 3000 })), { { "FEHLER", 0 }, { "GERAET", 20001 } });
     OpenFromTile(counter);
     const LoadedMeasurement& m = form->Measurement();
     EXPECT_EQ(m.Points[2], -1);
@@ -231,7 +234,8 @@ TEST_F(EvaluationWindowTest, EmptyTrialOnScreenAndOnThePrintedPage)
     for (const CanvasOp& op : canvases.logs[0])
         if (op.kind == CanvasOp::Text)
             texts.push_back(op.text);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("Mittelwert: %1% Stabilität").arg(mean)), texts.end());
+    EXPECT_NE(
+        std::find(texts.begin(), texts.end(), QStringLiteral("Mittelwert: %1% Stabilität").arg(mean)), texts.end());
     EXPECT_EQ(std::find(texts.begin(), texts.end(), QStringLiteral("100% Stabilität")), texts.end());
 
     form->rkGlassButton2Click();
@@ -245,7 +249,7 @@ TEST_F(EvaluationWindowTest, EmptyTrialOnScreenAndOnThePrintedPage)
     EXPECT_EQ(rtest::TextAt(words, 1, rtest::BX(0), rtest::BY(157)), "Gerät: Stavolin 515");
     EXPECT_EQ(rtest::TextAt(words, 1, rtest::BX(0), rtest::BY(181)), "Messdauer: 3s");
     EXPECT_EQ(rtest::TextAt(words, 1, rtest::BX(130), rtest::BY(181)), "Messdurchgänge: 3");
-    const QString all = rtest::Run("pdftotext", {pdf, "-"});
+    const QString all = rtest::Run("pdftotext", { pdf, "-" });
     EXPECT_TRUE(all.contains("14.03.2026 | 09:30 Uhr"));
     EXPECT_TRUE(all.contains("Tremora 6 | VELTRIX 2D-Messung"));
     EXPECT_FALSE(all.contains("Seite")) << "the evaluation prints no page number";
@@ -259,21 +263,21 @@ TEST_F(EvaluationWindowTest, DamagedRecordsOpenWithTheirRowAndAMessage)
     badZoom[33] = char(11);
     QByteArray badRate = Header(3);
     badRate[34] = char(5);
-    QByteArray pastEnd = EncodeDatenBlob({SwayTrial(1000, 1)});
+    QByteArray pastEnd = EncodeDatenBlob({ SwayTrial(1000, 1) });
     pastEnd.chop(4);
     struct Case {
         const char* name;
         QByteArray daten, header;
     } cases[] = {
-        {"N 21", QByteArray::fromHex("15000000"), QByteArray()},
-        {"length past the end", pastEnd, EncodeHeaderBlob({Header(3)})},
-        {"short header", EncodeDatenBlob({SwayTrial(1000, 1)}), EncodeHeaderBlob({shortHeader})},
-        {"zoom 11", EncodeDatenBlob({SwayTrial(1000, 1)}), EncodeHeaderBlob({badZoom})},
-        {"rate 5", EncodeDatenBlob({SwayTrial(1000, 1)}), EncodeHeaderBlob({badRate})},
+        { "N 21", QByteArray::fromHex("15000000"), QByteArray() },
+        { "length past the end", pastEnd, EncodeHeaderBlob({ Header(3) }) },
+        { "short header", EncodeDatenBlob({ SwayTrial(1000, 1) }), EncodeHeaderBlob({ shortHeader }) },
+        { "zoom 11", EncodeDatenBlob({ SwayTrial(1000, 1) }), EncodeHeaderBlob({ badZoom }) },
+        { "rate 5", EncodeDatenBlob({ SwayTrial(1000, 1) }), EncodeHeaderBlob({ badRate }) },
     };
     for (const Case& c : cases) {
         messages.messages.clear();
-        const int counter = AddRow(100, {c.daten, c.header}, {{"SCHMERZEN", 4}, {"FEHLER", 2}});
+        const int counter = AddRow(100, { c.daten, c.header }, { { "SCHMERZEN", 4 }, { "FEHLER", 2 } });
         OpenFromTile(counter);
         EXPECT_TRUE(form->Measurement().Damaged) << c.name;
         ASSERT_EQ(messages.messages.size(), 1u) << c.name;
@@ -285,7 +289,7 @@ TEST_F(EvaluationWindowTest, DamagedRecordsOpenWithTheirRowAndAMessage)
         EXPECT_FALSE(form->ui().ScrollBox1->isVisible()) << c.name;
         EXPECT_FALSE(form->RenderChart().isNull());
         RecordingCanvasFactory canvases;
-        form->ResultDocument(QString(), canvases);  // prints the facts, an empty picture
+        form->ResultDocument(QString(), canvases); // prints the facts, an empty picture
         EXPECT_TRUE(canvases.logs.at(0).empty()) << c.name;
         form->hide();
     }
@@ -303,11 +307,11 @@ TEST_F(EvaluationWindowTest, ReplaysLeaveARunningMeasurementUntouched)
     st.DataStreams[1].append(QByteArrayView(live).first(400));
     st.StatisticsType = 100;
     st.TrialPoints[1] = 777;
-    st.QuadrantCounters = {1, 2, 3, 4};
+    st.QuadrantCounters = { 1, 2, 3, 4 };
     st.ProgramSettings.Filter = FilterMedian;
     const QByteArray before = Snapshot(st);
 
-    const int counter = AddRow(103, Blobs(Trials({900, 1100, 1300, 1500, 1700, 1900, 2100})));
+    const int counter = AddRow(103, Blobs(Trials({ 900, 1100, 1300, 1500, 1700, 1900, 2100 })));
     OpenFromTile(counter);
     form->Vorschau1Click(3, true);
     form->RenderChart();
@@ -330,8 +334,8 @@ TEST_F(EvaluationWindowTest, Screenshots)
     st.CustomerHeaderData.SetLine(0, "Praxis für Physiotherapie");
     st.CustomerHeaderData.SetLine(1, "Dr. Anna Beispiel");
     st.CustomerHeaderData.SetLine(2, "Ringstraße 12, 89073 Ulm");
-    const int counter = AddRow(100, Blobs(Trials({900, 1500, 2200, 2800, 3500}, 10), 10, 4),
-                               {{"FEHLER", 1}, {"PAUSE", 5}, {"SCHMERZEN", 3}, {"GERAET", 20001}, {"RIEGELEINSTELLUNG", 0}});
+    const int counter = AddRow(100, Blobs(Trials({ 900, 1500, 2200, 2800, 3500 }, 10), 10, 4),
+        { { "FEHLER", 1 }, { "PAUSE", 5 }, { "SCHMERZEN", 3 }, { "GERAET", 20001 }, { "RIEGELEINSTELLUNG", 0 } });
     OpenFromTile(counter);
     form->resize(1280, 860);
     form->Vorschau1Click(3, true);
@@ -340,5 +344,5 @@ TEST_F(EvaluationWindowTest, Screenshots)
     EXPECT_TRUE(form->grab().save(dir + "/evaluation-window.png"));
     form->rkGlassButton2Click();
     ASSERT_FALSE(form->LastPrint().isEmpty());
-    rtest::Run("pdftoppm", {"-png", "-r", "110", "-singlefile", form->LastPrint(), dir + "/result-page"});
+    rtest::Run("pdftoppm", { "-png", "-r", "110", "-singlefile", form->LastPrint(), dir + "/result-page" });
 }

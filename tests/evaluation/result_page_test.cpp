@@ -82,7 +82,7 @@ QString MeanLine(const char* caption, int percent)
     return QStringLiteral("%1: %2% Stabilität").arg(QLatin1String(caption)).arg(percent);
 }
 
-}  // namespace
+} // namespace
 
 TEST(ResultPage, BitmapSizes)
 {
@@ -92,7 +92,7 @@ TEST(ResultPage, BitmapSizes)
 
 TEST(ResultPage, LayoutAOneAndThreeTrials)
 {
-    const LoadedMeasurement one = Load(100, TrialsOf({1500}));
+    const LoadedMeasurement one = Load(100, TrialsOf({ 1500 }));
     Drawn d = Draw(one);
     ASSERT_TRUE(d.Text("Messdurchgang 1"));
     const QString score = QStringLiteral("%1% Stabilität").arg(RoundEven(one.Points[1] / 10.0));
@@ -102,7 +102,7 @@ TEST(ResultPage, LayoutAOneAndThreeTrials)
         EXPECT_FALSE(op.text.startsWith("Mittelwert")) << "no mean line for one trial";
     EXPECT_EQ(d.scores.Points[1], one.Points[1]);
 
-    const LoadedMeasurement three = Load(100, TrialsOf({1200, 2000, 3000}));
+    const LoadedMeasurement three = Load(100, TrialsOf({ 1200, 2000, 3000 }));
     d = Draw(three);
     const int mean = RoundEven((three.Points[1] + three.Points[2] + three.Points[3]) / 3.0 / 10.0);
     const CanvasOp* m = d.Text(MeanLine("Mittelwert", mean));
@@ -121,7 +121,7 @@ TEST(ResultPage, LayoutAOneAndThreeTrials)
 
 TEST(ResultPage, EmptyTrialPrintsNoScoreAndCountsInNoMean)
 {
-    const LoadedMeasurement m = Load(100, TrialsOf({1200, -1, 3000}));
+    const LoadedMeasurement m = Load(100, TrialsOf({ 1200, -1, 3000 }));
     const Drawn d = Draw(m);
     EXPECT_EQ(d.scores.Points[2], -1);
     EXPECT_FALSE(d.Text("100% Stabilität"));
@@ -131,12 +131,12 @@ TEST(ResultPage, EmptyTrialPrintsNoScoreAndCountsInNoMean)
     EXPECT_TRUE(d.Text(MeanLine("Mittelwert", mean)));
     TrialSelection s;
     s.Reset();
-    EXPECT_EQ(ComputeMeans(m, s).Overall, mean);  // the window shows the same number
+    EXPECT_EQ(ComputeMeans(m, s).Overall, mean); // the window shows the same number
 }
 
 TEST(ResultPage, LayoutsBAndC)
 {
-    for (int n : {5, 10}) {
+    for (int n : { 5, 10 }) {
         const LoadedMeasurement m = Load(100, TrialsOf(Amplitudes(n)));
         const Drawn d = Draw(m);
         for (int k = 1; k <= n; ++k) {
@@ -176,9 +176,9 @@ TEST(ResultPage, LayoutDCyberneticsTestMeans)
         std::vector<int> right, left, all;
         int whiteBars;
     } cases[] = {
-        {6, {1, 3, 5}, {2, 4, 6}, {1, 2, 3, 4, 5, 6}, 0},
-        {10, {5, 7, 9}, {6, 8, 10}, {5, 6, 7, 8, 9, 10}, 4},
-        {7, {5, 7}, {6}, {5, 6, 7}, 4},
+        { 6, { 1, 3, 5 }, { 2, 4, 6 }, { 1, 2, 3, 4, 5, 6 }, 0 },
+        { 10, { 5, 7, 9 }, { 6, 8, 10 }, { 5, 6, 7, 8, 9, 10 }, 4 },
+        { 7, { 5, 7 }, { 6 }, { 5, 6, 7 }, 4 },
     };
     for (const Case& c : cases) {
         const LoadedMeasurement m = Load(103, TrialsOf(Amplitudes(c.n)));
@@ -206,7 +206,7 @@ TEST(ResultPage, LayoutDCyberneticsTestMeans)
         int white = 0;
         for (const CanvasOp& op : d.ops)
             white += op.kind == CanvasOp::Rect && op.brush == QColor(Qt::white) && op.brushStyle == BrushStyle::Solid
-                     && std::abs(op.rect.height() - 30) <= 1;
+                && std::abs(op.rect.height() - 30) <= 1;
         EXPECT_EQ(white, c.whiteBars) << c.n;
         // Trial 1 sits on the right: its number at half + 15.
         const CanvasOp* one = d.Text("1");
@@ -215,17 +215,17 @@ TEST(ResultPage, LayoutDCyberneticsTestMeans)
         EXPECT_TRUE(d.Text("X-Achse (m-l)"));
     }
     // One trial: no left side; the page prints a dash, nothing divides by 0.
-    const Drawn one = Draw(Load(103, TrialsOf({1500})));
+    const Drawn one = Draw(Load(103, TrialsOf({ 1500 })));
     EXPECT_FALSE(one.scores.Left);
     EXPECT_TRUE(one.Text("Mittelwert: -"));
 }
 
 TEST(ResultPage, OtherKindsAndNoTrialsLeaveThePictureEmpty)
 {
-    EXPECT_TRUE(Draw(Load(150, TrialsOf({1500}))).ops.empty());
+    EXPECT_TRUE(Draw(Load(150, TrialsOf({ 1500 }))).ops.empty());
     EXPECT_TRUE(Draw(Load(100, {})).ops.empty());
-    LoadedMeasurement zero = Load(100, TrialsOf({1500}));
-    zero.Duration = 0;  // a trial of no duration: no curve, no crash
+    LoadedMeasurement zero = Load(100, TrialsOf({ 1500 }));
+    zero.Duration = 0; // a trial of no duration: no curve, no crash
     const Drawn d = Draw(zero);
     EXPECT_TRUE(d.Text("Messdurchgang 1"));
     for (const CanvasOp& op : d.ops)

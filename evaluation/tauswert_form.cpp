@@ -147,10 +147,12 @@ void TAuswert_Form::showEvent(QShowEvent* event)
     FormShow();
 }
 
-void TAuswert_Form::closeEvent(QCloseEvent* event)
+void TAuswert_Form::done(int result)
 {
-    FormClose();
-    QDialog::closeEvent(event);
+    // Every way out (close box, Esc, a modal result) passes here once.
+    if (isVisible())
+        FormClose();
+    QDialog::done(result);
 }
 
 void TAuswert_Form::resizeEvent(QResizeEvent* event)

@@ -139,6 +139,12 @@ TEST_F(EvaluationWindowTest, FiveTrialsFromTheTileWithShiftSelection)
     form->close();
     EXPECT_EQ(afterClose, 1);
     EXPECT_EQ(st.MeasurementType, 0);
+    // Esc (reject) closes the same way.
+    st.MeasurementType = 100;
+    form->show();
+    form->reject();
+    EXPECT_EQ(afterClose, 2);
+    EXPECT_EQ(st.MeasurementType, 0);
 }
 
 TEST_F(EvaluationWindowTest, TheAxisValueIsReadOnShowAndWrittenBackUnchanged)

@@ -164,10 +164,16 @@ void TAuswert_Form::resizeEvent(QResizeEvent* event)
 void TAuswert_Form::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange) {
+        // The form's texts come back in the new language; what the load
+        // wrote is written again.
+        const QString patient = ui_->LMDLabel16->text();
         ui_->retranslateUi(this);
+        ui_->LMDLabel16->setText(patient);
         if (measurement_.Loaded()) {
             ShowFacts();
             ShowMeans();
+            ui_->LMDLabel17->setText(EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "andere Messung laden ...")));
+            ui_->LMDLabel5->setText(ProgressLinkText(patient));
         }
         FormResize();
     }

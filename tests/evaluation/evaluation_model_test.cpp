@@ -386,3 +386,26 @@ TEST(EvaluationLoad, EachTrialIsScoredAtTheZoomItWasTakenWith)
     ASSERT_NE(atOwnZoom, atFirstZoom) << "the fixture should depend on the zoom";
     EXPECT_EQ(m.Points[2], atOwnZoom);
 }
+
+TEST(EvaluationCharts, SplinesDrawBezierSegmentsThroughEveryThirdPoint)
+{
+    const LoadedMeasurement m = Load(100, Trials({ 1500 }, 1));
+    ChartContext ctx;
+    ctx.Measurement = &m;
+    ctx.Settings = ChartReplaySettings(m, BaseConfig());
+    ctx.Bezier = true;
+    TrialSelection s;
+    s.Reset();
+    for (const bool time : { false, true }) {
+        RecordingCanvas c(300, 300);
+        const TrialReplay r = time ? ReplayTimeInto(c, ctx, 1, 299, 299) : ReplayTargetInto(c, ctx, 1, 299, 299);
+        int beziers = 0, blueLines = 0;
+        for (const CanvasOp& op : c.Ops()) {
+            beziers += op.kind == CanvasOp::Bezier;
+            blueLines += op.kind == CanvasOp::Line && op.pen == QColor(0, 0, 255);
+        }
+        // One segment per third sample after the first; the time chart has two strips.
+        EXPECT_EQ(beziers, ((r.Samples - 1) / 3) * (time ? 2 : 1)) << time;
+        EXPECT_EQ(blueLines, 0) << time;
+    }
+}

@@ -136,6 +136,14 @@ TEST_F(EvaluationWindowTest, FiveTrialsFromTheTileWithShiftSelection)
     EXPECT_FALSE(form->RenderChart().isNull());
     EXPECT_FALSE(form->RenderThumbnail(2).isNull());
 
+    // A language switch writes the loaded texts again.
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(form.get(), &change);
+    EXPECT_EQ(Text(ui.LMDLabel16), "Erika Muster");
+    EXPECT_EQ(Text(ui.LMDLabel8), "5 Messdurchgänge");
+    EXPECT_EQ(Text(ui.LMDLabel17), "andere Messung laden ...");
+    EXPECT_EQ(Text(ui.LMDLabel28), "Teilmessung 5");
+
     form->close();
     EXPECT_EQ(afterClose, 1);
     EXPECT_EQ(st.MeasurementType, 0);

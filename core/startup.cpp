@@ -1,6 +1,7 @@
 #include "core/startup.h"
 
 #include "core/bench_start.h"
+#include "evaluation/evaluation_windows.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -391,6 +392,24 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     t->Reports = std::make_unique<ReportWindows>(std::move(reportSources));
     registerDialog("TDruckKopfzeile", &t->Reports->DruckKopfzeile());
     form1.Patients()->SetSheetPrinter([reports = t->Reports.get()] { reports->PrintPatientSheet(); });
+
+    // The evaluation window: the menu action "Auswert", the tile click and
+    // the result page of the report header settings' "Test".
+    EvaluationServices evaluation;
+    evaluation.State = &st;
+    evaluation.Data = t->DM1.get();
+    evaluation.Registry = t->store;
+    evaluation.Pictures = &form1.LMDPNGImageList1;
+    evaluation.OeffnePatient = [&form1] { form1.Actions().Execute(QStringLiteral("OeffnePatient")); };
+    evaluation.PickMeasurement = [form6 = t->Form6.get()] {
+        form6->setTag(100);
+        form6->exec();
+    };
+    evaluation.AfterClose = [&form1] { form1.ShowCurrentPatient(); };
+    t->Evaluation = std::make_unique<EvaluationWindows>(std::move(evaluation));
+    registry.Register(QStringLiteral("TAuswert_Form"), t->Evaluation.get());
+    form1.SetEvaluationWindow(t->Evaluation.get());
+    t->Reports->DruckKopfzeile().testPrint = [ev = t->Evaluation.get()] { ev->TestPrint(); };
     form1.Actions().Refresh();
 
     if (options.show)

@@ -31,6 +31,7 @@ namespace t6 {
 struct AcquisitionState;
 class RegistryStore;
 class ReportWindows;
+class EvaluationWindows;
 
 struct StartOptions {
     // Data root of the database folder; empty: TREMORA_DATA_ROOT or the
@@ -91,6 +92,8 @@ public:
     std::unique_ptr<TExportForm> ExportForm;  // raw CSV export
     // The report pages and the report header settings.
     std::unique_ptr<ReportWindows> Reports;
+    // The evaluation window and the test result page.
+    std::unique_ptr<EvaluationWindows> Evaluation;
     // The entries of the action registry for the windows above.
     std::vector<std::unique_ptr<ActionWindow>> actionWindows;
 

@@ -40,6 +40,8 @@ TrialReplay ReplayTrial(QByteArrayView blocks, const TrialReplaySettings& settin
     r.State = std::move(start);
     PipelineState& s = r.State;
     s.ResetHistory.fill(true);
+    if (settings.RunStatistics)
+        ResetStatistik(s);
     const int hc = LowestSetBit(settings.ChannelMask);
     const auto h = static_cast<std::size_t>(hc);
     const qsizetype total = blocks.size() / kSampleBlockSize;
@@ -58,6 +60,8 @@ TrialReplay ReplayTrial(QByteArrayView blocks, const TrialReplaySettings& settin
             const TXYZ_INT v = SmoothSample(s, settings.Pipeline, block.Sample(i), hc, 0, channel);
             s.ResetHistory[h] = false;
             s.CurrentValues[h] = TXYZ{ToInt16Wrap(v.X), ToInt16Wrap(v.Y), 0};
+            if (settings.RunStatistics)
+                Statistik(s, settings.Pipeline, 0, v);
             if (settings.CountQuadrants)
                 CountQuadrantClosed(r.QuadrantCounters, s.CurrentValues[h].X, s.CurrentValues[h].Y);
             ++r.Samples;

@@ -2149,4 +2149,213 @@ The files before it were written (%2).</translation>
         <translation>Measurements</translation>
     </message>
 </context>
+<context>
+    <name>TAuswert_Form</name>
+    <message>
+        <source>Auswertung</source>
+        <translation>Evaluation</translation>
+    </message>
+    <message>
+        <source>Zielgrafik</source>
+        <translation>Target chart</translation>
+    </message>
+    <message>
+        <source>Zeitgrafik</source>
+        <translation>Time chart</translation>
+    </message>
+    <message>
+        <source>Messung laden ...</source>
+        <translation>Load measurement ...</translation>
+    </message>
+    <message>
+        <source>andere Messung laden ...</source>
+        <translation>Load another measurement ...</translation>
+    </message>
+    <message>
+        <source>Riegeleinstellung:</source>
+        <translation>Latch setting:</translation>
+    </message>
+    <message>
+        <source>Messverfahren:</source>
+        <translation>Procedure:</translation>
+    </message>
+    <message>
+        <source>Messdauer:</source>
+        <translation>Measuring time:</translation>
+    </message>
+    <message>
+        <source>Pause:</source>
+        <translation>Pause:</translation>
+    </message>
+    <message>
+        <source>Grafikzoom:</source>
+        <translation>Chart zoom:</translation>
+    </message>
+    <message>
+        <source>Stabilität (ausgewählte
+Messdurchgänge):</source>
+        <translation>Stability (selected
+trials):</translation>
+    </message>
+    <message>
+        <source>Stabilität rechts:</source>
+        <translation>Stability right:</translation>
+    </message>
+    <message>
+        <source>Stabilität links:</source>
+        <translation>Stability left:</translation>
+    </message>
+    <message>
+        <source>Stabilität:</source>
+        <translation>Stability:</translation>
+    </message>
+    <message>
+        <source>Entwicklungsgrafik</source>
+        <translation>Progress chart</translation>
+    </message>
+    <message>
+        <source>Teilmessungen:</source>
+        <translation>Trials:</translation>
+    </message>
+    <message>
+        <source>Drucken</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Diese Messart kann nicht ausgewertet werden.</source>
+        <translation>This kind of measurement cannot be evaluated.</translation>
+    </message>
+    <message>
+        <source>Teilmessung %1</source>
+        <translation>Trial %1</translation>
+    </message>
+    <message>
+        <source>Stabilität</source>
+        <translation>Stability</translation>
+    </message>
+    <message>
+        <source>Mehrere Messdurchgänge ausgewählt</source>
+        <translation>Several trials selected</translation>
+    </message>
+    <message>
+        <source>ungültig</source>
+        <translation>invalid</translation>
+    </message>
+    <message>
+        <source>Schmerzen nach NRS:</source>
+        <translation>Pain on the NRS:</translation>
+    </message>
+    <message>
+        <source>k.A.</source>
+        <translation>n/a</translation>
+    </message>
+    <message>
+        <source>Gerät</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Einzelmessung</source>
+        <translation>Single measurement</translation>
+    </message>
+    <message>
+        <source>gesamt</source>
+        <translation>overall</translation>
+    </message>
+    <message>
+        <source>StavoKybernetikTest</source>
+        <translation>StavoKybernetikTest</translation>
+    </message>
+    <message>
+        <source>Messdurchgänge</source>
+        <translation>trials</translation>
+    </message>
+    <message>
+        <source>Fehler</source>
+        <translation>errors</translation>
+    </message>
+    <message>
+        <source>Messungen</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>von </source>
+        <translation>of </translation>
+    </message>
+    <message>
+        <source>im zeitlichen Verlauf</source>
+        <translation>over time</translation>
+    </message>
+    <message>
+        <source>Übung</source>
+        <translation>Practice</translation>
+    </message>
+    <message>
+        <source>Die gespeicherte Messung ist beschädigt und kann nicht ausgewertet werden.</source>
+        <translation>The stored measurement is damaged and cannot be evaluated.</translation>
+    </message>
+    <message>
+        <source>Mittelwert</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>2D-Messung</source>
+        <translation>2D measurement</translation>
+    </message>
+    <message>
+        <source>DSVG</source>
+        <translation>DSVG</translation>
+    </message>
+    <message>
+        <source>Uhr</source>
+        <translation>h</translation>
+    </message>
+    <message>
+        <source>Messdurchgang</source>
+        <translation>Trial</translation>
+    </message>
+    <message>
+        <source>X-Achse</source>
+        <translation>X axis</translation>
+    </message>
+    <message>
+        <source>Y-Achse</source>
+        <translation>Y axis</translation>
+    </message>
+    <message>
+        <source>X-Achse (m-l)</source>
+        <translation>X axis (m-l)</translation>
+    </message>
+    <message>
+        <source>Y-Achse (a-p)</source>
+        <translation>Y axis (a-p)</translation>
+    </message>
+    <message>
+        <source>Mittelwert gesamt</source>
+        <translation>Overall mean</translation>
+    </message>
+    <message>
+        <source>Ihre Auswertung</source>
+        <translation>Your evaluation</translation>
+    </message>
+    <message>
+        <source>Einstellung</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>Messdauer</source>
+        <translation>Measuring time</translation>
+    </message>
+    <message>
+        <source>Pausenzeit</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Einbeinstand links</source>
+        <translation>One-leg stance left</translation>
+    </message>
+    <message>
+        <source>Einbeinstand rechts</source>
+        <translation>One-leg stance right</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,279 @@
+// Backup and restore of the whole database through the service manager and
+// a cabinet archive, on a real embedded database: round trip, a second
+// restore, failed runs, a hostile member name, an old schema, and a restore
+// killed at each of its steps.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <csignal>
+
+#include "backup_fixture.h"
+#include "core/data/schema.h"
+
+using namespace t6;
+using t6test::FileMode;
+using t6test::Snapshot;
+using t6test::SnapshotOf;
+
+namespace {
+
+// A backup archive of another database whose member carries memberName.
+QString ArchiveOf(const QString& dir, const fb::ConnectionParams& source, const QString& memberName)
+{
+    const QString gbk = dir + "/quelle.gbk";
+    fb::BackupDatabase(source, gbk);
+    const QString archive = dir + "/fremd.bkp";
+    cab::WriteSingleMemberCabinet(archive, gbk, memberName);
+    QFile::remove(gbk);
+    return archive;
+}
+
+} // namespace
+
+class Backup : public BackupDbTest {
+protected:
+    void SetUp() override
+    {
+        BackupDbTest::SetUp();
+        Seed();
+    }
+    // A second installation's database (not attached by anyone).
+    fb::ConnectionParams OtherDatabase(const QString& name, const QString& script)
+    {
+        QDir().mkpath(tmp.file("andere"));
+        fb::ConnectionParams p;
+        p.database = tmp.file("andere/" + name);
+        fb::Database db;
+        db.create(p);
+        if (!script.isEmpty())
+            fb::RunScript(db, script);
+        db.commit();
+        db.disconnect();
+        return p;
+    }
+    void ExpectWorkFilesGone()
+    {
+        EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora.gbk"));
+        EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora_restore.gdb"));
+    }
+};
+
+TEST_F(Backup, RoundTripRestoresEveryRowAndBlobAndASecondRestoreWorksToo)
+{
+    const QStringList before = Snapshot(db());
+    const QString archive = tmp.file("sicherung.bkp");
+    RunBackup(dm, archive);
+    EXPECT_TRUE(dm.IBDatabase1.isConnected());
+    EXPECT_TRUE(dm.Patienten.active() && dm.Messungen.active() && dm.Geraete.active() && dm.Gruppen.active());
+    const QString listing = t6test::CabextractList(archive);
+    EXPECT_TRUE(listing.contains("Tremora.gbk")) << listing.toStdString();
+    EXPECT_TRUE(listing.contains("All done, no errors")) << listing.toStdString();
+    EXPECT_EQ(cab::ListMembers(archive), QStringList { "Tremora.gbk" });
+    ExpectWorkFilesGone();
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        AddPatient("Neu", QStringLiteral("Nach der Sicherung %1").arg(round));
+        db().execute("delete from MESSUNGEN where PATIENT = ?", { p2 });
+        dm.CommitRetaining();
+        const QStringList changed = Snapshot(db());
+        ASSERT_NE(changed, before);
+
+        RunRestore(dm, archive);
+        EXPECT_TRUE(dm.IBDatabase1.isConnected());
+        EXPECT_TRUE(dm.Patienten.active() && dm.Gruppen.active());
+        EXPECT_EQ(Snapshot(db()), before);
+        ExpectWorkFilesGone();
+        // The database as it was lies beside it, both private to the group.
+        dm.IBDatabase1.disconnect();
+        EXPECT_EQ(SnapshotOf(DbDir() + "Tremora_bkp.gdb"), changed);
+        ReconnectDataModule(dm);
+        EXPECT_EQ(FileMode(DbFile()), 0660u);
+        EXPECT_EQ(FileMode(DbDir() + "Tremora_bkp.gdb"), 0660u);
+    }
+    // New rows continue after the restored counters.
+    EXPECT_GT(AddPatient("Weiter", "Danach"), p2);
+}
+
+TEST_F(Backup, AFailedBackupNeverPacksAnOlderDatabaseAndSaysSo)
+{
+    const QString archive = tmp.file("sicherung.bkp");
+    RunBackup(dm, archive);
+    QFile a(archive);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    const QByteArray earlier = a.readAll();
+    a.close();
+
+    // An older backup lies in the folder, and the database has a damaged
+    // page that the backup service reports when it reads the recordings.
+    QFile::copy(tmp.file("sicherung.bkp"), DbDir() + "Tremora.gbk");
+    DisconnectDataModule(dm);
+    {
+        QFile f(DbFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        // Damage every blob page (page type 8); the rows themselves stay
+        // readable, so the database still opens.
+        const qint64 pages = f.size() / fb::kDefaultPageSize;
+        int damaged = 0;
+        for (qint64 page = 1; page < pages; ++page) {
+            f.seek(page * fb::kDefaultPageSize);
+            if (f.read(1) == QByteArray(1, '\x08')) {
+                f.seek(page * fb::kDefaultPageSize);
+                f.write(QByteArray(16, '\x5a'));
+                ++damaged;
+            }
+        }
+        ASSERT_GT(damaged, 0);
+    }
+    ReconnectDataModule(dm);
+
+    for (const QString& target : { tmp.file("neu.bkp"), archive }) {
+        SCOPED_TRACE(target.toStdString());
+        try {
+            RunBackup(dm, target);
+            FAIL() << "the backup of a damaged database reported success";
+        } catch (const RunError& e) {
+            EXPECT_TRUE(e.text().contains("Datensicherung")) << e.text().toStdString();
+        }
+        EXPECT_TRUE(dm.IBDatabase1.isConnected());
+        EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora.gbk"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(tmp.file("neu.bkp")));
+    QFile again(archive);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), earlier);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "sicherung.bkp" });
+}
+
+TEST_F(Backup, AMemberNamedDotDotIsRestoredUnderTheFixedNameOnly)
+{
+    const fb::ConnectionParams other = OtherDatabase("quelle.gdb", CurrentSchemaScript());
+    {
+        fb::Database o;
+        o.connect(other);
+        o.execute("insert into PATIENTEN (COUNTER, NAME) values (77, 'Aus dem Archiv')");
+        o.commit();
+        o.disconnect();
+    }
+    const QStringList expected = SnapshotOf(other.database);
+    const QString archive = ArchiveOf(tmp.path(), other, "../Tremora.gdb");
+    ASSERT_EQ(cab::ListMembers(archive), QStringList { "..\\Tremora.gdb" });
+    const QStringList parentBefore = QDir(DbDir() + "..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    RunRestore(dm, archive);
+    EXPECT_EQ(Snapshot(db()), expected);
+    EXPECT_EQ(QDir(DbDir() + "..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), parentBefore);
+    EXPECT_EQ(QDir(DbDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        (QStringList { "Tremora.gdb", "Tremora_bkp.gdb" }));
+}
+
+TEST_F(Backup, ARestoredDatabaseOfTheOldSchemaIsUpgradedBeforeUse)
+{
+    const fb::ConnectionParams old = OtherDatabase("alt.gdb", BaseSchemaScript());
+    {
+        fb::Database o;
+        o.connect(old);
+        o.execute("insert into PATIENTEN (COUNTER, NAME) values (5, 'Alt')");
+        o.execute("insert into MESSUNGEN (COUNTER, PATIENT, TYP) values (1, 5, 100)");
+        o.execute("insert into MESSUNGEN (COUNTER, PATIENT, TYP) values (2, 99, 100)"); // patient gone
+        o.commit();
+        o.disconnect();
+    }
+    RunRestore(dm, ArchiveOf(tmp.path(), old, "Tremora.gbk"));
+    EXPECT_EQ(ProbeSchema(db()), SchemaState::Current);
+    EXPECT_EQ(Count("select count(*) from PATIENTEN where NAME = 'Alt'"), 1);
+    EXPECT_EQ(Count("select count(*) from MESSUNGEN"), 1);
+    EXPECT_EQ(Count("select count(*) from GERAETE"), 6);
+    EXPECT_TRUE(dm.Patienten.hasField("SEHHILFE_LINKS"));
+}
+
+TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
+{
+    const QStringList before = Snapshot(db());
+    QFile text(tmp.file("text.gbk"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("keine Datenbanksicherung");
+    text.close();
+    cab::WriteSingleMemberCabinet(tmp.file("text.bkp"), tmp.file("text.gbk"), "Tremora.gbk");
+    const fb::ConnectionParams empty = OtherDatabase("leer.gdb", {});
+    const QString foreign = ArchiveOf(tmp.path(), empty, "Tremora.gbk");
+    QFile::rename(foreign, tmp.file("leer.bkp"));
+
+    const struct {
+        const char* archive;
+        const char* message;
+    } cases[] = {
+        { "text.gbk", "keine Sicherungsdatei" }, // not a cabinet
+        { "text.bkp", "Wiederherstellung" }, // the service rejects the member
+        { "leer.bkp", "keine Tremora-Datenbank" }, // a backup of another database
+        { "fehlt.bkp", "keine Sicherungsdatei" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        try {
+            RunRestore(dm, tmp.file(c.archive));
+            ADD_FAILURE() << "restore reported success";
+        } catch (const RunError& e) {
+            EXPECT_TRUE(e.text().contains(c.message)) << e.text().toStdString();
+        }
+        EXPECT_TRUE(dm.IBDatabase1.isConnected());
+        EXPECT_EQ(Snapshot(db()), before);
+        EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora_bkp.gdb"));
+        ExpectWorkFilesGone();
+    }
+}
+
+// A restore in a child process, killed with SIGKILL at each point it
+// reports; the database must open afterwards and hold either the old or
+// the restored rows.
+TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
+{
+    const QString archive = tmp.file("sicherung.bkp");
+    const QStringList restored = Snapshot(db());
+    RunBackup(dm, archive);
+    AddPatient("Nach", "Sicherung");
+    const QStringList old = Snapshot(db());
+    DisconnectDataModule(dm);
+
+    const struct {
+        const char* step;
+        bool restoredInPlace;
+    } steps[] = { { "extracted", false }, { "service", false }, { "restored", false }, { "linked", false },
+        { "swapped", true } };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(T6_RESTORE_HELPER),
+            { folders.dataRoot, folders.tempDir, archive, QString::fromLatin1(s.step) });
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray said;
+        QElapsedTimer clock;
+        clock.start();
+        while (!said.contains('\n') && clock.elapsed() < 60000 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(1000);
+            said += child.readAllStandardOutput();
+        }
+        ASSERT_EQ(said.trimmed(), QByteArray("at ") + s.step);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished(30000);
+
+        EXPECT_EQ(SnapshotOf(DbFile()), s.restoredInPlace ? restored : old);
+        // The next restore in this process works over the leftovers, and
+        // the old state is put back for the next step.
+        ReconnectDataModule(dm);
+        RunRestore(dm, archive);
+        EXPECT_EQ(Snapshot(db()), restored);
+        ExpectWorkFilesGone();
+        DisconnectDataModule(dm);
+        QFile::remove(DbFile());
+        ASSERT_TRUE(QFile::copy(DbDir() + "Tremora_bkp.gdb", DbFile()));
+        if (s.restoredInPlace) {
+            // The killed run had already put the restored rows in place.
+            ReconnectDataModule(dm);
+            AddPatient("Nach", "Sicherung");
+            DisconnectDataModule(dm);
+        }
+        ASSERT_EQ(SnapshotOf(DbFile()).size(), old.size());
+    }
+}

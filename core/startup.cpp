@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/actions/dialog_window.h"
+#include "core/patients/backup_windows.h"
 #include "core/patients/tform2.h"
 #include "core/records/acquisition_state.h"
 #include "platform/common/messages.h"
@@ -90,13 +91,15 @@ Tremora::~Tremora()
     // windows before they go.
     if (Form1) {
         WindowRegistry& registry = Form1->Actions().Windows();
-        for (const char* kind : {"TDruckKopfzeile", "TForm13", "TForm5", "TForm4"})
+        for (const char* kind :
+             {"TBack_Rest", "TExportieren_Form", "TImportieren_Form", "TDruckKopfzeile", "TForm13", "TForm5", "TForm4"})
             registry.Unregister(QLatin1String(kind));
         if (Form1->Patients())
             Form1->Patients()->SetSheetPrinter({});
         if (Form1->Devices())
             Form1->Devices()->windows().Register(100, nullptr);
     }
+    Backup.reset();
     Reports.reset();
     Form13.reset();
     Form5.reset();
@@ -266,6 +269,14 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     t->Reports = std::make_unique<ReportWindows>(std::move(reportSources));
     registerDialog("TDruckKopfzeile", &t->Reports->DruckKopfzeile());
     form1.Patients()->SetSheetPrinter([reports = t->Reports.get()] { reports->PrintPatientSheet(); });
+
+    // Backup and restore, exchange export and import ("D&atenbank").
+    t->Backup = std::make_unique<BackupWindows>(
+        *t->DM1, st, &form1.LMDPNGImageList1, [&form1] { return form1.FilterOn(); },
+        [&form1] { form1.Actions().Execute(QStringLiteral("ClosePatient")); });
+    registerDialog("TBack_Rest", t->Backup->BackRest.get());
+    registerDialog("TExportieren_Form", t->Backup->Exportieren.get());
+    registerDialog("TImportieren_Form", t->Backup->Importieren.get());
     form1.Actions().Refresh();
 
     if (options.show)

@@ -29,6 +29,7 @@ namespace t6 {
 struct AcquisitionState;
 class RegistryStore;
 class ReportWindows;
+struct BackupWindows;
 
 struct StartOptions {
     // Data root of the database folder; empty: TREMORA_DATA_ROOT or the
@@ -87,6 +88,8 @@ public:
     std::unique_ptr<TForm13> Form13;  // autostart threshold
     // The report pages and the report header settings.
     std::unique_ptr<ReportWindows> Reports;
+    // Backup and restore, exchange export and import.
+    std::unique_ptr<BackupWindows> Backup;
     // The entries of the action registry for the windows above.
     std::vector<std::unique_ptr<ActionWindow>> actionWindows;
 

@@ -102,7 +102,33 @@ fb::ConnectionParams WithDatabase(const fb::ConnectionParams& login, const QStri
     return p;
 }
 
+// The path with links in its folder resolved (the file itself may not exist).
+QString ResolvedPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+}
+
 } // namespace
+
+void RefuseWorkFileAsArchive(const QString& archive, const QStringList& files, const QString& what)
+{
+    const QString target = ResolvedPath(archive);
+    for (const QString& f : files)
+        if (ResolvedPath(f) == target)
+            throw RunError(what
+                + QStringLiteral("\nDie Datei %1 gehört zur Datenbank des Programms. Bitte wählen Sie einen anderen "
+                                 "Dateinamen.")
+                      .arg(archive));
+}
+
+QStringList ProtectedFiles(const TDM1& dm)
+{
+    const BackupFiles f = BackupFilesFor(dm.DatabaseFile());
+    return { f.database, f.backup, f.safetyCopy, f.restoring, dm.Folders().databaseDir + QStringLiteral("Tremora_exp.gdb"),
+        dm.Folders().databaseDir + QStringLiteral("Tremora_exp.gbk") };
+}
 
 bool RemoveIfExists(const QString& path, QString* error)
 {
@@ -171,6 +197,7 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
     const QString what = QStringLiteral("Die Datensicherung nach %1 ist fehlgeschlagen.").arg(archive);
     RequireLocal(dm, what);
     const BackupFiles files = BackupFilesFor(dm.DatabaseFile());
+    RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
     WithDataModuleClosed(dm, what, [&] {
         // An older backup must never be packed in place of this one.
         RemoveOrThrow(files.backup, what);
@@ -195,6 +222,7 @@ void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks)
     if (!cab::IsCabinetFile(archive))
         throw RunError(what + QStringLiteral("\nDie Datei ist keine Sicherungsdatei."));
     const BackupFiles files = BackupFilesFor(dm.DatabaseFile());
+    RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
     const fb::ConnectionParams restored = WithDatabase(dm.Connection(), files.restoring);
     bool swapped = false;
 

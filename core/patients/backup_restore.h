@@ -13,6 +13,7 @@
 // database is in place under that name, so a program killed in the middle
 // leaves either the old or the restored database behind.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <stdexcept>
@@ -83,6 +84,14 @@ void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 // run). Throws fb::DatabaseError, or RunError when the database does not
 // hold the program's tables.
 void UpgradeToCurrentSchema(fb::Database& db);
+
+// Throws RunError (what + reason) when `archive` names one of `files` (the
+// database or a work file), which a run would overwrite or remove.
+void RefuseWorkFileAsArchive(const QString& archive, const QStringList& files, const QString& what);
+
+// The database file and every work file of backup, restore, export and
+// import: names an archive must not have.
+QStringList ProtectedFiles(const TDM1& dm);
 
 // Removes a file; false (with errno's text in error) when it exists and
 // cannot be removed.

@@ -279,6 +279,7 @@ void RunExport(TDM1& dm, Tdm2& dm2, const std::vector<std::int32_t>& chosen, con
     const QString what = QStringLiteral("Der Export nach %1 ist fehlgeschlagen.").arg(archive);
     const std::vector<std::int32_t> patients = Unique(chosen);
     fb::Database& local = dm.IBDatabase1;
+    RefuseWorkFileAsArchive(archive, ProtectedFiles(dm) + QStringList { dm2.DatabaseFile(), dm2.BackupFile() }, what);
     try {
         // Work files of an earlier run never reach this archive.
         dm2.RemoveWorkFiles();
@@ -352,6 +353,7 @@ void RunExport(TDM1& dm, Tdm2& dm2, const std::vector<std::int32_t>& chosen, con
 void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hooks)
 {
     const QString what = QStringLiteral("Die Datei %1 kann nicht eingelesen werden.").arg(archive);
+    RefuseWorkFileAsArchive(archive, { dm2.DatabaseFile(), dm2.BackupFile() }, what);
     try {
         dm2.RemoveWorkFiles();
         if (QFileInfo::exists(dm2.DatabaseFile()))

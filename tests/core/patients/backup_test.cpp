@@ -224,16 +224,46 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
 }
 
 // A restore in a child process, killed with SIGKILL at each point it
-// reports; the database must open afterwards and hold either the old or
-// the restored rows.
+// reports; the database must open afterwards (in the next start of the
+// program and here) and hold either the old or the restored rows. The
+// child has a lock folder of its own, as the program has on a workstation:
+// a process killed inside the engine can leave the engine's shared state
+// locked for processes that share its lock folder while it dies.
 TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
 {
     const QString archive = tmp.file("sicherung.bkp");
     const QStringList restored = Snapshot(db());
+    const int restoredPatients = Count("select count(*) from PATIENTEN");
     RunBackup(dm, archive);
     AddPatient("Nach", "Sicherung");
     const QStringList old = Snapshot(db());
     DisconnectDataModule(dm);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD_LOCK", tmp.file("child-lock"));
+    QDir().mkpath(tmp.file("child-lock"));
+    // Runs the helper; returns its first line of output, and kills it when
+    // kill is set.
+    auto runChild = [&](const QString& step, bool kill) {
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(T6_RESTORE_HELPER), { folders.dataRoot, folders.tempDir, archive, step });
+        child.waitForStarted();
+        QByteArray said;
+        QElapsedTimer clock;
+        clock.start();
+        while (!said.contains('\n') && clock.elapsed() < 60000 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(1000);
+            said += child.readAllStandardOutput();
+        }
+        said += child.readAllStandardOutput();
+        if (kill)
+            ::kill(pid_t(child.processId()), SIGKILL);
+        if (!child.waitForFinished(60000))
+            child.kill();
+        return said.trimmed();
+    };
 
     const struct {
         const char* step;
@@ -242,38 +272,59 @@ TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
         { "swapped", true } };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QStringLiteral(T6_RESTORE_HELPER),
-            { folders.dataRoot, folders.tempDir, archive, QString::fromLatin1(s.step) });
-        ASSERT_TRUE(child.waitForStarted());
-        QByteArray said;
-        QElapsedTimer clock;
-        clock.start();
-        while (!said.contains('\n') && clock.elapsed() < 60000 && child.state() == QProcess::Running) {
-            child.waitForReadyRead(1000);
-            said += child.readAllStandardOutput();
-        }
-        ASSERT_EQ(said.trimmed(), QByteArray("at ") + s.step);
-        ::kill(pid_t(child.processId()), SIGKILL);
-        child.waitForFinished(30000);
-
+        ASSERT_EQ(runChild(QString::fromLatin1(s.step), true), QByteArray("at ") + s.step);
+        // The program's next start opens the database.
+        EXPECT_EQ(runChild(QStringLiteral("open"), false),
+            QByteArray("opened ") + QByteArray::number(s.restoredInPlace ? restoredPatients : restoredPatients + 1));
         EXPECT_EQ(SnapshotOf(DbFile()), s.restoredInPlace ? restored : old);
-        // The next restore in this process works over the leftovers, and
-        // the old state is put back for the next step.
+
+        // A restore here works over the leftovers; then the old state is
+        // put back for the next step.
         ReconnectDataModule(dm);
         RunRestore(dm, archive);
         EXPECT_EQ(Snapshot(db()), restored);
         ExpectWorkFilesGone();
         DisconnectDataModule(dm);
-        QFile::remove(DbFile());
-        ASSERT_TRUE(QFile::copy(DbDir() + "Tremora_bkp.gdb", DbFile()));
-        if (s.restoredInPlace) {
-            // The killed run had already put the restored rows in place.
-            ReconnectDataModule(dm);
-            AddPatient("Nach", "Sicherung");
-            DisconnectDataModule(dm);
+        if (!s.restoredInPlace) {
+            QFile::remove(DbFile());
+            ASSERT_TRUE(QFile::copy(DbDir() + "Tremora_bkp.gdb", DbFile()));
         }
-        ASSERT_EQ(SnapshotOf(DbFile()).size(), old.size());
+    }
+}
+
+TEST_F(Backup, ArchivesNamedLikeTheDatabaseOrItsWorkFilesAreRefused)
+{
+    const QStringList before = Snapshot(db());
+    RunBackup(dm, tmp.file("gut.bkp"));
+    QFile::copy(tmp.file("gut.bkp"), DbDir() + "Tremora.gbk");
+    Tdm2 dm2(DbDir());
+    dm2.SetLogin(connection);
+    const QString dotted = DbDir() + "../DB/Tremora.gdb"; // the same file by another way
+    for (const QString& archive : { DbFile(), dotted, DbDir() + "Tremora.gbk", DbDir() + "Tremora_bkp.gdb",
+             DbDir() + "Tremora_exp.gbk" }) {
+        SCOPED_TRACE(archive.toStdString());
+        EXPECT_THROW(RunBackup(dm, archive), RunError);
+        EXPECT_THROW(RunRestore(dm, archive), RunError);
+        EXPECT_THROW(RunExport(dm, dm2, { p1 }, archive), RunError);
+        EXPECT_TRUE(dm.IBDatabase1.isConnected());
+    }
+    EXPECT_THROW(ReadExchangeArchive(dm2, DbDir() + "Tremora_exp.gbk"), RunError);
+    EXPECT_EQ(Snapshot(db()), before);
+    EXPECT_TRUE(cab::IsCabinetFile(DbDir() + "Tremora.gbk"));
+}
+
+TEST_F(Backup, ADatabaseOnAServerIsNotBackedUpFromHere)
+{
+    TDM1 remote;
+    fb::ConnectionParams server = connection;
+    server.database = "localhost/1:/srv/tremora/Tremora.gdb";
+    ASSERT_FALSE(remote.DataModuleCreate(folders, server)); // nobody listens on port 1
+    for (auto run : { &RunBackup, &RunRestore }) {
+        try {
+            run(remote, tmp.file("x.bkp"), {});
+            ADD_FAILURE() << "run on a server database reported success";
+        } catch (const RunError& e) {
+            EXPECT_TRUE(e.text().contains("Datenbankserver")) << e.text().toStdString();
+        }
     }
 }

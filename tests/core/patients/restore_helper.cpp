@@ -1,7 +1,9 @@
 // Runs a restore of the program's database and stops for good at the step
 // named on the command line after printing "at <step>", so that a test can
 // kill it there: restore_helper <data root> <temp folder> <archive> <step>.
-// The step "service" stops while the restore service runs.
+// The step "service" stops while the restore service runs; the step "open"
+// only starts the data module as the program does and prints the number of
+// patients ("opened <n>").
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -34,6 +36,10 @@ int main(int argc, char** argv)
     t6::TDM1 dm;
     if (!dm.DataModuleCreate(folders, t6::LoadConnectionSettings(folders)))
         return 3;
+    if (stopAt == QLatin1String("open")) {
+        std::printf("opened %d\n", dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from PATIENTEN")).toInt());
+        return 0;
+    }
     t6::RunHooks hooks;
     hooks.step = [&](const char* step) {
         if (stopAt == QLatin1String(step))

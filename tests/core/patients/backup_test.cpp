@@ -328,3 +328,29 @@ TEST_F(Backup, ADatabaseOnAServerIsNotBackedUpFromHere)
         }
     }
 }
+
+TEST_F(Backup, ARestoredDatabaseThatCannotBeOpenedIsReplacedByTheOldOne)
+{
+    const QString archive = tmp.file("sicherung.bkp");
+    RunBackup(dm, archive);
+    AddPatient("Nach", "Sicherung");
+    const QStringList old = Snapshot(db());
+    // The restored file is damaged right after it took the database's place.
+    RunHooks hooks;
+    hooks.step = [&](const char* step) {
+        if (QByteArray(step) != "swapped")
+            return;
+        QFile f(DbFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(fb::kDefaultPageSize, '\x5a'));
+    };
+    try {
+        RunRestore(dm, archive, hooks);
+        FAIL() << "restore reported success";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.text().contains("Die bisherige Datenbank wurde wiederhergestellt.")) << e.text().toStdString();
+    }
+    EXPECT_TRUE(dm.IBDatabase1.isConnected());
+    EXPECT_EQ(Snapshot(db()), old);
+    ExpectWorkFilesGone();
+}

@@ -118,8 +118,8 @@ void BM_ServiceBackupPlusGcab(benchmark::State& state)
         fb::BackupDatabase(p, gbk);
         QProcess gcab;
         gcab.setWorkingDirectory(out.path());
-        gcab.start(QStringLiteral("gcab"), { QStringLiteral("-c"), QStringLiteral("-z"), archive,
-                                               QStringLiteral("Tremora.gbk") });
+        gcab.start(QStringLiteral("gcab"),
+            { QStringLiteral("-c"), QStringLiteral("-z"), archive, QStringLiteral("Tremora.gbk") });
         if (!gcab.waitForFinished(-1) || gcab.exitCode() != 0)
             state.SkipWithError("gcab");
     }

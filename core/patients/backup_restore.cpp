@@ -126,7 +126,8 @@ void RefuseWorkFileAsArchive(const QString& archive, const QStringList& files, c
 QStringList ProtectedFiles(const TDM1& dm)
 {
     const BackupFiles f = BackupFilesFor(dm.DatabaseFile());
-    return { f.database, f.backup, f.safetyCopy, f.restoring, dm.Folders().databaseDir + QStringLiteral("Tremora_exp.gdb"),
+    return { f.database, f.backup, f.safetyCopy, f.restoring,
+        dm.Folders().databaseDir + QStringLiteral("Tremora_exp.gdb"),
         dm.Folders().databaseDir + QStringLiteral("Tremora_exp.gbk") };
 }
 
@@ -257,7 +258,8 @@ void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks)
                 Step(hooks, "linked");
                 if (::rename(QFile::encodeName(files.restoring).constData(), db.constData()) != 0)
                     throw RunError(what
-                        + QStringLiteral("\nDie Datei %1 kann nicht ersetzt werden: %2").arg(files.database, SystemText()));
+                        + QStringLiteral("\nDie Datei %1 kann nicht ersetzt werden: %2")
+                              .arg(files.database, SystemText()));
                 swapped = true;
                 SyncFolder(files.folder);
                 Step(hooks, "swapped");

@@ -112,8 +112,8 @@ TBack_Rest::TBack_Rest(TDM1& dm, QWidget* parent)
     connect(ui_->rkGlassButton1, &QPushButton::clicked, this, [this] { rkGlassButton1Click(); });
     connect(ui_->rkGlassButton2, &QPushButton::clicked, this, [this] { rkGlassButton2Click(); });
     connect(ui_->LMDFileSaveEdit1Browse, &QToolButton::clicked, this, [this] {
-        const QString file = askFile(
-            this, true, Tr("TBack_Rest", "Sicherungsdatei (*.bkp);;Alle Dateien (*)"), QStringLiteral("bkp"));
+        const QString file
+            = askFile(this, true, Tr("TBack_Rest", "Sicherungsdatei (*.bkp);;Alle Dateien (*)"), QStringLiteral("bkp"));
         if (!file.isEmpty())
             ui_->LMDFileSaveEdit1->setText(file);
     });
@@ -308,8 +308,8 @@ TExportieren_Form::TExportieren_Form(TDM1& dm, Tdm2& dm2, AcquisitionState& stat
     connect(ui_->LMDFileSaveEdit1, &QLineEdit::textChanged, this, [this] { CheckButton(); });
     connect(ui_->rkGlassButton1, &QPushButton::clicked, this, [this] { rkGlassButton1Click(); });
     connect(ui_->LMDFileSaveEdit1Browse, &QToolButton::clicked, this, [this] {
-        const QString file = askFile(this, true, Tr("TExportieren_Form", "Sicherungsdatei (*.exp);;Alle Dateien (*)"),
-            QStringLiteral("exp"));
+        const QString file = askFile(
+            this, true, Tr("TExportieren_Form", "Sicherungsdatei (*.exp);;Alle Dateien (*)"), QStringLiteral("exp"));
         if (!file.isEmpty())
             ui_->LMDFileSaveEdit1->setText(file);
     });
@@ -377,8 +377,7 @@ void TExportieren_Form::LadePatientenDaten()
     try {
         dm_.Patienten.close();
         ApplyQuery(dm_.Patienten,
-            FillSQLForPatienten(
-                state_.FilterCriteria, filterOn_ && filterOn_(), lines, QStringLiteral("Name")));
+            FillSQLForPatienten(state_.FilterCriteria, filterOn_ && filterOn_(), lines, QStringLiteral("Name")));
         dm_.Patienten.open();
         const QIcon icon = PatientIcon(pictures_);
         for (dm_.Patienten.first(); !dm_.Patienten.eof(); dm_.Patienten.next()) {
@@ -493,8 +492,8 @@ TImportieren_Form::TImportieren_Form(
     connect(ui_->LMDFileOpenEdit1, &QLineEdit::textChanged, this, [this] { LMDFileOpenEdit1Browse(); });
     connect(ui_->rkGlassButton1, &QPushButton::clicked, this, [this] { rkGlassButton1Click(); });
     connect(ui_->LMDFileOpenEdit1Browse, &QToolButton::clicked, this, [this] {
-        const QString file = askFile(this, false,
-            Tr("TImportieren_Form", "Sicherungsdateien (*.exp);;Alle Dateien (*)"), QStringLiteral("exp"));
+        const QString file = askFile(
+            this, false, Tr("TImportieren_Form", "Sicherungsdateien (*.exp);;Alle Dateien (*)"), QStringLiteral("exp"));
         if (file.isEmpty())
             return;
         if (file == ui_->LMDFileOpenEdit1->text())

@@ -17,7 +17,7 @@ namespace Ui {
 class TBack_Rest;
 class TExportieren_Form;
 class TImportieren_Form;
-}
+} // namespace Ui
 
 class QLineEdit;
 class QTreeWidget;

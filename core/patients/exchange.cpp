@@ -56,8 +56,8 @@ std::vector<ColumnDef> ExchangeGeraeteDefs()
 {
     const auto& local = GeraeteColumns();
     std::vector<ColumnDef> defs;
-    for (const char* n : { "COUNTER", "NAME", "BESCHREIBUNG", "TYP", "RIEGEL", "MESSUNG2D", "DSVG", "SKT",
-             "MESSUNG2FACH" })
+    for (const char* n :
+        { "COUNTER", "NAME", "BESCHREIBUNG", "TYP", "RIEGEL", "MESSUNG2D", "DSVG", "SKT", "MESSUNG2FACH" })
         defs.push_back(Def(local, QLatin1String(n)));
     return defs;
 }
@@ -136,11 +136,11 @@ QVariant KeptReference(const QVariant& v, const std::set<int>& copied)
     return v;
 }
 
-void CopyTable(fb::Database& from, fb::Database& to, const QString& table, const QStringList& columns,
-    const QString& where = {})
+void CopyTable(
+    fb::Database& from, fb::Database& to, const QString& table, const QStringList& columns, const QString& where = {})
 {
-    const fb::ResultSet rs = from.query(
-        QStringLiteral("select %1 from %2 %3").arg(columns.join(QStringLiteral(", ")), table, where));
+    const fb::ResultSet rs
+        = from.query(QStringLiteral("select %1 from %2 %3").arg(columns.join(QStringLiteral(", ")), table, where));
     const QString insert = InsertSql(table, columns);
     for (const QVariantList& row : rs.rows)
         to.execute(insert, row);
@@ -273,8 +273,8 @@ const QStringList& ExchangeMessungenColumns()
 // ---------------------------------------------------------------------------
 // Export
 
-void RunExport(TDM1& dm, Tdm2& dm2, const std::vector<std::int32_t>& chosen, const QString& archive,
-    const RunHooks& hooks)
+void RunExport(
+    TDM1& dm, Tdm2& dm2, const std::vector<std::int32_t>& chosen, const QString& archive, const RunHooks& hooks)
 {
     const QString what = QStringLiteral("Der Export nach %1 ist fehlgeschlagen.").arg(archive);
     const std::vector<std::int32_t> patients = Unique(chosen);
@@ -284,8 +284,9 @@ void RunExport(TDM1& dm, Tdm2& dm2, const std::vector<std::int32_t>& chosen, con
         // Work files of an earlier run never reach this archive.
         dm2.RemoveWorkFiles();
         if (QFileInfo::exists(dm2.DatabaseFile()) || QFileInfo::exists(dm2.BackupFile()))
-            throw RunError(what + QStringLiteral("\nDie Arbeitsdateien im Ordner der Datenbank können nicht "
-                                                 "entfernt werden."));
+            throw RunError(what
+                + QStringLiteral("\nDie Arbeitsdateien im Ordner der Datenbank können nicht "
+                                 "entfernt werden."));
         dm2.Create();
         fb::Database& x = dm2.IBDatabase1;
 
@@ -357,8 +358,7 @@ void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hook
     try {
         dm2.RemoveWorkFiles();
         if (QFileInfo::exists(dm2.DatabaseFile()))
-            throw RunError(what
-                + QStringLiteral("\nDie Datei %1 kann nicht entfernt werden.").arg(dm2.DatabaseFile()));
+            throw RunError(what + QStringLiteral("\nDie Datei %1 kann nicht entfernt werden.").arg(dm2.DatabaseFile()));
         if (!cab::IsCabinetFile(archive))
             throw RunError(what + QStringLiteral("\nDie Datei ist keine Exportdatei."));
         cab::ExtractFirstMember(archive, dm2.BackupFile(), hooks.progress);
@@ -504,8 +504,8 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
             }
             db.execute(InsertSql(QStringLiteral("PATIENTEN"), columns), values);
 
-            const fb::ResultSet mr = x.query(
-                QStringLiteral("select * from MESSUNGEN where PATIENT = ?"), { source }, fb::Blobs::Defer);
+            const fb::ResultSet mr
+                = x.query(QStringLiteral("select * from MESSUNGEN where PATIENT = ?"), { source }, fb::Blobs::Defer);
             int measurements = 0;
             for (const QVariantList& row : mr.rows) {
                 QStringList mcols { QStringLiteral("COUNTER"), QStringLiteral("PATIENT") };

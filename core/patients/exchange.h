@@ -72,8 +72,8 @@ const QStringList& ExchangeMessungenColumns();
 // when complete). A group or device reference that names no copied row
 // (0 or a deleted one) travels as no group / no device. The work files are
 // removed at the end. Throws RunError; the local database is only read.
-void RunExport(TDM1& dm, Tdm2& dm2, const std::vector<std::int32_t>& patients, const QString& archive,
-    const RunHooks& hooks = {});
+void RunExport(
+    TDM1& dm, Tdm2& dm2, const std::vector<std::int32_t>& patients, const QString& archive, const RunHooks& hooks = {});
 
 // One patient of an exchange archive as the import lists it.
 struct ExchangePatient {

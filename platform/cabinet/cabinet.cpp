@@ -277,7 +277,7 @@ void ExtractFirstMember(const QString& archive, const QString& targetFile, const
         if (!ok)
             reason = err.text();
     }
-    struct stat st {};
+    struct stat st { };
     if (ok && (::lstat(unpacked.constData(), &st) != 0 || !S_ISREG(st.st_mode))) {
         ok = false;
         reason = QStringLiteral("Die Datei im Archiv wurde nicht entpackt.");

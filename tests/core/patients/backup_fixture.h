@@ -30,8 +30,10 @@ inline QStringList Snapshot(t6::fb::Database& db)
             for (const QVariant& v : row) {
                 if (v.typeId() == QMetaType::QByteArray) {
                     const QByteArray b = v.toByteArray();
-                    cells << QStringLiteral("blob:%1:%2").arg(b.size()).arg(QString::fromLatin1(
-                                 QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex()));
+                    cells << QStringLiteral("blob:%1:%2")
+                                 .arg(b.size())
+                                 .arg(
+                                     QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex()));
                 } else {
                     cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
                 }
@@ -64,7 +66,7 @@ inline QByteArray Noise(int size, quint32 seed)
 
 inline unsigned FileMode(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
     return st.st_mode & 07777;
@@ -89,8 +91,8 @@ protected:
         groupReha = AddGroupRow("Reha");
         groupSport = AddGroupRow("Sport");
         const QVariantMap more { { "DIAGNOSEN", QByteArray("Schwindel\r\nSturzgefahr") },
-            { "SCHMERZSKALA", t6test::Noise(23, 1) }, { "GRUPPE1", groupReha }, { "GEBURTSJAHR",
-                                                                                     QDateTime(QDate(1950, 2, 3), QTime(0, 0)) } };
+            { "SCHMERZSKALA", t6test::Noise(23, 1) }, { "GRUPPE1", groupReha },
+            { "GEBURTSJAHR", QDateTime(QDate(1950, 2, 3), QTime(0, 0)) } };
         p1 = AddPatient("Jörg", "Müller", "17", more);
         p2 = AddPatient("Anna", "Weiß", "18", { { "GRUPPE1", groupSport } });
         AddRecording(p1, 100, 10000, t6test::Noise(300000, 2));

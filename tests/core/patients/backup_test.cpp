@@ -300,8 +300,8 @@ TEST_F(Backup, ArchivesNamedLikeTheDatabaseOrItsWorkFilesAreRefused)
     Tdm2 dm2(DbDir());
     dm2.SetLogin(connection);
     const QString dotted = DbDir() + "../DB/Tremora.gdb"; // the same file by another way
-    for (const QString& archive : { DbFile(), dotted, DbDir() + "Tremora.gbk", DbDir() + "Tremora_bkp.gdb",
-             DbDir() + "Tremora_exp.gbk" }) {
+    for (const QString& archive :
+        { DbFile(), dotted, DbDir() + "Tremora.gbk", DbDir() + "Tremora_bkp.gdb", DbDir() + "Tremora_exp.gbk" }) {
         SCOPED_TRACE(archive.toStdString());
         EXPECT_THROW(RunBackup(dm, archive), RunError);
         EXPECT_THROW(RunRestore(dm, archive), RunError);

@@ -149,8 +149,7 @@ TEST_F(Exchange, PatientsTravelWithTheirMeasurementsAndMeetGroupsAndDevicesByNam
     EXPECT_EQ(target.Count("select count(*) from MESSUNGEN where PATIENT = ? and GERAET = ?", { n2, eigenbau }), 2);
     EXPECT_EQ(target.Count("select count(*) from MESSUNGEN where PATIENT = ? and coalesce(GERAET, 0) = 0", { n2 }),
         2); // no device and device row 0
-    EXPECT_EQ(
-        t.queryValue("select DATUM from MESSUNGEN where PATIENT = ? and TYP = 150", { n2 }).toDateTime(),
+    EXPECT_EQ(t.queryValue("select DATUM from MESSUNGEN where PATIENT = ? and TYP = 150", { n2 }).toDateTime(),
         QDateTime(QDate(2026, 5, 6), QTime(11, 12, 13)));
 
     // A second import of the same archive creates the patients again.

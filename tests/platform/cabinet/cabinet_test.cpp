@@ -59,7 +59,7 @@ QString RunTool(const QString& program, const QStringList& args, int* exitCode =
 
 unsigned Mode(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 07777;
 }
@@ -79,8 +79,8 @@ TEST(Cabinet, WrittenArchiveIsReadByCabextractAndByUs)
     const QString archive = tmp.file("sicherung.bkp");
 
     std::int64_t lastDone = 0;
-    t6::cab::WriteSingleMemberCabinet(archive, tmp.file("work.gbk"), "Tremora.gbk",
-        [&](std::int64_t done, std::int64_t) { lastDone = done; });
+    t6::cab::WriteSingleMemberCabinet(
+        archive, tmp.file("work.gbk"), "Tremora.gbk", [&](std::int64_t done, std::int64_t) { lastDone = done; });
 
     EXPECT_TRUE(t6::cab::IsCabinetFile(archive));
     EXPECT_EQ(Mode(archive), 0660u);
@@ -150,8 +150,8 @@ TEST(Cabinet, FailuresLeaveExistingFilesAsTheyWere)
     t6test::TempDir tmp;
     WriteFile(tmp.file("alt.bkp"), "altes Archiv");
     // A missing source: the old archive stays, no temporary file remains.
-    EXPECT_THROW(t6::cab::WriteSingleMemberCabinet(tmp.file("alt.bkp"), tmp.file("fehlt.gbk"), "Tremora.gbk"),
-        CabinetError);
+    EXPECT_THROW(
+        t6::cab::WriteSingleMemberCabinet(tmp.file("alt.bkp"), tmp.file("fehlt.gbk"), "Tremora.gbk"), CabinetError);
     EXPECT_EQ(ReadFile(tmp.file("alt.bkp")), "altes Archiv");
 
     // A damaged archive: the target keeps its content.

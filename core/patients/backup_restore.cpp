@@ -175,6 +175,11 @@ void UpgradeToCurrentSchema(fb::Database& db)
 {
     if (!db.hasTable(QStringLiteral("PATIENTEN")) || !db.hasTable(QStringLiteral("MESSUNGEN")))
         throw RunError(QStringLiteral("Die Sicherung enthält keine Tremora-Datenbank."));
+    // An exchange database has the tables but not the counters of a whole
+    // database: it cannot take the database's place.
+    if (!db.hasGenerator(QStringLiteral("PATIENT_COUNTER")) || !db.hasGenerator(QStringLiteral("MESSUNG_COUNTER")))
+        throw RunError(QStringLiteral("Die Sicherung enthält keine vollständige Tremora-Datenbank (vielleicht ist "
+                                      "sie eine Exportdatei; diese liest \"Patienten- und Messdaten importieren\")."));
     if (ProbeSchema(db) == SchemaState::Current)
         return;
     // Statements start the transaction themselves.

@@ -286,7 +286,6 @@ TExportieren_Form::TExportieren_Form(TDM1& dm, Tdm2& dm2, AcquisitionState& stat
     askFile = DefaultFileAsker();
     setMinimumSize(850, 370);
     ui_->ProgressBar1->hide();
-    ui_->ListView1->setColumnHidden(3, true);
     AddSearchGlyph(ui_->LMDEdit1, pictures_);
     AddSearchGlyph(ui_->LMDEdit2, pictures_);
     connect(ui_->LMDEdit1, &QLineEdit::textChanged, this, [this] {
@@ -471,7 +470,6 @@ TImportieren_Form::TImportieren_Form(
     askFile = DefaultFileAsker();
     setMinimumSize(850, 370);
     ui_->ProgressBar1->hide();
-    ui_->ListView1->setColumnHidden(2, true);
     AddSearchGlyph(ui_->LMDEdit1, pictures_);
     AddSearchGlyph(ui_->LMDEdit2, pictures_);
     connect(ui_->LMDEdit1, &QLineEdit::textChanged, this, [this] {
@@ -581,7 +579,7 @@ void TImportieren_Form::LadePatientenDaten()
     try {
         const QIcon icon = PatientIcon(pictures_);
         for (const ExchangePatient& p : ListExchangePatients(dm2_, ui_->LMDEdit1->text(), ui_->LMDEdit2->text()))
-            AddRow(ui_->ListView1, { p.caption, p.number, p.lastAccess }, p.counter, icon);
+            AddRow(ui_->ListView1, { p.caption, p.number }, p.counter, icon);
     } catch (const fb::DatabaseError& e) {
         ShowError(e.text());
     }

@@ -195,6 +195,11 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
     text.write("keine Datenbanksicherung");
     text.close();
     cab::WriteSingleMemberCabinet(tmp.file("text.bkp"), tmp.file("text.gbk"), "Tremora.gbk");
+    {
+        Tdm2 dm2(DbDir());
+        dm2.SetLogin(connection);
+        RunExport(dm, dm2, { p1 }, tmp.file("export.exp"));
+    }
     const fb::ConnectionParams empty = OtherDatabase("leer.gdb", {});
     const QString foreign = ArchiveOf(tmp.path(), empty, "Tremora.gbk");
     QFile::rename(foreign, tmp.file("leer.bkp"));
@@ -207,6 +212,7 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
         { "text.bkp", "Wiederherstellung" }, // the service rejects the member
         { "leer.bkp", "keine Tremora-Datenbank" }, // a backup of another database
         { "fehlt.bkp", "keine Sicherungsdatei" },
+        { "export.exp", "Exportdatei" }, // an exchange archive holds no whole database
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);

@@ -631,8 +631,11 @@ void TImportieren_Form::reject()
 
 void TImportieren_Form::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         ui_->retranslateUi(this);
+        if (!running_)
+            ui_->Label2->setText(Tr("TImportieren_Form", "Geben Sie den Speicherort an:"));
+    }
     QDialog::changeEvent(event);
 }
 

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeWidget>
 
 #include "backup_fixture.h"
@@ -211,4 +212,20 @@ TEST_F(BackupWindowsTest, ExportAndImportThroughTheWindows)
     EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
     EXPECT_FALSE(i.HasArchive());
     EXPECT_EQ(iu.ListView1->topLevelItemCount(), 0);
+}
+
+TEST_F(BackupWindowsTest, TheWindowsSpeakEnglishAfterALanguageSwitch)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(T6_BINARY_DIR "/bin/translations/tremora6_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    QCoreApplication::processEvents(); // the language change reaches the windows
+    EXPECT_EQ(windows->BackRest->ui().rkGlassButton1->text(), "Back up data");
+    EXPECT_EQ(windows->BackRest->ui().Label4->text(), "Enter the location of the backup that you want to restore:");
+    EXPECT_EQ(windows->Exportieren->ui().ListView1->headerItem()->text(1), "Patient no.");
+    EXPECT_EQ(windows->Importieren->ui().Label2->text(), "Enter the location:");
+    EXPECT_EQ(windows->Importieren->windowTitle(), "Import data");
+    QCoreApplication::removeTranslator(&english);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(windows->BackRest->ui().rkGlassButton1->text(), "Daten sichern");
 }

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "core/actions/dialog_window.h"
+#include "core/patients/backup_windows.h"
 #include "core/patients/tform2.h"
 #include "core/records/acquisition_state.h"
 #include "platform/common/messages.h"
@@ -194,7 +195,8 @@ Tremora::~Tremora()
     // windows before they go.
     if (Form1) {
         WindowRegistry& registry = Form1->Actions().Windows();
-        for (const char* kind : {"TDruckKopfzeile", "TExportForm", "TForm13", "TSSMForm", "TForm5", "TForm4"})
+        for (const char* kind : {"TBack_Rest", "TExportieren_Form", "TImportieren_Form", "TDruckKopfzeile",
+                                  "TExportForm", "TForm13", "TSSMForm", "TForm5", "TForm4"})
             registry.Unregister(QLatin1String(kind));
         if (Form1->Patients())
             Form1->Patients()->SetSheetPrinter({});
@@ -203,6 +205,7 @@ Tremora::~Tremora()
             Form1->Devices()->windows().Register(102, nullptr);
         }
     }
+    Backup.reset();
     Reports.reset();
     ExportForm.reset();
     Form13.reset();
@@ -410,6 +413,13 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     registry.Register(QStringLiteral("TAuswert_Form"), t->Evaluation.get());
     form1.SetEvaluationWindow(t->Evaluation.get());
     t->Reports->DruckKopfzeile().testPrint = [ev = t->Evaluation.get()] { ev->TestPrint(); };
+    // Backup and restore, exchange export and import ("D&atenbank").
+    t->Backup = std::make_unique<BackupWindows>(
+        *t->DM1, st, &form1.LMDPNGImageList1, [&form1] { return form1.FilterOn(); },
+        [&form1] { form1.Actions().Execute(QStringLiteral("ClosePatient")); });
+    registerDialog("TBack_Rest", t->Backup->BackRest.get());
+    registerDialog("TExportieren_Form", t->Backup->Exportieren.get());
+    registerDialog("TImportieren_Form", t->Backup->Importieren.get());
     form1.Actions().Refresh();
 
     if (options.show)

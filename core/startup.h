@@ -32,6 +32,7 @@ struct AcquisitionState;
 class RegistryStore;
 class ReportWindows;
 class EvaluationWindows;
+struct BackupWindows;
 
 struct StartOptions {
     // Data root of the database folder; empty: TREMORA_DATA_ROOT or the
@@ -94,6 +95,8 @@ public:
     std::unique_ptr<ReportWindows> Reports;
     // The evaluation window and the test result page.
     std::unique_ptr<EvaluationWindows> Evaluation;
+    // Backup and restore, exchange export and import.
+    std::unique_ptr<BackupWindows> Backup;
     // The entries of the action registry for the windows above.
     std::vector<std::unique_ptr<ActionWindow>> actionWindows;
 

@@ -2358,4 +2358,181 @@ trials):</translation>
         <translation>One-leg stance right</translation>
     </message>
 </context>
+<context>
+    <name>TBack_Rest</name>
+    <message>
+        <source>Datensicherung</source>
+        <translation>Backup</translation>
+    </message>
+    <message>
+        <source>Bei der Datensicherung werden alle Patienten- und Messdaten gesichert.</source>
+        <translation>The backup saves all patient and measurement data.</translation>
+    </message>
+    <message>
+        <source>Geben Sie den Speicherort für die Datensicherung an:</source>
+        <translation>Enter the location of the backup:</translation>
+    </message>
+    <message>
+        <source>…</source>
+        <translation>…</translation>
+    </message>
+    <message>
+        <source>Daten sichern</source>
+        <translation>Back up data</translation>
+    </message>
+    <message>
+        <source>Die Datenwiederherstellung ersetzt die aktuellen Patienten- und Messdaten mit denen aus der Sicherung.</source>
+        <translation>The restore replaces the current patient and measurement data with the data of the backup.</translation>
+    </message>
+    <message>
+        <source>Vorhandene Patienten und die dazugehörigen Messdaten gehen verloren.</source>
+        <translation>Existing patients and their measurement data are lost.</translation>
+    </message>
+    <message>
+        <source>Geben Sie den Speicherort der Datensicherung an, die Sie wiederherstellen möchten:</source>
+        <translation>Enter the location of the backup that you want to restore:</translation>
+    </message>
+    <message>
+        <source>Daten wiederherstellen</source>
+        <translation>Restore data</translation>
+    </message>
+    <message>
+        <source>Sicherungsdatei (*.bkp);;Alle Dateien (*)</source>
+        <translation>Backup file (*.bkp);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Sicherungsdateien (*.bkp);;Alle Dateien (*)</source>
+        <translation>Backup files (*.bkp);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Bitte warten, Sicherungsdatei wird erstellt.</source>
+        <translation>Please wait, the backup file is being written.</translation>
+    </message>
+    <message>
+        <source>Patienten- und Messdaten werden von den gesicherten Daten ersetzt. Möchten Sie fortfahren?</source>
+        <translation>Patient and measurement data will be replaced by the backed-up data. Do you want to continue?</translation>
+    </message>
+    <message>
+        <source>Bitte warten, Datenbank wird wiederhergestellt.</source>
+        <translation>Please wait, the database is being restored.</translation>
+    </message>
+</context>
+<context>
+    <name>TExportieren_Form</name>
+    <message>
+        <source>Daten exportieren</source>
+        <translation>Export data</translation>
+    </message>
+    <message>
+        <source>Suche nach Name:</source>
+        <translation>Search by name:</translation>
+    </message>
+    <message>
+        <source>Suche nach Nr.:</source>
+        <translation>Search by no.:</translation>
+    </message>
+    <message>
+        <source>Nur Patienten aus Gruppe anzeigen:</source>
+        <translation>Only show patients of group:</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Patient Nr.</source>
+        <translation>Patient no.</translation>
+    </message>
+    <message>
+        <source>Letzter Zugriff</source>
+        <translation>Last access</translation>
+    </message>
+    <message>
+        <source>Beim Exportieren werden die Patientendaten und
+alle Messdaten der ausgewählten Patienten exportiert</source>
+        <translation>Exporting writes the patient data and
+all measurement data of the chosen patients</translation>
+    </message>
+    <message>
+        <source>Speicherort:</source>
+        <translation>Location:</translation>
+    </message>
+    <message>
+        <source>…</source>
+        <translation>…</translation>
+    </message>
+    <message>
+        <source>Exportieren</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Sicherungsdatei (*.exp);;Alle Dateien (*)</source>
+        <translation>Exchange file (*.exp);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Geben Sie den Speicherort an:</source>
+        <translation>Enter the location:</translation>
+    </message>
+    <message>
+        <source>Bitte warten, Daten werden exportiert.</source>
+        <translation>Please wait, the data is being exported.</translation>
+    </message>
+</context>
+<context>
+    <name>TImportieren_Form</name>
+    <message>
+        <source>Daten importieren</source>
+        <translation>Import data</translation>
+    </message>
+    <message>
+        <source>Beim Importieren werden die Patientendaten und
+alle Messdaten der ausgewählten Patienten importiert</source>
+        <translation>Importing adds the patient data and
+all measurement data of the chosen patients</translation>
+    </message>
+    <message>
+        <source>Speicherort:</source>
+        <translation>Location:</translation>
+    </message>
+    <message>
+        <source>…</source>
+        <translation>…</translation>
+    </message>
+    <message>
+        <source>Importieren</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Suche nach Name:</source>
+        <translation>Search by name:</translation>
+    </message>
+    <message>
+        <source>Suche nach Nr.:</source>
+        <translation>Search by no.:</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Patient Nr.</source>
+        <translation>Patient no.</translation>
+    </message>
+    <message>
+        <source>Sicherungsdateien (*.exp);;Alle Dateien (*)</source>
+        <translation>Exchange files (*.exp);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Geben Sie den Speicherort an:</source>
+        <translation>Enter the location:</translation>
+    </message>
+    <message>
+        <source>Bitte warten, Daten werden eingelesen.</source>
+        <translation>Please wait, the data is being read.</translation>
+    </message>
+    <message>
+        <source>Bitte warten, Daten werden importiert.</source>
+        <translation>Please wait, the data is being imported.</translation>
+    </message>
+</context>
 </TS>

@@ -23,6 +23,7 @@
 #include "core/acquisition/acquisition_tick.h"
 #include "core/actions/action_menu_builder.h"
 #include "core/patients/texportform.h"
+#include "core/patients/backup_windows.h"
 #include "core/patients/tform2.h"
 #include "core/picker/tform6.h"
 #include "core/settings/settings.h"
@@ -36,6 +37,7 @@
 #include "reports/report_windows.h"
 #include "ui_tform1.h"
 #include "ui_tform2.h"
+#include "ui_tback_rest.h"
 #include "ui_tform5.h"
 
 using namespace t6;
@@ -448,3 +450,32 @@ TEST_F(WiringTest, SeriesFromTheXYWindowEvaluatedFromItsTileAndPrinted)
 }
 
 }  // namespace
+
+TEST_F(WiringTest, DatabaseMenuOpensBackupExportAndImportAndABackupClosesThePatient)
+{
+    TForm1& w = f.Form1();
+    const struct {
+        const char* action;
+        QDialog* window;
+    } rows[] = {{"Backup", f.program->Backup->BackRest.get()},
+                {"data_export", f.program->Backup->Exportieren.get()},
+                {"data_import", f.program->Backup->Importieren.get()}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.action);
+        EXPECT_TRUE(w.Actions().IsEnabled(r.action));
+        QWidget* shown = nullptr;
+        WhileModal([&](QWidget* m) { shown = m; });
+        w.ActionByName(r.action)->trigger();
+        EXPECT_EQ(shown, r.window);
+    }
+
+    // A backup from the window runs "Patient schließen" at its end.
+    Load(patient);
+    ASSERT_EQ(f.state->CurrentPatient, patient);
+    TBack_Rest& backup = *f.program->Backup->BackRest;
+    backup.ui().LMDFileSaveEdit1->setText(f.tmp.path() + "/sicherung.bkp");
+    backup.rkGlassButton1Click();
+    EXPECT_TRUE(QFileInfo::exists(f.tmp.path() + "/sicherung.bkp"));
+    EXPECT_EQ(f.state->CurrentPatient, 0);
+    EXPECT_FALSE(w.ActionByName("EditPatient")->isEnabled());
+}

@@ -1,6 +1,6 @@
-// Axis mapping and the filter stage of the pipeline.
+// Axis mapping, the filter stage and the moving average of the pipeline: the
+// per-sample steps, kept in one unit so that they are compiled together.
 #include "core/acquisition/pipeline.h"
-#include "core/acquisition/pipeline_internal.h"
 #include "core/acquisition/pipeline_math.h"
 
 #include "platform/common/rounding.h"
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace t6 {
@@ -78,88 +79,100 @@ inline __int128 ReciprocalTerm(const MagnitudeTables& t, std::int32_t v)
     return v < 0 ? -r : r;
 }
 
-// --- Sorted halves for the median ---------------------------------------------
+// --- Two heaps for the median ---------------------------------------------------
 
-inline int LowerSize(const FilterWindow& w) { return (w.Length + 1) / 2; }
+inline std::int32_t HeapKey(std::int32_t value, int slot) { return value * 256 + slot; }
+inline int KeySlot(std::int32_t key) { return key & 255; }
+inline std::int32_t KeyValue(std::int32_t key) { return key >> 8; }  // floor: exact for the keys above
 
-inline void PlaceHeap(FilterWindow& w, int pos, std::int32_t value, int slot)
+// One heap: its entries (stored keys) and how a stored key turns back into
+// the key (flip: 0 for the lower heap, all bits for the upper one).
+struct HeapRef {
+    std::int32_t* h;
+    std::int32_t flip;
+    std::int16_t tag;
+};
+
+inline void Put(FilterWindow& w, const HeapRef& r, int i, std::int32_t stored)
 {
-    w.HeapValue[pos] = value;
-    w.HeapSlot[pos] = static_cast<std::uint8_t>(slot);
-    w.SlotPos[slot] = static_cast<std::uint8_t>(pos);
+    r.h[i] = stored;
+    w.SlotPos[KeySlot(stored ^ r.flip)] = static_cast<std::int16_t>(i | r.tag);
 }
 
-// Restores one heap after the entry at local index i changed. Upper: the
-// min-heap of the upper half (before(a, b) = a < b), else the max-heap of
-// the lower half. base is the heap's first place in HeapValue.
-template <bool Upper>
-inline bool Before(std::int32_t a, std::int32_t b)
+// Moves the stored key k from place i towards the root while it is larger
+// than its parent.
+void SiftUp(FilterWindow& w, const HeapRef& r, int i, std::int32_t k)
 {
-    return Upper ? a < b : a > b;
-}
-
-template <bool Upper>
-void SiftHeap(FilterWindow& w, int base, int size, int i)
-{
-    const std::int32_t value = w.HeapValue[base + i];
-    const int slot = w.HeapSlot[base + i];
-    // Up while the entry comes before its parent ...
     while (i > 0) {
         const int parent = (i - 1) / 2;
-        if (!Before<Upper>(value, w.HeapValue[base + parent]))
+        const std::int32_t pk = r.h[parent];
+        if (pk >= k)
             break;
-        PlaceHeap(w, base + i, w.HeapValue[base + parent], w.HeapSlot[base + parent]);
+        Put(w, r, i, pk);
         i = parent;
     }
-    // ... else down while a child comes before it.
-    for (;;) {
-        int child = 2 * i + 1;
-        if (child >= size)
-            break;
-        if (child + 1 < size && Before<Upper>(w.HeapValue[base + child + 1], w.HeapValue[base + child]))
-            ++child;
-        if (!Before<Upper>(w.HeapValue[base + child], value))
-            break;
-        PlaceHeap(w, base + i, w.HeapValue[base + child], w.HeapSlot[base + child]);
-        i = child;
-    }
-    PlaceHeap(w, base + i, value, slot);
+    Put(w, r, i, k);
 }
+
+// Moves the stored key k from place i down while a child is larger (the
+// places past the size hold the smallest int and never are).
+void SiftDown(FilterWindow& w, const HeapRef& r, int i, std::int32_t k)
+{
+    for (;;) {
+        const int child = 2 * i + 1;
+        const std::int32_t a = r.h[child];
+        const std::int32_t b = r.h[child + 1];
+        const int larger = b > a ? child + 1 : child;
+        const std::int32_t ck = b > a ? b : a;
+        if (ck <= k)
+            break;
+        Put(w, r, i, ck);
+        i = larger;
+    }
+    Put(w, r, i, k);
+}
+
+inline HeapRef LowerHeap(FilterWindow& w) { return HeapRef{w.Lower.data(), 0, 0}; }
+inline HeapRef UpperHeap(FilterWindow& w) { return HeapRef{w.Upper.data(), -1, FilterWindow::kUpperHeap}; }
+
+inline int LowerSize(const FilterWindow& w) { return (w.Length + 1) / 2; }
 
 // Splits the ring into the two halves (each sorted, which is a valid heap).
 void BuildHeaps(FilterWindow& w)
 {
     const int n = w.Length;
-    std::array<std::pair<std::int32_t, int>, kMaxFilterLength> order;
+    std::array<std::int32_t, kMaxFilterLength> keys;
     for (int i = 0; i < n; ++i)
-        order[i] = {w.Ring[i], i};
-    std::sort(order.begin(), order.begin() + n);
+        keys[i] = HeapKey(w.Ring[i], i);
+    std::sort(keys.begin(), keys.begin() + n);
     const int low = LowerSize(w);
+    w.Lower.fill(std::numeric_limits<std::int32_t>::min());
+    w.Upper.fill(std::numeric_limits<std::int32_t>::min());
     for (int i = 0; i < low; ++i)  // descending: a max-heap
-        PlaceHeap(w, i, order[low - 1 - i].first, order[low - 1 - i].second);
-    for (int i = low; i < n; ++i)  // ascending: a min-heap
-        PlaceHeap(w, i, order[i].first, order[i].second);
+        Put(w, LowerHeap(w), i, keys[low - 1 - i]);
+    for (int i = low; i < n; ++i)  // ascending, inverted: a max-heap
+        Put(w, UpperHeap(w), i - low, ~keys[i]);
 }
 
-// Ring slot `slot` now holds v: move it within its half, then swap the two
-// tops when v crossed into the other half.
+// Ring slot `slot` now holds v: move its key within its half, then swap the
+// two tops when it crossed into the other half (the top that moves into the
+// lower heap is larger than all there, and the other way round, so only the
+// heap that gets the new key has to sift).
 void UpdateHeaps(FilterWindow& w, int slot, std::int32_t v)
 {
-    const int n = w.Length;
-    const int low = LowerSize(w);
     const int pos = w.SlotPos[slot];
-    w.HeapValue[pos] = v;
-    if (pos < low)
-        SiftHeap<false>(w, 0, low, pos);
+    const HeapRef r = (pos & FilterWindow::kUpperHeap) != 0 ? UpperHeap(w) : LowerHeap(w);
+    const int i = pos & (FilterWindow::kUpperHeap - 1);
+    const std::int32_t k = HeapKey(v, slot) ^ r.flip;
+    if (k > r.h[i])
+        SiftUp(w, r, i, k);
     else
-        SiftHeap<true>(w, low, n - low, pos - low);
-    if (low < n && w.HeapValue[0] > w.HeapValue[low]) {
-        const std::int32_t a = w.HeapValue[0];
-        const int sa = w.HeapSlot[0];
-        PlaceHeap(w, 0, w.HeapValue[low], w.HeapSlot[low]);
-        PlaceHeap(w, low, a, sa);
-        SiftHeap<false>(w, 0, low, 0);
-        SiftHeap<true>(w, low, n - low, 0);
+        SiftDown(w, r, i, k);
+    const std::int32_t lowTop = w.Lower[0];
+    const std::int32_t highTop = ~w.Upper[0];  // the empty upper heap of L = 1 gives the largest int
+    if (lowTop > highTop) {
+        SiftDown(w, LowerHeap(w), 0, highTop);
+        SiftDown(w, UpperHeap(w), 0, ~lowTop);
     }
 }
 
@@ -241,10 +254,10 @@ std::int32_t MeanValue(const FilterWindow& w)
 
 std::int32_t MedianValue(const FilterWindow& w)
 {
-    const int low = LowerSize(w);
+    const std::int32_t low = KeyValue(w.Lower[0]);
     if (w.Length % 2 == 1)
-        return w.HeapValue[0];
-    return DivRoundEven(w.HeapValue[0] + w.HeapValue[low], 2);
+        return low;
+    return DivRoundEven(low + KeyValue(~w.Upper[0]), 2);
 }
 
 // Geometric and harmonic means are defined for positive values only, but the
@@ -347,11 +360,10 @@ void InitFilter(PipelineState& s)
         w = FilterWindow{};
 }
 
-std::int32_t FilterWindowValue(FilterWindow& w, int kind)
+namespace {
+
+inline std::int32_t WindowValue(FilterWindow& w, int kind)
 {
-    if (w.Length == 0)
-        return 0;
-    kind = ClampFilterKind(kind);
     TrackKind(w, kind);
     switch (kind) {
     case FilterMedian: return MedianValue(w);
@@ -362,7 +374,11 @@ std::int32_t FilterWindowValue(FilterWindow& w, int kind)
     }
 }
 
-void FilterSample(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e, TXYZ& out)
+// Maps p with e and, when a filter is chosen, filters it in the windows of
+// channel idx; writes X and Y of out (an invalid axis source without filter
+// leaves that coordinate as it was).
+inline void FilterSample(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e,
+                         TXYZ& out)
 {
     const int kind = ClampFilterKind(cfg.Filter);
     if (kind == FilterNone) {
@@ -383,9 +399,101 @@ void FilterSample(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, in
     MapSample(e, p, x, y);
     PushWindow(wx, x, kind);
     PushWindow(wy, y, kind);
-    out.X = ToInt16Wrap(FilterWindowValue(wx, kind));
-    out.Y = ToInt16Wrap(FilterWindowValue(wy, kind));
+    out.X = ToInt16Wrap(WindowValue(wx, kind));
+    out.Y = ToInt16Wrap(WindowValue(wy, kind));
 }
+
+// Turns the ring of channel idx into the plain layout: entry 0 oldest.
+void LayOutPlainly(PipelineState& s, int idx)
+{
+    SmoothingRing& ring = s.SmoothingRings[idx];
+    if (ring.K > 0 && ring.Start != 0) {
+        auto& h = s.SmoothingHistory[idx];
+        std::rotate(h.begin(), h.begin() + ring.Start, h.begin() + ring.K);
+    }
+    ring.Start = 0;
+}
+
+void SumRing(PipelineState& s, int idx, int k)
+{
+    SmoothingRing& ring = s.SmoothingRings[idx];
+    const auto& h = s.SmoothingHistory[idx];
+    std::int32_t sx = 0;
+    std::int32_t sy = 0;
+    for (int i = 0; i < k; ++i) {
+        sx += h[i].X;
+        sy += h[i].Y;
+    }
+    ring.SumX = sx;
+    ring.SumY = sy;
+    ring.SumValid = true;
+}
+
+// The smoothing ring of channel idx, set up for length k: a ring kept for
+// another length is first laid out plainly (entry 0 oldest) and its sum
+// marked stale.
+SmoothingRing& PrepareSmoothingRing(PipelineState& s, int idx, int k)
+{
+    SmoothingRing& ring = s.SmoothingRings[idx];
+    if (ring.K != k) {
+        LayOutPlainly(s, idx);
+        ring.K = k;
+        ring.SumValid = false;
+    }
+    return ring;
+}
+
+}  // namespace
+
+std::int32_t FilterWindowValue(FilterWindow& w, int kind)
+{
+    if (w.Length == 0)
+        return 0;
+    return WindowValue(w, ClampFilterKind(kind));
+}
+
+TXYZ_INT SmoothSample(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int axis, int dev)
+{
+    if (idx < 0 || idx >= kPipelineChannels || axis < 0 || axis > 1 || dev < 0 || dev >= kPipelineChannels)
+        return TXYZ_INT{};
+    const int k = ClampSmoothingCount(cfg.SmoothingCount);
+    auto& h = s.SmoothingHistory[idx];
+    SmoothingRing& ring = PrepareSmoothingRing(s, idx, k);
+    const AxisEntry& e = cfg.SensorMap[axis][dev];
+    if (s.ResetHistory[idx]) {
+        // Refill entries 0..k-2 with the mapped, unfiltered sample; an
+        // invalid axis source keeps each entry's old value. The filter
+        // writes entry k-1.
+        LayOutPlainly(s, idx);
+        for (int i = 0; i < k - 1; ++i)
+            MapSample(e, p, h[i]);
+        FilterSample(s, cfg, p, idx, e, h[k - 1]);
+        SumRing(s, idx, k);
+    } else {
+        if (!ring.SumValid)
+            SumRing(s, idx, k);
+        // The oldest entry becomes the newest. Until the filter writes it,
+        // it holds the previous newest value, as a window moved by one
+        // place would (an invalid axis source without filter keeps that).
+        const int slot = ring.Start;
+        TXYZ& out = h[slot];
+        ring.SumX -= out.X;
+        ring.SumY -= out.Y;
+        // Field by field: a whole-record copy would stall on the 2-byte
+        // stores that wrote the previous entry.
+        const TXYZ& previous = h[slot == 0 ? k - 1 : slot - 1];
+        out.X = previous.X;
+        out.Y = previous.Y;
+        out.Z = previous.Z;
+        ring.Start = slot + 1 == k ? 0 : slot + 1;
+        FilterSample(s, cfg, p, idx, e, out);
+        ring.SumX += out.X;
+        ring.SumY += out.Y;
+    }
+    // |sums| <= 80 x 32768.
+    return TXYZ_INT{DivRoundEven(ring.SumX, k), DivRoundEven(ring.SumY, k), 0};
+}
+
 
 void GetFilter(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int axis, int dev)
 {

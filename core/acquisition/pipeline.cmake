@@ -5,7 +5,6 @@ t6_library(t6_pipeline
     ${CMAKE_CURRENT_LIST_DIR}/pipeline.h
     ${CMAKE_CURRENT_LIST_DIR}/pipeline.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pipeline_math.h
-    ${CMAKE_CURRENT_LIST_DIR}/pipeline_internal.h
     ${CMAKE_CURRENT_LIST_DIR}/filter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/statistik.cpp
     ${CMAKE_CURRENT_LIST_DIR}/grades.h

@@ -42,13 +42,17 @@ struct FilterWindow {
     std::int64_t LogSum = 0;
     __int128 ReciprocalSum = 0;
 
-    // Median: HeapValue[0 .. (L+1)/2) is a max-heap of the lower half,
-    // HeapValue[(L+1)/2 .. L) a min-heap of the upper half; HeapSlot names
-    // the ring slot of each heap entry and SlotPos the heap place of each
-    // ring slot.
-    std::array<std::int32_t, kMaxFilterLength> HeapValue{};
-    std::array<std::uint8_t, kMaxFilterLength> HeapSlot{};
-    std::array<std::uint8_t, kMaxFilterLength> SlotPos{};
+    // Median: two max-heaps of keys value x 256 + ring slot (distinct, in
+    // value order): Lower holds the lower (L+1)/2 entries, Upper the others
+    // with every bit of the key inverted, so that its top is the smallest.
+    // Places past a heap's size hold the smallest int, so that a sift needs
+    // no size check. SlotPos is the heap place of each ring slot
+    // (kUpperHeap set for the upper heap).
+    static constexpr int kHeapPlaces = 96;
+    static constexpr std::int16_t kUpperHeap = 128;
+    std::array<std::int32_t, kHeapPlaces> Lower{};
+    std::array<std::int32_t, kHeapPlaces> Upper{};
+    std::array<std::int16_t, kMaxFilterLength> SlotPos{};
 
     // Entry i (0 = newest) of the window; 0 for a window not yet sized.
     std::int32_t Entry(int i) const { return Length == 0 ? 0 : Ring[(Head + i) % Length]; }

@@ -25,6 +25,24 @@ inline bool SourceValue(std::uint8_t source, const TXYZ& raw, std::int32_t& v)
     }
 }
 
+inline void MapPair(const AxisEntry& e, const TXYZ& raw, std::int32_t& x, std::int32_t& y)
+{
+    std::int32_t v = 0;
+    if (SourceValue(e.XSource, raw, v))
+        x = e.InvertX ? -v : v;
+    if (SourceValue(e.YSource, raw, v))
+        y = e.InvertY ? -v : v;
+}
+
+inline void MapInto(const AxisEntry& e, const TXYZ& raw, TXYZ& target)
+{
+    std::int32_t x = target.X;
+    std::int32_t y = target.Y;
+    MapPair(e, raw, x, y);
+    target.X = ToInt16Wrap(x);
+    target.Y = ToInt16Wrap(y);
+}
+
 // Sizes a window to L entries, all zero (the first use, or after InitFilter).
 void SizeWindow(FilterWindow& w, int length)
 {
@@ -99,12 +117,15 @@ inline void Put(FilterWindow& w, const HeapRef& r, int i, std::int32_t stored)
     w.SlotPos[KeySlot(stored ^ r.flip)] = static_cast<std::int16_t>(i | r.tag);
 }
 
-// Moves the stored key k from place i towards the root while it is larger
+// The heaps are 4-ary: children of place i are 4i+1 .. 4i+4, so a heap of
+// 40 entries has three levels below its top.
+
+// Moves the stored key k from place i towards the top while it is larger
 // than its parent.
 void SiftUp(FilterWindow& w, const HeapRef& r, int i, std::int32_t k)
 {
     while (i > 0) {
-        const int parent = (i - 1) / 2;
+        const int parent = (i - 1) / 4;
         const std::int32_t pk = r.h[parent];
         if (pk >= k)
             break;
@@ -119,15 +140,20 @@ void SiftUp(FilterWindow& w, const HeapRef& r, int i, std::int32_t k)
 void SiftDown(FilterWindow& w, const HeapRef& r, int i, std::int32_t k)
 {
     for (;;) {
-        const int child = 2 * i + 1;
-        const std::int32_t a = r.h[child];
-        const std::int32_t b = r.h[child + 1];
-        const int larger = b > a ? child + 1 : child;
-        const std::int32_t ck = b > a ? b : a;
+        const int c = 4 * i + 1;
+        const std::int32_t* h = r.h + c;
+        const bool b1 = h[1] > h[0];
+        const std::int32_t m01 = b1 ? h[1] : h[0];
+        const int i01 = b1 ? 1 : 0;
+        const bool b3 = h[3] > h[2];
+        const std::int32_t m23 = b3 ? h[3] : h[2];
+        const int i23 = b3 ? 3 : 2;
+        const bool high = m23 > m01;
+        const std::int32_t ck = high ? m23 : m01;
         if (ck <= k)
             break;
         Put(w, r, i, ck);
-        i = larger;
+        i = c + (high ? i23 : i01);
     }
     Put(w, r, i, k);
 }
@@ -334,23 +360,9 @@ std::int32_t HarmonicValue(const FilterWindow& w)
 
 }  // namespace
 
-void MapSample(const AxisEntry& e, const TXYZ& raw, std::int32_t& x, std::int32_t& y)
-{
-    std::int32_t v = 0;
-    if (SourceValue(e.XSource, raw, v))
-        x = e.InvertX ? -v : v;
-    if (SourceValue(e.YSource, raw, v))
-        y = e.InvertY ? -v : v;
-}
+void MapSample(const AxisEntry& e, const TXYZ& raw, std::int32_t& x, std::int32_t& y) { MapPair(e, raw, x, y); }
 
-void MapSample(const AxisEntry& e, const TXYZ& raw, TXYZ& target)
-{
-    std::int32_t x = target.X;
-    std::int32_t y = target.Y;
-    MapSample(e, raw, x, y);
-    target.X = ToInt16Wrap(x);
-    target.Y = ToInt16Wrap(y);
-}
+void MapSample(const AxisEntry& e, const TXYZ& raw, TXYZ& target) { MapInto(e, raw, target); }
 
 void InitFilter(PipelineState& s)
 {
@@ -382,7 +394,7 @@ inline void FilterSample(PipelineState& s, const PipelineConfig& cfg, const TXYZ
 {
     const int kind = ClampFilterKind(cfg.Filter);
     if (kind == FilterNone) {
-        MapSample(e, p, out);
+        MapInto(e, p, out);
         return;
     }
     const int length = ClampFilterLength(cfg.FilterLength);
@@ -396,7 +408,7 @@ inline void FilterSample(PipelineState& s, const PipelineConfig& cfg, const TXYZ
     // value; an invalid axis source leaves it there.
     std::int32_t x = wx.Newest();
     std::int32_t y = wy.Newest();
-    MapSample(e, p, x, y);
+    MapPair(e, p, x, y);
     PushWindow(wx, x, kind);
     PushWindow(wy, y, kind);
     out.X = ToInt16Wrap(WindowValue(wx, kind));
@@ -452,21 +464,22 @@ std::int32_t FilterWindowValue(FilterWindow& w, int kind)
     return WindowValue(w, ClampFilterKind(kind));
 }
 
-TXYZ_INT SmoothSample(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int axis, int dev)
+namespace {
+
+// SmoothSample for valid indexes; writes the rounded means of X and Y.
+inline void SmoothValid(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e,
+                        std::int32_t& meanX, std::int32_t& meanY)
 {
-    if (idx < 0 || idx >= kPipelineChannels || axis < 0 || axis > 1 || dev < 0 || dev >= kPipelineChannels)
-        return TXYZ_INT{};
     const int k = ClampSmoothingCount(cfg.SmoothingCount);
     auto& h = s.SmoothingHistory[idx];
     SmoothingRing& ring = PrepareSmoothingRing(s, idx, k);
-    const AxisEntry& e = cfg.SensorMap[axis][dev];
     if (s.ResetHistory[idx]) {
         // Refill entries 0..k-2 with the mapped, unfiltered sample; an
         // invalid axis source keeps each entry's old value. The filter
         // writes entry k-1.
         LayOutPlainly(s, idx);
         for (int i = 0; i < k - 1; ++i)
-            MapSample(e, p, h[i]);
+            MapInto(e, p, h[i]);
         FilterSample(s, cfg, p, idx, e, h[k - 1]);
         SumRing(s, idx, k);
     } else {
@@ -491,9 +504,21 @@ TXYZ_INT SmoothSample(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int i
         ring.SumY += out.Y;
     }
     // |sums| <= 80 x 32768.
-    return TXYZ_INT{DivRoundEven(ring.SumX, k), DivRoundEven(ring.SumY, k), 0};
+    meanX = DivRoundEven(ring.SumX, k);
+    meanY = DivRoundEven(ring.SumY, k);
 }
 
+}  // namespace
+
+TXYZ_INT SmoothSample(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int axis, int dev)
+{
+    // One return of plain values: the result travels in registers.
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    if (idx >= 0 && idx < kPipelineChannels && axis >= 0 && axis <= 1 && dev >= 0 && dev < kPipelineChannels)
+        SmoothValid(s, cfg, p, idx, cfg.SensorMap[axis][dev], x, y);
+    return TXYZ_INT{x, y, 0};
+}
 
 void GetFilter(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int axis, int dev)
 {

@@ -269,11 +269,15 @@ void Statistik(PipelineState& s, const PipelineConfig& cfg, int CH, const TXYZ_I
 
     // Path: only while the channel is away from the rest position; steps
     // shorter than 5 scaled units are noise.
+    // The squared step is a whole number below 2^53, so it is exact, and
+    // its square root is below 5 exactly when it is below 25: such a step
+    // adds nothing and needs no root.
     if (std::abs(aX) > 10 || std::abs(aY) > 10) {
-        double d = Hypot(static_cast<double>(aX) - lX, static_cast<double>(aY) - lY);
-        if (d < 5)
-            d = 0;
-        pk.Wegstrecke += d;
+        const double dx = static_cast<double>(aX) - lX;
+        const double dy = static_cast<double>(aY) - lY;
+        const double squared = dx * dx + dy * dy;
+        if (squared >= 25.0)
+            pk.Wegstrecke += std::sqrt(squared);
     }
 
     if (type == TypeSitzKreise) {

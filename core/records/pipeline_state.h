@@ -42,13 +42,14 @@ struct FilterWindow {
     std::int64_t LogSum = 0;
     __int128 ReciprocalSum = 0;
 
-    // Median: two max-heaps of keys value x 256 + ring slot (distinct, in
-    // value order): Lower holds the lower (L+1)/2 entries, Upper the others
-    // with every bit of the key inverted, so that its top is the smallest.
-    // Places past a heap's size hold the smallest int, so that a sift needs
-    // no size check. SlotPos is the heap place of each ring slot
-    // (kUpperHeap set for the upper heap).
-    static constexpr int kHeapPlaces = 96;
+    // Median: two 4-ary max-heaps of keys value x 256 + ring slot
+    // (distinct, in value order): Lower holds the lower (L+1)/2 entries,
+    // Upper the others with every bit of the key inverted, so that its top
+    // is the smallest. Places past a heap's size (up to the children of its
+    // last entry) hold the smallest int, so that a sift needs no size check.
+    // SlotPos is the heap place of each ring slot (kUpperHeap set for the
+    // upper heap).
+    static constexpr int kHeapPlaces = 4 * (kMaxFilterLength / 2) + 4;
     static constexpr std::int16_t kUpperHeap = 128;
     std::array<std::int32_t, kHeapPlaces> Lower{};
     std::array<std::int32_t, kHeapPlaces> Upper{};

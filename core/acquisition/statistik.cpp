@@ -72,9 +72,11 @@ void CountStep(PipelineState& s, double r)
         ++s.StatBandCount;
 }
 
-void XStepRule(PipelineState& s, std::int32_t extreme, std::int32_t yAtExtreme, std::int32_t nextXState)
+// X rules: distance of the X extreme and, while a Y step is pending, the Y
+// that went with the X minimum.
+void XStepRule(PipelineState& s, std::int32_t extreme, std::int32_t yAtMinX, std::int32_t nextXState)
 {
-    const std::int32_t b = s.YStepState != 0 ? yAtExtreme : 0;
+    const std::int32_t b = s.YStepState != 0 ? yAtMinX : 0;
     const double r = Hypot(extreme, b);
     if (s.YStepState != 0) {
         CountStep(s, r);
@@ -336,8 +338,8 @@ void Statistik(PipelineState& s, const PipelineConfig& cfg, int CH, const TXYZ_I
     }
     if (aX < -schwelle && !s.XBelowFlag[CH]) {
         s.XBelowFlag[CH] = true;
-        if (twoSensorSteps)
-            XStepRule(s, tr.MaxXTrack, tr.YAtMaxX, 2);
+        if (twoSensorSteps)  // B is the Y at the X minimum for both X rules
+            XStepRule(s, tr.MaxXTrack, tr.YAtMinX, 2);
     }
 
     if (aY >= schwelle && s.YBelowFlag[CH]) {

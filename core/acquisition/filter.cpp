@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace t6 {
@@ -17,12 +20,12 @@ namespace {
 
 inline bool SourceValue(std::uint8_t source, const TXYZ& raw, std::int32_t& v)
 {
-    switch (source) {
-    case 0: v = raw.X; return true;
-    case 1: v = raw.Y; return true;
-    case 2: v = raw.Z; return true;
-    default: return false;
-    }
+    // A table read instead of a jump per sample.
+    const std::int16_t axes[3] = {raw.X, raw.Y, raw.Z};
+    if (source > 2)
+        return false;
+    v = axes[source];
+    return true;
 }
 
 inline void MapPair(const AxisEntry& e, const TXYZ& raw, std::int32_t& x, std::int32_t& y)
@@ -219,11 +222,11 @@ void TrackKind(FilterWindow& w, int kind)
     if (w.Tracked == kind)
         return;
     w.Tracked = kind;
-    const MagnitudeTables& t = Tables();
     switch (kind) {
     case FilterMedian: BuildHeaps(w); break;
     case FilterGeometric:
-    case FilterHarmonic:
+    case FilterHarmonic: {
+        const MagnitudeTables& t = Tables();
         w.Positive = w.Negative = 0;
         w.LogSum = 0;
         w.ReciprocalSum = 0;
@@ -235,14 +238,16 @@ void TrackKind(FilterWindow& w, int kind)
                 w.ReciprocalSum += ReciprocalTerm(t, w.Ring[i]);
         }
         break;
+    }
     default: break;
     }
 }
 
 // Moves every entry one place older and makes v the newest; the oldest
-// entry falls out. The data kept for `kind` follows along; what was kept
-// for another kind is dropped.
-void PushWindow(FilterWindow& w, std::int32_t v, int kind)
+// entry falls out. The data kept for Kind follows along (or is rebuilt when
+// it was kept for another kind).
+template <int Kind>
+inline void PushWindow(FilterWindow& w, std::int32_t v, const MagnitudeTables* t)
 {
     const int n = w.Length;
     const int slot = w.Head == 0 ? n - 1 : w.Head - 1;
@@ -250,23 +255,19 @@ void PushWindow(FilterWindow& w, std::int32_t v, int kind)
     w.Ring[slot] = v;
     w.Head = slot;
     w.Sum += static_cast<std::int64_t>(v) - old;
-    if (w.Tracked != kind) {
-        w.Tracked = 0;
+    if (w.Tracked != Kind) {
+        TrackKind(w, Kind);
         return;
     }
-    switch (kind) {
-    case FilterMedian: UpdateHeaps(w, slot, v); break;
-    case FilterGeometric:
-        CountSign(w, old, -1);
-        CountSign(w, v, 1);
-        w.LogSum += LogTerm(Tables(), v) - LogTerm(Tables(), old);
-        break;
-    case FilterHarmonic:
-        CountSign(w, old, -1);
-        CountSign(w, v, 1);
-        w.ReciprocalSum += ReciprocalTerm(Tables(), v) - ReciprocalTerm(Tables(), old);
-        break;
-    default: break;
+    if constexpr (Kind == FilterMedian) {
+        UpdateHeaps(w, slot, v);
+    } else if constexpr (Kind == FilterGeometric || Kind == FilterHarmonic) {
+        w.Positive += (v > 0) - (old > 0);
+        w.Negative += (v < 0) - (old < 0);
+        if constexpr (Kind == FilterGeometric)
+            w.LogSum += LogTerm(*t, v) - LogTerm(*t, old);
+        else
+            w.ReciprocalSum += ReciprocalTerm(*t, v) - ReciprocalTerm(*t, old);
     }
 }
 
@@ -275,7 +276,7 @@ void PushWindow(FilterWindow& w, std::int32_t v, int kind)
 std::int32_t MeanValue(const FilterWindow& w)
 {
     // |Sum| <= 80 x 32768, far inside the 32-bit range.
-    return DivRoundEven(static_cast<std::int32_t>(w.Sum), w.Length);
+    return DivRoundEvenSmall(static_cast<std::int32_t>(w.Sum), w.Length);
 }
 
 std::int32_t MedianValue(const FilterWindow& w)
@@ -283,7 +284,7 @@ std::int32_t MedianValue(const FilterWindow& w)
     const std::int32_t low = KeyValue(w.Lower[0]);
     if (w.Length % 2 == 1)
         return low;
-    return DivRoundEven(low + KeyValue(~w.Upper[0]), 2);
+    return DivRoundEvenSmall(low + KeyValue(~w.Upper[0]), 2);
 }
 
 // Geometric and harmonic means are defined for positive values only, but the
@@ -322,6 +323,16 @@ double FixedOrderSum(const FilterWindow& w, const MagnitudeTables& t)
     return (part[0] + part[1]) + (part[2] + part[3]);
 }
 
+// The sum of reciprocals (below 2^75 in magnitude) as a double, rounded
+// once: the upper part is exact, the lower 32 bits too, and only their sum
+// rounds (the library's 128-bit conversion costs several times more).
+inline double ApproximateDouble(__int128 v)
+{
+    const auto high = static_cast<std::int64_t>(v >> 32);
+    const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) & 0xFFFFFFFFu);
+    return static_cast<double>(high) * 0x1p32 + static_cast<double>(low);
+}
+
 // True when v might round differently from a value within a relative
 // 1e-11 of it: the summation error above is below 2e-14 relative for 80
 // terms, exp and the division add a few units of 2^-53.
@@ -352,7 +363,7 @@ std::int32_t HarmonicValue(const FilterWindow& w)
         return MeanValue(w);
     // All of one sign: L / sum(1/x) is the harmonic mean, negative for a
     // negative window.
-    double h = n / (static_cast<double>(w.ReciprocalSum) * 0x1p-67);
+    double h = n / (ApproximateDouble(w.ReciprocalSum) * 0x1p-67);
     if (NearHalf(h))
         h = n / FixedOrderSum<true>(w, Tables());
     return static_cast<std::int32_t>(NearestEven(h));
@@ -386,17 +397,56 @@ inline std::int32_t WindowValue(FilterWindow& w, int kind)
     }
 }
 
+// Both windows of a channel take their new values; out gets the filtered X
+// and Y. One instance per kind keeps the per-sample path free of switches.
+template <int Kind>
+inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, std::int32_t x, std::int32_t y, TXYZ& out)
+{
+    // Only the geometric and harmonic means read the tables (made on first
+    // use).
+    const MagnitudeTables* t = nullptr;
+    if constexpr (Kind == FilterGeometric || Kind == FilterHarmonic)
+        t = &Tables();
+    PushWindow<Kind>(wx, x, t);
+    PushWindow<Kind>(wy, y, t);
+    std::int32_t fx, fy;
+    if constexpr (Kind == FilterMedian) {
+        fx = MedianValue(wx);
+        fy = MedianValue(wy);
+    } else if constexpr (Kind == FilterArithmetic) {
+        fx = MeanValue(wx);
+        fy = MeanValue(wy);
+    } else if constexpr (Kind == FilterGeometric) {
+        fx = GeometricValue(wx);
+        fy = GeometricValue(wy);
+    } else {
+        fx = HarmonicValue(wx);
+        fy = HarmonicValue(wy);
+    }
+    out.X = ToInt16Wrap(fx);
+    out.Y = ToInt16Wrap(fy);
+}
+
 // Maps p with e and, when a filter is chosen, filters it in the windows of
 // channel idx; writes X and Y of out (an invalid axis source without filter
 // leaves that coordinate as it was).
+void FilterWindows(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e,
+                   TXYZ& out, int kind);
+
 inline void FilterSample(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e,
                          TXYZ& out)
 {
     const int kind = ClampFilterKind(cfg.Filter);
-    if (kind == FilterNone) {
+    if (kind == FilterNone)
         MapInto(e, p, out);
-        return;
-    }
+    else
+        FilterWindows(s, cfg, p, idx, e, out, kind);
+}
+
+// FilterSample with a filter.
+void FilterWindows(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e,
+                   TXYZ& out, int kind)
+{
     const int length = ClampFilterLength(cfg.FilterLength);
     FilterWindow& wx = s.FilterWindowX[idx];
     FilterWindow& wy = s.FilterWindowY[idx];
@@ -406,13 +456,15 @@ inline void FilterSample(PipelineState& s, const PipelineConfig& cfg, const TXYZ
         SizeWindow(wy, length);
     // After the windows move up, entry 0 still holds the previous newest
     // value; an invalid axis source leaves it there.
-    std::int32_t x = wx.Newest();
-    std::int32_t y = wy.Newest();
+    std::int32_t x = wx.Ring[wx.Head];
+    std::int32_t y = wy.Ring[wy.Head];
     MapPair(e, p, x, y);
-    PushWindow(wx, x, kind);
-    PushWindow(wy, y, kind);
-    out.X = ToInt16Wrap(WindowValue(wx, kind));
-    out.Y = ToInt16Wrap(WindowValue(wy, kind));
+    switch (kind) {
+    case FilterMedian: FilterBoth<FilterMedian>(wx, wy, x, y, out); break;
+    case FilterArithmetic: FilterBoth<FilterArithmetic>(wx, wy, x, y, out); break;
+    case FilterGeometric: FilterBoth<FilterGeometric>(wx, wy, x, y, out); break;
+    default: FilterBoth<FilterHarmonic>(wx, wy, x, y, out); break;
+    }
 }
 
 // Turns the ring of channel idx into the plain layout: entry 0 oldest.
@@ -466,9 +518,9 @@ std::int32_t FilterWindowValue(FilterWindow& w, int kind)
 
 namespace {
 
-// SmoothSample for valid indexes; writes the rounded means of X and Y.
-inline void SmoothValid(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e,
-                        std::int32_t& meanX, std::int32_t& meanY)
+// SmoothSample for valid indexes: the rounded means of X and Y, packed into
+// the layout of TXYZ_INT's first two members.
+inline std::uint64_t SmoothValid(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e)
 {
     const int k = ClampSmoothingCount(cfg.SmoothingCount);
     auto& h = s.SmoothingHistory[idx];
@@ -504,20 +556,26 @@ inline void SmoothValid(PipelineState& s, const PipelineConfig& cfg, const TXYZ&
         ring.SumY += out.Y;
     }
     // |sums| <= 80 x 32768.
-    meanX = DivRoundEven(ring.SumX, k);
-    meanY = DivRoundEven(ring.SumY, k);
+    const auto x = static_cast<std::uint32_t>(DivRoundEvenSmall(ring.SumX, k));
+    const auto y = static_cast<std::uint32_t>(DivRoundEvenSmall(ring.SumY, k));
+    return x | (static_cast<std::uint64_t>(y) << 32);
 }
 
 }  // namespace
 
 TXYZ_INT SmoothSample(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int axis, int dev)
 {
-    // One return of plain values: the result travels in registers.
-    std::int32_t x = 0;
-    std::int32_t y = 0;
+    std::uint64_t xy = 0;
     if (idx >= 0 && idx < kPipelineChannels && axis >= 0 && axis <= 1 && dev >= 0 && dev < kPipelineChannels)
-        SmoothValid(s, cfg, p, idx, cfg.SensorMap[axis][dev], x, y);
-    return TXYZ_INT{x, y, 0};
+        xy = SmoothValid(s, cfg, p, idx, cfg.SensorMap[axis][dev]);
+    // Built from one 64-bit value, so that the result leaves in registers
+    // (member by member, the compiler assembles it in memory and reads it
+    // back in one piece, which stalls).
+    static_assert(std::is_trivially_copyable_v<TXYZ_INT> && offsetof(TXYZ_INT, Y) == 4, "X and Y in the first 8 bytes");
+    TXYZ_INT r;
+    std::memcpy(static_cast<void*>(&r), &xy, sizeof xy);  // TXYZ_INT is trivially copyable
+    r.Z = 0;
+    return r;
 }
 
 void GetFilter(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int axis, int dev)

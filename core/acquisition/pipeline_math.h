@@ -21,6 +21,18 @@ struct SmallDivisors {
 };
 inline constexpr SmallDivisors kSmallDivisors{};
 
+// DivRoundEven for 1 <= den <= 80 and |num| < 2^22 (sums of at most 80
+// values of at most 32768 in magnitude, divided by their count), without
+// the range check: see DivRoundEven for why the multiplication is exact.
+inline std::int32_t DivRoundEvenSmall(std::int32_t num, std::int32_t den)
+{
+    const std::int32_t offset = kSmallDivisors.offset[den];
+    const auto n = static_cast<std::uint64_t>(num + den * offset);
+    const std::int32_t q = static_cast<std::int32_t>((n * kSmallDivisors.magic[den]) >> 36) - offset;
+    const std::int32_t r = num - q * den;
+    return q + static_cast<std::int32_t>((2 * r > den) | ((2 * r == den) & ((q & 1) != 0)));
+}
+
 // num / den rounded to the nearest integer, halves to the even neighbour, in
 // exact integer arithmetic (den > 0, |num| well inside the 32-bit range).
 // Gives the same result as t6::RoundEven(double(num) / den).

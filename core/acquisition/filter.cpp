@@ -106,18 +106,20 @@ inline std::int32_t HeapKey(std::int32_t value, int slot) { return value * 256 +
 inline int KeySlot(std::int32_t key) { return key & 255; }
 inline std::int32_t KeyValue(std::int32_t key) { return key >> 8; }  // floor: exact for the keys above
 
-// One heap: its entries (stored keys) and how a stored key turns back into
-// the key (flip: 0 for the lower heap, all bits for the upper one).
-struct HeapRef {
-    std::int32_t* h;
-    std::int32_t flip;
-    std::int16_t tag;
-};
-
-inline void Put(FilterWindow& w, const HeapRef& r, int i, std::int32_t stored)
+// The two heaps differ only in how a stored key turns back into the key
+// (Upper: every bit inverted) and in the tag of their places in SlotPos.
+template <bool Upper>
+inline std::int32_t* HeapData(FilterWindow& w)
 {
-    r.h[i] = stored;
-    w.SlotPos[KeySlot(stored ^ r.flip)] = static_cast<std::int16_t>(i | r.tag);
+    return Upper ? w.Upper.data() : w.Lower.data();
+}
+
+template <bool Upper>
+inline void Put(FilterWindow& w, std::int32_t* h, int i, std::int32_t stored)
+{
+    h[i] = stored;
+    const std::int32_t key = Upper ? ~stored : stored;
+    w.SlotPos[KeySlot(key)] = static_cast<std::int16_t>(Upper ? (i | FilterWindow::kUpperHeap) : i);
 }
 
 // The heaps are 4-ary: children of place i are 4i+1 .. 4i+4, so a heap of
@@ -125,44 +127,45 @@ inline void Put(FilterWindow& w, const HeapRef& r, int i, std::int32_t stored)
 
 // Moves the stored key k from place i towards the top while it is larger
 // than its parent.
-void SiftUp(FilterWindow& w, const HeapRef& r, int i, std::int32_t k)
+template <bool Upper>
+void SiftUp(FilterWindow& w, int i, std::int32_t k)
 {
+    std::int32_t* h = HeapData<Upper>(w);
     while (i > 0) {
         const int parent = (i - 1) / 4;
-        const std::int32_t pk = r.h[parent];
+        const std::int32_t pk = h[parent];
         if (pk >= k)
             break;
-        Put(w, r, i, pk);
+        Put<Upper>(w, h, i, pk);
         i = parent;
     }
-    Put(w, r, i, k);
+    Put<Upper>(w, h, i, k);
 }
 
 // Moves the stored key k from place i down while a child is larger (the
 // places past the size hold the smallest int and never are).
-void SiftDown(FilterWindow& w, const HeapRef& r, int i, std::int32_t k)
+template <bool Upper>
+void SiftDown(FilterWindow& w, int i, std::int32_t k)
 {
+    std::int32_t* h = HeapData<Upper>(w);
     for (;;) {
         const int c = 4 * i + 1;
-        const std::int32_t* h = r.h + c;
-        const bool b1 = h[1] > h[0];
-        const std::int32_t m01 = b1 ? h[1] : h[0];
+        const std::int32_t* ch = h + c;
+        const bool b1 = ch[1] > ch[0];
+        const std::int32_t m01 = b1 ? ch[1] : ch[0];
         const int i01 = b1 ? 1 : 0;
-        const bool b3 = h[3] > h[2];
-        const std::int32_t m23 = b3 ? h[3] : h[2];
+        const bool b3 = ch[3] > ch[2];
+        const std::int32_t m23 = b3 ? ch[3] : ch[2];
         const int i23 = b3 ? 3 : 2;
         const bool high = m23 > m01;
         const std::int32_t ck = high ? m23 : m01;
         if (ck <= k)
             break;
-        Put(w, r, i, ck);
+        Put<Upper>(w, h, i, ck);
         i = c + (high ? i23 : i01);
     }
-    Put(w, r, i, k);
+    Put<Upper>(w, h, i, k);
 }
-
-inline HeapRef LowerHeap(FilterWindow& w) { return HeapRef{w.Lower.data(), 0, 0}; }
-inline HeapRef UpperHeap(FilterWindow& w) { return HeapRef{w.Upper.data(), -1, FilterWindow::kUpperHeap}; }
 
 inline int LowerSize(const FilterWindow& w) { return (w.Length + 1) / 2; }
 
@@ -178,31 +181,45 @@ void BuildHeaps(FilterWindow& w)
     w.Lower.fill(std::numeric_limits<std::int32_t>::min());
     w.Upper.fill(std::numeric_limits<std::int32_t>::min());
     for (int i = 0; i < low; ++i)  // descending: a max-heap
-        Put(w, LowerHeap(w), i, keys[low - 1 - i]);
+        Put<false>(w, w.Lower.data(), i, keys[low - 1 - i]);
     for (int i = low; i < n; ++i)  // ascending, inverted: a max-heap
-        Put(w, UpperHeap(w), i - low, ~keys[i]);
+        Put<true>(w, w.Upper.data(), i - low, ~keys[i]);
 }
 
-// Ring slot `slot` now holds v: move its key within its half, then swap the
-// two tops when it crossed into the other half (the top that moves into the
-// lower heap is larger than all there, and the other way round, so only the
-// heap that gets the new key has to sift).
-void UpdateHeaps(FilterWindow& w, int slot, std::int32_t v)
+// Ring slot `slot` now holds v: move its key within its half. When it
+// crossed into the other half it is now the top of its heap, and the two
+// tops change places: the top that arrives in the heap that had the old
+// key is larger (lower heap) or smaller (upper heap) than all there and
+// stays at the top, so only the heap that gets the new key sifts.
+template <bool Upper>
+inline void UpdateHeap(FilterWindow& w, int i, std::int32_t key)
 {
-    const int pos = w.SlotPos[slot];
-    const HeapRef r = (pos & FilterWindow::kUpperHeap) != 0 ? UpperHeap(w) : LowerHeap(w);
-    const int i = pos & (FilterWindow::kUpperHeap - 1);
-    const std::int32_t k = HeapKey(v, slot) ^ r.flip;
-    if (k > r.h[i])
-        SiftUp(w, r, i, k);
+    const std::int32_t k = Upper ? ~key : key;
+    if (k > HeapData<Upper>(w)[i])
+        SiftUp<Upper>(w, i, k);
     else
-        SiftDown(w, r, i, k);
+        SiftDown<Upper>(w, i, k);
     const std::int32_t lowTop = w.Lower[0];
     const std::int32_t highTop = ~w.Upper[0];  // the empty upper heap of L = 1 gives the largest int
     if (lowTop > highTop) {
-        SiftDown(w, LowerHeap(w), 0, highTop);
-        SiftDown(w, UpperHeap(w), 0, ~lowTop);
+        if (Upper) {
+            Put<true>(w, w.Upper.data(), 0, ~lowTop);
+            SiftDown<false>(w, 0, highTop);
+        } else {
+            Put<false>(w, w.Lower.data(), 0, highTop);
+            SiftDown<true>(w, 0, ~lowTop);
+        }
     }
+}
+
+void UpdateHeaps(FilterWindow& w, int slot, std::int32_t v)
+{
+    const int pos = w.SlotPos[slot];
+    const std::int32_t key = HeapKey(v, slot);
+    if ((pos & FilterWindow::kUpperHeap) != 0)
+        UpdateHeap<true>(w, pos & (FilterWindow::kUpperHeap - 1), key);
+    else
+        UpdateHeap<false>(w, pos, key);
 }
 
 // --- Window bookkeeping -------------------------------------------------------
@@ -284,7 +301,11 @@ std::int32_t MedianValue(const FilterWindow& w)
     const std::int32_t low = KeyValue(w.Lower[0]);
     if (w.Length % 2 == 1)
         return low;
-    return DivRoundEvenSmall(low + KeyValue(~w.Upper[0]), 2);
+    // Half the sum, halves to even: floor, plus one for an odd sum whose
+    // floor is odd.
+    const std::int32_t sum = low + KeyValue(~w.Upper[0]);
+    const std::int32_t half = sum >> 1;
+    return half + (sum & half & 1);
 }
 
 // Geometric and harmonic means are defined for positive values only, but the

@@ -227,6 +227,88 @@ void AmplitudeAndCoordination(TStat& st)
     st.Koordinationsfaktor = (cx + cy) / 5.0;
 }
 
+namespace {
+
+// The rarer steps of Statistik, kept out of its per-sample path.
+
+// Step 7: seat circles.
+[[gnu::noinline]] void CirclesScore(PipelineState& s, TStat& st, std::int32_t aX, std::int32_t aY)
+{
+    const double r = Hypot(aX, aY);
+    if (r > 750 && r < 1500)
+        ++s.StatBandCount;
+    st.Punkte.Punkte = static_cast<std::int32_t>(NearestEven(static_cast<double>(s.StatBandCount) * 1000.0 / st.AnzWert));
+}
+
+// Step 8 once the channel has a path: the general score.
+inline std::int32_t PathScore(double path, std::int32_t samples)
+{
+    // Far below 0 the score is 0 anyway; the bound keeps the rounded value
+    // inside the integer range.
+    const double v = (4000.0 - path / (samples / 10.0)) / 4.0;
+    return v < -1e9 ? -1000000000 : static_cast<std::int32_t>(NearestEven(v));
+}
+
+// Step 11: an X oscillation is recorded.
+[[gnu::noinline]] void RecordXOscillation(PipelineState& s, int CH, std::int32_t type, bool twoSensorSteps)
+{
+    TStat& st = s.Stats[CH];
+    StatTrackers& tr = s.Trackers[CH];
+    s.XBelowFlag[CH] = false;
+    ++st.AnzAmpl.X;
+    Record(st.MaxX, st.MinX, st.AnzAmpl.X, tr.MaxXTrack, tr.MinXTrack);
+    AddOscillation(s.OscillationsX[CH], tr.MaxXTrack, tr.MinXTrack, st.AnzAmpl.X);
+    if (type == TypeSitzSeitlich) {
+        AddLateralHits(s.Lateral[CH], tr.MaxXTrack, tr.MinXTrack);
+        st.Punkte.Punkte = LateralScore(s.Lateral[CH], st.AnzAmpl.X);
+    }
+    SetAmplitudeAndCoordination(st, s.OscillationsX[CH], s.OscillationsY[CH]);
+    if (twoSensorSteps)
+        XStepRule(s, tr.MinXTrack, tr.YAtMinX, 1);
+    tr.MaxXTrack = 0;
+    tr.MinXTrack = 0;
+    tr.YAtMaxX = 0;
+    tr.YAtMinX = 0;
+}
+
+// Step 12: X falls below the negative threshold.
+[[gnu::noinline]] void XFalls(PipelineState& s, int CH, bool twoSensorSteps)
+{
+    s.XBelowFlag[CH] = true;
+    const StatTrackers& tr = s.Trackers[CH];
+    if (twoSensorSteps)  // B is the Y at the X minimum for both X rules
+        XStepRule(s, tr.MaxXTrack, tr.YAtMinX, 2);
+}
+
+// Step 13: a Y oscillation is recorded.
+[[gnu::noinline]] void RecordYOscillation(PipelineState& s, int CH, bool twoSensorSteps)
+{
+    TStat& st = s.Stats[CH];
+    StatTrackers& tr = s.Trackers[CH];
+    s.YBelowFlag[CH] = false;
+    ++st.AnzAmpl.Y;
+    Record(st.MaxY, st.MinY, st.AnzAmpl.Y, tr.MaxYTrack, tr.MinYTrack);
+    AddOscillation(s.OscillationsY[CH], tr.MaxYTrack, tr.MinYTrack, st.AnzAmpl.Y);
+    SetAmplitudeAndCoordination(st, s.OscillationsX[CH], s.OscillationsY[CH]);
+    if (twoSensorSteps)
+        YStepRule(s, tr.MinYTrack, tr.XAtMinY, tr.XAtMaxY);
+    tr.MaxYTrack = 0;
+    tr.MinYTrack = 0;
+    tr.XAtMaxY = 0;
+    tr.XAtMinY = 0;
+}
+
+// Step 15: Y falls below the negative threshold.
+[[gnu::noinline]] void YFalls(PipelineState& s, int CH, bool twoSensorSteps)
+{
+    s.YBelowFlag[CH] = true;
+    const StatTrackers& tr = s.Trackers[CH];
+    if (twoSensorSteps)
+        YStepRule(s, tr.MaxYTrack, tr.XAtMinY, tr.XAtMaxY);
+}
+
+}  // namespace
+
 void Statistik(PipelineState& s, const PipelineConfig& cfg, int CH, const TXYZ_INT& Werte)
 {
     if (CH < 0 || CH >= kPipelineChannels)
@@ -237,10 +319,10 @@ void Statistik(PipelineState& s, const PipelineConfig& cfg, int CH, const TXYZ_I
     const std::int32_t type = cfg.StatisticsType;
     // In 64 bits so that any threshold read from the settings can be negated.
     const std::int64_t schwelle = cfg.StatSchwelle;
-    const bool twoSensorSteps = type == TypeDovrana2fach && CH == 1;
 
     ++s.StatSampleCount;
-    if (st.AnzWert == 0 && type == TypeSitzSeitlich)
+    const std::int32_t previousCount = st.AnzWert;
+    if (previousCount == 0 && type == TypeSitzSeitlich)
         pk.Punkte = 0;
 
     const std::int32_t* scaled = ScaledTable(type, cfg.Zoom);
@@ -250,121 +332,70 @@ void Statistik(PipelineState& s, const PipelineConfig& cfg, int CH, const TXYZ_I
     const std::int16_t wx = ToInt16Wrap(Werte.X);
     const std::int16_t wy = ToInt16Wrap(Werte.Y);
     const std::int16_t wz = ToInt16Wrap(Werte.Z);
-    if (st.AnzWert == 0) {
-        pk.Letzter_Wert.X = wx;
-        pk.Letzter_Wert.Y = wy;
-        pk.Letzter_Wert.Z = wz;
-    } else {
-        pk.Letzter_Wert.X = pk.Akt_Wert.X;
-        pk.Letzter_Wert.Y = pk.Akt_Wert.Y;
-        pk.Letzter_Wert.Z = pk.Akt_Wert.Z;
-    }
+    const std::int16_t px = previousCount == 0 ? wx : pk.Akt_Wert.X;
+    const std::int16_t py = previousCount == 0 ? wy : pk.Akt_Wert.Y;
+    pk.Letzter_Wert.Z = previousCount == 0 ? wz : pk.Akt_Wert.Z;
+    pk.Letzter_Wert.X = px;
+    pk.Letzter_Wert.Y = py;
     pk.Akt_Wert.X = wx;
     pk.Akt_Wert.Y = wy;
     pk.Akt_Wert.Z = wz;
-    ++st.AnzWert;
+    const std::int32_t count = previousCount + 1;
+    st.AnzWert = count;
 
-    const std::int32_t aX = scaled[pk.Akt_Wert.X];
-    const std::int32_t aY = scaled[pk.Akt_Wert.Y];
-    const std::int32_t lX = scaled[pk.Letzter_Wert.X];
-    const std::int32_t lY = scaled[pk.Letzter_Wert.Y];
+    const std::int32_t aX = scaled[wx];
+    const std::int32_t aY = scaled[wy];
 
     // Path: only while the channel is away from the rest position; steps
-    // shorter than 5 scaled units are noise.
-    // The squared step is a whole number below 2^53, so it is exact, and
-    // its square root is below 5 exactly when it is below 25: such a step
-    // adds nothing and needs no root.
+    // shorter than 5 scaled units are noise. The squared step is a whole
+    // number below 2^53, so it is exact, and its square root is below 5
+    // exactly when it is below 25: such a step adds nothing and needs no
+    // root.
     if (std::abs(aX) > 10 || std::abs(aY) > 10) {
-        const double dx = static_cast<double>(aX) - lX;
-        const double dy = static_cast<double>(aY) - lY;
+        const double dx = static_cast<double>(aX) - scaled[px];
+        const double dy = static_cast<double>(aY) - scaled[py];
         const double squared = dx * dx + dy * dy;
         if (squared >= 25.0)
             pk.Wegstrecke += std::sqrt(squared);
     }
 
     if (type == TypeSitzKreise) {
-        const double r = Hypot(aX, aY);
-        if (r > 750 && r < 1500)
-            ++s.StatBandCount;
-        pk.Punkte = static_cast<std::int32_t>(NearestEven(static_cast<double>(s.StatBandCount) * 1000.0 / st.AnzWert));
-    }
-    if (type != TypeSitzSeitlich && type != TypeSitzKreise) {
-        // Far below 0 the score is 0 anyway; the bound keeps the rounded
-        // value inside the integer range. Without path the value is exactly
-        // 1000 and needs no division.
-        if (pk.Wegstrecke == 0.0) {
-            pk.Punkte = 1000;
-        } else {
-            const double v = (4000.0 - pk.Wegstrecke / (st.AnzWert / 10.0)) / 4.0;
-            pk.Punkte = v < -1e9 ? -1000000000 : static_cast<std::int32_t>(NearestEven(v));
-        }
+        CirclesScore(s, st, aX, aY);
+    } else if (type != TypeSitzSeitlich) {
+        // Without path the value is exactly 1000 and needs no division.
+        pk.Punkte = pk.Wegstrecke == 0.0 ? 1000 : PathScore(pk.Wegstrecke, count);
     }
     if (pk.Punkte < 0)
         pk.Punkte = 0;
 
-    if (aX < tr.MinXTrack) {
-        tr.MinXTrack = aX;
-        tr.YAtMinX = aY;
-    }
-    if (aY < tr.MinYTrack) {
-        tr.MinYTrack = aY;
-        tr.XAtMinY = aX;
-    }
-    if (aX > tr.MaxXTrack) {
-        tr.MaxXTrack = aX;
-        tr.YAtMaxX = aY;
-    }
-    if (aY > tr.MaxYTrack) {
-        tr.MaxYTrack = aY;
-        tr.XAtMaxY = aX;
-    }
+    // Trackers, without branches: a new extreme is as good as random.
+    const bool newMinX = aX < tr.MinXTrack;
+    tr.YAtMinX = newMinX ? aY : tr.YAtMinX;
+    tr.MinXTrack = newMinX ? aX : tr.MinXTrack;
+    const bool newMinY = aY < tr.MinYTrack;
+    tr.XAtMinY = newMinY ? aX : tr.XAtMinY;
+    tr.MinYTrack = newMinY ? aY : tr.MinYTrack;
+    const bool newMaxX = aX > tr.MaxXTrack;
+    tr.YAtMaxX = newMaxX ? aY : tr.YAtMaxX;
+    tr.MaxXTrack = newMaxX ? aX : tr.MaxXTrack;
+    const bool newMaxY = aY > tr.MaxYTrack;
+    tr.XAtMaxY = newMaxY ? aX : tr.XAtMaxY;
+    tr.MaxYTrack = newMaxY ? aY : tr.MaxYTrack;
 
-    if (aX >= schwelle && s.XBelowFlag[CH]) {
-        s.XBelowFlag[CH] = false;
-        ++st.AnzAmpl.X;
-        Record(st.MaxX, st.MinX, st.AnzAmpl.X, tr.MaxXTrack, tr.MinXTrack);
-        AddOscillation(s.OscillationsX[CH], tr.MaxXTrack, tr.MinXTrack, st.AnzAmpl.X);
-        if (type == TypeSitzSeitlich) {
-            AddLateralHits(s.Lateral[CH], tr.MaxXTrack, tr.MinXTrack);
-            pk.Punkte = LateralScore(s.Lateral[CH], st.AnzAmpl.X);
-        }
-        SetAmplitudeAndCoordination(st, s.OscillationsX[CH], s.OscillationsY[CH]);
-        if (twoSensorSteps)
-            XStepRule(s, tr.MinXTrack, tr.YAtMinX, 1);
-        tr.MaxXTrack = 0;
-        tr.MinXTrack = 0;
-        tr.YAtMaxX = 0;
-        tr.YAtMinX = 0;
-    }
-    if (aX < -schwelle && !s.XBelowFlag[CH]) {
-        s.XBelowFlag[CH] = true;
-        if (twoSensorSteps)  // B is the Y at the X minimum for both X rules
-            XStepRule(s, tr.MaxXTrack, tr.YAtMinX, 2);
-    }
-
-    if (aY >= schwelle && s.YBelowFlag[CH]) {
-        s.YBelowFlag[CH] = false;
-        ++st.AnzAmpl.Y;
-        Record(st.MaxY, st.MinY, st.AnzAmpl.Y, tr.MaxYTrack, tr.MinYTrack);
-        AddOscillation(s.OscillationsY[CH], tr.MaxYTrack, tr.MinYTrack, st.AnzAmpl.Y);
-        SetAmplitudeAndCoordination(st, s.OscillationsX[CH], s.OscillationsY[CH]);
-        if (twoSensorSteps)
-            YStepRule(s, tr.MinYTrack, tr.XAtMinY, tr.XAtMaxY);
-        tr.MaxYTrack = 0;
-        tr.MinYTrack = 0;
-        tr.XAtMaxY = 0;
-        tr.XAtMinY = 0;
-    }
+    const bool twoSensorSteps = type == TypeDovrana2fach && CH == 1;
+    if (aX >= schwelle && s.XBelowFlag[CH])
+        RecordXOscillation(s, CH, type, twoSensorSteps);
+    if (aX < -schwelle && !s.XBelowFlag[CH])
+        XFalls(s, CH, twoSensorSteps);
+    if (aY >= schwelle && s.YBelowFlag[CH])
+        RecordYOscillation(s, CH, twoSensorSteps);
 
     // Before the first oscillation the quotient is 0 and needs no division.
     const double oscillations = st.AnzAmpl.X / 2.0 + st.AnzAmpl.Y / 2.0;
-    st.Frequenz = (oscillations == 0.0 ? 0.0 : oscillations / st.AnzWert) * cfg.SampleRateHz;
+    st.Frequenz = (oscillations == 0.0 ? 0.0 : oscillations / count) * cfg.SampleRateHz;
 
-    if (aY < -schwelle && !s.YBelowFlag[CH]) {
-        s.YBelowFlag[CH] = true;
-        if (twoSensorSteps)
-            YStepRule(s, tr.MaxYTrack, tr.XAtMinY, tr.XAtMaxY);
-    }
+    if (aY < -schwelle && !s.YBelowFlag[CH])
+        YFalls(s, CH, twoSensorSteps);
 }
 
 }  // namespace t6

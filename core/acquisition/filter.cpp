@@ -128,43 +128,42 @@ inline void Put(FilterWindow& w, std::int32_t* h, int i, std::int32_t stored)
 // Moves the stored key k from place i towards the top while it is larger
 // than its parent.
 template <bool Upper>
-void SiftUp(FilterWindow& w, int i, std::int32_t k)
+inline void SiftUp(FilterWindow& w, unsigned i, std::int32_t k)
 {
     std::int32_t* h = HeapData<Upper>(w);
     while (i > 0) {
-        const int parent = (i - 1) / 4;
+        const unsigned parent = (i - 1) / 4;
         const std::int32_t pk = h[parent];
         if (pk >= k)
             break;
-        Put<Upper>(w, h, i, pk);
+        Put<Upper>(w, h, static_cast<int>(i), pk);
         i = parent;
     }
-    Put<Upper>(w, h, i, k);
+    Put<Upper>(w, h, static_cast<int>(i), k);
 }
 
 // Moves the stored key k from place i down while a child is larger (the
 // places past the size hold the smallest int and never are).
 template <bool Upper>
-void SiftDown(FilterWindow& w, int i, std::int32_t k)
+inline void SiftDown(FilterWindow& w, unsigned i, std::int32_t k)
 {
     std::int32_t* h = HeapData<Upper>(w);
     for (;;) {
-        const int c = 4 * i + 1;
+        const unsigned c = 4 * i + 1;
         const std::int32_t* ch = h + c;
-        const bool b1 = ch[1] > ch[0];
-        const std::int32_t m01 = b1 ? ch[1] : ch[0];
-        const int i01 = b1 ? 1 : 0;
-        const bool b3 = ch[3] > ch[2];
-        const std::int32_t m23 = b3 ? ch[3] : ch[2];
-        const int i23 = b3 ? 3 : 2;
+        const std::int32_t a0 = ch[0], a1 = ch[1], a2 = ch[2], a3 = ch[3];
+        const unsigned i01 = a1 > a0 ? 1u : 0u;
+        const std::int32_t m01 = a1 > a0 ? a1 : a0;
+        const unsigned i23 = a3 > a2 ? 3u : 2u;
+        const std::int32_t m23 = a3 > a2 ? a3 : a2;
         const bool high = m23 > m01;
         const std::int32_t ck = high ? m23 : m01;
         if (ck <= k)
             break;
-        Put<Upper>(w, h, i, ck);
+        Put<Upper>(w, h, static_cast<int>(i), ck);
         i = c + (high ? i23 : i01);
     }
-    Put<Upper>(w, h, i, k);
+    Put<Upper>(w, h, static_cast<int>(i), k);
 }
 
 inline int LowerSize(const FilterWindow& w) { return (w.Length + 1) / 2; }
@@ -192,7 +191,7 @@ void BuildHeaps(FilterWindow& w)
 // key is larger (lower heap) or smaller (upper heap) than all there and
 // stays at the top, so only the heap that gets the new key sifts.
 template <bool Upper>
-inline void UpdateHeap(FilterWindow& w, int i, std::int32_t key)
+inline void UpdateHeap(FilterWindow& w, unsigned i, std::int32_t key)
 {
     const std::int32_t k = Upper ? ~key : key;
     if (k > HeapData<Upper>(w)[i])
@@ -217,9 +216,9 @@ void UpdateHeaps(FilterWindow& w, int slot, std::int32_t v)
     const int pos = w.SlotPos[slot];
     const std::int32_t key = HeapKey(v, slot);
     if ((pos & FilterWindow::kUpperHeap) != 0)
-        UpdateHeap<true>(w, pos & (FilterWindow::kUpperHeap - 1), key);
+        UpdateHeap<true>(w, static_cast<unsigned>(pos & (FilterWindow::kUpperHeap - 1)), key);
     else
-        UpdateHeap<false>(w, pos, key);
+        UpdateHeap<false>(w, static_cast<unsigned>(pos), key);
 }
 
 // --- Window bookkeeping -------------------------------------------------------

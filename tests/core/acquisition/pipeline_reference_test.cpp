@@ -16,13 +16,16 @@
 namespace t6 {
 namespace {
 
-std::int32_t Nearest(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
+std::int32_t Nearest(double v)
+{
+    return static_cast<std::int32_t>(std::nearbyint(v));
+}
 
 // --- Plain filter and moving average ---------------------------------------
 
 struct PlainWindow {
     int length = 0;
-    std::vector<std::int32_t> entries;  // entry 0 newest
+    std::vector<std::int32_t> entries; // entry 0 newest
     int pushes = 0;
 
     void Push(std::int32_t v)
@@ -44,7 +47,7 @@ struct PlainWindow {
     {
         const int head = (length - pushes % length) % length;
         auto slot = [&](int s) { return entries[static_cast<std::size_t>(((s - head) % length + length) % length)]; };
-        double part[4] = {0, 0, 0, 0};
+        double part[4] = { 0, 0, 0, 0 };
         int s = 0;
         for (; s + 4 <= length; s += 4)
             for (int j = 0; j < 4; ++j)
@@ -69,21 +72,21 @@ struct PlainWindow {
                 return sorted[length / 2];
             return Nearest((sorted[length / 2 - 1] + sorted[length / 2]) / 2.0);
         }
-        case FilterArithmetic: return mean;
+        case FilterArithmetic:
+            return mean;
         case FilterGeometric: {
             if (*lo <= 0 && *hi >= 0)
-                return mean;  // zero or both signs
-            const double g = std::exp(
-                RingSum([](std::int32_t v) { return std::log(static_cast<double>(std::abs(v))); }) / length);
+                return mean; // zero or both signs
+            const double g
+                = std::exp(RingSum([](std::int32_t v) { return std::log(static_cast<double>(std::abs(v))); }) / length);
             return Nearest(*lo > 0 ? g : -g);
         }
         case FilterHarmonic:
             if (*lo <= 0 && *hi >= 0)
                 return mean;
-            return Nearest(length / RingSum([](std::int32_t v) {
-                               return v < 0 ? -(1.0 / -v) : 1.0 / v;
-                           }));
-        default: return entries[0];
+            return Nearest(length / RingSum([](std::int32_t v) { return v < 0 ? -(1.0 / -v) : 1.0 / v; }));
+        default:
+            return entries[0];
         }
     }
 };
@@ -102,7 +105,10 @@ void Map(const TXYZ& raw, std::int32_t& x, std::int32_t& y)
     y = -raw.Z;
 }
 
-std::int16_t Wrap(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)); }
+std::int16_t Wrap(std::int32_t v)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
+}
 
 TXYZ_INT PlainSmooth(PlainChannel& c, int kind, int length, int k, const TXYZ& raw)
 {
@@ -111,28 +117,28 @@ TXYZ_INT PlainSmooth(PlainChannel& c, int kind, int length, int k, const TXYZ& r
     auto& h = c.history;
     if (c.reset) {
         for (int i = 0; i < k - 1; ++i)
-            h[i] = TXYZ{Wrap(mx), Wrap(my), 0};
+            h[i] = TXYZ { Wrap(mx), Wrap(my), 0 };
     } else {
         for (int i = 0; i < k - 1; ++i)
             h[i] = h[i + 1];
     }
     if (kind == FilterNone) {
-        h[k - 1] = TXYZ{Wrap(mx), Wrap(my), 0};
+        h[k - 1] = TXYZ { Wrap(mx), Wrap(my), 0 };
     } else {
         if (c.x.length != length) {
-            c.x = PlainWindow{length, std::vector<std::int32_t>(length, 0), 0};
+            c.x = PlainWindow { length, std::vector<std::int32_t>(length, 0), 0 };
             c.y = c.x;
         }
         c.x.Push(mx);
         c.y.Push(my);
-        h[k - 1] = TXYZ{Wrap(c.x.Value(kind)), Wrap(c.y.Value(kind)), 0};
+        h[k - 1] = TXYZ { Wrap(c.x.Value(kind)), Wrap(c.y.Value(kind)), 0 };
     }
     std::int32_t sx = 0, sy = 0;
     for (int i = 0; i < k; ++i) {
         sx += h[i].X;
         sy += h[i].Y;
     }
-    return TXYZ_INT{Nearest(static_cast<double>(sx) / k), Nearest(static_cast<double>(sy) / k), 0};
+    return TXYZ_INT { Nearest(static_cast<double>(sx) / k), Nearest(static_cast<double>(sy) / k), 0 };
 }
 
 // --- Plain statistics ----------------------------------------------------
@@ -183,8 +189,8 @@ struct PlainStats {
         const bool steps = type == TypeDovrana2fach && ch == 1;
         if (samples == 0 && type == TypeSitzSeitlich)
             points = 0;
-        last = samples == 0 ? TXYZ{Wrap(w.X), Wrap(w.Y), 0} : current;
-        current = TXYZ{Wrap(w.X), Wrap(w.Y), 0};
+        last = samples == 0 ? TXYZ { Wrap(w.X), Wrap(w.Y), 0 } : current;
+        current = TXYZ { Wrap(w.X), Wrap(w.Y), 0 };
         ++samples;
         const std::int32_t aX = Nearest(current.X / f / 10.0), aY = Nearest(current.Y / f / 10.0);
         const std::int32_t lX = Nearest(last.X / f / 10.0), lY = Nearest(last.Y / f / 10.0);
@@ -201,21 +207,45 @@ struct PlainStats {
         if (type != TypeSitzSeitlich && type != TypeSitzKreise)
             points = Nearest((4000 - path / (samples / 10.0)) / 4);
         points = std::max(points, 0);
-        if (aX < minXT) { minXT = aX; yAtMinX = aY; }
-        if (aY < minYT) { minYT = aY; xAtMinY = aX; }
-        if (aX > maxXT) { maxXT = aX; yAtMaxX = aY; }
-        if (aY > maxYT) { maxYT = aY; xAtMaxY = aX; }
+        if (aX < minXT) {
+            minXT = aX;
+            yAtMinX = aY;
+        }
+        if (aY < minYT) {
+            minYT = aY;
+            xAtMinY = aX;
+        }
+        if (aX > maxXT) {
+            maxXT = aX;
+            yAtMaxX = aY;
+        }
+        if (aY > maxYT) {
+            maxYT = aY;
+            xAtMaxY = aX;
+        }
         auto xRule = [&](std::int32_t extreme, std::int32_t next) {
             const double b = yState != 0 ? yAtMinX : 0;
             const double r = std::sqrt(static_cast<double>(extreme) * extreme + b * b);
-            if (yState != 0) { Count(r); yState = xState = 0; }
-            else { if (xState != 0) Count(r); xState = next; }
+            if (yState != 0) {
+                Count(r);
+                yState = xState = 0;
+            } else {
+                if (xState != 0)
+                    Count(r);
+                xState = next;
+            }
         };
         auto yRule = [&](std::int32_t extreme) {
             const double a = xState == 1 ? xAtMinY : (xState == 2 ? xAtMaxY : 0);
             const double r = std::sqrt(a * a + static_cast<double>(extreme) * extreme);
-            if (xState != 0) { Count(r); xState = yState = 0; }
-            else { if (yState != 0) Count(r); yState = 1; }
+            if (xState != 0) {
+                Count(r);
+                xState = yState = 0;
+            } else {
+                if (yState != 0)
+                    Count(r);
+                yState = 1;
+            }
         };
         if (aX >= threshold && xBelow) {
             xBelow = false;
@@ -260,7 +290,10 @@ struct PlainStats {
     }
 };
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Random raw samples in stretches of different character: slow sway, runs
 // of small positive or negative values (where geometric and harmonic means
@@ -282,18 +315,34 @@ std::vector<TXYZ> RandomInput(std::mt19937& rng, int n)
                 x = static_cast<std::int32_t>(amplitude * std::sin(phase));
                 z = static_cast<std::int32_t>(amplitude * 0.6 * std::cos(1.3 * phase));
                 break;
-            case 1: x = 1 + static_cast<int>(rng() % 8); z = -1 - static_cast<int>(rng() % 4); break;
-            case 2: x = -1 - static_cast<int>(rng() % 8); z = 1 + static_cast<int>(rng() % 9); break;
-            case 3: x = static_cast<std::int16_t>(rng()); z = static_cast<std::int16_t>(rng()); break;
-            case 4: x = rng() % 2 ? -32768 : 32767; z = rng() % 2 ? -32768 : 32767; break;
-            case 5: x = 2000 + static_cast<int>(rng() % 300); z = -5000 - static_cast<int>(rng() % 9000); break;
+            case 1:
+                x = 1 + static_cast<int>(rng() % 8);
+                z = -1 - static_cast<int>(rng() % 4);
+                break;
+            case 2:
+                x = -1 - static_cast<int>(rng() % 8);
+                z = 1 + static_cast<int>(rng() % 9);
+                break;
+            case 3:
+                x = static_cast<std::int16_t>(rng());
+                z = static_cast<std::int16_t>(rng());
+                break;
+            case 4:
+                x = rng() % 2 ? -32768 : 32767;
+                z = rng() % 2 ? -32768 : 32767;
+                break;
+            case 5:
+                x = 2000 + static_cast<int>(rng() % 300);
+                z = -5000 - static_cast<int>(rng() % 9000);
+                break;
             default: {
-                const int tie[] = {1, 1, 1, 6, 6};
+                const int tie[] = { 1, 1, 1, 6, 6 };
                 x = tie[i % 5];
                 z = -tie[(i + 2) % 5];
             }
             }
-            out.push_back(TXYZ{static_cast<std::int16_t>(x), static_cast<std::int16_t>(rng()), static_cast<std::int16_t>(z)});
+            out.push_back(
+                TXYZ { static_cast<std::int16_t>(x), static_cast<std::int16_t>(rng()), static_cast<std::int16_t>(z) });
         }
     }
     out.resize(static_cast<std::size_t>(n));
@@ -316,7 +365,7 @@ TEST(PipelineAgainstPlainRules, FilterAndMovingAverageForEveryKindAndLength)
 {
     std::mt19937 rng(20240611);
     for (int kind = FilterNone; kind <= FilterHarmonic; ++kind) {
-        for (int length : {1, 2, 3, 5, 7, 10, 20, 40, 80}) {
+        for (int length : { 1, 2, 3, 5, 7, 10, 20, 40, 80 }) {
             const int k = 1 + static_cast<int>(rng() % kSmoothingHistoryLength);
             const PipelineConfig cfg = DiffConfig(kind, length, k);
             PipelineState s;
@@ -324,7 +373,7 @@ TEST(PipelineAgainstPlainRules, FilterAndMovingAverageForEveryKindAndLength)
             PlainChannel plain;
             const std::vector<TXYZ> input = RandomInput(rng, 3000);
             for (std::size_t i = 0; i < input.size(); ++i) {
-                if (i % 1000 == 999) {  // a new line refills the history
+                if (i % 1000 == 999) { // a new line refills the history
                     s.ResetHistory[1] = true;
                     plain.reset = true;
                 }
@@ -342,12 +391,13 @@ TEST(PipelineAgainstPlainRules, FilterAndMovingAverageForEveryKindAndLength)
 TEST(PipelineAgainstPlainRules, StatisticsForEveryScaleAndScoreRule)
 {
     std::mt19937 rng(777);
-    const std::int32_t platformKinds[] = {TypeStavolinXY, TypeDovrana2fach};
-    const std::int32_t seatKinds[] = {TypeSitzXY, TypeSitzSeitlich, TypeSitzKreise};
+    const std::int32_t platformKinds[] = { TypeStavolinXY, TypeDovrana2fach };
+    const std::int32_t seatKinds[] = { TypeSitzXY, TypeSitzSeitlich, TypeSitzKreise };
     for (int zoom = 1; zoom <= 10; ++zoom) {
-        for (bool seat : {false, true}) {
-            for (std::int32_t type : seat ? std::vector<std::int32_t>(std::begin(seatKinds), std::end(seatKinds))
-                                          : std::vector<std::int32_t>(std::begin(platformKinds), std::end(platformKinds))) {
+        for (bool seat : { false, true }) {
+            for (std::int32_t type : seat
+                    ? std::vector<std::int32_t>(std::begin(seatKinds), std::end(seatKinds))
+                    : std::vector<std::int32_t>(std::begin(platformKinds), std::end(platformKinds))) {
                 PipelineConfig cfg;
                 cfg.StatisticsType = type;
                 cfg.Zoom = zoom;
@@ -361,12 +411,12 @@ TEST(PipelineAgainstPlainRules, StatisticsForEveryScaleAndScoreRule)
                 for (std::size_t i = 0; i < raw.size(); ++i) {
                     ax = (3 * ax + raw[i].X) / 4;
                     ay = (3 * ay + raw[i].Z) / 4;
-                    const TXYZ_INT w{ax, ay, 0};
+                    const TXYZ_INT w { ax, ay, 0 };
                     Statistik(s, cfg, 1, w);
                     plain.Feed(type, f, cfg.SampleRateHz, 1, w);
                     const TStat& st = s.Stats[1];
-                    const std::string at = "type " + std::to_string(type) + " zoom " + std::to_string(zoom) +
-                                           " sample " + std::to_string(i);
+                    const std::string at = "type " + std::to_string(type) + " zoom " + std::to_string(zoom) + " sample "
+                        + std::to_string(i);
                     ASSERT_EQ(st.Punkte.Punkte, plain.points) << at;
                     ASSERT_TRUE(SameBits(st.Punkte.Wegstrecke, plain.path)) << at;
                     ASSERT_TRUE(SameBits(st.Frequenz, plain.frequency)) << at;
@@ -385,5 +435,5 @@ TEST(PipelineAgainstPlainRules, StatisticsForEveryScaleAndScoreRule)
     }
 }
 
-}  // namespace
-}  // namespace t6
+} // namespace
+} // namespace t6

@@ -450,22 +450,11 @@ inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, std::int32_t x, std::
 // Maps p with e and, when a filter is chosen, filters it in the windows of
 // channel idx; writes X and Y of out (an invalid axis source without filter
 // leaves that coordinate as it was).
-void FilterWindows(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e,
-                   TXYZ& out, int kind);
-
-inline void FilterSample(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e,
-                         TXYZ& out)
-{
-    const int kind = ClampFilterKind(cfg.Filter);
-    if (kind == FilterNone)
-        MapInto(e, p, out);
-    else
-        FilterWindows(s, cfg, p, idx, e, out, kind);
-}
-
-// FilterSample with a filter.
-void FilterWindows(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e,
-                   TXYZ& out, int kind)
+// FilterSample with a filter: one function per kind, so that each is
+// compiled for its own work alone.
+template <int Kind>
+[[gnu::noinline]] void FilterWindows(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx,
+                                     const AxisEntry& e, TXYZ& out)
 {
     const int length = ClampFilterLength(cfg.FilterLength);
     FilterWindow& wx = s.FilterWindowX[idx];
@@ -479,11 +468,18 @@ void FilterWindows(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, i
     std::int32_t x = wx.Ring[wx.Head];
     std::int32_t y = wy.Ring[wy.Head];
     MapPair(e, p, x, y);
-    switch (kind) {
-    case FilterMedian: FilterBoth<FilterMedian>(wx, wy, x, y, out); break;
-    case FilterArithmetic: FilterBoth<FilterArithmetic>(wx, wy, x, y, out); break;
-    case FilterGeometric: FilterBoth<FilterGeometric>(wx, wy, x, y, out); break;
-    default: FilterBoth<FilterHarmonic>(wx, wy, x, y, out); break;
+    FilterBoth<Kind>(wx, wy, x, y, out);
+}
+
+inline void FilterSample(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e,
+                         TXYZ& out)
+{
+    switch (ClampFilterKind(cfg.Filter)) {
+    case FilterNone: MapInto(e, p, out); break;
+    case FilterMedian: FilterWindows<FilterMedian>(s, cfg, p, idx, e, out); break;
+    case FilterArithmetic: FilterWindows<FilterArithmetic>(s, cfg, p, idx, e, out); break;
+    case FilterGeometric: FilterWindows<FilterGeometric>(s, cfg, p, idx, e, out); break;
+    default: FilterWindows<FilterHarmonic>(s, cfg, p, idx, e, out); break;
     }
 }
 

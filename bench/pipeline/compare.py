@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Runs bench_pipeline and its NumPy baseline (numpy_pipeline.py) side by
-side and prints the figures as the rows of the README's performance table.
+side and prints the figures as rows of the README's performance table (the
+ratio is the baseline's time over the program's: above 1 the program is
+faster).
 
     bench/pipeline/compare.py [build/bench/pipeline/bench_pipeline]
 
@@ -42,16 +44,22 @@ def main():
     trials = numpy_pipeline.measurement()
     baseline = {k: numpy_pipeline.replay_ms(trials, k) for k in range(5)}
     load_after = os.getloadavg()
-    load = " / ".join(f"{a:.2f}" for a in load_before) + " -> " + " / ".join(f"{a:.2f}" for a in load_after)
-    print(f"load average (1/5/15 min) before -> after: {load}")
-    print("| Pipeline, filter | C++ M samples/s (goal) | C++ replay 20 x 60 s x 800 Hz, ms (goal) "
-          "| NumPy replay, ms | NumPy M samples/s | C++ / NumPy | Load |")
+    print("load average (1/5/15 min) before: " + " / ".join(f"{a:.2f}" for a in load_before)
+          + ", after: " + " / ".join(f"{a:.2f}" for a in load_after))
+    print("| Benchmark | What | Figure | Baseline | Ratio | Goal | Load |")
     print("|---|---|---|---|---|---|---|")
     samples = 20 * numpy_pipeline.TRIAL
+    load = f"{load_before[0]:.1f}"
     for k, name in enumerate(KINDS):
         np_rate = samples / baseline[k] / 1000
-        print(f"| {name} | {rate[k]:.1f} (>= {GOAL_RATE[k]}) | {replay[k]:.0f} (< {GOAL_REPLAY_MS}) "
-              f"| {baseline[k]:.0f} | {np_rate:.1f} | {baseline[k] / replay[k]:.1f}x | {load_before[0]:.2f} |")
+        print(f"| `bench_pipeline` `BM_SamplePipeline/filter:{k}/k:48` | per-sample pipeline at 800 Hz, filter "
+              f"{name}: mapping, filter (80 entries), moving average (48), Statistik | {rate[k]:.1f} M samples/s "
+              f"| NumPy version of the same work: {np_rate:.1f} M samples/s | {rate[k] / np_rate:.1f} "
+              f"| at least {GOAL_RATE[k]} M samples/s | {load} |")
+    for k, name in enumerate(KINDS):
+        print(f"| `bench_pipeline` `BM_ReplayMeasurement/filter:{k}` | replay of a stored measurement, "
+              f"20 trials x 60 s x 800 Hz, filter {name} | {replay[k]:.0f} ms | NumPy: {baseline[k]:.0f} ms "
+              f"| {baseline[k] / replay[k]:.1f} | under {GOAL_REPLAY_MS} ms | {load} |")
 
 
 if __name__ == "__main__":

@@ -68,8 +68,11 @@ constexpr int kMaxMagnitude = 32768;
 struct MagnitudeTables {
     std::vector<std::int64_t> log;          // log n x 2^53
     std::vector<__int128> reciprocal;       // 1/n x 2^67 (up to 68 bits)
-    MagnitudeTables() : log(kMaxMagnitude + 1), reciprocal(kMaxMagnitude + 1)
+    std::vector<double> halfLog;            // log(m + 1/2): where a rounded geometric mean changes
+    MagnitudeTables() : log(kMaxMagnitude + 1), reciprocal(kMaxMagnitude + 1), halfLog(kMaxMagnitude + 1)
     {
+        for (int m = 0; m <= kMaxMagnitude; ++m)
+            halfLog[m] = std::log(m + 0.5);
         for (int n = 1; n <= kMaxMagnitude; ++n) {
             log[n] = static_cast<std::int64_t>(std::ldexp(std::log(static_cast<double>(n)), kLogShift));
             // 1/n = m x 2^e with a 53-bit whole m and e >= -67: shifted, exact.
@@ -363,17 +366,57 @@ inline bool NearHalf(double v)
     return 0.5 - std::fabs(off) <= 1e-11 * (a + 1.0);
 }
 
-std::int32_t GeometricValue(const FilterWindow& w)
+// The geometric mean from its logarithm q, the long way: exp, and the fixed
+// summation order when the value lies near a half.
+std::int32_t GeometricMagnitudeByExp(const FilterWindow& w, double q)
+{
+    double g = std::exp(q);
+    if (NearHalf(g))
+        g = std::exp(FixedOrderSum<false>(w, Tables()) / w.Length);
+    return static_cast<std::int32_t>(NearestEven(g));
+}
+
+std::int32_t GeometricValue(FilterWindow& w, const MagnitudeTables& t)
 {
     const int n = w.Length;
     const bool positive = w.Positive == n;
     if (!positive && w.Negative != n)
         return MeanValue(w);
     // Logarithms: the product of 80 values up to 32768 exceeds a double.
-    double g = std::exp(static_cast<double>(w.LogSum) * 0x1p-53 / n);
-    if (NearHalf(g))
-        g = std::exp(FixedOrderSum<false>(w, Tables()) / n);
-    return static_cast<std::int32_t>(NearestEven(positive ? g : -g));
+    const double q = static_cast<double>(w.LogSum) * 0x1p-53 / n;
+    // The rounded mean is m while log(m - 1/2) < q < log(m + 1/2); the
+    // bounds lie in a table, and the mean of the last sample is a good
+    // start, so no exp is needed. The margin (1e-11, against differences
+    // of about 1e-13 between q, the logarithm of the fixed-order sum and
+    // the tabulated bounds) makes sure that exp of the fixed-order value
+    // would round to the same m; within the margin of a bound, and after a
+    // long way, the value is computed the long way.
+    constexpr double kMargin = 1e-11;
+    const double* bound = t.halfLog.data();
+    int m = w.LastMagnitude;
+    for (int steps = 0;; ++steps) {
+        if (steps == 8) {
+            m = GeometricMagnitudeByExp(w, q);
+            break;
+        }
+        if (m < kMaxMagnitude && q >= bound[m] - kMargin) {
+            if (q <= bound[m] + kMargin) {
+                m = GeometricMagnitudeByExp(w, q);
+                break;
+            }
+            ++m;
+        } else if (m > 1 && q <= bound[m - 1] + kMargin) {
+            if (q >= bound[m - 1] - kMargin) {
+                m = GeometricMagnitudeByExp(w, q);
+                break;
+            }
+            --m;
+        } else {
+            break;
+        }
+    }
+    w.LastMagnitude = m;
+    return positive ? m : -m;
 }
 
 std::int32_t HarmonicValue(const FilterWindow& w)
@@ -411,7 +454,7 @@ inline std::int32_t WindowValue(FilterWindow& w, int kind)
     switch (kind) {
     case FilterMedian: return MedianValue(w);
     case FilterArithmetic: return MeanValue(w);
-    case FilterGeometric: return GeometricValue(w);
+    case FilterGeometric: return GeometricValue(w, Tables());
     case FilterHarmonic: return HarmonicValue(w);
     default: return w.Newest();
     }
@@ -437,8 +480,8 @@ inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, std::int32_t x, std::
         fx = MeanValue(wx);
         fy = MeanValue(wy);
     } else if constexpr (Kind == FilterGeometric) {
-        fx = GeometricValue(wx);
-        fy = GeometricValue(wy);
+        fx = GeometricValue(wx, *t);
+        fy = GeometricValue(wy, *t);
     } else {
         fx = HarmonicValue(wx);
         fy = HarmonicValue(wy);

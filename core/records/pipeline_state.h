@@ -41,6 +41,9 @@ struct FilterWindow {
     std::int32_t Negative = 0;
     std::int64_t LogSum = 0;
     __int128 ReciprocalSum = 0;
+    // Magnitude of the last geometric mean (1..32768): the next one is
+    // looked for from there.
+    std::int32_t LastMagnitude = 1;
 
     // Median: two 4-ary max-heaps of keys value x 256 + ring slot
     // (distinct, in value order): Lower holds the lower (L+1)/2 entries,

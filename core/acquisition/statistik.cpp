@@ -368,19 +368,22 @@ void Statistik(PipelineState& s, const PipelineConfig& cfg, int CH, const TXYZ_I
     if (pk.Punkte < 0)
         pk.Punkte = 0;
 
-    // Trackers, without branches: a new extreme is as good as random.
-    const bool newMinX = aX < tr.MinXTrack;
-    tr.YAtMinX = newMinX ? aY : tr.YAtMinX;
-    tr.MinXTrack = newMinX ? aX : tr.MinXTrack;
-    const bool newMinY = aY < tr.MinYTrack;
-    tr.XAtMinY = newMinY ? aX : tr.XAtMinY;
-    tr.MinYTrack = newMinY ? aY : tr.MinYTrack;
-    const bool newMaxX = aX > tr.MaxXTrack;
-    tr.YAtMaxX = newMaxX ? aY : tr.YAtMaxX;
-    tr.MaxXTrack = newMaxX ? aX : tr.MaxXTrack;
-    const bool newMaxY = aY > tr.MaxYTrack;
-    tr.XAtMaxY = newMaxY ? aX : tr.XAtMaxY;
-    tr.MaxYTrack = newMaxY ? aY : tr.MaxYTrack;
+    // Trackers, without branches (a new extreme is as good as random), on a
+    // local copy that the compiler keeps in registers.
+    StatTrackers t = tr;
+    const bool newMinX = aX < t.MinXTrack;
+    t.YAtMinX = newMinX ? aY : t.YAtMinX;
+    t.MinXTrack = newMinX ? aX : t.MinXTrack;
+    const bool newMinY = aY < t.MinYTrack;
+    t.XAtMinY = newMinY ? aX : t.XAtMinY;
+    t.MinYTrack = newMinY ? aY : t.MinYTrack;
+    const bool newMaxX = aX > t.MaxXTrack;
+    t.YAtMaxX = newMaxX ? aY : t.YAtMaxX;
+    t.MaxXTrack = newMaxX ? aX : t.MaxXTrack;
+    const bool newMaxY = aY > t.MaxYTrack;
+    t.XAtMaxY = newMaxY ? aX : t.XAtMaxY;
+    t.MaxYTrack = newMaxY ? aY : t.MaxYTrack;
+    tr = t;
 
     const bool twoSensorSteps = type == TypeDovrana2fach && CH == 1;
     if (aX >= schwelle && s.XBelowFlag[CH])

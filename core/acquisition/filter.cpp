@@ -301,7 +301,7 @@ std::int32_t MeanValue(const FilterWindow& w)
 std::int32_t MedianValue(const FilterWindow& w)
 {
     const std::int32_t low = KeyValue(w.Lower[0]);
-    if (w.Length % 2 == 1)
+    if ((w.Length & 1) != 0)
         return low;
     // Half the sum, halves to even: floor, plus one for an odd sum whose
     // floor is odd.

@@ -23,21 +23,25 @@ PipelineState ReplayBlocks(const PipelineConfig& cfg, const std::uint8_t* data, 
     const bool fixedHistory = options.HistoryChannel >= 0 && options.HistoryChannel < kPipelineChannels;
     const bool fixedStats = options.StatsChannel >= 0 && options.StatsChannel < kPipelineChannels;
     const std::size_t blocks = size / kSampleBlockSize;
-    SampleBlock block;
+    const bool callback = static_cast<bool>(onSample);
     for (std::size_t b = 0; b < blocks; ++b) {
-        std::copy(data + b * kSampleBlockSize, data + (b + 1) * kSampleBlockSize, block.bytes.begin());
-        const int channel = block.Channel();
+        // Read in place: byte 0 sensor, byte 5 count, samples from byte 10,
+        // little-endian (as SampleBlock reads them).
+        const std::uint8_t* block = data + b * kSampleBlockSize;
+        const int channel = block[0];
         if (channel >= kPipelineChannels || (options.ChannelMask & (1u << channel)) == 0)
             continue;
-        const int count = block.Count() < maxCount ? block.Count() : maxCount;
+        const int count = block[5] < maxCount ? block[5] : maxCount;
         const int hc = fixedHistory ? options.HistoryChannel : channel;
         const int sc = fixedStats ? options.StatsChannel : channel;
         for (int i = 0; i < count; ++i) {
-            const TXYZ_INT v = SmoothSample(s, cfg, block.Sample(i), hc, axis, channel);
+            const std::uint8_t* v16 = block + 10 + 6 * i;
+            auto rd = [&](int p) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v16[p] | (v16[p + 1] << 8))); };
+            const TXYZ_INT v = SmoothSample(s, cfg, TXYZ{rd(0), rd(2), rd(4)}, hc, axis, channel);
             s.ResetHistory[hc] = false;
             s.CurrentValues[hc] = TXYZ{ToInt16Wrap(v.X), ToInt16Wrap(v.Y), 0};
             Statistik(s, cfg, sc, v);
-            if (onSample)
+            if (callback)
                 onSample(s, hc, v);
         }
     }

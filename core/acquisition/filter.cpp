@@ -75,7 +75,8 @@ struct MagnitudeTables {
             halfLog[m] = std::log(m + 0.5);
         for (int n = 1; n <= kMaxMagnitude; ++n) {
             log[n] = static_cast<std::int64_t>(std::ldexp(std::log(static_cast<double>(n)), kLogShift));
-            // 1/n = m x 2^e with a 53-bit whole m and e >= -67: shifted, exact.
+            // 1/n = m x 2^(e-53) with a whole m below 2^53 and e - 53 >= -67:
+            // shifted into units of 2^-67 without loss.
             int e = 0;
             const double m = std::ldexp(std::frexp(1.0 / static_cast<double>(n), &e), 53);
             reciprocal[n] = static_cast<__int128>(static_cast<std::int64_t>(m)) << (e - 53 + kReciprocalShift);

@@ -51,6 +51,7 @@ void SizeWindow(FilterWindow& w, int length)
 {
     w = FilterWindow{};
     w.Length = length;
+    w.LogScale = 0x1p-53 / length;
 }
 
 // --- Exact tables of log n and 1/n ------------------------------------------
@@ -384,7 +385,9 @@ std::int32_t GeometricValue(FilterWindow& w, const MagnitudeTables& t)
     if (!positive && w.Negative != n)
         return MeanValue(w);
     // Logarithms: the product of 80 values up to 32768 exceeds a double.
-    const double q = static_cast<double>(w.LogSum) * 0x1p-53 / n;
+    // (A product instead of the division: a few units of 2^-53 apart,
+    // far inside the margin below.)
+    const double q = static_cast<double>(w.LogSum) * w.LogScale;
     // The rounded mean is m while log(m - 1/2) < q < log(m + 1/2); the
     // bounds lie in a table, and the mean of the last sample is a good
     // start, so no exp is needed. The margin (1e-11, against differences

@@ -44,6 +44,7 @@ struct FilterWindow {
     // Magnitude of the last geometric mean (1..32768): the next one is
     // looked for from there.
     std::int32_t LastMagnitude = 1;
+    double LogScale = 0.0;  // 2^-53 / L: LogSum times this is the mean logarithm
 
     // Median: two 4-ary max-heaps of keys value x 256 + ring slot
     // (distinct, in value order): Lower holds the lower (L+1)/2 entries,

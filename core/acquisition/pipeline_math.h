@@ -6,7 +6,7 @@
 
 namespace t6 {
 
-// Multipliers for exact division by small divisors (see DivRoundEven):
+// Multipliers for exact division by small divisors (see DivRoundEvenSmall):
 // ceil(2^36 / d) for d = 0..80 (entry 0 unused).
 struct SmallDivisors {
     std::uint64_t magic[81]{};
@@ -21,9 +21,14 @@ struct SmallDivisors {
 };
 inline constexpr SmallDivisors kSmallDivisors{};
 
-// DivRoundEven for 1 <= den <= 80 and |num| < 2^22 (sums of at most 80
-// values of at most 32768 in magnitude, divided by their count), without
-// the range check: see DivRoundEven for why the multiplication is exact.
+// num / den rounded to the nearest integer, halves to the even neighbour,
+// for 1 <= den <= 80 and |num| < 2^22: the pipeline's sums of at most 80
+// values of at most 32768 in magnitude, divided by their count. The
+// quotient comes from a multiplication: with n = num + d x offset
+// (0 < n < 2^23) and m = ceil(2^36 / d) = (2^36 + e) / d, 0 <= e < d,
+// n x m / 2^36 = n / d + n x e / (d x 2^36), and n x e < 2^30 keeps the
+// error below 1/d, so the floor is n div d. The rounding takes no branch:
+// its direction is as good as random.
 inline std::int32_t DivRoundEvenSmall(std::int32_t num, std::int32_t den)
 {
     const std::int32_t offset = kSmallDivisors.offset[den];
@@ -36,30 +41,19 @@ inline std::int32_t DivRoundEvenSmall(std::int32_t num, std::int32_t den)
 // num / den rounded to the nearest integer, halves to the even neighbour, in
 // exact integer arithmetic (den > 0, |num| well inside the 32-bit range).
 // Gives the same result as t6::RoundEven(double(num) / den).
-// The pipeline divides sums of at most 80 values of at most 32768 by a
-// length of at most 80; there the quotient comes from a multiplication: with
-// n = num + d x offset (0 <= n < 2^23) and m = ceil(2^36 / d) = (2^36 + e) / d,
-// 0 <= e < d, n x m / 2^36 = n / d + n x e / (d x 2^36), and n x e < 2^30
-// keeps the error below 1/d, so the floor is n div d.
 inline std::int32_t DivRoundEven(std::int32_t num, std::int32_t den)
 {
-    std::int32_t q;
-    std::int32_t r;
-    if (den >= 1 && den <= 80 && num >= -(1 << 22) + 1 && num <= (1 << 22) - 1) {
-        const std::int32_t offset = kSmallDivisors.offset[den];
-        const auto n = static_cast<std::uint64_t>(num + den * offset);
-        q = static_cast<std::int32_t>((n * kSmallDivisors.magic[den]) >> 36) - offset;
-        r = num - q * den;
-    } else {
-        q = num / den;
-        r = num % den;
-        if (r < 0) {  // make it the floor division: 0 <= r < den
-            q -= 1;
-            r += den;
-        }
+    if (den >= 1 && den <= 80 && num > -(1 << 22) && num < (1 << 22))
+        return DivRoundEvenSmall(num, den);
+    std::int32_t q = num / den;
+    std::int32_t r = num % den;
+    if (r < 0) {  // make it the floor division: 0 <= r < den
+        q -= 1;
+        r += den;
     }
-    // Without a branch: the direction of the rounding is as good as random.
-    return q + static_cast<std::int32_t>((2 * r > den) | ((2 * r == den) & ((q & 1) != 0)));
+    if (2 * r > den || (2 * r == den && (q & 1) != 0))
+        q += 1;
+    return q;
 }
 
 // Nearest integer of v, halves to even, for |v| < 2^51, under the

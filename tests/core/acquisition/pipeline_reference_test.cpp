@@ -3,6 +3,7 @@
 // scaled values and scores by their divisions. Random input for every filter
 // kind, window length and scale must give bit-identical results.
 #include "core/acquisition/pipeline.h"
+#include "core/acquisition/pipeline_math.h"
 #include "core/records/type_codes.h"
 
 #include <gtest/gtest.h>
@@ -359,6 +360,16 @@ PipelineConfig DiffConfig(int kind, int length, int k)
     cfg.SensorMap[0][0].YSource = 2;
     cfg.SensorMap[0][0].InvertY = 1;
     return cfg;
+}
+
+TEST(PipelineAgainstPlainRules, DivisionBySmallCountsRoundsLikeTheQuotient)
+{
+    // Every divisor the windows use, numerators across the whole range of
+    // their sums (dense near 0 and at both ends).
+    for (int den = 1; den <= 80; ++den) {
+        for (int num = -(1 << 22) + 1; num < (1 << 22); num += (std::abs(num) < 5000 || std::abs(num) > (1 << 22) - 5000) ? 1 : 997)
+            ASSERT_EQ(DivRoundEvenSmall(num, den), Nearest(static_cast<double>(num) / den)) << num << " / " << den;
+    }
 }
 
 TEST(PipelineAgainstPlainRules, FilterAndMovingAverageForEveryKindAndLength)

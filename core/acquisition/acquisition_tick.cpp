@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/acquisition/pipeline_math.h"
 #include "core/records/type_codes.h"
 #include "platform/common/tick_count.h"
 
@@ -63,6 +64,8 @@ bool AcquisitionTick::ReadsBaseStation() const
 
 void AcquisitionTick::Timer1Timer(QObject* sender)
 {
+    // The pipeline's per-sample steps round under round-to-nearest.
+    EnsureRoundToNearest();
     if (ReadsBaseStation()) {
         if (!ProcessRead(true, 0, sender))
             return;

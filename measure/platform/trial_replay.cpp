@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/acquisition/pipeline_math.h"
 #include "platform/common/rounding.h"
 
 namespace t6 {
@@ -40,6 +41,8 @@ TrialReplay ReplayTrial(QByteArrayView blocks, const TrialReplaySettings& settin
     r.State = std::move(start);
     PipelineState& s = r.State;
     s.ResetHistory.fill(true);
+    // The per-sample steps round under round-to-nearest; made sure once here.
+    EnsureRoundToNearest();
     if (settings.RunStatistics)
         ResetStatistik(s);
     const int hc = LowestSetBit(settings.ChannelMask);

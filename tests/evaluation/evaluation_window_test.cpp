@@ -34,12 +34,14 @@ QByteArray Snapshot(const AcquisitionState& st)
     const PipelineState& p = st.pipeline;
     raw(p.CurrentValues);
     raw(p.SmoothingHistory);
-    raw(p.SmoothingSums);
+    raw(p.SmoothingRings);
     raw(p.ResetHistory);
     raw(p.FilterWindowX);
     raw(p.FilterWindowY);
     raw(p.Trackers);
-    raw(p.LastScaled);
+    raw(p.OscillationsX);
+    raw(p.OscillationsY);
+    raw(p.Lateral);
     raw(p.XBelowFlag);
     raw(p.YBelowFlag);
     raw(p.StatSampleCount);

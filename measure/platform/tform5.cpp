@@ -15,6 +15,7 @@
 #include "core/data/tdm1.h"
 #include "core/settings/settings.h"
 #include "measure/platform/measurement_row_tdm1.h"
+#include "measure/platform/multi_plot.h"
 #include "measure/platform/sensor_panel.h"
 #include "measure/platform/trial_replay.h"
 #include "measure/platform/window_common.h"
@@ -38,16 +39,7 @@ void SetBarColour(QProgressBar* bar, const char* colour)
 }
 
 // A whole number of seconds, at least 1 ("0", "00" and empty are refused).
-bool ParseSeconds(const QString& text, int* value)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (!ok || v < 1)
-        return false;
-    if (value)
-        *value = v;
-    return true;
-}
+bool ParseSeconds(const QString& text, int* value) { return ParseWholeSeconds(text, value); }
 
 QString Percent(int value) { return QStringLiteral("%1%").arg(value); }
 

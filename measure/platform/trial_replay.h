@@ -31,6 +31,12 @@ struct TrialReplaySettings {
     // bounds (the count of a stored trial). Off while a trial records: the
     // live count of the acquisition is shown then.
     bool CountQuadrants = true;
+    // The multi-plot kinds: every sensor of ChannelMask is smoothed in its
+    // own channel (a block of a sensor outside the mask is skipped), and
+    // with PlotSlot >= 0 only the samples of the sensors whose Slot in the
+    // trial's axes equals PlotSlot are reported.
+    bool PerSensor = false;
+    int PlotSlot = -1;
 };
 
 // The pipeline settings of a stored trial: its header's axes, zoom and rate

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "measure/platform/measurement_record.h"
 #include "measure/platform/measurement_window.h"
 #include "measure/platform/plot_widget.h"
 
@@ -60,5 +61,26 @@ AxisConfig DefaultWindowAxes();
 
 // Image2Click: the patient picker, then the main window's patient name.
 void PickPatient(const MeasurementServices& services, QLabel* patientName);
+
+// The loaded patient, asking for one through the patient picker when none
+// is loaded; the window's patient label then takes the main window's name.
+// False when no patient was chosen.
+bool EnsurePatient(const MeasurementServices& services, QLabel* patientName);
+
+// "Messung laden": the patient (EnsurePatient), then the measurement picker
+// over the patient's rows of the window's kind; the chosen row (patient and
+// counter as bound parameters) read through the one record reader, with
+// its DATUM into LoadedDate. Nothing when no patient or no row was chosen;
+// a row that is not of kind `typ` or does not read is refused with a German
+// message. The caller puts the entries into its comparison slots.
+std::optional<StoredMeasurement> ChooseComparison(const MeasurementServices& services, QLabel* patientName,
+                                                  std::int32_t typ);
+
+// Save of the multi-entry kinds (XtYt, four-plot): DATUM, PATIENT, TYP,
+// DATEN and HEADER, nothing else; the patient is asked for when none is
+// loaded. True when the row was stored (the main window's tiles are then
+// refreshed); an error is shown and the run stays.
+bool SaveEntriesRow(const MeasurementServices& services, QLabel* patientName, std::int32_t typ,
+                    const TrialBlobs& blobs);
 
 } // namespace t6

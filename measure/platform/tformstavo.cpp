@@ -616,7 +616,10 @@ void TFormStavo::PaintValues()
             const auto c = static_cast<std::size_t>(ch);
             const bool newLine = st.pipeline.ResetHistory[c];
             if (newLine) {
-                st.SampleCounter = 0;
+                // Only the sensor that times the trial restarts its count:
+                // another sensor's first sample must not lengthen the trial.
+                if (ch == LowestSelectedSensor(st.AcquireChannelMask[0]))
+                    st.SampleCounter = 0;
                 st.pipeline.ResetHistory[c] = false;
             }
             std::int32_t& counter = st.SlotSampleCounter[static_cast<std::size_t>(p - 1)];

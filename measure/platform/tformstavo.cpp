@@ -46,6 +46,11 @@ TFormStavo::TFormStavo(const MeasurementServices& services, int plots, QWidget* 
         for (QWidget* w : std::initializer_list<QWidget*> { ui_->PaintBox3, ui_->PaintBox4, ui_->LMDExtSpinEdit3,
                  ui_->LMDExtSpinEdit4, ui_->GlassButton1, ui_->GlassButton2, ui_->GlassButton5, ui_->Panel1 })
             w->hide();
+        // The "Messung" box holds the score line alone.
+        ui_->LMDGroupBox1->resize(ui_->LMDGroupBox1->width(), 60);
+        for (QWidget* w : std::initializer_list<QWidget*> { ui_->LMDLabel10, ui_->LMDLabel11, ui_->LMDLabel21 })
+            w->move(w->x(), 25);
+        ui_->Image1->move(ui_->Image1->x(), 23);
     }
     ApplyTexts();
     if (services_.Pictures) {

@@ -331,3 +331,59 @@ TEST_F(MultiPlotWindowTest, TwoPlotWindowSelectsAtMostTwoSensorsAndNeverRecords)
 }
 
 } // namespace
+
+namespace {
+
+// Under xvfb-run with T6_SCREENSHOT=<file.png> (and QT_QPA_PLATFORM=xcb):
+// the four-plot window after a recording with a loaded comparison (the
+// two-plot window with T6_SCREENSHOT2), with the real picture list, for the
+// README.
+TEST_F(MultiPlotWindowTest, Screenshot)
+{
+    const QString file = qEnvironmentVariable("T6_SCREENSHOT");
+    const QString file2 = qEnvironmentVariable("T6_SCREENSHOT2");
+    if (file.isEmpty() && file2.isEmpty())
+        GTEST_SKIP() << "T6_SCREENSHOT not set";
+    QString error;
+    ASSERT_TRUE(pictures.load(QStringLiteral(T6_BINARY_DIR "/bin/Tremora.pnl"), &error)) << error.toStdString();
+    const AxisConfig axes = MultiPlotDefaultAxes(4);
+    std::vector<QByteArray> data, headers;
+    for (int e = 0; e < 4; ++e) {
+        data.push_back(Blocks(100, e, 0.7 + 0.1 * e));
+        headers.push_back(Header(15, axes, 4));
+    }
+    sampleNo.fill(0);
+    const int stored4 = InsertRow(TypeStavolin4fach, EncodeDatenBlob(data), EncodeHeaderBlob(headers));
+    if (!file.isEmpty()) {
+        four.reset(new TFormStavo4(services));
+        windows.Register(TypeStavolin4fach, four.get());
+        four->resize(1200, 700);
+        Open(*four);
+        pickerChoice = stored4;
+        four->LMDLabel14Click();
+        Queue(105, 15);
+        Start();
+        RunTicks();
+        tick->Entprell_TimerTimer();
+        four->Timer2Proc(nullptr);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(four->grab().save(file));
+        four->close();
+    }
+    if (!file2.isEmpty()) {
+        const AxisConfig axes2 = MultiPlotDefaultAxes(2);
+        pickerChoice = InsertRow(TypeStavolin2fach, EncodeDatenBlob({ data[0], data[1] }),
+            EncodeHeaderBlob({ Header(3, axes2, 4), Header(3, axes2, 4) }));
+        two.reset(new TFormStavo2(services));
+        windows.Register(TypeStavolin2fach, two.get());
+        two->resize(1000, 760);
+        Open(*two);
+        two->LMDLabel14Click();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(two->grab().save(file2));
+    }
+}
+
+} // namespace

@@ -256,3 +256,34 @@ TEST_F(XtYtWindowTest, ResizeDuringARecordingLeavesTheTrialUnchanged)
 }
 
 } // namespace
+
+namespace {
+
+// Under xvfb-run with T6_SCREENSHOT=<file.png> (and QT_QPA_PLATFORM=xcb): the
+// window after a trial with a loaded comparison, with the real picture list,
+// for the README.
+TEST_F(XtYtWindowTest, Screenshot)
+{
+    const QString file = qEnvironmentVariable("T6_SCREENSHOT");
+    if (file.isEmpty())
+        GTEST_SKIP() << "T6_SCREENSHOT not set";
+    QString error;
+    ASSERT_TRUE(pictures.load(QStringLiteral(T6_BINARY_DIR "/bin/Tremora.pnl"), &error)) << error.toStdString();
+    form.reset(new TForm9(services));
+    windows.Register(TypeStavolinXtYt, form.get());
+    form->resize(1020, 782);
+    pickerChoice = InsertRow(TypeStavolinXtYt, EncodeDatenBlob({ Blocks(100, 0, 0.8) }),
+        EncodeHeaderBlob({ Header(1, DefaultWindowAxes(), 4, 10) }));
+    sampleNo.fill(0);
+    Open();
+    form->LMDLabel14Click();
+    Queue(110);
+    Start();
+    RunTicks();
+    tick->Entprell_TimerTimer();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(form->grab().save(file));
+}
+
+} // namespace

@@ -23,8 +23,9 @@ TEST(MultiPlotRules, MeasuringTimeTexts)
     for (const Case& c : cases) {
         int v = -1;
         EXPECT_EQ(ParseWholeSeconds(QString::fromLatin1(c.text), &v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
 }
 

@@ -178,12 +178,11 @@ void TForm9::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange) {
         const QString patient = ui_->Patientname->text();
-        const QString start = ui_->GlassButton1->text();
         ui_->retranslateUi(this);
         ui_->Patientname->setText(patient);
         ui_->GlassButton1->setText(Recording() ? QStringLiteral("Stop") : Tr("Start"));
-        Q_UNUSED(start);
         ui_->Sensoren->Retranslate();
+        ui_->LMDLabel12->setText(GradeWordForScore(ui_->LMDLabel11->text().toInt()));
         LMDExtSpinEdit1Change();
     }
     QDialog::changeEvent(event);

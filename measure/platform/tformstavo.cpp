@@ -271,6 +271,7 @@ void TFormStavo::changeEvent(QEvent* event)
         ui_->GlassButton1->setText(Recording() ? QStringLiteral("Stop") : Tr("Start"));
         ApplyTexts();
         ui_->Sensoren->Retranslate();
+        ui_->LMDLabel21->setText(GradeWordForScore(ui_->LMDLabel11->text().toInt()));
         LayoutScoreRow();
     }
     QDialog::changeEvent(event);

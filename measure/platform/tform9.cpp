@@ -228,24 +228,13 @@ void TForm9::LayoutScoreRow()
 
 void TForm9::LMDEdit1Change()
 {
-    const bool ok = ParseWholeSeconds(ui_->LMDEdit1->text());
-    MarkChoiceValid(ui_->LMDEdit1, ok);
-    if (!ok) {
-        ui_->GlassButton1->setEnabled(false);
-        ui_->GlassButton2->setEnabled(false);
-    }
+    SecondsEditChanged(ui_->LMDEdit1, { ui_->GlassButton1, ui_->GlassButton2 });
 }
 
 bool TForm9::LMDEdit1Exit()
 {
-    int v = 0;
-    if (!ParseWholeSeconds(ui_->LMDEdit1->text(), &v)) {
-        MarkChoiceValid(ui_->LMDEdit1, false);
-        ui_->LMDEdit1->setFocus();
+    if (!SecondsEditLeft(ui_->LMDEdit1, Settings().messdauer))
         return false;
-    }
-    Settings().messdauer = v;
-    MarkChoiceValid(ui_->LMDEdit1, true);
     PaintBox1Paint();
     return true;
 }
@@ -265,37 +254,15 @@ bool TForm9::eventFilter(QObject* watched, QEvent* event)
         Image2Click();
         return true;
     }
-    if (watched == ui_->LMDLabel14) {
-        if (event->type() == QEvent::Enter)
-            ui_->LMDLabel14->setStyleSheet(QStringLiteral("color: red;"));
-        else if (event->type() == QEvent::Leave)
-            ui_->LMDLabel14->setStyleSheet(QStringLiteral("color: blue;"));
-        else if (event->type() == QEvent::MouseButtonPress && ui_->LMDLabel14->isEnabled()) {
-            LMDLabel14Click();
-            return true;
-        }
-        return false;
-    }
+    if (watched == ui_->LMDLabel14)
+        return LinkLabelEvent(ui_->LMDLabel14, event, ui_->LMDLabel14->isEnabled(), [this] { LMDLabel14Click(); });
     if (watched == ui_->LMDEdit1) {
-        if (event->type() == QEvent::FocusOut) {
+        if (event->type() == QEvent::FocusOut)
             LMDEdit1Exit();
-        } else if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Escape) {
-                ui_->LMDEdit1->setText(QString::number(Settings().messdauer));
-                MarkChoiceValid(ui_->LMDEdit1, true);
-                return true;
-            }
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                LMDEdit1Exit();
-                return true;
-            }
-            if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
-                return false;
-            const QString text = key->text();
-            if (!text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit())
-                return true;
-        }
+        else if (event->type() == QEvent::KeyPress
+            && SecondsEditKey(
+                ui_->LMDEdit1, static_cast<QKeyEvent*>(event), Settings().messdauer, [this] { LMDEdit1Exit(); }))
+            return true;
     }
     return QDialog::eventFilter(watched, event);
 }

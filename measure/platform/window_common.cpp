@@ -1,6 +1,8 @@
 #include "measure/platform/window_common.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QRadioButton>
 
@@ -13,6 +15,7 @@
 
 #include "core/data/tdm1.h"
 #include "measure/platform/measurement_row_tdm1.h"
+#include "measure/platform/multi_plot.h"
 #include "platform/common/numbers.h"
 #include "platform/common/messages.h"
 
@@ -136,6 +139,60 @@ void PickPatient(const MeasurementServices& services, QLabel* patientName)
     }
     if (services.Patientname)
         patientName->setText(services.Patientname());
+}
+
+void SecondsEditChanged(QLineEdit* edit, std::initializer_list<QWidget*> startButtons)
+{
+    const bool ok = ParseWholeSeconds(edit->text());
+    MarkChoiceValid(edit, ok);
+    if (!ok)
+        for (QWidget* b : startButtons)
+            b->setEnabled(false);
+}
+
+bool SecondsEditLeft(QLineEdit* edit, std::int32_t& target)
+{
+    int v = 0;
+    if (!ParseWholeSeconds(edit->text(), &v)) {
+        MarkChoiceValid(edit, false);
+        edit->setFocus();
+        return false;
+    }
+    target = v;
+    MarkChoiceValid(edit, true);
+    return true;
+}
+
+bool SecondsEditKey(QLineEdit* edit, QKeyEvent* key, std::int32_t stored, const std::function<void()>& leave)
+{
+    if (key->key() == Qt::Key_Escape) {
+        edit->setText(QString::number(stored));
+        MarkChoiceValid(edit, true);
+        return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (leave)
+            leave();
+        return true;
+    }
+    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+        return false;
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit();
+}
+
+bool LinkLabelEvent(QLabel* link, QEvent* event, bool clickable, const std::function<void()>& onClick)
+{
+    if (event->type() == QEvent::Enter)
+        link->setStyleSheet(QStringLiteral("color: red;"));
+    else if (event->type() == QEvent::Leave)
+        link->setStyleSheet(QStringLiteral("color: blue;"));
+    else if (event->type() == QEvent::MouseButtonPress && clickable) {
+        if (onClick)
+            onClick();
+        return true;
+    }
+    return false;
 }
 
 bool EnsurePatient(const MeasurementServices& services, QLabel* patientName)

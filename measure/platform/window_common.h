@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 #include "measure/platform/measurement_record.h"
@@ -15,7 +16,10 @@
 #include "measure/platform/plot_widget.h"
 
 class QAbstractButton;
+class QEvent;
+class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QRadioButton;
 class QWidget;
 
@@ -61,6 +65,22 @@ AxisConfig DefaultWindowAxes();
 
 // Image2Click: the patient picker, then the main window's patient name.
 void PickPatient(const MeasurementServices& services, QLabel* patientName);
+
+// An edit of whole seconds (the measuring time, the pause). On change: an
+// invalid text turns it light red and disables the given buttons (the
+// supervision second enables them again). On leaving: an invalid text keeps
+// it light red and the focus in it; a valid one is stored into target.
+void SecondsEditChanged(QLineEdit* edit, std::initializer_list<QWidget*> startButtons);
+bool SecondsEditLeft(QLineEdit* edit, std::int32_t& target);
+// Its keys: Escape puts the stored value back, Return and Enter leave it,
+// digits and the editing keys pass, every other printable key is
+// swallowed. True when the key is used up.
+bool SecondsEditKey(QLineEdit* edit, QKeyEvent* key, std::int32_t stored, const std::function<void()>& leave);
+
+// A link label ("Messung laden"): red while the mouse is over it, blue
+// otherwise; a press calls onClick when clickable. True when the event is
+// used up.
+bool LinkLabelEvent(QLabel* link, QEvent* event, bool clickable, const std::function<void()>& onClick);
 
 // The loaded patient, asking for one through the patient picker when none
 // is loaded; the window's patient label then takes the main window's name.

@@ -127,6 +127,37 @@ TEST_F(XtYtWindowTest, ADurationWorthZeroIsRefusedAndStartsNothing)
     EXPECT_TRUE(messages.messages.empty());
 }
 
+// Autostart: nothing is stored and the time stands still until a sample
+// leaves the threshold area; the trial then runs its measuring time from
+// the block that crossed.
+TEST_F(XtYtWindowTest, AutostartWaitsForTheThresholdAndThenRunsTheMeasuringTime)
+{
+    st.ProgramSettings.autostart_schwelle = 10;
+    st.ProgramSettings.StavlinXtYtSettings.messdauer = 1;
+    Open();
+    ui().LMDEdit1->setText(QStringLiteral("1"));
+    Queue(4, 1, 0.05); // a quiet stance
+    std::vector<SampleBlock> sway;
+    for (int i = 0; i < 15; ++i) {
+        sway.push_back(Block(0, 1.0));
+        kabrix.station.queueBlocks({ sway.back() });
+    }
+    ui().GlassButton2->click();
+    tick->Entprell_TimerTimer();
+    EXPECT_TRUE(st.AutostartArmed);
+    for (int i = 0; i < 4; ++i)
+        Tick();
+    EXPECT_TRUE(st.AutostartArmed);
+    EXPECT_EQ(st.DataStreams[0].size(), 0);
+    EXPECT_EQ(Pixels(Picture(), qRgb(0, 0, 255)), 0);
+    RunTicks();
+    EXPECT_FALSE(st.AutostartArmed);
+    const QByteArray first(reinterpret_cast<const char*>(sway[0].bytes.data()), kSampleBlockSize);
+    EXPECT_EQ(st.DataStreams[0].data().left(kSampleBlockSize), first);
+    EXPECT_EQ(st.DataStreams[0].size(), 10 * kSampleBlockSize);
+    EXPECT_TRUE(ui().GlassButton3->isEnabled());
+}
+
 // Continuous recording of 1 s rounds: without continuous saving each round
 // empties the live slot, with it the slot keeps every round and the redraw
 // skips the earlier ones.

@@ -196,19 +196,25 @@ Tremora::~Tremora()
     if (Form1) {
         WindowRegistry& registry = Form1->Actions().Windows();
         for (const char* kind : {"TBack_Rest", "TExportieren_Form", "TImportieren_Form", "TDruckKopfzeile",
-                                  "TExportForm", "TForm13", "TSSMForm", "TForm5", "TForm4"})
+                                  "TExportForm", "TForm13", "TFormStavo2", "TFormStavo4", "TForm9", "TSSMForm",
+                                  "TForm5", "TForm4"})
             registry.Unregister(QLatin1String(kind));
         if (Form1->Patients())
             Form1->Patients()->SetSheetPrinter({});
         if (Form1->Devices()) {
             Form1->Devices()->windows().Register(100, nullptr);
             Form1->Devices()->windows().Register(102, nullptr);
+            for (int type : {TypeStavolinXtYt, TypeStavolin2fach, TypeStavolin4fach})
+                Form1->Devices()->windows().Register(type, nullptr);
         }
     }
     Backup.reset();
     Reports.reset();
     ExportForm.reset();
     Form13.reset();
+    FormStavo2.reset();
+    FormStavo4.reset();
+    Form9.reset();
     SSMForm.reset();
     Form5.reset();
     SensorSettings.reset();
@@ -359,6 +365,13 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     services.OpenSensorSettings = [sensors = t->SensorSettings.get()](const QString& deviceName) {
         sensors->Open(deviceName);
     };
+    services.OpenSensorPlaces = [sensors = t->SensorSettings.get()](const QStringList& places) {
+        sensors->OpenWithPlaces(places);
+    };
+    services.ChooseMeasurement = [picker = t->Form6.get()] {
+        picker->setTag(0);
+        picker->exec();
+    };
     t->Form5 = std::make_unique<TForm5>(services);
     devices.windows().Register(100, t->Form5.get());
     registry.RegisterFunction(QStringLiteral("TForm5"), [form5 = t->Form5.get(), &st, &form1] {
@@ -373,6 +386,22 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     registry.RegisterFunction(QStringLiteral("TSSMForm"), [ssm = t->SSMForm.get(), &form1] {
         return OpenStanceStep(*ssm, form1.PatientNameText());
     });
+
+    // The windows of the hidden actions "Stavolin_XtYt", "Stavolin_4fach"
+    // and "Stavolin_2fach" (service windows: no menu entry shows them).
+    t->Form9 = std::make_unique<TForm9>(services);
+    devices.windows().Register(TypeStavolinXtYt, t->Form9.get());
+    registry.RegisterFunction(QStringLiteral("TForm9"), [form9 = t->Form9.get(), &form1] {
+        return OpenXtYt(*form9, form1.PatientNameText());
+    });
+    t->FormStavo4 = std::make_unique<TFormStavo4>(services);
+    devices.windows().Register(TypeStavolin4fach, t->FormStavo4.get());
+    registry.RegisterFunction(QStringLiteral("TFormStavo4"),
+                              [w = t->FormStavo4.get()] { return OpenMultiPlot(*w); });
+    t->FormStavo2 = std::make_unique<TFormStavo2>(services);
+    devices.windows().Register(TypeStavolin2fach, t->FormStavo2.get());
+    registry.RegisterFunction(QStringLiteral("TFormStavo2"),
+                              [w = t->FormStavo2.get()] { return OpenMultiPlot(*w); });
 
     // Last: the autostart threshold ("&Autostartschwelle").
     t->Form13 = std::make_unique<TForm13>(st, &form1.LMDPNGImageList1);

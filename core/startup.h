@@ -22,6 +22,8 @@
 #include "core/tstartform.h"
 #include "measure/platform/measurement_window.h"
 #include "measure/platform/tform5.h"
+#include "measure/platform/tform9.h"
+#include "measure/platform/tformstavo.h"
 #include "measure/platform/tssmform.h"
 #include "platform/i18n/language_pack.h"
 #include "platform/media/sound_player.h"
@@ -89,6 +91,9 @@ public:
     MeasurementServices services;
     std::unique_ptr<TForm5> Form5;  // the platform's XY measurement
     std::unique_ptr<TSSMForm> SSMForm;  // the stance/step measurement
+    std::unique_ptr<TForm9> Form9;  // the XtYt window (hidden action)
+    std::unique_ptr<TFormStavo4> FormStavo4;  // the four-plot window (hidden action)
+    std::unique_ptr<TFormStavo2> FormStavo2;  // the two-plot window (hidden action)
     std::unique_ptr<TForm13> Form13;  // autostart threshold
     std::unique_ptr<TExportForm> ExportForm;  // raw CSV export
     // The report pages and the report header settings.

@@ -45,8 +45,7 @@ TrialReplay ReplayTrial(QByteArrayView blocks, const TrialReplaySettings& settin
     EnsureRoundToNearest();
     if (settings.RunStatistics)
         ResetStatistik(s);
-    const int hc = LowestSetBit(settings.ChannelMask);
-    const auto h = static_cast<std::size_t>(hc);
+    const int lowest = LowestSetBit(settings.ChannelMask);
     const qsizetype total = blocks.size() / kSampleBlockSize;
     const qsizetype first = std::max<qsizetype>(settings.FirstBlock, 0);
     SampleBlock& block = r.LastBlock;
@@ -56,6 +55,15 @@ TrialReplay ReplayTrial(QByteArrayView blocks, const TrialReplaySettings& settin
         const int channel = block.Channel();
         if (channel >= kPipelineChannels)
             continue;
+        if (settings.PerSensor) {
+            if (!((settings.ChannelMask >> channel) & 1u))
+                continue;
+            if (settings.PlotSlot >= 0
+                && settings.Pipeline.SensorMap[0][static_cast<std::size_t>(channel)].Slot != settings.PlotSlot)
+                continue;
+        }
+        const int hc = settings.PerSensor ? channel : lowest;
+        const auto h = static_cast<std::size_t>(hc);
         ++r.Blocks;
         const int count = std::min<int>(block.Count(), kSamplesPerBlock);
         for (int i = 0; i < count; ++i) {

@@ -37,6 +37,12 @@ struct TrialReplaySettings {
     // zoom and rate of Pipeline), so that State.Stats[0] holds the trial's
     // score, frequency and coordination factor afterwards.
     bool RunStatistics = false;
+    // The multi-plot kinds: every sensor of ChannelMask is smoothed in its
+    // own channel (a block of a sensor outside the mask is skipped), and
+    // with PlotSlot >= 0 only the samples of the sensors whose Slot in the
+    // trial's axes equals PlotSlot are reported.
+    bool PerSensor = false;
+    int PlotSlot = -1;
 };
 
 // The pipeline settings of a stored trial: its header's axes, zoom and rate

@@ -212,6 +212,21 @@
     </message>
 </context>
 <context>
+    <name>MeasurementWindow</name>
+    <message>
+        <source>Die gewählte Messung ist von einer anderen Art und kann nicht eingeblendet werden.</source>
+        <translation>The chosen measurement is of another kind and cannot be shown.</translation>
+    </message>
+    <message>
+        <source>Die Messung konnte nicht gespeichert werden: keine Datenbank.</source>
+        <translation>The measurement could not be saved: no database.</translation>
+    </message>
+    <message>
+        <source>Die Messung konnte nicht gespeichert werden: %1</source>
+        <translation>The measurement could not be saved: %1</translation>
+    </message>
+</context>
+<context>
     <name>MediaFiles</name>
     <message>
         <source>Klang %1 der Klangliste ist keine WAV-Datei.</source>
@@ -1641,6 +1656,168 @@ The files before it were written (%2).</translation>
     <message>
         <source>Abbrechen</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TForm9</name>
+    <message>
+        <source>Stavolin XtYt</source>
+        <translation>Stavolin XtYt</translation>
+    </message>
+    <message>
+        <source>Zoomfaktor:</source>
+        <translation>Zoom factor:</translation>
+    </message>
+    <message>
+        <source>Frequenz:</source>
+        <translation>Frequency:</translation>
+    </message>
+    <message>
+        <source>Amplitude:</source>
+        <translation>Amplitude:</translation>
+    </message>
+    <message>
+        <source>Koordinationsfaktor:</source>
+        <translation>Coordination factor:</translation>
+    </message>
+    <message>
+        <source>Patient:</source>
+        <translation>Patient:</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Messdauer (sec):</source>
+        <translation>Measuring time (sec):</translation>
+    </message>
+    <message>
+        <source>Dauermessung</source>
+        <translation>Continuous measurement</translation>
+    </message>
+    <message>
+        <source>Messung</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Autostart</source>
+        <translation>Autostart</translation>
+    </message>
+    <message>
+        <source>Zeit (sec):</source>
+        <translation>Time (sec):</translation>
+    </message>
+    <message>
+        <source>Punkte:</source>
+        <translation>Score:</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Vergleich</source>
+        <translation>Comparison</translation>
+    </message>
+    <message>
+        <source>Messung laden</source>
+        <translation>Load measurement</translation>
+    </message>
+    <message>
+        <source>geladene Messung einblenden</source>
+        <translation>Show loaded measurement</translation>
+    </message>
+    <message>
+        <source>Es wird gerade eine Messung durchgeführt.</source>
+        <translation>A measurement is in progress.</translation>
+    </message>
+    <message>
+        <source>Messung speichern?</source>
+        <translation>Save measurement?</translation>
+    </message>
+</context>
+<context>
+    <name>TFormStavo</name>
+    <message>
+        <source>Stavolin 4-fach</source>
+        <translation>Stavolin 4-fold</translation>
+    </message>
+    <message>
+        <source>Stavolin 2-fach</source>
+        <translation>Stavolin 2-fold</translation>
+    </message>
+    <message>
+        <source>Sensor %1</source>
+        <translation>Sensor %1</translation>
+    </message>
+    <message>
+        <source>Oberkörper</source>
+        <translation>Upper body</translation>
+    </message>
+    <message>
+        <source>Patient:</source>
+        <translation>Patient:</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Messdauer (sec):</source>
+        <translation>Measuring time (sec):</translation>
+    </message>
+    <message>
+        <source>Dauermessung</source>
+        <translation>Continuous measurement</translation>
+    </message>
+    <message>
+        <source>Messung</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Autostart</source>
+        <translation>Autostart</translation>
+    </message>
+    <message>
+        <source>Zeit (sec):</source>
+        <translation>Time (sec):</translation>
+    </message>
+    <message>
+        <source>Punkte:</source>
+        <translation>Score:</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Vergleich</source>
+        <translation>Comparison</translation>
+    </message>
+    <message>
+        <source>Messung laden</source>
+        <translation>Load measurement</translation>
+    </message>
+    <message>
+        <source>geladene Messung einblenden</source>
+        <translation>Show loaded measurement</translation>
+    </message>
+    <message>
+        <source>Es wird gerade eine Messung durchgeführt.</source>
+        <translation>A measurement is in progress.</translation>
+    </message>
+    <message>
+        <source>Messung speichern?</source>
+        <translation>Save measurement?</translation>
     </message>
 </context>
 <context>

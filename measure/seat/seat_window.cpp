@@ -445,7 +445,7 @@ void SeatWindow::Timer2Proc(QObject*)
     if (services_.Radio)
         for (int m : step.OptionModules)
             services_.Radio->SetOptions(m, 0, 16, 3);
-    ui_->GlassButton1->setEnabled(step.StartEnabled && !(services_.Base.EntprellTimer && services_.Base.EntprellTimer->isActive()));
+    ui_->GlassButton1->setEnabled(step.StartEnabled);
     ui_->GlassButton2->setEnabled(step.StartEnabled);
     std::array<SensorPanelSlotView, 4> views;
     for (std::size_t i = 0; i < 4; ++i) {

@@ -104,6 +104,8 @@ protected:
     template <typename W>
     W& Make()
     {
+        if (form)
+            windows.Register(form->Member().Type, nullptr);
         auto w = std::make_unique<W>(services);
         W& ref = *w;
         form = std::move(w);
@@ -134,6 +136,8 @@ protected:
     }
     void Press()
     {
+        if (timers.Entprell_Timer.isActive())
+            tick->Entprell_TimerTimer();  // half a second after the last press
         form->ui().GlassButton1->click();
         tick->Entprell_TimerTimer();
     }
@@ -259,4 +263,193 @@ TEST_F(SeatWindowTest, EachXYWindowRecordsSavesAndScoresATrial)
         form->close();
         EXPECT_EQ(st.MeasurementType, 0);
     }
+}
+
+// Two seat modules: each sends as its own sensor; selecting sensor 2 records
+// only the second module's blocks.
+TEST_F(SeatWindowTest, TwoSeatModulesNeverMixAndTheSelectedOneIsRecorded)
+{
+    sendrix.addModule("SRXA0001");
+    sendrix.addModule("SRXA0002");
+    Make<TStuhlXYForm>();
+    Open();
+    EXPECT_TRUE(st.RadioDevices[0].Active && st.RadioDevices[1].Active);
+    EXPECT_TRUE(form->ui().Sensoren->Icon(2)->isEnabled());
+    form->Image8MouseDown(2);
+    EXPECT_EQ(st.ActiveChannels, 2);
+    EXPECT_FALSE(st.RadioDevices[0].Active);
+    QueueSway(sendrix.modules[0], 0, 60, 3000, 3000);
+    const int counter = RecordAndSave(sendrix.modules[1], 1);
+    const StoredMeasurement m = Row(counter);
+    ASSERT_EQ(m.TrialCount(), 1);
+    EXPECT_EQ(m.Trials[0].Header->SensorMask, 2);
+    for (int b = 0; b < m.Trials[0].BlockCount(); ++b)
+        EXPECT_EQ(m.Trials[0].Blocks[b * kSampleBlockSize], 1);
+    EXPECT_EQ(form->ui().LMDLabel11->text().toInt(), ReplayedPoints(150, m.Trials[0]));
+}
+
+// Coordination mode: the countdown runs -3, -2, -1, 0, starts the trial at
+// 0, and at the trial's end the window closes itself without a question.
+TEST_F(SeatWindowTest, CoordinationCountdownStartsAtZeroAndTheWindowClosesItself)
+{
+    sendrix.addModule("SRXA0001");
+    Make<TStuhlSeitlichForm>();
+    st.CoordinationRunning = true;
+    QueueSway(sendrix.modules[0], 0, 60);
+    Open();
+    EXPECT_EQ(form->ui().LMDLabel16->text(), QStringLiteral("-3"));
+    EXPECT_TRUE(form->Timer1.isActive());
+    QStringList shown;
+    for (int i = 0; i < 3; ++i) {
+        form->Timer1Timer();
+        shown << form->ui().LMDLabel16->text();
+    }
+    EXPECT_EQ(shown, (QStringList{"-2", "-1", "0"}));
+    EXPECT_TRUE(timers.Timer1.isActive());
+    EXPECT_FALSE(form->Timer1.isActive());
+    RunTicks();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(messages.messages.empty());  // no save question
+    EXPECT_EQ(st.DataStreams[0].size(), 34 * kSampleBlockSize);  // kept for the check
+    EXPECT_EQ(st.MeasurementType, 0);
+
+    // The Start button disabled at 0: the count goes on and nothing starts.
+    Open();
+    form->ui().GlassButton1->setEnabled(false);
+    for (int i = 0; i < 5; ++i)
+        form->Timer1Timer();
+    EXPECT_EQ(form->ui().LMDLabel16->text(), QStringLiteral("2"));
+    EXPECT_FALSE(timers.Timer1.isActive());
+}
+
+// A window closed while its countdown runs never starts a trial afterwards.
+TEST_F(SeatWindowTest, ClosingDuringTheCountdownStopsIt)
+{
+    sendrix.addModule("SRXA0001");
+    Make<TStuhlKreiseForm>();
+    st.CoordinationRunning = true;
+    Open();
+    form->Timer1Timer();
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->Timer1.isActive());
+    for (int i = 0; i < 4; ++i)
+        form->Timer1Timer();  // a tick already queued
+    EXPECT_FALSE(timers.Timer1.isActive());
+    EXPECT_FALSE(sendrix.calls.contains(QStringLiteral("StartMeasurement(0)")));
+    EXPECT_NE(form->ui().LMDLabel16->text(), QStringLiteral("0"));
+}
+
+// Critical battery: the fourth supervision tick below 160 switches the module
+// off and shows the box once; the module then reports offline.
+TEST_F(SeatWindowTest, LowBatterySwitchesTheModuleOffOnce)
+{
+    sendrix.addModule("SRXA0001", 1, 150);
+    Make<TStuhlXYForm>();
+    Open();  // the window's first tick
+    link->Timer2Timer(&timers.Timer2);
+    link->Timer2Timer(&timers.Timer2);
+    EXPECT_TRUE(messages.messages.empty());
+    link->Timer2Timer(&timers.Timer2);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, QStringLiteral("Versorgungsspannung kritisch, System wurde ausgeschaltet."));
+    EXPECT_EQ(sendrix.modules[0].sleptSensors, std::vector<int>{0});
+    for (int i = 0; i < 4; ++i)
+        link->Timer2Timer(&timers.Timer2);
+    EXPECT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(sendrix.modules[0].sleptSensors.size(), 1u);
+    EXPECT_FALSE(st.RadioDevices[0].Online);
+    EXPECT_FALSE(form->ui().GlassButton1->isEnabled());
+}
+
+// The comparison: a stored row overlays in red; a damaged row loads nothing
+// and keeps the old comparison; a repaint while recording replays on its
+// own state and leaves the live trial as it was.
+TEST_F(SeatWindowTest, ComparisonOverlayRefusesADamagedRowAndNeverTouchesTheLiveTrial)
+{
+    sendrix.addModule("SRXA0001");
+    Make<TStuhlXYForm>();
+    Open();
+    const int first = RecordAndSave(sendrix.modules[0], 0);
+    const QByteArray firstBlocks = Row(first).Trials[0].Blocks;
+    const int second = RecordAndSave(sendrix.modules[0], 0);
+
+    pick = first;
+    form->LMDLabel14Click();
+    EXPECT_TRUE(form->ui().LMDCheckBox1->isChecked());
+    EXPECT_TRUE(form->ui().LMDCheckBox1->isEnabled());
+    EXPECT_EQ(st.DataStreams[1].data(), firstBlocks);
+    EXPECT_EQ(st.LoadedRangeIndex[0], 4);
+    // Red comparison pixels in the picture.
+    const QImage& img = form->ui().PaintBox1->Image();
+    bool red = false;
+    for (int y = 0; y < img.height() && !red; ++y)
+        for (int x = 0; x < img.width() && !red; ++x)
+            red = img.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_TRUE(red);
+
+    // The second row damaged: a block of sensor 8 and a zoom byte of 0.
+    QByteArray daten = EncodeDatenBlob({Row(second).Trials[0].Blocks});
+    daten[8] = 7;
+    dm.IBDatabase1.execute(QStringLiteral("update MESSUNGEN set DATEN = ? where COUNTER = ?"), {daten, second});
+    pick = second;
+    form->LMDLabel14Click();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].text.startsWith(QStringLiteral("Die Vergleichsmessung kann nicht geladen werden")));
+    EXPECT_EQ(st.DataStreams[1].data(), firstBlocks);
+    EXPECT_EQ(st.LoadedRangeIndex[0], 4);
+
+    // Recording with the comparison shown: a repaint changes nothing live.
+    QueueSway(sendrix.modules[0], 0, 60);
+    Press();
+    for (int i = 0; i < 10; ++i) {
+        now += 50;
+        tick->Timer1Timer(&timers.Timer1);
+    }
+    const PipelineState before = st.pipeline;
+    const auto counts = st.QuadrantCounters;
+    const QByteArray live = st.DataStreams[0].data();
+    const int counter = st.SampleCounter;
+    form->PaintBox1Paint();
+    EXPECT_EQ(st.pipeline.Stats[0].Punkte.Punkte, before.Stats[0].Punkte.Punkte);
+    EXPECT_EQ(st.pipeline.Stats[0].Punkte.Wegstrecke, before.Stats[0].Punkte.Wegstrecke);
+    EXPECT_EQ(st.pipeline.CurrentValues[0].X, before.CurrentValues[0].X);
+    EXPECT_EQ(st.pipeline.SmoothingHistory[0][0].X, before.SmoothingHistory[0][0].X);
+    EXPECT_EQ(st.QuadrantCounters, counts);
+    EXPECT_EQ(st.DataStreams[0].data(), live);
+    EXPECT_EQ(st.SampleCounter, counter);
+    RunTicks();
+}
+
+// Duration: "00" is refused like "0"; the trial end uses the stored
+// measuring time while the header records the edit's text at Start.
+TEST_F(SeatWindowTest, DurationEditRefusesZeroAndTheHeaderKeepsTheEditsText)
+{
+    sendrix.addModule("SRXA0001");
+    Make<TStuhlXYForm>();
+    Open();
+    for (const char* zero : {"0", "00", ""}) {
+        form->ui().LMDEdit1->setText(QLatin1String(zero));
+        form->LMDEdit1Change();
+        EXPECT_FALSE(form->ui().GlassButton1->isEnabled()) << zero;
+        EXPECT_FALSE(form->LMDEdit1Exit()) << zero;
+        EXPECT_EQ(SeatDuration(st.ProgramSettings, 150), 2);
+        link->Timer2Timer(&timers.Timer2);
+        EXPECT_FALSE(form->ui().GlassButton1->isEnabled()) << zero;
+    }
+    // Escape restores the stored value.
+    form->LMDEdit1KeyPress(QChar(27));
+    EXPECT_EQ(form->ui().LMDEdit1->text(), QStringLiteral("2"));
+    link->Timer2Timer(&timers.Timer2);
+    EXPECT_TRUE(form->ui().GlassButton1->isEnabled());
+
+    form->ui().LMDEdit1->setText(QStringLiteral("5"));  // never left
+    form->LMDEdit1Change();
+    QueueSway(sendrix.modules[0], 0, 60);
+    Press();
+    RunTicks();
+    EXPECT_EQ(st.DataStreams[0].size(), 34 * kSampleBlockSize);  // 2 s
+    const auto header = DecodeTrialHeader(st.HeaderStreams[0].data());
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->DurationSec, 5);
 }

@@ -182,6 +182,18 @@ private:
     MessageHandler previous_;
 };
 
+// A seat or trainer window as the launch actions reach it.
+class SeatActionWindow : public ActionWindow {
+public:
+    explicit SeatActionWindow(SeatWindow& window) : window_(window) {}
+    int ShowModal() override { return window_.exec(); }
+    void SetPatientLabel(const QString& text) override { window_.SetPatientLabel(text); }
+    void DisableOverlayBox() override { window_.DisableOverlayBox(); }
+
+private:
+    SeatWindow& window_;
+};
+
 }  // namespace
 
 Tremora::~Tremora()
@@ -193,17 +205,22 @@ Tremora::~Tremora()
         WindowRegistry& registry = Form1->Actions().Windows();
         for (const char* kind : {"TDruckKopfzeile", "TExportForm", "TForm13", "TSSMForm", "TForm5", "TForm4"})
             registry.Unregister(QLatin1String(kind));
+        for (const auto& w : SeatWindows)
+            registry.Unregister(QLatin1String(w->Member().ClassName));
         if (Form1->Patients())
             Form1->Patients()->SetSheetPrinter({});
         if (Form1->Devices()) {
             Form1->Devices()->windows().Register(100, nullptr);
             Form1->Devices()->windows().Register(102, nullptr);
+            for (const auto& w : SeatWindows)
+                Form1->Devices()->windows().Register(w->Member().Type, nullptr);
         }
     }
     Reports.reset();
     ExportForm.reset();
     Form13.reset();
     SSMForm.reset();
+    SeatWindows.clear();
     Form5.reset();
     SensorSettings.reset();
     Form6.reset();
@@ -367,6 +384,24 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     registry.RegisterFunction(QStringLiteral("TSSMForm"), [ssm = t->SSMForm.get(), &form1] {
         return OpenStanceStep(*ssm, form1.PatientNameText());
     });
+
+    // The seat and trainer windows: the launch action writes the patient
+    // label, empties the comparison box and shows the window modally.
+    t->seatServices.Base = services;
+    t->seatServices.Radio = &devices.sendrix();
+    t->seatServices.PickMeasurement = [form6 = t->Form6.get()] {
+        form6->setTag(0);
+        form6->exec();
+    };
+    t->SeatWindows.push_back(std::make_unique<TStuhlXYForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TStuhlSeitlichForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TStuhlKreiseForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TDovraXYForm>(t->seatServices));
+    for (const auto& w : t->SeatWindows) {
+        devices.windows().Register(w->Member().Type, w.get());
+        t->actionWindows.push_back(std::make_unique<SeatActionWindow>(*w));
+        registry.Register(QLatin1String(w->Member().ClassName), t->actionWindows.back().get());
+    }
 
     // Last: the autostart threshold ("&Autostartschwelle").
     t->Form13 = std::make_unique<TForm13>(st, &form1.LMDPNGImageList1);

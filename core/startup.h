@@ -23,6 +23,7 @@
 #include "measure/platform/measurement_window.h"
 #include "measure/platform/tform5.h"
 #include "measure/platform/tssmform.h"
+#include "measure/seat/seat_window.h"
 #include "platform/i18n/language_pack.h"
 #include "platform/media/sound_player.h"
 
@@ -87,6 +88,9 @@ public:
     MeasurementServices services;
     std::unique_ptr<TForm5> Form5;  // the platform's XY measurement
     std::unique_ptr<TSSMForm> SSMForm;  // the stance/step measurement
+    // The seat and trainer windows (types 150, 152, 153 and 120).
+    SeatServices seatServices;
+    std::vector<std::unique_ptr<SeatWindow>> SeatWindows;
     std::unique_ptr<TForm13> Form13;  // autostart threshold
     std::unique_ptr<TExportForm> ExportForm;  // raw CSV export
     // The report pages and the report header settings.

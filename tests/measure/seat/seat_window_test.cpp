@@ -453,3 +453,39 @@ TEST_F(SeatWindowTest, DurationEditRefusesZeroAndTheHeaderKeepsTheEditsText)
     ASSERT_TRUE(header);
     EXPECT_EQ(header->DurationSec, 5);
 }
+
+// Under xvfb-run with T6_SCREENSHOT_DIR=<folder> (and QT_QPA_PLATFORM=xcb):
+// the seat XY and lateral windows during a simulated trial, with the real
+// picture list, for the README.
+TEST_F(SeatWindowTest, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("T6_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "T6_SCREENSHOT_DIR not set";
+    QString error;
+    ASSERT_TRUE(pictures.load(QStringLiteral(T6_BINARY_DIR "/bin/Tremora.pnl"), &error)) << error.toStdString();
+    sendrix.addModule("SRXA0001");
+    sendrix.addModule("SRXA0002");
+    st.ProgramSettings.Bezier = true;
+    const auto shoot = [&](const char* name) {
+        Open();
+        QueueSway(sendrix.modules[0], 0, 60, 1600, 1100);
+        Press();
+        for (int i = 0; i < 24; ++i) {
+            now += 50;
+            tick->Timer1Timer(&timers.Timer1);
+        }
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(form->grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
+        RunTicks();
+        tick->Entprell_TimerTimer();
+        form->ui().GlassButton3->setEnabled(false);
+        form->close();
+    };
+    Make<TStuhlXYForm>();
+    shoot("seat-xy-window.png");
+    sampleNo = 0;
+    Make<TStuhlSeitlichForm>();
+    shoot("seat-lateral-window.png");
+}

@@ -467,11 +467,12 @@ TEST_F(SeatWindowTest, Screenshots)
     sendrix.addModule("SRXA0001");
     sendrix.addModule("SRXA0002");
     st.ProgramSettings.Bezier = true;
-    const auto shoot = [&](const char* name) {
+    const auto shoot = [&](const char* name, double ax, double ay) {
+        sendrix.modules[0].reads.clear();
         Open();
-        QueueSway(sendrix.modules[0], 0, 60, 1600, 1100);
+        QueueSway(sendrix.modules[0], 0, 60, ax, ay);
         Press();
-        for (int i = 0; i < 24; ++i) {
+        for (int i = 0; i < 30; ++i) {
             now += 50;
             tick->Timer1Timer(&timers.Timer1);
         }
@@ -484,8 +485,8 @@ TEST_F(SeatWindowTest, Screenshots)
         form->close();
     };
     Make<TStuhlXYForm>();
-    shoot("seat-xy-window.png");
+    shoot("seat-xy-window.png", 1600, 1100);
     sampleNo = 0;
     Make<TStuhlSeitlichForm>();
-    shoot("seat-lateral-window.png");
+    shoot("seat-lateral-window.png", 1100, 250);
 }

@@ -362,6 +362,35 @@ TEST_F(SeatWindowTest, LowBatterySwitchesTheModuleOffOnce)
     EXPECT_FALSE(form->ui().GlassButton1->isEnabled());
 }
 
+// Two low seat modules share one low-battery count. While the box of the
+// first switch-off is open its message loop runs further supervision ticks:
+// they never open a second box on top of it.
+TEST_F(SeatWindowTest, SupervisionTicksDuringTheBatteryBoxNeverStackBoxes)
+{
+    sendrix.addModule("SRXA0001", 1, 150);
+    sendrix.addModule("SRXA0002", 1, 150);
+    Make<TStuhlXYForm>();
+    int depth = 0;
+    int maxDepth = 0;
+    int shown = 0;
+    const MessageHandler previous = SetMessageHandler([&](MessageKind, const QString&, MessageButtons) {
+        ++shown;
+        maxDepth = std::max(maxDepth, ++depth);
+        for (int i = 0; i < 3; ++i)
+            link->Timer2Timer(&timers.Timer2);
+        --depth;
+        return MessageAnswer::Ok;
+    });
+    Open();
+    for (int i = 0; i < 6; ++i)
+        link->Timer2Timer(&timers.Timer2);
+    SetMessageHandler(previous);
+    EXPECT_EQ(maxDepth, 1);
+    EXPECT_EQ(shown, 2);  // once per module
+    EXPECT_EQ(sendrix.modules[0].sleptSensors.size(), 1u);
+    EXPECT_EQ(sendrix.modules[1].sleptSensors.size(), 1u);
+}
+
 // The comparison: a stored row overlays in red; a damaged row loads nothing
 // and keeps the old comparison; a repaint while recording replays on its
 // own state and leaves the live trial as it was.

@@ -29,18 +29,18 @@ SeatWindowMember MakeSeat(std::int32_t type, const char* cls, const char* captio
     return m;
 }
 
-const SeatWindowMember kSeatXY = MakeSeat(150, "TStuhlXYForm", QT_TRANSLATE_NOOP("SeatWindow", "Sitzsystem XY"),
-                                          "SitzXYAxisConfig", 6);
+const SeatWindowMember kSeatXY
+    = MakeSeat(150, "TStuhlXYForm", QT_TRANSLATE_NOOP("SeatWindow", "Sitzsystem XY"), "SitzXYAxisConfig", 6);
 const SeatWindowMember kLateral = [] {
-    SeatWindowMember m = MakeSeat(152, "TStuhlSeitlichForm", QT_TRANSLATE_NOOP("SeatWindow", "Sitzsystem seitlich"),
-                                  "SitzSeitlichAxisConfig", 8);
+    SeatWindowMember m = MakeSeat(
+        152, "TStuhlSeitlichForm", QT_TRANSLATE_NOOP("SeatWindow", "Sitzsystem seitlich"), "SitzSeitlichAxisConfig", 8);
     m.TemplatePicture = 32;
     m.Template = TemplateArea::LateralBand;
     return m;
 }();
 const SeatWindowMember kCircles = [] {
-    SeatWindowMember m = MakeSeat(153, "TStuhlKreiseForm", QT_TRANSLATE_NOOP("SeatWindow", "Sitzsystem Kreise"),
-                                  "SitzKreiseAxisConfig", 9);
+    SeatWindowMember m = MakeSeat(
+        153, "TStuhlKreiseForm", QT_TRANSLATE_NOOP("SeatWindow", "Sitzsystem Kreise"), "SitzKreiseAxisConfig", 9);
     m.TemplatePicture = 31;
     return m;
 }();
@@ -63,18 +63,33 @@ const SeatWindowMember kDovranaXY = [] {
     return m;
 }();
 
-QString Tr(const char* text) { return QCoreApplication::translate("SeatWindow", text); }
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("SeatWindow", text);
+}
 
-}  // namespace
+} // namespace
 
-const SeatWindowMember& SeatXYMember() { return kSeatXY; }
-const SeatWindowMember& SeatLateralMember() { return kLateral; }
-const SeatWindowMember& SeatCirclesMember() { return kCircles; }
-const SeatWindowMember& DovranaXYMember() { return kDovranaXY; }
+const SeatWindowMember& SeatXYMember()
+{
+    return kSeatXY;
+}
+const SeatWindowMember& SeatLateralMember()
+{
+    return kLateral;
+}
+const SeatWindowMember& SeatCirclesMember()
+{
+    return kCircles;
+}
+const SeatWindowMember& DovranaXYMember()
+{
+    return kDovranaXY;
+}
 
 const SeatWindowMember* FindSeatMember(std::int32_t type)
 {
-    for (const SeatWindowMember* m : {&kSeatXY, &kLateral, &kCircles, &kDovranaXY})
+    for (const SeatWindowMember* m : { &kSeatXY, &kLateral, &kCircles, &kDovranaXY })
         if (m->Type == type)
             return m;
     return nullptr;
@@ -83,20 +98,28 @@ const SeatWindowMember* FindSeatMember(std::int32_t type)
 std::int32_t& SeatDuration(TSettings& s, std::int32_t type)
 {
     switch (type) {
-    case 120: return s.DovranaXYSettings.messdauer;
-    case 152: return s.SitzSeitlichSettings.messdauer;
-    case 153: return s.SitzKreiseSettings.messdauer;
-    default: return s.SitzXYSettings.messdauer;
+    case 120:
+        return s.DovranaXYSettings.messdauer;
+    case 152:
+        return s.SitzSeitlichSettings.messdauer;
+    case 153:
+        return s.SitzKreiseSettings.messdauer;
+    default:
+        return s.SitzXYSettings.messdauer;
     }
 }
 
 std::int32_t& SeatZoom(TSettings& s, std::int32_t type)
 {
     switch (type) {
-    case 120: return s.DovranaXYSettings.zoom;
-    case 152: return s.SitzSeitlichSettings.zoom;
-    case 153: return s.SitzKreiseSettings.zoom;
-    default: return s.SitzXYSettings.zoom;
+    case 120:
+        return s.DovranaXYSettings.zoom;
+    case 152:
+        return s.SitzSeitlichSettings.zoom;
+    case 153:
+        return s.SitzKreiseSettings.zoom;
+    default:
+        return s.SitzXYSettings.zoom;
     }
 }
 
@@ -121,7 +144,10 @@ double SeatScaleValue(const SeatWindowMember& member, int zoom)
     return table[static_cast<std::size_t>(ClampZoom(zoom))];
 }
 
-double SeatScaleDivisor(const SeatWindowMember& member, int zoom) { return SeatScaleValue(member, zoom) / 3 * 4; }
+double SeatScaleDivisor(const SeatWindowMember& member, int zoom)
+{
+    return SeatScaleValue(member, zoom) / 3 * 4;
+}
 
 QPoint SeatOffsets(int x, int y, int lastX, int lastY, double divisor)
 {
@@ -133,7 +159,7 @@ QPoint SeatOffsets(int x, int y, int lastX, int lastY, double divisor)
         const double hi = std::numeric_limits<std::int16_t>::max();
         return static_cast<int>(RoundEven64(std::clamp(v, lo, hi)));
     };
-    return {offset(x, lastX), offset(y, lastY)};
+    return { offset(x, lastX), offset(y, lastY) };
 }
 
 bool LeavesAutostartCircle(QPoint o, int lastX, int lastY, int pct)
@@ -184,7 +210,7 @@ QString ModuleHint(const TSendrixDEV& d, int divisor, const QLocale& locale)
 }
 
 SensorPanelStep SeatSensorPanel(AcquisitionState& st, const SeatWindowMember& member, LowBatteryGuard& guard,
-                                bool durationValid, const QLocale& locale)
+    bool durationValid, const QLocale& locale)
 {
     SensorPanelStep out;
     const int modules = std::min<int>(st.RadioDeviceCount, 4);
@@ -193,7 +219,7 @@ SensorPanelStep SeatSensorPanel(AcquisitionState& st, const SeatWindowMember& me
         TSendrixDEV& d = st.RadioDevices[static_cast<std::size_t>(m)];
         const bool ofKind = m < modules && d.Online && d.Typ == member.Kind;
         if (!ofKind)
-            guard.SwitchedOff[static_cast<std::size_t>(m)] = false;  // offline: a later low battery is new
+            guard.SwitchedOff[static_cast<std::size_t>(m)] = false; // offline: a later low battery is new
         if (!member.SendsOptions) {
             d.Active = ofKind;
         } else if (!ofKind) {
@@ -269,9 +295,9 @@ AxisConfig ReadSeatAxisConfig(RegistryStore& store, const QString& valueName, co
 {
     const auto bytes = RegistryIni(store, QString::fromLatin1(ProgramKey)).ReadBinary(QString(), valueName);
     if (!bytes || bytes->isEmpty()) {
-        AxisConfig defaults{};
+        AxisConfig defaults {};
         for (AxisEntry& e : defaults)
-            e = AxisEntry{0, 1, 2, 0, 0, 0, 0};
+            e = AxisEntry { 0, 1, 2, 0, 0, 0, 0 };
         return defaults;
     }
     AxisConfig config = previous;
@@ -281,22 +307,21 @@ AxisConfig ReadSeatAxisConfig(RegistryStore& store, const QString& valueName, co
 
 // --- Row ---------------------------------------------------------------------------
 
-MeasurementRow SeatMeasurementRow(std::int32_t patient, std::int32_t type, const QByteArray& blocks,
-                                  const QByteArray& header, const QDateTime& now)
+MeasurementRow SeatMeasurementRow(
+    std::int32_t patient, std::int32_t type, const QByteArray& blocks, const QByteArray& header, const QDateTime& now)
 {
     MeasurementRow row;
     row.Datum = now;
     row.Patient = patient;
     row.Typ = type;
-    row.Daten = EncodeDatenBlob({blocks});
-    row.Header = EncodeHeaderBlob({header});
+    row.Daten = EncodeDatenBlob({ blocks });
+    row.Header = EncodeHeaderBlob({ header });
     return row;
 }
 
 // --- Comparison ------------------------------------------------------------------
 
-std::optional<Comparison> ReadComparison(std::int32_t typ, QByteArrayView daten, QByteArrayView header,
-                                         QString* error)
+std::optional<Comparison> ReadComparison(std::int32_t typ, QByteArrayView daten, QByteArrayView header, QString* error)
 {
     return ComparisonFromStored(ReadStoredMeasurement(typ, daten, header), error);
 }
@@ -329,7 +354,7 @@ void ApplyComparison(AcquisitionState& st, const SeatWindowMember& member, const
     st.HeaderStreams[1].clear();
     st.HeaderStreams[1].append(c.HeaderBytes);
     if (!c.Header)
-        return;  // without a header the comparison keeps the previous mask, axes and zoom
+        return; // without a header the comparison keeps the previous mask, axes and zoom
     st.AcquireChannelMask[1] = c.Header->SensorMask;
     st.SensorMap[1] = c.Header->Axes;
     st.LoadedRangeIndex[0] = c.Header->Zoom;
@@ -337,4 +362,4 @@ void ApplyComparison(AcquisitionState& st, const SeatWindowMember& member, const
         st.SampleRateHz[1] = c.HasRateByte ? c.Header->SampleRateHz() : 50;
 }
 
-}  // namespace t6
+} // namespace t6

@@ -26,30 +26,30 @@ class RegistryStore;
 
 // Where the template picture of an XY window is drawn.
 enum class TemplateArea {
-    Square,      // (W div 8, H div 8) - (7 x W div 8, 7 x H div 8)
-    LateralBand  // (W div 8, 4 x H div 10) - (7 x W div 8, 6 x H div 10)
+    Square, // (W div 8, H div 8) - (7 x W div 8, 7 x H div 8)
+    LateralBand // (W div 8, 4 x H div 10) - (7 x W div 8, 6 x H div 10)
 };
 
 // One window of the seat system or of the trainer.
 struct SeatWindowMember {
     std::int32_t Type = 0;
-    char Kind = 'A';             // radio-module kind letter of its sensors
-    const char* ClassName = "";  // object name and kind in the window registry
+    char Kind = 'A'; // radio-module kind letter of its sensors
+    const char* ClassName = ""; // object name and kind in the window registry
     const char* Caption = "";
-    const char* AxisValue = "";  // binary registry value of its axes
+    const char* AxisValue = ""; // binary registry value of its axes
     int DebounceId = 0;
-    int BatteryDivisor = 40;     // volts = battery byte / divisor
-    int LowIconBelow = 165;      // battery icon "low" below this byte
-    bool SendsOptions = false;   // SetOptions(module, 0, 16, 3) in the sensor panel
+    int BatteryDivisor = 40; // volts = battery byte / divisor
+    int LowIconBelow = 165; // battery icon "low" below this byte
+    bool SendsOptions = false; // SetOptions(module, 0, 16, 3) in the sensor panel
     bool LowBatterySwitchOff = false;
-    bool Countdown = false;      // coordination countdown and self-close
-    bool PlatformScale = false;  // ZoomScalePlatform instead of ZoomScaleSeat
-    bool LineFromOwnPoint = false;  // a new live line starts at the sample, not the centre
-    bool ScaleLabel = false;     // LMDLabel15 shows the scale of the zoom level
-    bool ReadsRateByte = false;  // the comparison load reads the rate byte
+    bool Countdown = false; // coordination countdown and self-close
+    bool PlatformScale = false; // ZoomScalePlatform instead of ZoomScaleSeat
+    bool LineFromOwnPoint = false; // a new live line starts at the sample, not the centre
+    bool ScaleLabel = false; // LMDLabel15 shows the scale of the zoom level
+    bool ReadsRateByte = false; // the comparison load reads the rate byte
     int TemplatePicture = 36;
     TemplateArea Template = TemplateArea::Square;
-    const char* SensorLocation = "SITZSYSTEM";  // items of the sensor dialog's location lists
+    const char* SensorLocation = "SITZSYSTEM"; // items of the sensor dialog's location lists
 };
 
 // The member of a window type (120, 150, 152, 153); nullptr for others.
@@ -95,7 +95,7 @@ std::vector<int> ModulesOfKind(const AcquisitionState& state, char kind);
 // which modules were already switched off for a critical battery. A module
 // is switched off and reported once until it goes offline.
 struct LowBatteryGuard {
-    std::array<bool, 4> SwitchedOff{};
+    std::array<bool, 4> SwitchedOff {};
 };
 
 // Icons of the main window's picture list.
@@ -106,7 +106,7 @@ constexpr int kSeatIconBatteryLow = 50;
 // What one sensor place of the panel shows.
 struct SeatSlotView {
     int Icon = kSeatIconNoSensor;
-    int IconState = 0;  // BatteryIconState: 0 no sensor, 2 battery good, 3 low
+    int IconState = 0; // BatteryIconState: 0 no sensor, 2 battery good, 3 low
     bool Enabled = false;
     QString Hint;
     bool Selected = false;
@@ -114,16 +114,16 @@ struct SeatSlotView {
 
 struct SensorPanelStep {
     std::array<SeatSlotView, 4> Views;
-    bool StartEnabled = false;          // GlassButton1 and GlassButton2
-    std::vector<int> OptionModules;     // SetOptions(module, 0, 16, 3) before they become active
-    std::vector<int> SleepModules;      // SlaveGotoSleep(module, 0)
-    bool ShowCriticalBattery = false;   // the error box once for this tick
+    bool StartEnabled = false; // GlassButton1 and GlassButton2
+    std::vector<int> OptionModules; // SetOptions(module, 0, 16, 3) before they become active
+    std::vector<int> SleepModules; // SlaveGotoSleep(module, 0)
+    bool ShowCriticalBattery = false; // the error box once for this tick
 };
 
 // One supervision tick of the sensor panel: Active flags, selection clamp,
 // icons and hints, battery state and the low-battery count.
 SensorPanelStep SeatSensorPanel(AcquisitionState& state, const SeatWindowMember& member, LowBatteryGuard& guard,
-                                bool durationValid, const QLocale& locale = QLocale());
+    bool durationValid, const QLocale& locale = QLocale());
 // "Batterie: %.1f V\n\r<SN_FUNK>\n\rRFKanal: <rssi>" of a module.
 QString ModuleHint(const TSendrixDEV& module, int divisor, const QLocale& locale);
 // A left click on sensor bit tag: the modules of the kind get Active :=
@@ -142,13 +142,13 @@ AxisConfig ReadSeatAxisConfig(RegistryStore& store, const QString& valueName, co
 // The row of a saved trial: DATUM, PATIENT, TYP, DATEN (one trial), HEADER
 // (one entry); every other column stays NULL.
 MeasurementRow SeatMeasurementRow(std::int32_t patient, std::int32_t type, const QByteArray& trialBlocks,
-                                  const QByteArray& trialHeader, const QDateTime& now);
+    const QByteArray& trialHeader, const QDateTime& now);
 
 // --- Comparison -------------------------------------------------------------
 
 struct Comparison {
-    QByteArray Blocks;       // for DataStreams[1]
-    QByteArray HeaderBytes;  // for HeaderStreams[1]
+    QByteArray Blocks; // for DataStreams[1]
+    QByteArray HeaderBytes; // for HeaderStreams[1]
     std::optional<TrialHeader> Header;
     bool HasRateByte = false;
 };
@@ -156,12 +156,12 @@ struct Comparison {
 // Checks a stored row for the comparison: one trial at least, lengths that
 // fit, whole blocks of sensors 0..3, a header (when there is one) of 34 or
 // 35 bytes with a zoom level 1..10. nullopt with a German reason otherwise.
-std::optional<Comparison> ReadComparison(std::int32_t typ, QByteArrayView daten, QByteArrayView header,
-                                         QString* error = nullptr);
+std::optional<Comparison> ReadComparison(
+    std::int32_t typ, QByteArrayView daten, QByteArrayView header, QString* error = nullptr);
 // The same from a row already read by the record reader.
 std::optional<Comparison> ComparisonFromStored(const StoredMeasurementResult& stored, QString* error = nullptr);
 // Puts a checked comparison into the state: slot 1 of both tables, its mask,
 // axes and zoom (and the rate when the window reads the rate byte).
 void ApplyComparison(AcquisitionState& state, const SeatWindowMember& member, const Comparison& comparison);
 
-}  // namespace t6
+} // namespace t6

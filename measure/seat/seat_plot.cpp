@@ -7,7 +7,8 @@
 
 namespace t6 {
 
-SeatPlotWidget::SeatPlotWidget(QWidget* parent) : QWidget(parent)
+SeatPlotWidget::SeatPlotWidget(QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     image_ = QImage(std::max(width(), 2), std::max(height(), 2), QImage::Format_RGB32);
@@ -29,4 +30,4 @@ void SeatPlotWidget::resizeEvent(QResizeEvent* event)
         onResize();
 }
 
-}  // namespace t6
+} // namespace t6

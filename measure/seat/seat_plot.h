@@ -29,4 +29,4 @@ private:
     QImage image_;
 };
 
-}  // namespace t6
+} // namespace t6

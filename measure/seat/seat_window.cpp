@@ -33,18 +33,24 @@
 namespace t6 {
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("SeatWindow", text); }
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("SeatWindow", text);
+}
 
 constexpr int kGradeIcon = 41;
 constexpr int kPatientIcon = 17;
 constexpr int kCorner = 40;
 
-}  // namespace
+} // namespace
 
 // --- Creation ---------------------------------------------------------------------
 
 SeatWindow::SeatWindow(const SeatWindowMember& member, const SeatServices& services, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::SeatWindowForm>()), member_(member), services_(services)
+    : QDialog(parent)
+    , ui_(std::make_unique<Ui::SeatWindowForm>())
+    , member_(member)
+    , services_(services)
 {
     ui_->setupUi(this);
     setObjectName(QLatin1String(member.ClassName));
@@ -77,9 +83,15 @@ SeatWindow::SeatWindow(const SeatWindowMember& member, const SeatServices& servi
 
 SeatWindow::~SeatWindow() = default;
 
-bool SeatWindow::Recording() const { return services_.Base.Timer1 && services_.Base.Timer1->isActive(); }
+bool SeatWindow::Recording() const
+{
+    return services_.Base.Timer1 && services_.Base.Timer1->isActive();
+}
 
-int SeatWindow::ZoomValue() const { return ui_->LMDExtSpinEdit1->value(); }
+int SeatWindow::ZoomValue() const
+{
+    return ui_->LMDExtSpinEdit1->value();
+}
 
 void SeatWindow::changeEvent(QEvent* event)
 {
@@ -111,7 +123,8 @@ void SeatWindow::FormShow()
     closing_ = false;
     // 1. Axes: a missing value gives the defaults, a short one overlays.
     if (services_.Base.Registry)
-        st.SensorConfig = ReadSeatAxisConfig(*services_.Base.Registry, QLatin1String(member_.AxisValue), st.SensorConfig);
+        st.SensorConfig
+            = ReadSeatAxisConfig(*services_.Base.Registry, QLatin1String(member_.AxisValue), st.SensorConfig);
     // 2. The first module of the kind is the active one.
     const std::vector<int> kind = ModulesOfKind(st, member_.Kind);
     for (int m = 0; m < 4; ++m)
@@ -167,8 +180,9 @@ void SeatWindow::closeEvent(QCloseEvent* event)
 bool SeatWindow::FormCloseQuery()
 {
     const bool ask = !(member_.Countdown && St().CoordinationRunning);
-    return MeasurementCloseQuery(services_.Base, ui_->GlassButton3, ask, [this] { LMDButton3Click(); },
-                                 Tr("Es wird gerade eine Messung durchgeführt."), Tr("Messung speichern?"));
+    return MeasurementCloseQuery(
+        services_.Base, ui_->GlassButton3, ask, [this] { LMDButton3Click(); },
+        Tr("Es wird gerade eine Messung durchgeführt."), Tr("Messung speichern?"));
 }
 
 void SeatWindow::FormClose()
@@ -244,8 +258,8 @@ bool SeatWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (watched == ui_->LMDLabel14 && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
-        ui_->LMDLabel14->setStyleSheet(event->type() == QEvent::Enter ? QStringLiteral("color: red;")
-                                                                      : QStringLiteral("color: blue;"));
+        ui_->LMDLabel14->setStyleSheet(
+            event->type() == QEvent::Enter ? QStringLiteral("color: red;") : QStringLiteral("color: blue;"));
     return QDialog::eventFilter(watched, event);
 }
 
@@ -295,7 +309,10 @@ void SeatWindow::LMDExtSpinEdit1Change()
     PaintBox1Paint();
 }
 
-void SeatWindow::LMDCheckBox1Change() { PaintBox1Paint(); }
+void SeatWindow::LMDCheckBox1Change()
+{
+    PaintBox1Paint();
+}
 
 // --- Start and stop --------------------------------------------------------------------
 
@@ -307,7 +324,10 @@ void SeatWindow::Debounce()
         SetTimerEnabled(*services_.Base.EntprellTimer, true);
 }
 
-void SeatWindow::EnableStartButton() { ui_->GlassButton1->setEnabled(true); }
+void SeatWindow::EnableStartButton()
+{
+    ui_->GlassButton1->setEnabled(true);
+}
 
 void SeatWindow::LMDButton1Click()
 {
@@ -357,8 +377,8 @@ void SeatWindow::Start()
             services_.Radio->StartMeasurement(m);
     st.DataStreams[0].clear();
     st.HeaderStreams[0].clear();
-    const TrialHeader header = MakeTrialHeader(st.ActiveChannels, st.SensorConfig, st.MeasureDuration, ZoomValue(),
-                                               st.ProgramSettings.SamplerateIndex);
+    const TrialHeader header = MakeTrialHeader(
+        st.ActiveChannels, st.SensorConfig, st.MeasureDuration, ZoomValue(), st.ProgramSettings.SamplerateIndex);
     st.HeaderStreams[0].append(EncodeTrialHeader(header));
     st.RangeIndex[0] = header.Zoom;
     st.AcquireChannelMask[0] = st.ActiveChannels;
@@ -450,7 +470,7 @@ void SeatWindow::Timer2Proc(QObject*)
     std::array<SensorPanelSlotView, 4> views;
     for (std::size_t i = 0; i < 4; ++i) {
         const SeatSlotView& v = step.Views[i];
-        views[i] = SensorPanelSlotView{v.Icon, v.IconState, v.Enabled, v.Hint, v.Selected};
+        views[i] = SensorPanelSlotView { v.Icon, v.IconState, v.Enabled, v.Hint, v.Selected };
     }
     ui_->Sensoren->Show(views);
     if (services_.Radio)
@@ -483,7 +503,10 @@ void SeatWindow::LMDLabel3Click()
         services_.Base.OpenSensorSettings(QLatin1String(member_.SensorLocation));
 }
 
-void SeatWindow::Image2Click() { PickPatient(services_.Base, ui_->Patientname); }
+void SeatWindow::Image2Click()
+{
+    PickPatient(services_.Base, ui_->Patientname);
+}
 
 void SeatWindow::Timer1Timer()
 {
@@ -502,7 +525,10 @@ void SeatWindow::Timer1Timer()
     }
 }
 
-void SeatWindow::SetPatientLabel(const QString& text) { ui_->Patientname->setText(text); }
+void SeatWindow::SetPatientLabel(const QString& text)
+{
+    ui_->Patientname->setText(text);
+}
 
 void SeatWindow::DisableOverlayBox()
 {
@@ -530,7 +556,7 @@ void SeatWindow::LMDButton3Click()
             return;
         }
         const MeasurementRow row = SeatMeasurementRow(st.CurrentPatient, st.MeasurementType, st.DataStreams[0].data(),
-                                                      st.HeaderStreams[0].data(), QDateTime::currentDateTime());
+            st.HeaderStreams[0].data(), QDateTime::currentDateTime());
         Tdm1MeasurementSink inner(*services_.Base.Data);
         SavepointMeasurementSink sink(*services_.Base.Data, inner);
         const RowWriteResult result = WriteMeasurementRow(sink, row, std::nullopt);
@@ -608,7 +634,7 @@ QPoint SeatXYWindow::PointOf(int x, int y, int zoom) const
     const int w = plot->LastX();
     const int h = plot->LastY();
     const QPoint o = SeatOffsets(x, y, w, h, SeatScaleDivisor(Member(), zoom));
-    return {o.x() + w / 2, o.y() + h / 2};
+    return { o.x() + w / 2, o.y() + h / 2 };
 }
 
 void SeatXYWindow::PaintValues()
@@ -672,11 +698,11 @@ void SeatXYWindow::DrawCorners(QPainter& p, const std::array<std::int32_t, 4>& c
     SeatPlotWidget* plot = ui().PaintBox1;
     const int w = plot->LastX();
     const int h = plot->LastY();
-    const std::array<QRect, 4> squares{QRect(QPoint(0, 0), QPoint(kCorner, kCorner)),
-                                       QRect(QPoint(w - kCorner, 0), QPoint(w, kCorner)),
-                                       QRect(QPoint(w - kCorner, h - kCorner), QPoint(w, h)),
-                                       QRect(QPoint(0, h - kCorner), QPoint(kCorner, h))};
-    const std::array<QPoint, 4> centres{QPoint(20, 20), QPoint(w - 20, 20), QPoint(w - 20, h - 20), QPoint(20, h - 20)};
+    const std::array<QRect, 4> squares { QRect(QPoint(0, 0), QPoint(kCorner, kCorner)),
+        QRect(QPoint(w - kCorner, 0), QPoint(w, kCorner)), QRect(QPoint(w - kCorner, h - kCorner), QPoint(w, h)),
+        QRect(QPoint(0, h - kCorner), QPoint(kCorner, h)) };
+    const std::array<QPoint, 4> centres { QPoint(20, 20), QPoint(w - 20, 20), QPoint(w - 20, h - 20),
+        QPoint(20, h - 20) };
     const std::array<int, 4> shares = QuadrantShares(counts);
     p.save();
     p.setPen(Qt::NoPen);
@@ -689,7 +715,7 @@ void SeatXYWindow::DrawCorners(QPainter& p, const std::array<std::int32_t, 4>& c
         p.setPen(Qt::black);
         const QPoint c = centres[static_cast<std::size_t>(i)];
         p.drawText(QRect(c.x() - 20, c.y() - 20, 40, 40), Qt::AlignCenter,
-                   QStringLiteral("%1%").arg(shares[static_cast<std::size_t>(i)]));
+            QStringLiteral("%1%").arg(shares[static_cast<std::size_t>(i)]));
         p.setPen(Qt::NoPen);
     }
     p.restore();
@@ -713,37 +739,37 @@ void SeatXYWindow::ReplayStream(QPainter& p, int slot, std::array<std::int32_t, 
     rs.Pipeline.SensorMap[0] = st.SensorMap[static_cast<std::size_t>(slot)];
     rs.ChannelMask = st.AcquireChannelMask[static_cast<std::size_t>(slot)];
     if (rs.ChannelMask == 0 || rs.ChannelMask > 15)
-        rs.ChannelMask = 1;  // a comparison without mask replays channel 0
+        rs.ChannelMask = 1; // a comparison without mask replays channel 0
     rs.FirstBlock = slot == 0 ? st.ReplayFirstRecord : 0;
     rs.CountQuadrants = idle;
     const bool draw = st.MeasurementType == Member().Type;
     const bool bezier = st.ProgramSettings.Bezier;
     int counter = 0;
     QPoint pen;
-    std::array<QPoint, 4> spline{};
+    std::array<QPoint, 4> spline {};
     p.setPen(QPen(slot == 1 ? Qt::red : Qt::blue, 1));
-    const TrialReplay r = ReplayTrial(QByteArrayView(st.DataStreams[static_cast<std::size_t>(slot)].data()), rs,
-                                      [&](const ReplayedSample& s) {
-                                          if (draw) {
-                                              const QPoint pt = PointOf(s.Value.X, s.Value.Y, zoom);
-                                              if (s.NewLine) {
-                                                  pen = pt;
-                                                  counter = 0;
-                                              }
-                                              if (bezier) {
-                                                  spline = {spline[1], spline[2], spline[3], pt};
-                                                  if (counter > 0 && counter % 3 == 0) {
-                                                      QPainterPath path(spline[0]);
-                                                      path.cubicTo(spline[1], spline[2], spline[3]);
-                                                      p.drawPath(path);
-                                                  }
-                                              } else {
-                                                  p.drawLine(pen, pt);
-                                                  pen = pt;
-                                              }
-                                          }
-                                          ++counter;
-                                      });
+    const TrialReplay r = ReplayTrial(
+        QByteArrayView(st.DataStreams[static_cast<std::size_t>(slot)].data()), rs, [&](const ReplayedSample& s) {
+            if (draw) {
+                const QPoint pt = PointOf(s.Value.X, s.Value.Y, zoom);
+                if (s.NewLine) {
+                    pen = pt;
+                    counter = 0;
+                }
+                if (bezier) {
+                    spline = { spline[1], spline[2], spline[3], pt };
+                    if (counter > 0 && counter % 3 == 0) {
+                        QPainterPath path(spline[0]);
+                        path.cubicTo(spline[1], spline[2], spline[3]);
+                        p.drawPath(path);
+                    }
+                } else {
+                    p.drawLine(pen, pt);
+                    pen = pt;
+                }
+            }
+            ++counter;
+        });
     if (idle)
         counts = r.QuadrantCounters;
 }
@@ -766,21 +792,21 @@ void SeatXYWindow::PaintBox1Paint()
         p.setBrush(QColor(192, 192, 192));
         p.drawRect(0, 0, kCorner, kCorner);
         p.setBrush(Qt::NoBrush);
-        const auto mark = [&p](QPoint a, QPoint b, QPoint c) { p.drawPolyline(QPolygon({a, b, c})); };
-        mark({43, 37}, {43, 43}, {37, 43});
-        mark({w - 43, 37}, {w - 43, 43}, {w - 37, 43});
-        mark({w - 43, h - 37}, {w - 43, h - 43}, {w - 37, h - 43});
-        mark({43, h - 37}, {43, h - 43}, {37, h - 43});
+        const auto mark = [&p](QPoint a, QPoint b, QPoint c) { p.drawPolyline(QPolygon({ a, b, c })); };
+        mark({ 43, 37 }, { 43, 43 }, { 37, 43 });
+        mark({ w - 43, 37 }, { w - 43, 43 }, { w - 37, 43 });
+        mark({ w - 43, h - 37 }, { w - 43, h - 43 }, { w - 37, h - 43 });
+        mark({ 43, h - 37 }, { 43, h - 43 }, { 37, h - 43 });
         const QPen shadow(palette().color(QPalette::Dark), 1);
         p.setPen(shadow);
-        p.drawPolyline(QPolygon({QPoint(0, 0), QPoint(w, 0), QPoint(w, h), QPoint(0, h), QPoint(0, 0)}));
+        p.drawPolyline(QPolygon({ QPoint(0, 0), QPoint(w, 0), QPoint(w, h), QPoint(0, h), QPoint(0, 0) }));
         // Template.
         if (const PictureList* pictures = Services().Base.Pictures) {
             const QImage tpl = pictures->image(Member().TemplatePicture);
             const int x8 = w / 8;
             const QRect area = Member().Template == TemplateArea::LateralBand
-                                   ? QRect(QPoint(x8, 4 * (h / 10)), QPoint(7 * x8, 6 * (h / 10)))
-                                   : QRect(QPoint(x8, h / 8), QPoint(7 * x8, 7 * (h / 8)));
+                ? QRect(QPoint(x8, 4 * (h / 10)), QPoint(7 * x8, 6 * (h / 10)))
+                : QRect(QPoint(x8, h / 8), QPoint(7 * x8, 7 * (h / 8)));
             if (!tpl.isNull())
                 p.drawImage(area, tpl);
         }
@@ -827,4 +853,4 @@ int OpenSeatWindow(SeatWindow& window, AcquisitionState& state, const QString& p
     return window.exec();
 }
 
-}  // namespace t6
+} // namespace t6

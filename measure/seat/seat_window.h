@@ -54,20 +54,20 @@ public:
     void FormResize();
     bool FormCloseQuery();
     void FormClose();
-    void LMDButton1Click();  // Start / Stop
-    void LMDButton2Click();  // Autostart
-    void LMDButton3Click();  // Speichern
+    void LMDButton1Click(); // Start / Stop
+    void LMDButton2Click(); // Autostart
+    void LMDButton3Click(); // Speichern
     void LMDEdit1Change();
     bool LMDEdit1Exit();
     // Escape (27) restores the stored duration; false: the key is discarded.
     bool LMDEdit1KeyPress(QChar key);
     void LMDExtSpinEdit1Change();
-    void LMDLabel14Click();  // comparison
+    void LMDLabel14Click(); // comparison
     void LMDCheckBox1Change();
-    void LMDLabel3Click();   // sensor dialog
+    void LMDLabel3Click(); // sensor dialog
     void Image8MouseDown(std::uint8_t tag, Qt::MouseButton button = Qt::LeftButton);
     void Image2Click();
-    void Timer1Timer();      // coordination countdown
+    void Timer1Timer(); // coordination countdown
     // The plot's repaint: background, comparison and trial replayed.
     virtual void PaintBox1Paint() = 0;
 
@@ -75,7 +75,7 @@ public:
     void SetPatientLabel(const QString& text);
     void DisableOverlayBox();
 
-    QTimer Timer1;  // coordination countdown, 1000 ms
+    QTimer Timer1; // coordination countdown, 1000 ms
     bool DurationValid() const { return durationValid_; }
     bool Recording() const;
 
@@ -88,9 +88,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Once-per-second display specific to the window (XY: corner percentages).
-    virtual void WindowDisplay() {}
+    virtual void WindowDisplay() { }
     // Continuous-mode wrap, after the repaint (XY: pen to the current sample).
-    virtual void AfterWrap() {}
+    virtual void AfterWrap() { }
 
     AcquisitionState& St() { return *services_.Base.State; }
     int ZoomValue() const;
@@ -110,7 +110,7 @@ private:
     SeatServices services_;
     LowBatteryGuard lowBattery_;
     bool durationValid_ = true;
-    bool batteryBoxOpen_ = false;  // the critical-battery box is open: the tick does not stack another
+    bool batteryBoxOpen_ = false; // the critical-battery box is open: the tick does not stack another
     bool closing_ = false;
 };
 
@@ -133,13 +133,16 @@ private:
     void DrawCorners(QPainter& painter, const std::array<std::int32_t, 4>& counts);
     QPoint PointOf(int x, int y, int zoom) const;
 
-    QPoint pen_;  // pen position of the plot's canvas
+    QPoint pen_; // pen position of the plot's canvas
 };
 
 class TStuhlXYForm : public SeatXYWindow {
     Q_OBJECT
 public:
-    explicit TStuhlXYForm(const SeatServices& s, QWidget* parent = nullptr) : SeatXYWindow(SeatXYMember(), s, parent) {}
+    explicit TStuhlXYForm(const SeatServices& s, QWidget* parent = nullptr)
+        : SeatXYWindow(SeatXYMember(), s, parent)
+    {
+    }
 };
 class TStuhlSeitlichForm : public SeatXYWindow {
     Q_OBJECT
@@ -160,7 +163,10 @@ public:
 class TDovraXYForm : public SeatXYWindow {
     Q_OBJECT
 public:
-    explicit TDovraXYForm(const SeatServices& s, QWidget* parent = nullptr) : SeatXYWindow(DovranaXYMember(), s, parent) {}
+    explicit TDovraXYForm(const SeatServices& s, QWidget* parent = nullptr)
+        : SeatXYWindow(DovranaXYMember(), s, parent)
+    {
+    }
 };
 
 // The launch action of a seat or trainer window: the kind, streams 0 and 1
@@ -169,4 +175,4 @@ public:
 void PrepareSeatLaunch(SeatWindow& window, AcquisitionState& state, const QString& patientName);
 int OpenSeatWindow(SeatWindow& window, AcquisitionState& state, const QString& patientName);
 
-}  // namespace t6
+} // namespace t6

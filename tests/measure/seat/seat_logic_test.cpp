@@ -17,8 +17,7 @@ using namespace t6;
 namespace {
 
 // Blocks of 3 samples of channel `ch` from a function of the sample index.
-template <typename F>
-QByteArray Blocks(int samples, int ch, F f)
+template <typename F> QByteArray Blocks(int samples, int ch, F f)
 {
     QByteArray out;
     for (int i = 0; i < samples; i += 3) {
@@ -42,11 +41,11 @@ void AddModule(AcquisitionState& st, int m, char kind, std::uint8_t battery, boo
     st.RadioDeviceCount = static_cast<std::uint8_t>(std::max<int>(st.RadioDeviceCount, m + 1));
 }
 
-}  // namespace
+} // namespace
 
 TEST(SeatLogic, DurationTextsThatRunNoTrialAreRefused)
 {
-    for (const char* bad : {"", "0", "00", "000", "abc", "-1", "1.5"})
+    for (const char* bad : { "", "0", "00", "000", "abc", "-1", "1.5" })
         EXPECT_FALSE(ParseDuration(QLatin1String(bad))) << bad;
     EXPECT_EQ(ParseDuration(QStringLiteral("10")), 10);
     EXPECT_EQ(ParseDuration(QStringLiteral("007")), 7);
@@ -78,28 +77,28 @@ TEST(SeatLogic, QuadrantPercentagesNeverDivideByZero)
         std::array<std::int32_t, 4> counts;
         std::array<int, 4> shares;
     };
-    for (const Case& c : {Case{{3, 0, 0, 0}, {100, 0, 0, 0}}, Case{{0, 0, 0, 0}, {25, 25, 25, 25}},
-                          Case{{1, 1, 0, 0}, {50, 50, 0, 0}}, Case{{0, 0, 0, 7}, {0, 0, 0, 100}},
-                          Case{{1, 1, 1, 1}, {25, 25, 25, 25}}})
+    for (const Case& c : { Case { { 3, 0, 0, 0 }, { 100, 0, 0, 0 } }, Case { { 0, 0, 0, 0 }, { 25, 25, 25, 25 } },
+             Case { { 1, 1, 0, 0 }, { 50, 50, 0, 0 } }, Case { { 0, 0, 0, 7 }, { 0, 0, 0, 100 } },
+             Case { { 1, 1, 1, 1 }, { 25, 25, 25, 25 } } })
         EXPECT_EQ(QuadrantShares(c.counts), c.shares);
 }
 
 TEST(SeatLogic, AxisValueMissingGivesDefaultsShortValueOverlaysThePrevious)
 {
     t6test::TempDir tmp;
-    RegistryStore store{QString::fromLatin1(ProgramKey), tmp.file("Tremora6.reg")};
-    AxisConfig previous{};
+    RegistryStore store { QString::fromLatin1(ProgramKey), tmp.file("Tremora6.reg") };
+    AxisConfig previous {};
     for (AxisEntry& e : previous)
-        e = AxisEntry{2, 0, 1, 1, 1, 0, 3};
+        e = AxisEntry { 2, 0, 1, 1, 1, 0, 3 };
     const AxisConfig missing = ReadSeatAxisConfig(store, QStringLiteral("SitzXYAxisConfig"), previous);
     for (const AxisEntry& e : missing)
-        EXPECT_EQ(e, (AxisEntry{0, 1, 2, 0, 0, 0, 0}));
+        EXPECT_EQ(e, (AxisEntry { 0, 1, 2, 0, 0, 0, 0 }));
 
     // Seven bytes: sensor 1 only; sensors 2..4 keep what they had.
     RegistryIni(store, QString::fromLatin1(ProgramKey))
         .WriteBinary(QString(), QStringLiteral("SitzXYAxisConfig"), QByteArray("\x01\x00\x02\x00\x01\x00\x00", 7));
     const AxisConfig shortValue = ReadSeatAxisConfig(store, QStringLiteral("SitzXYAxisConfig"), previous);
-    EXPECT_EQ(shortValue[0], (AxisEntry{1, 0, 2, 0, 1, 0, 0}));
+    EXPECT_EQ(shortValue[0], (AxisEntry { 1, 0, 2, 0, 1, 0, 0 }));
     EXPECT_EQ(shortValue[1], previous[1]);
     EXPECT_EQ(shortValue[3], previous[3]);
 }
@@ -114,11 +113,11 @@ TEST(SeatLogic, LowBatterySwitchesTheModuleOffOnceUntilItGoesOffline)
         const SensorPanelStep s = SeatSensorPanel(st, SeatXYMember(), guard, true);
         if (s.ShowCriticalBattery) {
             shownAt.push_back(tick);
-            EXPECT_EQ(s.SleepModules, std::vector<int>{0});
+            EXPECT_EQ(s.SleepModules, std::vector<int> { 0 });
         }
         EXPECT_EQ(s.Views[0].Icon, kSeatIconBatteryLow);
     }
-    EXPECT_EQ(shownAt, std::vector<int>{4});
+    EXPECT_EQ(shownAt, std::vector<int> { 4 });
     // The module went offline and comes back still low: a new warning.
     st.RadioDevices[0].Online = false;
     SeatSensorPanel(st, SeatXYMember(), guard, true);
@@ -149,7 +148,7 @@ TEST(SeatLogic, SensorPanelActivatesModulesOfTheKindAndClampsTheSelection)
     AddModule(st, 1, 'A', 180);
     AddModule(st, 2, 'A', 180);
     LowBatteryGuard guard;
-    st.ActiveChannels = 8;  // sensor 4: only two seat modules exist
+    st.ActiveChannels = 8; // sensor 4: only two seat modules exist
     SensorPanelStep s = SeatSensorPanel(st, SeatXYMember(), guard, true);
     EXPECT_EQ(st.ActiveChannels, 2);
     EXPECT_TRUE(s.StartEnabled);
@@ -159,7 +158,7 @@ TEST(SeatLogic, SensorPanelActivatesModulesOfTheKindAndClampsTheSelection)
     EXPECT_TRUE(s.Views[1].Enabled && s.Views[1].Selected);
     EXPECT_FALSE(s.Views[2].Enabled);
     EXPECT_EQ(s.Views[0].Hint, QStringLiteral("Batterie: 4.5 V\n\rRF000001\n\rRFKanal: 196"));
-    EXPECT_FALSE(SeatSensorPanel(st, SeatXYMember(), guard, false).StartEnabled);  // light red duration
+    EXPECT_FALSE(SeatSensorPanel(st, SeatXYMember(), guard, false).StartEnabled); // light red duration
 
     // A click on sensor 1 makes only the first seat module active; the next
     // tick applies the seat rule again (all modules of the kind).
@@ -176,7 +175,7 @@ TEST(SeatLogic, SensorPanelActivatesModulesOfTheKindAndClampsTheSelection)
     EXPECT_TRUE(s.OptionModules.empty());
     st.RadioDevices[0].Active = false;
     s = SeatSensorPanel(st, DovranaXYMember(), guard, true);
-    EXPECT_EQ(s.OptionModules, std::vector<int>{0});
+    EXPECT_EQ(s.OptionModules, std::vector<int> { 0 });
     EXPECT_FALSE(st.RadioDevices[1].Active);
 
     // No module of the kind: nothing to start, no selection.
@@ -188,11 +187,11 @@ TEST(SeatLogic, SensorPanelActivatesModulesOfTheKindAndClampsTheSelection)
 
 TEST(SeatLogic, ComparisonRowsAreCheckedBeforeAnythingIsLoaded)
 {
-    const QByteArray blocks = Blocks(9, 0, [](int i) { return TXYZ{static_cast<std::int16_t>(i * 100), 0, 0}; });
-    AxisConfig axes{};
+    const QByteArray blocks = Blocks(9, 0, [](int i) { return TXYZ { static_cast<std::int16_t>(i * 100), 0, 0 }; });
+    AxisConfig axes {};
     const QByteArray header = EncodeTrialHeader(MakeTrialHeader(1, axes, 10, 6, 2));
-    const QByteArray daten = EncodeDatenBlob({blocks});
-    const QByteArray head = EncodeHeaderBlob({header});
+    const QByteArray daten = EncodeDatenBlob({ blocks });
+    const QByteArray head = EncodeHeaderBlob({ header });
     auto good = ReadComparison(150, daten, head);
     ASSERT_TRUE(good);
     EXPECT_EQ(good->Blocks, blocks);
@@ -201,15 +200,15 @@ TEST(SeatLogic, ComparisonRowsAreCheckedBeforeAnythingIsLoaded)
 
     QString error;
     QByteArray longLength = daten;
-    longLength[4] = char(0x7F);  // the trial claims more bytes than follow
+    longLength[4] = char(0x7F); // the trial claims more bytes than follow
     QByteArray badZoom = header;
     badZoom[33] = 11;
     QByteArray badChannel = blocks;
-    badChannel[40] = 7;  // second block of sensor 8
+    badChannel[40] = 7; // second block of sensor 8
     EXPECT_FALSE(ReadComparison(150, longLength, head, &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(ReadComparison(150, daten, EncodeHeaderBlob({badZoom})));
-    EXPECT_FALSE(ReadComparison(150, EncodeDatenBlob({badChannel}), head));
+    EXPECT_FALSE(ReadComparison(150, daten, EncodeHeaderBlob({ badZoom })));
+    EXPECT_FALSE(ReadComparison(150, EncodeDatenBlob({ badChannel }), head));
     EXPECT_FALSE(ReadComparison(150, EncodeDatenBlob({}), QByteArray()));
 
     // Applying: the Dovrana window takes the rate, a seat window does not.
@@ -238,14 +237,14 @@ TEST(SeatLogic, SavedRowLeavesTheUnfilledColumnsNull)
 TEST(SeatLogic, LateralAndCirclesScoresOfScriptedMovements)
 {
     PipelineConfig cfg;
-    cfg.Zoom = 4;  // v = 0.1 g: raw units equal scaled units
+    cfg.Zoom = 4; // v = 0.1 g: raw units equal scaled units
     cfg.SampleRateHz = 50;
     cfg.SmoothingCount = 1;
-    cfg.SensorMap[0][0] = AxisEntry{0, 1, 2, 0, 0, 0, 0};
+    cfg.SensorMap[0][0] = AxisEntry { 0, 1, 2, 0, 0, 0, 0 };
     const double pi = std::acos(-1.0);
     // 1 Hz, 4.3 s: four completed swings.
     const QByteArray swing = Blocks(216, 0, [pi](int i) {
-        return TXYZ{static_cast<std::int16_t>(std::lround(900 * std::sin(2 * pi * i / 50.0))), 0, 0};
+        return TXYZ { static_cast<std::int16_t>(std::lround(900 * std::sin(2 * pi * i / 50.0))), 0, 0 };
     });
     cfg.StatisticsType = 152;
     ReplayOptions o;
@@ -256,7 +255,7 @@ TEST(SeatLogic, LateralAndCirclesScoresOfScriptedMovements)
     // In the inner band each extreme earns Round(1000 / (4 x 4)) = 62 (62.5
     // to the even neighbour), eight of them 496.
     const QByteArray small = Blocks(216, 0, [pi](int i) {
-        return TXYZ{static_cast<std::int16_t>(std::lround(600 * std::sin(2 * pi * i / 50.0))), 0, 0};
+        return TXYZ { static_cast<std::int16_t>(std::lround(600 * std::sin(2 * pi * i / 50.0))), 0, 0 };
     });
     s = ReplayBlocks(cfg, small, o);
     EXPECT_EQ(s.Stats[0].Punkte.Punkte, 496);
@@ -265,8 +264,8 @@ TEST(SeatLogic, LateralAndCirclesScoresOfScriptedMovements)
     cfg.StatisticsType = 153;
     const QByteArray circle = Blocks(150, 0, [pi](int i) {
         const double a = 2 * pi * i / 50.0;
-        return TXYZ{static_cast<std::int16_t>(std::lround(1000 * std::cos(a))),
-                    static_cast<std::int16_t>(std::lround(1000 * std::sin(a))), 0};
+        return TXYZ { static_cast<std::int16_t>(std::lround(1000 * std::cos(a))),
+            static_cast<std::int16_t>(std::lround(1000 * std::sin(a))), 0 };
     });
     EXPECT_EQ(ReplayBlocks(cfg, circle, o).Stats[0].Punkte.Punkte, 1000);
 }

@@ -42,10 +42,10 @@ namespace {
 
 class NoDeviceUi : public MainWindowDeviceUi {
 public:
-    void SetActionEnabled(const QString&, bool) override {}
-    void SetGroupBoxEnabled(const QString&, bool) override {}
-    void StationOpenAttempted(const QString&) override {}
-    void RepaintMainWindow() override {}
+    void SetActionEnabled(const QString&, bool) override { }
+    void SetGroupBoxEnabled(const QString&, bool) override { }
+    void StationOpenAttempted(const QString&) override { }
+    void RepaintMainWindow() override { }
 };
 
 class SeatWindowTest : public ::testing::Test {
@@ -66,16 +66,16 @@ protected:
 
         TSettings& s = st.ProgramSettings;
         s.smoothing_count = 1;
-        s.SamplerateIndex = 4;  // 50 Hz
+        s.SamplerateIndex = 4; // 50 Hz
         s.stat_schwelle = 150;
         s.autostart_schwelle = 50;
-        for (std::int32_t type : {120, 150, 152, 153}) {
+        for (std::int32_t type : { 120, 150, 152, 153 }) {
             SeatDuration(s, type) = 2;
             SeatZoom(s, type) = 4;
         }
         st.SampleRateHz[0] = 50;
         st.CurrentPatient = 5;
-        st.Labels.RatingTexts = {"sehr gut", "gut", "befriedigend", "ausreichend", "mangelhaft", "ungenügend"};
+        st.Labels.RatingTexts = { "sehr gut", "gut", "befriedigend", "ausreichend", "mangelhaft", "ungenügend" };
         kabrix.deviceCount = 0;
         kabrix.countRepeat = 0;
 
@@ -101,8 +101,7 @@ protected:
         SetTickSource({});
     }
 
-    template <typename W>
-    W& Make()
+    template <typename W> W& Make()
     {
         if (form)
             windows.Register(form->Member().Type, nullptr);
@@ -115,10 +114,10 @@ protected:
     }
     void Open()
     {
-        link->Timer2Timer(&timers.Timer2);  // modules opened and refreshed
+        link->Timer2Timer(&timers.Timer2); // modules opened and refreshed
         PrepareSeatLaunch(*form, st, QStringLiteral("Erika Muster"));
         form->show();
-        link->Timer2Timer(&timers.Timer2);  // the window's sensor panel
+        link->Timer2Timer(&timers.Timer2); // the window's sensor panel
     }
     // A sway of one sensor: three samples per block, one block per poll.
     void QueueSway(ScriptedUnit& m, int channel, int blocks, double ax = 700, double ay = 400)
@@ -127,17 +126,16 @@ protected:
             std::vector<TXYZ> s;
             for (int i = 0; i < 3; ++i) {
                 const double t = (sampleNo++) / 50.0;
-                s.push_back(TXYZ{static_cast<std::int16_t>(std::lround(ax * std::sin(2 * 3.14159265 * t))),
-                                 static_cast<std::int16_t>(std::lround(ay * std::cos(2 * 3.14159265 * 0.7 * t))),
-                                 16384});
+                s.push_back(TXYZ { static_cast<std::int16_t>(std::lround(ax * std::sin(2 * 3.14159265 * t))),
+                    static_cast<std::int16_t>(std::lround(ay * std::cos(2 * 3.14159265 * 0.7 * t))), 16384 });
             }
-            m.queueBlocks({MakeSampleBlock(static_cast<std::uint8_t>(channel), 3, s, 180, 0xC4, 0)});
+            m.queueBlocks({ MakeSampleBlock(static_cast<std::uint8_t>(channel), 3, s, 180, 0xC4, 0) });
         }
     }
     void Press()
     {
         if (timers.Entprell_Timer.isActive())
-            tick->Entprell_TimerTimer();  // half a second after the last press
+            tick->Entprell_TimerTimer(); // half a second after the last press
         form->ui().GlassButton1->click();
         tick->Entprell_TimerTimer();
     }
@@ -163,7 +161,10 @@ protected:
         EXPECT_TRUE(r.ok()) << r.Error.toStdString();
         return r.Measurement.value_or(StoredMeasurement());
     }
-    int LastCounter() { return dm.IBDatabase1.queryValue(QStringLiteral("select max(COUNTER) from MESSUNGEN")).toInt(); }
+    int LastCounter()
+    {
+        return dm.IBDatabase1.queryValue(QStringLiteral("select max(COUNTER) from MESSUNGEN")).toInt();
+    }
     // The score the statistics give the stored trial.
     int ReplayedPoints(std::int32_t typ, const StoredTrial& t)
     {
@@ -194,8 +195,8 @@ protected:
     }
     QVariant Column(int counter, const char* name)
     {
-        return dm.IBDatabase1.queryValue(QStringLiteral("select %1 from MESSUNGEN where COUNTER = ?").arg(QLatin1String(name)),
-                                         {counter});
+        return dm.IBDatabase1.queryValue(
+            QStringLiteral("select %1 from MESSUNGEN where COUNTER = ?").arg(QLatin1String(name)), { counter });
     }
 
     std::uint32_t now = 100000;
@@ -205,7 +206,7 @@ protected:
     t6test::TempDir tmp;
     TDM1 dm;
     AcquisitionState st;
-    RegistryStore store{QString::fromLatin1(ProgramKey), tmp.file("Tremora6.reg")};
+    RegistryStore store { QString::fromLatin1(ProgramKey), tmp.file("Tremora6.reg") };
     ScriptedKabrix kabrix;
     ScriptedSendrix sendrix;
     MeasurementWindows windows;
@@ -219,7 +220,7 @@ protected:
     t6test::MessageRecorder messages;
 };
 
-}  // namespace
+} // namespace
 
 // One trial in each window, saved and read back: the row holds one trial
 // with its header, NULL in the columns these windows do not fill, and the
@@ -230,17 +231,25 @@ TEST_F(SeatWindowTest, EachXYWindowRecordsSavesAndScoresATrial)
         std::int32_t type;
         char kind;
     };
-    for (const Case c : {Case{150, 'A'}, Case{152, 'A'}, Case{153, 'A'}, Case{120, 'B'}}) {
+    for (const Case c : { Case { 150, 'A' }, Case { 152, 'A' }, Case { 153, 'A' }, Case { 120, 'B' } }) {
         SCOPED_TRACE(c.type);
         sendrix = ScriptedSendrix();
         link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);
         link->SetPause([](int) {});
         ScriptedUnit& module = sendrix.addModule(QByteArray("SRX") + c.kind + "0001", 1, 180);
         switch (c.type) {
-        case 150: Make<TStuhlXYForm>(); break;
-        case 152: Make<TStuhlSeitlichForm>(); break;
-        case 153: Make<TStuhlKreiseForm>(); break;
-        default: Make<TDovraXYForm>(); break;
+        case 150:
+            Make<TStuhlXYForm>();
+            break;
+        case 152:
+            Make<TStuhlSeitlichForm>();
+            break;
+        case 153:
+            Make<TStuhlKreiseForm>();
+            break;
+        default:
+            Make<TDovraXYForm>();
+            break;
         }
         Open();
         EXPECT_EQ(st.MeasurementType, c.type);
@@ -258,7 +267,7 @@ TEST_F(SeatWindowTest, EachXYWindowRecordsSavesAndScoresATrial)
         EXPECT_EQ(m.Trials[0].Header->Zoom, 4);
         EXPECT_EQ(m.Trials[0].Header->SensorMask, 1);
         EXPECT_EQ(form->ui().LMDLabel11->text().toInt(), ReplayedPoints(c.type, m.Trials[0]));
-        for (const char* col : {"GERAET", "RIEGELEINSTELLUNG", "FEHLER", "SCHMERZEN", "MESSDAUER", "PAUSE"})
+        for (const char* col : { "GERAET", "RIEGELEINSTELLUNG", "FEHLER", "SCHMERZEN", "MESSDAUER", "PAUSE" })
             EXPECT_TRUE(Column(counter, col).isNull()) << col;
         form->close();
         EXPECT_EQ(st.MeasurementType, 0);
@@ -304,13 +313,13 @@ TEST_F(SeatWindowTest, CoordinationCountdownStartsAtZeroAndTheWindowClosesItself
         form->Timer1Timer();
         shown << form->ui().LMDLabel16->text();
     }
-    EXPECT_EQ(shown, (QStringList{"-2", "-1", "0"}));
+    EXPECT_EQ(shown, (QStringList { "-2", "-1", "0" }));
     EXPECT_TRUE(timers.Timer1.isActive());
     EXPECT_FALSE(form->Timer1.isActive());
     RunTicks();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(messages.messages.empty());  // no save question
-    EXPECT_EQ(st.DataStreams[0].size(), 34 * kSampleBlockSize);  // kept for the check
+    EXPECT_TRUE(messages.messages.empty()); // no save question
+    EXPECT_EQ(st.DataStreams[0].size(), 34 * kSampleBlockSize); // kept for the check
     EXPECT_EQ(st.MeasurementType, 0);
 
     // The Start button disabled at 0: the count goes on and nothing starts.
@@ -334,7 +343,7 @@ TEST_F(SeatWindowTest, ClosingDuringTheCountdownStopsIt)
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(form->Timer1.isActive());
     for (int i = 0; i < 4; ++i)
-        form->Timer1Timer();  // a tick already queued
+        form->Timer1Timer(); // a tick already queued
     EXPECT_FALSE(timers.Timer1.isActive());
     EXPECT_FALSE(sendrix.calls.contains(QStringLiteral("StartMeasurement(0)")));
     EXPECT_NE(form->ui().LMDLabel16->text(), QStringLiteral("0"));
@@ -346,14 +355,14 @@ TEST_F(SeatWindowTest, LowBatterySwitchesTheModuleOffOnce)
 {
     sendrix.addModule("SRXA0001", 1, 150);
     Make<TStuhlXYForm>();
-    Open();  // the window's first tick
+    Open(); // the window's first tick
     link->Timer2Timer(&timers.Timer2);
     link->Timer2Timer(&timers.Timer2);
     EXPECT_TRUE(messages.messages.empty());
     link->Timer2Timer(&timers.Timer2);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].text, QStringLiteral("Versorgungsspannung kritisch, System wurde ausgeschaltet."));
-    EXPECT_EQ(sendrix.modules[0].sleptSensors, std::vector<int>{0});
+    EXPECT_EQ(sendrix.modules[0].sleptSensors, std::vector<int> { 0 });
     for (int i = 0; i < 4; ++i)
         link->Timer2Timer(&timers.Timer2);
     EXPECT_EQ(messages.messages.size(), 1u);
@@ -386,7 +395,7 @@ TEST_F(SeatWindowTest, SupervisionTicksDuringTheBatteryBoxNeverStackBoxes)
         link->Timer2Timer(&timers.Timer2);
     SetMessageHandler(previous);
     EXPECT_EQ(maxDepth, 1);
-    EXPECT_EQ(shown, 2);  // once per module
+    EXPECT_EQ(shown, 2); // once per module
     EXPECT_EQ(sendrix.modules[0].sleptSensors.size(), 1u);
     EXPECT_EQ(sendrix.modules[1].sleptSensors.size(), 1u);
 }
@@ -418,13 +427,14 @@ TEST_F(SeatWindowTest, ComparisonOverlayRefusesADamagedRowAndNeverTouchesTheLive
     EXPECT_TRUE(red);
 
     // The second row damaged: a block of sensor 8 and a zoom byte of 0.
-    QByteArray daten = EncodeDatenBlob({Row(second).Trials[0].Blocks});
+    QByteArray daten = EncodeDatenBlob({ Row(second).Trials[0].Blocks });
     daten[8] = 7;
-    dm.IBDatabase1.execute(QStringLiteral("update MESSUNGEN set DATEN = ? where COUNTER = ?"), {daten, second});
+    dm.IBDatabase1.execute(QStringLiteral("update MESSUNGEN set DATEN = ? where COUNTER = ?"), { daten, second });
     pick = second;
     form->LMDLabel14Click();
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_TRUE(messages.messages[0].text.startsWith(QStringLiteral("Die Vergleichsmessung kann nicht geladen werden")));
+    EXPECT_TRUE(
+        messages.messages[0].text.startsWith(QStringLiteral("Die Vergleichsmessung kann nicht geladen werden")));
     EXPECT_EQ(st.DataStreams[1].data(), firstBlocks);
     EXPECT_EQ(st.LoadedRangeIndex[0], 4);
 
@@ -457,7 +467,7 @@ TEST_F(SeatWindowTest, DurationEditRefusesZeroAndTheHeaderKeepsTheEditsText)
     sendrix.addModule("SRXA0001");
     Make<TStuhlXYForm>();
     Open();
-    for (const char* zero : {"0", "00", ""}) {
+    for (const char* zero : { "0", "00", "" }) {
         form->ui().LMDEdit1->setText(QLatin1String(zero));
         form->LMDEdit1Change();
         EXPECT_FALSE(form->ui().GlassButton1->isEnabled()) << zero;
@@ -472,12 +482,12 @@ TEST_F(SeatWindowTest, DurationEditRefusesZeroAndTheHeaderKeepsTheEditsText)
     link->Timer2Timer(&timers.Timer2);
     EXPECT_TRUE(form->ui().GlassButton1->isEnabled());
 
-    form->ui().LMDEdit1->setText(QStringLiteral("5"));  // never left
+    form->ui().LMDEdit1->setText(QStringLiteral("5")); // never left
     form->LMDEdit1Change();
     QueueSway(sendrix.modules[0], 0, 60);
     Press();
     RunTicks();
-    EXPECT_EQ(st.DataStreams[0].size(), 34 * kSampleBlockSize);  // 2 s
+    EXPECT_EQ(st.DataStreams[0].size(), 34 * kSampleBlockSize); // 2 s
     const auto header = DecodeTrialHeader(st.HeaderStreams[0].data());
     ASSERT_TRUE(header);
     EXPECT_EQ(header->DurationSec, 5);

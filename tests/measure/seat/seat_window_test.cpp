@@ -529,3 +529,85 @@ TEST_F(SeatWindowTest, Screenshots)
     Make<TStuhlSeitlichForm>();
     shoot("seat-lateral-window.png", 1100, 250);
 }
+
+// Autostart: nothing is stored while the sway stays inside the autostart
+// circle; the trial begins with the block whose sample leaves it and runs
+// its full measuring time from there.
+TEST_F(SeatWindowTest, AutostartRecordsFromTheFirstSampleBeyondTheCircle)
+{
+    ScriptedUnit& m = sendrix.addModule("SRXA0001");
+    Make<TStuhlXYForm>();
+    Open();
+    // Plot side 740 px: the circle (3/4 of 50 % of the half side) is about
+    // 139 px, about 820 raw units at zoom 4.
+    for (int b = 0; b < 10; ++b)
+        m.queueBlocks({ MakeSampleBlock(0, 3, { { 100, 50, 0 }, { 120, 40, 0 }, { 90, 60, 0 } }) });
+    m.queueBlocks({ MakeSampleBlock(0, 3, { { 2000, 0, 0 }, { 2100, 0, 0 }, { 2200, 0, 0 } }) });
+    QueueSway(m, 0, 40, 2000, 100);
+    form->ui().GlassButton2->click();
+    EXPECT_TRUE(st.AutostartArmed);
+    for (int i = 0; i < 10; ++i) {
+        now += 50;
+        tick->Timer1Timer(&timers.Timer1);
+    }
+    EXPECT_TRUE(st.AutostartArmed);
+    EXPECT_EQ(st.DataStreams[0].size(), 0);
+    RunTicks();
+    EXPECT_FALSE(st.AutostartArmed);
+    ASSERT_GE(st.DataStreams[0].size(), kSampleBlockSize);
+    SampleBlock first;
+    std::copy_n(st.DataStreams[0].data().constData(), kSampleBlockSize, reinterpret_cast<char*>(first.bytes.data()));
+    EXPECT_EQ(first.Sample(0).X, 2000);
+    EXPECT_EQ(st.DataStreams[0].size(), 34 * kSampleBlockSize);
+}
+
+// Bezier drawing: the first curve of a line is drawn with its fourth
+// sample, the next with the seventh; nothing in between.
+TEST_F(SeatWindowTest, BezierCurvesAreDrawnEveryThirdSample)
+{
+    sendrix.addModule("SRXA0001");
+    st.ProgramSettings.Bezier = true;
+    Make<TStuhlKreiseForm>();
+    Open();
+    st.pipeline.ResetHistory[0] = true;
+    st.CurrentBlock = MakeSampleBlock(0, 1, { { 0, 0, 0 } });
+    std::vector<int> drawnAt;
+    for (int n = 1; n <= 8; ++n) {
+        const QImage before = form->ui().PaintBox1->Image();
+        st.pipeline.CurrentValues[0]
+            = TXYZ { static_cast<std::int16_t>(n * 300), static_cast<std::int16_t>(n * 200), 0 };
+        form->PaintValues();
+        if (form->ui().PaintBox1->Image() != before)
+            drawnAt.push_back(n);
+    }
+    EXPECT_EQ(drawnAt, (std::vector<int> { 4, 7 }));
+    EXPECT_EQ(st.SampleCounter, 8);
+}
+
+// Continuous mode: each full measuring time starts a new round; without
+// "save_continous" the stored blocks restart with it, with it they grow.
+TEST_F(SeatWindowTest, ContinuousModeWrapsAndKeepsOrDropsTheLaps)
+{
+    ScriptedUnit& m = sendrix.addModule("SRXA0001");
+    Make<TStuhlSeitlichForm>();
+    Open();
+    form->ui().LMDRadioButton2->setChecked(true);
+    for (const bool keep : { false, true }) {
+        st.ProgramSettings.save_continous = keep;
+        m.reads.clear();
+        QueueSway(m, 0, 80);
+        Press();
+        for (int i = 0; i < 80; ++i) {
+            now += 50;
+            tick->Timer1Timer(&timers.Timer1);
+        }
+        EXPECT_TRUE(timers.Timer1.isActive()); // only Stop ends it
+        Press();
+        EXPECT_FALSE(timers.Timer1.isActive());
+        // 80 blocks: laps of 34 blocks; the third lap has 12.
+        EXPECT_EQ(st.DataStreams[0].size(), (keep ? 80 : 12) * kSampleBlockSize) << keep;
+        const auto header = DecodeTrialHeader(st.HeaderStreams[0].data());
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->DurationSec, 2);
+    }
+}

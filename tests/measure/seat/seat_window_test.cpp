@@ -611,3 +611,32 @@ TEST_F(SeatWindowTest, ContinuousModeWrapsAndKeepsOrDropsTheLaps)
         EXPECT_EQ(header->DurationSec, 2);
     }
 }
+
+// Closing while recording is refused; a module that stops sending ends the
+// trial after two seconds, and what arrived can be saved; closing with that
+// unsaved trial asks, and "No" drops it.
+TEST_F(SeatWindowTest, DataTimeoutStopsTheTrialAndClosingAsksToSave)
+{
+    ScriptedUnit& m = sendrix.addModule("SRXB0001");
+    Make<TDovraXYForm>();
+    Open();
+    QueueSway(m, 0, 5);
+    Press();
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, QStringLiteral("Es wird gerade eine Messung durchgeführt."));
+    const int ticks = RunTicks();
+    EXPECT_FALSE(timers.Timer1.isActive());
+    EXPECT_GT(ticks, 40); // 5 ticks of data, then more than 2000 ms of silence
+    EXPECT_EQ(st.DataStreams[0].size(), 5 * kSampleBlockSize);
+    EXPECT_TRUE(form->ui().GlassButton3->isEnabled());
+
+    messages.queueAnswer(MessageAnswer::No);
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(messages.messages[1].text, QStringLiteral("Messung speichern?"));
+    EXPECT_EQ(st.DataStreams[0].size(), 0);
+    EXPECT_EQ(dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt(), 0);
+}

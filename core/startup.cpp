@@ -186,6 +186,18 @@ private:
     MessageHandler previous_;
 };
 
+// A seat or trainer window as the launch actions reach it.
+class SeatActionWindow : public ActionWindow {
+public:
+    explicit SeatActionWindow(SeatWindow& window) : window_(window) {}
+    int ShowModal() override { return window_.exec(); }
+    void SetPatientLabel(const QString& text) override { window_.SetPatientLabel(text); }
+    void DisableOverlayBox() override { window_.DisableOverlayBox(); }
+
+private:
+    SeatWindow& window_;
+};
+
 }  // namespace
 
 Tremora::~Tremora()
@@ -199,6 +211,8 @@ Tremora::~Tremora()
                                   "TExportForm", "TForm13", "TFormStavo2", "TFormStavo4", "TForm9", "TSSMForm",
                                   "TForm5", "TForm4"})
             registry.Unregister(QLatin1String(kind));
+        for (const auto& w : SeatWindows)
+            registry.Unregister(QLatin1String(w->Member().ClassName));
         if (Form1->Patients())
             Form1->Patients()->SetSheetPrinter({});
         if (Form1->Devices()) {
@@ -206,6 +220,8 @@ Tremora::~Tremora()
             Form1->Devices()->windows().Register(102, nullptr);
             for (int type : {TypeStavolinXtYt, TypeStavolin2fach, TypeStavolin4fach})
                 Form1->Devices()->windows().Register(type, nullptr);
+            for (const auto& w : SeatWindows)
+                Form1->Devices()->windows().Register(w->Member().Type, nullptr);
         }
     }
     Backup.reset();
@@ -216,6 +232,7 @@ Tremora::~Tremora()
     FormStavo4.reset();
     Form9.reset();
     SSMForm.reset();
+    SeatWindows.clear();
     Form5.reset();
     SensorSettings.reset();
     Form6.reset();
@@ -402,6 +419,23 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     devices.windows().Register(TypeStavolin2fach, t->FormStavo2.get());
     registry.RegisterFunction(QStringLiteral("TFormStavo2"),
                               [w = t->FormStavo2.get()] { return OpenMultiPlot(*w); });
+    // The seat and trainer windows: the launch action writes the patient
+    // label, empties the comparison box and shows the window modally.
+    t->seatServices.Base = services;
+    t->seatServices.Radio = &devices.sendrix();
+    t->seatServices.PickMeasurement = [form6 = t->Form6.get()] {
+        form6->setTag(0);
+        form6->exec();
+    };
+    t->SeatWindows.push_back(std::make_unique<TStuhlXYForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TStuhlSeitlichForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TStuhlKreiseForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TDovraXYForm>(t->seatServices));
+    for (const auto& w : t->SeatWindows) {
+        devices.windows().Register(w->Member().Type, w.get());
+        t->actionWindows.push_back(std::make_unique<SeatActionWindow>(*w));
+        registry.Register(QLatin1String(w->Member().ClassName), t->actionWindows.back().get());
+    }
 
     // Last: the autostart threshold ("&Autostartschwelle").
     t->Form13 = std::make_unique<TForm13>(st, &form1.LMDPNGImageList1);

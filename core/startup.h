@@ -25,6 +25,7 @@
 #include "measure/platform/tform9.h"
 #include "measure/platform/tformstavo.h"
 #include "measure/platform/tssmform.h"
+#include "measure/seat/seat_window.h"
 #include "platform/i18n/language_pack.h"
 #include "platform/media/sound_player.h"
 
@@ -94,6 +95,9 @@ public:
     std::unique_ptr<TForm9> Form9;  // the XtYt window (hidden action)
     std::unique_ptr<TFormStavo4> FormStavo4;  // the four-plot window (hidden action)
     std::unique_ptr<TFormStavo2> FormStavo2;  // the two-plot window (hidden action)
+    // The seat and trainer windows (types 150, 152, 153 and 120).
+    SeatServices seatServices;
+    std::vector<std::unique_ptr<SeatWindow>> SeatWindows;
     std::unique_ptr<TForm13> Form13;  // autostart threshold
     std::unique_ptr<TExportForm> ExportForm;  // raw CSV export
     // The report pages and the report header settings.

@@ -2712,4 +2712,138 @@ all measurement data of the chosen patients</translation>
         <translation>Please wait, the data is being imported.</translation>
     </message>
 </context>
+<context>
+    <name>SeatWindow</name>
+    <message>
+        <source>Sitzsystem XY</source>
+        <translation>Seat system XY</translation>
+    </message>
+    <message>
+        <source>Sitzsystem seitlich</source>
+        <translation>Seat system lateral</translation>
+    </message>
+    <message>
+        <source>Sitzsystem Kreise</source>
+        <translation>Seat system circles</translation>
+    </message>
+    <message>
+        <source>Dovrana/Velomir XY</source>
+        <translation>Dovrana/Velomir XY</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Es wird gerade eine Messung durchgeführt.</source>
+        <translation>A measurement is running.</translation>
+    </message>
+    <message>
+        <source>Messung speichern?</source>
+        <translation>Save measurement?</translation>
+    </message>
+    <message>
+        <source>Die Messung konnte nicht gespeichert werden: keine Datenbank.</source>
+        <translation>The measurement could not be saved: no database.</translation>
+    </message>
+    <message>
+        <source>Die Messung konnte nicht gespeichert werden: %1</source>
+        <translation>The measurement could not be saved: %1</translation>
+    </message>
+    <message>
+        <source>Die Vergleichsmessung kann nicht geladen werden: %1</source>
+        <translation>The comparison measurement cannot be loaded: %1</translation>
+    </message>
+    <message>
+        <source>Die Messung enthält keinen Messdurchgang.</source>
+        <translation>The measurement holds no trial.</translation>
+    </message>
+    <message>
+        <source>Versorgungsspannung kritisch, System wurde ausgeschaltet.</source>
+        <translation>Supply voltage critical, system has been switched off.</translation>
+    </message>
+</context>
+<context>
+    <name>SeatWindowForm</name>
+    <message>
+        <source>Sitzsystem XY</source>
+        <translation>Seat system XY</translation>
+    </message>
+    <message>
+        <source>Patient:</source>
+        <translation>Patient:</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Messdauer (sec):</source>
+        <translation>Measuring time (sec):</translation>
+    </message>
+    <message>
+        <source>Dauermessung</source>
+        <translation>Continuous measurement</translation>
+    </message>
+    <message>
+        <source>Zoomfaktor:</source>
+        <translation>Zoom factor:</translation>
+    </message>
+    <message>
+        <source>Messung</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Autostart</source>
+        <translation>Autostart</translation>
+    </message>
+    <message>
+        <source>Zeit (sec):</source>
+        <translation>Time (sec):</translation>
+    </message>
+    <message>
+        <source>Frequenz:</source>
+        <translation>Frequency:</translation>
+    </message>
+    <message>
+        <source>Amplitude:</source>
+        <translation>Amplitude:</translation>
+    </message>
+    <message>
+        <source>Koordinationsfaktor:</source>
+        <translation>Coordination factor:</translation>
+    </message>
+    <message>
+        <source>Punkte:</source>
+        <translation>Points:</translation>
+    </message>
+    <message>
+        <source>sehr gut</source>
+        <translation>very good</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Vergleich</source>
+        <translation>Comparison</translation>
+    </message>
+    <message>
+        <source>Messung laden</source>
+        <translation>Load measurement</translation>
+    </message>
+    <message>
+        <source>geladene Messung einblenden</source>
+        <translation>show loaded measurement</translation>
+    </message>
+</context>
 </TS>

@@ -26,6 +26,7 @@
 #include "core/patients/backup_windows.h"
 #include "core/patients/tform2.h"
 #include "core/picker/tform6.h"
+#include "measure/seat/seat_window.h"
 #include "core/settings/settings.h"
 #include "core/tform1.h"
 #include "evaluation/evaluation_windows.h"
@@ -39,6 +40,7 @@
 #include "ui_tform2.h"
 #include "ui_tback_rest.h"
 #include "ui_tform5.h"
+#include "ui_seat_window.h"
 
 using namespace t6;
 
@@ -478,4 +480,41 @@ TEST_F(WiringTest, DatabaseMenuOpensBackupExportAndImportAndABackupClosesThePati
     EXPECT_TRUE(QFileInfo::exists(f.tmp.path() + "/sicherung.bkp"));
     EXPECT_EQ(f.state->CurrentPatient, 0);
     EXPECT_FALSE(w.ActionByName("EditPatient")->isEnabled());
+}
+
+// The seat and trainer launch actions follow the radio modules present and
+// open their windows with the patient label and an empty comparison.
+TEST_F(WiringTest, SeatAndTrainerActionsOpenTheirWindows)
+{
+    TForm1& w = f.Form1();
+    DeviceStation& devices = *w.Devices();
+    devices.link().Timer2Timer(&devices.timers().Timer2);
+    EXPECT_FALSE(w.Actions().IsEnabled("Sitzsystem_XY"));  // no module yet
+    f.sendrix->addModule("SRXA0001");
+    f.sendrix->addModule("SRXB0001");
+    devices.link().Timer2Timer(&devices.timers().Timer2);
+    for (const char* a : {"Sitzsystem_XY", "Sitzsystem_seitlich", "Sitzsystem_Kreise", "Dovrana_XY"})
+        EXPECT_TRUE(w.Actions().IsEnabled(a)) << a;
+    Load(patient);
+    struct Case {
+        const char* action;
+        std::int32_t type;
+    };
+    for (const Case c : {Case{"Sitzsystem_XY", 150}, Case{"Sitzsystem_seitlich", 152}, Case{"Sitzsystem_Kreise", 153},
+                         Case{"Dovrana_XY", 120}}) {
+        std::int32_t typeWhileShown = 0;
+        QString patientShown;
+        WhileModal([&](QWidget* m) {
+            auto* seat = dynamic_cast<SeatWindow*>(m);
+            ASSERT_NE(seat, nullptr) << c.action;
+            typeWhileShown = f.state->MeasurementType;
+            patientShown = seat->ui().Patientname->text();
+            EXPECT_FALSE(seat->ui().LMDCheckBox1->isEnabled());
+            EXPECT_TRUE(seat->ui().GlassButton1->isEnabled());
+        });
+        EXPECT_TRUE(w.Actions().Execute(QLatin1String(c.action)));
+        EXPECT_EQ(typeWhileShown, c.type) << c.action;
+        EXPECT_EQ(patientShown, "Erika Muster");
+        EXPECT_EQ(f.state->MeasurementType, 0);
+    }
 }

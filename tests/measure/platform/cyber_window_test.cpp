@@ -309,6 +309,34 @@ TEST_F(CyberWindowTest, NeuWithACancelledPatientPickerKeepsTheTest)
     EXPECT_EQ(st.MeasurementType, 0);
 }
 
+TEST_F(CyberWindowTest, DatabaseErrorKeepsTheTestAndLeavesNothingPending)
+{
+    // A trigger refuses every insert while FAILSAVE holds a row.
+    dm.IBDatabase1.execute(QStringLiteral("create table FAILSAVE (X integer)"), {});
+    dm.IBDatabase1.execute(QStringLiteral("create exception E_FULL 'Datenträger voll'"), {});
+    dm.IBDatabase1.commitRetaining();
+    dm.IBDatabase1.execute(QStringLiteral("create trigger T_FULL for MESSUNGEN before insert as begin "
+                                          "if (exists(select 1 from FAILSAVE)) then exception E_FULL; end"),
+        {});
+    dm.IBDatabase1.execute(QStringLiteral("insert into FAILSAVE (X) values (1)"), {});
+    dm.IBDatabase1.commitRetaining();
+    Open();
+    CompleteTest();
+    Press(ui().GlassButton5);
+    ASSERT_FALSE(messages.messages.empty());
+    EXPECT_EQ(messages.messages.back().kind, MessageKind::Error);
+    EXPECT_TRUE(ui().GlassButton5->isEnabled());
+    EXPECT_FALSE(ui().GlassButton7->isEnabled());
+    EXPECT_TRUE(form->Test().TestComplete);
+    // A later commit of another writer stores nothing of the failed save.
+    dm.IBDatabase1.execute(QStringLiteral("delete from FAILSAVE"), {});
+    dm.CommitRetaining();
+    EXPECT_EQ(Rows(), 0);
+    Press(ui().GlassButton5);
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_TRUE(ui().GlassButton7->isEnabled());
+}
+
 TEST_F(CyberWindowTest, NeuDeclinedDropsTheTest)
 {
     Open();

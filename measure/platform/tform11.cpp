@@ -880,8 +880,11 @@ void TForm11::TabControl1Change()
 {
     PlacePlot();
     RepaintPreviews();
-    AcquisitionState& st = St();
-    st.pipeline.ResetHistory.fill(true);
+    // A recording trial keeps its smoothing and its measuring time: the
+    // redraw replays it on a state of its own and the live line goes on
+    // from its last point.
+    if (!Recording())
+        St().pipeline.ResetHistory.fill(true);
     PaintBox2Paint();
 }
 

@@ -462,6 +462,24 @@ TEST_F(CyberWindowTest, RadioModuleOfTheTestKind)
     EXPECT_FALSE(st.RadioDevices[0].Active) << "later radio windows do not read the test module";
 }
 
+TEST_F(CyberWindowTest, WithShowSamplesTheTenSecondsStillCountFromTheCrossing)
+{
+    st.ProgramSettings.autostart_show_samples = true;
+    Open();
+    Press(ui().GlassButton1);
+    RunPause();
+    for (int i = 0; i < 30; ++i) // quiet stance: drawn, but below the threshold
+        kabrix.station.queueBlocks({ Block(0, 100) });
+    QueueStation(120);
+    RunTicks();
+    const int blocks = static_cast<int>(st.DataStreams[1].size() / kSampleBlockSize);
+    EXPECT_GE(blocks, 100) << "the trial stores its full 10 s";
+    EXPECT_LE(blocks, 101);
+    st.AcquireChannelMask[0] = 1;
+    st.SensorMap[0] = st.SensorConfig;
+    EXPECT_EQ(st.TrialPoints[1], ReCalcStat(st.DataStreams[1].data(), LiveReCalcSettings(st)));
+}
+
 TEST_F(CyberWindowTest, DeviceWithLatchesNeedsALatchSetting)
 {
     st.ProgramSettings.StavlinSKTSettings.Geraet = QStringLiteral("Kybernetik Riegel");

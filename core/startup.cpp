@@ -208,7 +208,7 @@ Tremora::~Tremora()
     if (Form1) {
         WindowRegistry& registry = Form1->Actions().Windows();
         for (const char* kind : {"TBack_Rest", "TExportieren_Form", "TImportieren_Form", "TDruckKopfzeile",
-                                  "TExportForm", "TForm13", "TFormStavo2", "TFormStavo4", "TForm9", "TSSMForm",
+                                  "TExportForm", "TForm13", "TFormStavo2", "TFormStavo4", "TForm9", "TSSMForm", "TForm11",
                                   "TForm5", "TForm4"})
             registry.Unregister(QLatin1String(kind));
         for (const auto& w : SeatWindows)
@@ -402,6 +402,19 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     devices.windows().Register(102, t->SSMForm.get());
     registry.RegisterFunction(QStringLiteral("TSSMForm"), [ssm = t->SSMForm.get(), &form1] {
         return OpenStanceStep(*ssm, form1.PatientNameText());
+    });
+
+    // The cybernetics test ("StavoKybernetikTest"): the USB base station
+    // while it is online, else the radio modules of the test kind; its
+    // printout is the evaluation's result page of the row it stored.
+    services.Radio = &devices.sendrix();
+    services.PrintResultPage = [tr = t.get()](std::int32_t patient, std::int32_t counter) {
+        return tr->Evaluation ? tr->Evaluation->Form().PrintStoredResult(patient, counter) : QString();
+    };
+    t->Form11 = std::make_unique<TForm11>(services);
+    devices.windows().Register(TypeStavolinSKT, t->Form11.get());
+    registry.RegisterFunction(QStringLiteral("TForm11"), [form11 = t->Form11.get(), &form1] {
+        return OpenCyberTest(*form11, form1.PatientNameText());
     });
 
     // The windows of the hidden actions "Stavolin_XtYt", "Stavolin_4fach"

@@ -24,6 +24,7 @@
 #include "measure/platform/tform5.h"
 #include "measure/platform/tform9.h"
 #include "measure/platform/tformstavo.h"
+#include "measure/platform/tform11.h"
 #include "measure/platform/tssmform.h"
 #include "measure/seat/seat_window.h"
 #include "platform/i18n/language_pack.h"
@@ -92,6 +93,7 @@ public:
     MeasurementServices services;
     std::unique_ptr<TForm5> Form5;  // the platform's XY measurement
     std::unique_ptr<TSSMForm> SSMForm;  // the stance/step measurement
+    std::unique_ptr<TForm11> Form11;    // the cybernetics test
     std::unique_ptr<TForm9> Form9;  // the XtYt window (hidden action)
     std::unique_ptr<TFormStavo4> FormStavo4;  // the four-plot window (hidden action)
     std::unique_ptr<TFormStavo2> FormStavo2;  // the two-plot window (hidden action)

@@ -641,6 +641,26 @@ QString TAuswert_Form::PrintResultPage()
     return PrintToPdf(ResultDocument(QString(), canvases), svc_.State->TempDir);
 }
 
+QString TAuswert_Form::PrintStoredResult(std::int32_t patient, std::int32_t counter)
+{
+    AcquisitionState& st = *svc_.State;
+    try {
+        st.PickedPatient = patient;
+        st.SelectedMeasurement = counter;
+        EvaluationRow row;
+        std::optional<EvaluationDevice> device;
+        if (!ReadRow(row, device))
+            return QString();
+        measurement_ = LoadMeasurement(row, device, BaseConfig(), 0);
+        st.LoadedDate = ToDelphiDateTime(row.Datum);
+        selection_.Reset();
+    } catch (const fb::DatabaseError& e) {
+        ShowError(e.text());
+        return QString();
+    }
+    return PrintResultPage();
+}
+
 void TAuswert_Form::rkGlassButton2Click()
 {
     lastPrint_ = PrintResultPage();

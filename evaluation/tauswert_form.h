@@ -78,6 +78,10 @@ public:
     ReportDocument ResultDocument(const QString& pageLabel, CanvasFactory& canvases, ResultScores* scores = nullptr);
     // Prints it alone and opens it; the file, or empty after a message.
     QString PrintResultPage();
+    // Loads the stored row COUNTER `counter` of patient `patient` (as the
+    // picker would) and prints its result page; the cybernetics test's
+    // "Drucken". The file, or empty when the row is gone or after a message.
+    QString PrintStoredResult(std::int32_t patient, std::int32_t counter);
 
     // The pictures drawn for the thumbnails and the large chart (tests).
     QImage RenderChart();

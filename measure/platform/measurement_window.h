@@ -17,6 +17,7 @@ namespace t6 {
 
 class Kabrix;
 class PictureList;
+class Sendrix;
 class RegistryStore;
 class SoundPlayer;
 class TDM1;
@@ -29,6 +30,7 @@ struct MeasurementServices {
     QTimer* Timer2 = nullptr;          // supervision, 1000 ms
     QTimer* EntprellTimer = nullptr;   // the Start buttons' 500 ms debounce
     Kabrix* Station = nullptr;         // the USB base station
+    Sendrix* Radio = nullptr;          // the radio modules (the cybernetics test's radio path)
     RegistryStore* Registry = nullptr; // ProgramKey: the windows' axis values
     TDM1* Data = nullptr;              // DM1
     const PictureList* Pictures = nullptr;  // LMDPNGImageList1
@@ -56,6 +58,10 @@ struct MeasurementServices {
     std::function<void()> DSVG_Auswertung;
     // Whether the external evaluation program lies beside the program.
     std::function<bool()> DsvgProgramPresent;
+
+    // Prints the stored row COUNTER `counter` of patient `patient` through the
+    // test result page and opens it; returns the file (empty after a message).
+    std::function<QString(std::int32_t patient, std::int32_t counter)> PrintResultPage;
 
     void PauseFor(int milliseconds) const;
 };

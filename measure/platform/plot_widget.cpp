@@ -197,6 +197,12 @@ void PlotCanvas::DrawTargetFrame()
         p.drawImage(frame_.OverlayRect, frame_.Overlay);
     p.drawLine(w / 2, 0, w / 2, h);
     p.drawLine(0, h / 2, w, h / 2);
+    if (!frame_.CentreWord.isEmpty()) {
+        QFont big = f;
+        big.setPointSize(frame_.CentreWordPointSize);
+        p.setFont(big);
+        p.drawText(QRect(0, 0, w + 1, h + 1), Qt::AlignCenter, frame_.CentreWord);
+    }
     p.setPen(Qt::black);
     f.setPointSize(frame_.LabelPointSize);
     p.setFont(f);

@@ -37,6 +37,9 @@ struct PlotFrame {
     // Target: a picture stretched into OverlayRect over the background.
     QImage Overlay;
     QRect OverlayRect;
+    // A word centred on the whole picture over the background ("PAUSE"); empty: none.
+    QString CentreWord;
+    int CentreWordPointSize = 50;
 };
 
 // The replay part of a full redraw.

@@ -5,6 +5,8 @@ t6_library(t6_measure_window_logic
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/measurement_window.h
     ${CMAKE_CURRENT_LIST_DIR}/measurement_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cyber_test.h
+    ${CMAKE_CURRENT_LIST_DIR}/cyber_test.cpp
   PUBLIC_LIBS t6_measure_logic t6_acquisition t6_data t6_records t6_common Qt6::Core)
 
 t6_library(t6_measure_platform_ui
@@ -29,4 +31,7 @@ t6_library(t6_measure_platform_ui
     ${CMAKE_CURRENT_LIST_DIR}/tformstavo.h
     ${CMAKE_CURRENT_LIST_DIR}/tformstavo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tformstavo.ui
+    ${CMAKE_CURRENT_LIST_DIR}/tform11.h
+    ${CMAKE_CURRENT_LIST_DIR}/tform11.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tform11.ui
   PUBLIC_LIBS t6_measure_window_logic t6_settings t6_registry t6_media Qt6::Widgets)

@@ -2846,4 +2846,155 @@ all measurement data of the chosen patients</translation>
         <translation>show loaded measurement</translation>
     </message>
 </context>
+<context>
+    <name>TForm11</name>
+    <message>
+        <source>StavoKybernetikTest</source>
+        <translation>Cybernetics test</translation>
+    </message>
+    <message>
+        <source>Teilmessungen
+links</source>
+        <translation>Trials
+left</translation>
+    </message>
+    <message>
+        <source>Teilmessungen
+rechts</source>
+        <translation>Trials
+right</translation>
+    </message>
+    <message>
+        <source>Geräteauswahl</source>
+        <translation>Device selection</translation>
+    </message>
+    <message>
+        <source>Einstellung Stavolin</source>
+        <translation>Stavolin setting</translation>
+    </message>
+    <message>
+        <source>Beide Riegel offen</source>
+        <translation>Both latches open</translation>
+    </message>
+    <message>
+        <source>Ein Riegel geschlossen</source>
+        <translation>One latch closed</translation>
+    </message>
+    <message>
+        <source>Beide Riegel geschlossen</source>
+        <translation>Both latches closed</translation>
+    </message>
+    <message>
+        <source>Messung</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Neu</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Zeit (sec):</source>
+        <translation>Time (sec):</translation>
+    </message>
+    <message>
+        <source>Fehler</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Gesamtfortschritt:</source>
+        <translation>Overall progress:</translation>
+    </message>
+    <message>
+        <source>Stabilität rechts:</source>
+        <translation>Stability right:</translation>
+    </message>
+    <message>
+        <source>Stabilität links:</source>
+        <translation>Stability left:</translation>
+    </message>
+    <message>
+        <source>Stabilität gesamt:</source>
+        <translation>Stability overall:</translation>
+    </message>
+    <message>
+        <source>Stabilität</source>
+        <translation>Stability</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Drucken</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Patient:</source>
+        <translation>Patient:</translation>
+    </message>
+    <message>
+        <source>Schmerzen nach NRS:</source>
+        <translation>Pain (NRS):</translation>
+    </message>
+    <message>
+        <source>Zielgrafik</source>
+        <translation>Target graph</translation>
+    </message>
+    <message>
+        <source>Zeitgrafik</source>
+        <translation>Time graph</translation>
+    </message>
+    <message>
+        <source>Nächste Messung: rechts</source>
+        <translation>Next trial: right</translation>
+    </message>
+    <message>
+        <source>Nächste Messung: links</source>
+        <translation>Next trial: left</translation>
+    </message>
+    <message>
+        <source>Einbeinstand rechts</source>
+        <translation>One-leg stance right</translation>
+    </message>
+    <message>
+        <source>Einbeinstand links</source>
+        <translation>One-leg stance left</translation>
+    </message>
+    <message>
+        <source>Teilmessung %1</source>
+        <translation>Trial %1</translation>
+    </message>
+    <message>
+        <source>Batterie</source>
+        <translation>Battery</translation>
+    </message>
+    <message>
+        <source>RFKanal</source>
+        <translation>RF channel</translation>
+    </message>
+    <message>
+        <source>Es wird gerade eine Messung durchgeführt.</source>
+        <translation>A measurement is in progress.</translation>
+    </message>
+    <message>
+        <source>Messung speichern?</source>
+        <translation>Save the measurement?</translation>
+    </message>
+    <message>
+        <source>Die Messung konnte nicht gespeichert werden: keine Datenbank.</source>
+        <translation>The measurement could not be saved: no database.</translation>
+    </message>
+    <message>
+        <source>Die Messung konnte nicht gespeichert werden: %1</source>
+        <translation>The measurement could not be saved: %1</translation>
+    </message>
+</context>
 </TS>

@@ -272,6 +272,21 @@ TEST_F(EvaluationWindowTest, EmptyTrialOnScreenAndOnThePrintedPage)
     EXPECT_EQ(rtest::Info(pdf).value("Author"), "Tremora PDF Generator");
 }
 
+// The cybernetics test's "Drucken": the row it stored, by its counter,
+// also when a newer row of another kind exists.
+TEST_F(EvaluationWindowTest, PrintStoredResultPrintsTheRowOfItsCounter)
+{
+    rtest::OpenerSpy opener;
+    const int cyber = AddRow(103, Blobs(Trials({ 900, 1100, 1300, 1500, 1700, 1900 })));
+    AddRow(100, Blobs(Trials({ 1200, 3000 })));
+    const QString pdf = form->PrintStoredResult(5, cyber);
+    ASSERT_FALSE(pdf.isEmpty());
+    const QString all = rtest::Run("pdftotext", { pdf, "-" });
+    EXPECT_TRUE(all.contains("StavoKybernetikTest"));
+    EXPECT_FALSE(all.contains("2D-Messung"));
+    EXPECT_TRUE(form->PrintStoredResult(6, cyber).isEmpty()) << "a row of another patient is not printed";
+}
+
 TEST_F(EvaluationWindowTest, DamagedRecordsOpenWithTheirRowAndAMessage)
 {
     QByteArray shortHeader = Header(3).left(20);

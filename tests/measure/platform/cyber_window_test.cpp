@@ -1,0 +1,529 @@
+// The cybernetics-test window end to end on the offscreen platform: the
+// scripted base station (or a scripted radio module of the test kind)
+// delivers every trial through the acquisition tick on a fake clock, the
+// pauses count by the supervision tick, and the stored row is read back
+// from a real embedded database.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
+
+#include <cmath>
+#include <deque>
+#include <memory>
+
+#include "core/acquisition/acquisition_tick.h"
+#include "core/acquisition/device_timers.h"
+#include "core/data/tdm1.h"
+#include "core/records/type_codes.h"
+#include "measure/platform/cyber_test.h"
+#include "measure/platform/measurement_record.h"
+#include "measure/platform/measurement_row_tdm1.h"
+#include "measure/platform/tform11.h"
+#include "platform/common/tick_count.h"
+#include "platform/devices/scripted_devices.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/script.h"
+#include "platform/media/picture_list.h"
+#include "platform/media/sound_player.h"
+#include "platform/registry/registry_store.h"
+#include "test_database.h"
+#include "test_support.h"
+#include "ui_tform11.h"
+
+using namespace t6;
+
+namespace {
+
+class CyberWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetTickSource([this] { return now; });
+        const t6test::SchemaDatabase created = t6test::CreateSchemaDatabase(tmp.path());
+        {
+            fb::Database init;
+            init.connect(created.connection);
+            fb::RunScript(init, QStringLiteral(R"(
+                insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, SKT) values (30001, 'Kybernetik Platte', 0, 0, 1);
+                insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, SKT) values (30002, 'Kybernetik Riegel', 0, 1, 1);
+                insert into PATIENTEN (COUNTER, NAME, VORNAME) values (5, 'Muster', 'Erika');
+                commit;)"));
+            init.disconnect();
+        }
+        ASSERT_TRUE(dm.DataModuleCreate(created.folders, created.connection));
+        TSettings& s = st.ProgramSettings;
+        s.smoothing_count = 3;
+        s.SamplerateIndex = 4; // 50 Hz
+        s.stat_schwelle = 150;
+        s.autostart_schwelle = 50;
+        s.StavlinSKTSettings.Geraet = QStringLiteral("Kybernetik Platte");
+        s.StavlinSKTSettings.Riegel = -1;
+        st.SampleRateHz[0] = 50;
+        st.DEVOnline = true;
+        kabrix.station.open = true;
+        st.WiredSensorCount = 1;
+        st.CurrentPatient = 5;
+
+        services.State = &st;
+        services.Timer1 = &timers.Timer1;
+        services.Timer2 = &timers.Timer2;
+        services.EntprellTimer = &timers.Entprell_Timer;
+        services.Station = &kabrix;
+        services.Radio = &sendrix;
+        services.Registry = &store;
+        services.Data = &dm;
+        services.Pictures = &pictures;
+        services.Sounds = &sounds;
+        services.Patientname = [] { return QStringLiteral("Erika Muster"); };
+        services.AfterSave = [this] { ++afterSaves; };
+        services.Pause = [](int) {};
+        services.OeffnePatient = [this] { ++pickerShown; };
+        services.PrintResultPage = [this](std::int32_t patient, std::int32_t counter) {
+            printed.push_back({ patient, counter });
+            return QStringLiteral("/tmp/print.pdf");
+        };
+        QByteArray wave("RIFF");
+        wave.append(QByteArray::fromHex("24000000"));
+        wave.append("WAVE");
+        wave.append(QByteArray(32, '\0'));
+        sounds.setSounds(std::vector<QByteArray>(6, wave), nullptr);
+        tick = std::make_unique<AcquisitionTick>(st, kabrix, sendrix, windows, timers.Timer1, timers.Entprell_Timer);
+        Make();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetTickSource({});
+    }
+    void Make()
+    {
+        form = std::make_unique<TForm11>(services, [this] {
+            const int k = draws.empty() ? 0 : draws.front();
+            if (!draws.empty())
+                draws.pop_front();
+            return k;
+        });
+        windows.Register(TypeStavolinSKT, form.get());
+        form->resize(1020, 768);
+    }
+    void Open()
+    {
+        st.MeasurementType = TypeStavolinSKT;
+        form->show();
+        Second();
+        tick->Entprell_TimerTimer();
+    }
+    Ui::TForm11& ui() { return form->ui(); }
+
+    SampleBlock Block(int ch = 0, double amp = 4000)
+    {
+        SampleBlock block;
+        block.bytes[0] = static_cast<std::uint8_t>(ch);
+        block.bytes[5] = 5;
+        block.bytes[6] = 150;
+        for (int i = 0; i < 5; ++i) {
+            const double t = (sampleNo++) * 0.02;
+            block.setSample(i,
+                TXYZ { static_cast<std::int16_t>(amp * std::sin(t * 5.0)),
+                    static_cast<std::int16_t>(amp * 0.6 * std::cos(t * 3.0)), 16384 });
+        }
+        return block;
+    }
+    void QueueStation(int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+            kabrix.station.queueBlocks({ Block() });
+    }
+    void Tick()
+    {
+        now += 50;
+        tick->Timer1Timer(&timers.Timer1);
+    }
+    void RunTicks(int max = 2000)
+    {
+        for (int n = 0; timers.Timer1.isActive() && n < max; ++n)
+            Tick();
+    }
+    // One supervision second.
+    void Second()
+    {
+        now += 1000;
+        form->Timer2Proc(&timers.Timer2);
+    }
+    // Counts the pause down until the trial starts.
+    void RunPause()
+    {
+        for (int i = 0; i < 12 && !timers.Timer1.isActive(); ++i)
+            Second();
+        ASSERT_TRUE(timers.Timer1.isActive());
+    }
+    void Press(QPushButton* b)
+    {
+        ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        b->click();
+        tick->Entprell_TimerTimer();
+    }
+    // Start, then 20 trials of 120 blocks each (the first blocks cross the threshold).
+    void CompleteTest()
+    {
+        Press(ui().GlassButton1);
+        for (int trial = 1; trial <= 20; ++trial) {
+            RunPause();
+            order.push_back(st.TrialIndex);
+            QueueStation(120);
+            RunTicks();
+            kabrix.station.reads.clear();
+        }
+    }
+    int Rows() { return dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt(); }
+
+    std::uint32_t now = 100000;
+    int sampleNo = 0;
+    int afterSaves = 0;
+    int pickerShown = 0;
+    std::deque<int> draws;
+    std::vector<int> order;
+    std::vector<std::pair<int, int>> printed;
+    t6test::TempDir tmp;
+    t6test::MessageRecorder messages;
+    TDM1 dm;
+    AcquisitionState st;
+    RegistryStore store { QString::fromLatin1(ProgramKey), tmp.file("Tremora6.reg") };
+    ScriptedKabrix kabrix;
+    ScriptedSendrix sendrix;
+    MeasurementWindows windows;
+    DeviceTimers timers;
+    std::unique_ptr<AcquisitionTick> tick;
+    PictureList pictures;
+    FakeSoundPlayer sounds;
+    MeasurementServices services;
+    std::unique_ptr<TForm11> form;
+};
+
+TEST_F(CyberWindowTest, FullTestStoresTwentySlotsAndPrintsTheStoredRow)
+{
+    draws.assign(30, 0); // every draw right: order 5, 7, .., 19, then the left ones
+    Open();
+    EXPECT_TRUE(ui().GlassButton1->isEnabled());
+    EXPECT_FALSE(ui().LMDGroupBox2->isHidden());
+    CompleteTest();
+    const std::vector<int> expect { 1, 2, 3, 4, 5, 7, 9, 11, 13, 15, 17, 19, 6, 8, 10, 12, 14, 16, 18, 20 };
+    EXPECT_EQ(order, expect);
+    EXPECT_TRUE(form->Test().TestComplete);
+    EXPECT_EQ(ui().GlassButton1->text(), QStringLiteral("Neu"));
+    EXPECT_TRUE(ui().GlassButton5->isEnabled());
+    EXPECT_FALSE(ui().GlassButton2->isEnabled()) << "the 20th trial cannot be taken back";
+    EXPECT_FALSE(ui().GlassButton7->isEnabled());
+    EXPECT_EQ(ui().VistaProBar3->value(), 20);
+    EXPECT_EQ(ui().Fortschritt->text(), QStringLiteral("rechts: 10/10 | links: 10/10 | Fehler: 0"));
+    EXPECT_FALSE(ui().MW->text().isEmpty());
+    ASSERT_FALSE(sounds.played.empty());
+    EXPECT_EQ(sounds.played.back(), kSoundRunEnd);
+    EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), kSoundNextRight), 10);
+    EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), kSoundNextLeft), 10);
+
+    // Every trial holds its 10 s from the crossing, and its score is the
+    // rescoring of what was stored.
+    for (int s = 1; s <= 20; ++s) {
+        const int blocks = static_cast<int>(st.DataStreams[s].size() / kSampleBlockSize);
+        EXPECT_GE(blocks, 100) << s;
+        EXPECT_LE(blocks, 102) << s;
+        st.AcquireChannelMask[0] = 1;
+        st.SensorMap[0] = st.SensorConfig;
+        EXPECT_EQ(st.TrialPoints[s], ReCalcStat(st.DataStreams[s].data(), LiveReCalcSettings(st))) << s;
+        EXPECT_LT(st.TrialPoints[s], 1000) << s;
+    }
+
+    Press(ui().GlassButton5);
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(afterSaves, 1);
+    EXPECT_FALSE(ui().GlassButton5->isEnabled());
+    ASSERT_TRUE(ui().GlassButton7->isEnabled());
+    Dataset& m = dm.Messungen;
+    m.setSql(QStringLiteral("select * from MESSUNGEN"));
+    m.open();
+    m.first();
+    EXPECT_EQ(m.field(QStringLiteral("TYP")).toInt(), 103);
+    EXPECT_EQ(m.field(QStringLiteral("GERAET")).toInt(), 30001);
+    EXPECT_EQ(m.field(QStringLiteral("FEHLER")).toInt(), 0);
+    EXPECT_TRUE(m.field(QStringLiteral("MESSDAUER")).isNull());
+    const int counter = m.field(QStringLiteral("COUNTER")).toInt();
+    const StoredMeasurementResult read = ReadCurrentMeasurement(m);
+    ASSERT_TRUE(read.ok()) << read.Error.toStdString();
+    ASSERT_EQ(read.Measurement->TrialCount(), 20);
+    for (int s = 1; s <= 20; ++s)
+        EXPECT_EQ(read.Measurement->Trials[s - 1].Blocks, st.DataStreams[s].data()) << s;
+
+    // A newer row stored elsewhere does not change what is printed.
+    dm.IBDatabase1.execute(QStringLiteral("insert into MESSUNGEN (COUNTER, DATUM, PATIENT, TYP) values (?, ?, ?, ?)"),
+        { counter + 100, QDateTime::currentDateTime().addDays(1), 5, 100 });
+    dm.IBDatabase1.commitRetaining();
+    Press(ui().GlassButton7);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0], std::make_pair(5, counter));
+
+    // After a preview click the plot shows that slot.
+    form->Vorschau2Click(7);
+    EXPECT_EQ(ui().LMDLabel14->text(), QStringLiteral("Teilmessung 7"));
+    EXPECT_EQ(form->Test().SelectedTrial, 7);
+
+    // "Neu" after storing clears the test and disables "Drucken".
+    Second();
+    Press(ui().GlassButton1);
+    EXPECT_FALSE(form->Test().TestComplete);
+    EXPECT_FALSE(ui().GlassButton7->isEnabled());
+    EXPECT_EQ(st.DataStreams[7].size(), 0);
+    EXPECT_EQ(ui().GlassButton1->text(), QStringLiteral("Start"));
+}
+
+TEST_F(CyberWindowTest, NeuWithACancelledPatientPickerKeepsTheTest)
+{
+    Open();
+    CompleteTest();
+    st.CurrentPatient = 0;
+    messages.queueAnswer(MessageAnswer::Yes);
+    Second(); // the supervision tick enables "Neu"
+    Press(ui().GlassButton1); // "Neu": store? Yes, and no patient is chosen
+    EXPECT_EQ(pickerShown, 1);
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_TRUE(form->Test().TestComplete);
+    EXPECT_TRUE(ui().GlassButton5->isEnabled());
+    EXPECT_EQ(ui().GlassButton1->text(), QStringLiteral("Neu"));
+    for (int s = 1; s <= 20; ++s)
+        EXPECT_GT(st.DataStreams[s].size(), 0) << s;
+    // Closing asks again and stays open; with a patient the test is stored.
+    messages.queueAnswer(MessageAnswer::Yes);
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    st.CurrentPatient = 5;
+    messages.queueAnswer(MessageAnswer::Yes);
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(st.MeasurementType, 0);
+}
+
+TEST_F(CyberWindowTest, DatabaseErrorKeepsTheTestAndLeavesNothingPending)
+{
+    // A trigger refuses every insert while FAILSAVE holds a row.
+    dm.IBDatabase1.execute(QStringLiteral("create table FAILSAVE (X integer)"), {});
+    dm.IBDatabase1.execute(QStringLiteral("create exception E_FULL 'Datenträger voll'"), {});
+    dm.IBDatabase1.commitRetaining();
+    dm.IBDatabase1.execute(QStringLiteral("create trigger T_FULL for MESSUNGEN before insert as begin "
+                                          "if (exists(select 1 from FAILSAVE)) then exception E_FULL; end"),
+        {});
+    dm.IBDatabase1.execute(QStringLiteral("insert into FAILSAVE (X) values (1)"), {});
+    dm.IBDatabase1.commitRetaining();
+    Open();
+    CompleteTest();
+    Press(ui().GlassButton5);
+    ASSERT_FALSE(messages.messages.empty());
+    EXPECT_EQ(messages.messages.back().kind, MessageKind::Error);
+    EXPECT_TRUE(ui().GlassButton5->isEnabled());
+    EXPECT_FALSE(ui().GlassButton7->isEnabled());
+    EXPECT_TRUE(form->Test().TestComplete);
+    // A later commit of another writer stores nothing of the failed save.
+    dm.IBDatabase1.execute(QStringLiteral("delete from FAILSAVE"), {});
+    dm.CommitRetaining();
+    EXPECT_EQ(Rows(), 0);
+    Press(ui().GlassButton5);
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_TRUE(ui().GlassButton7->isEnabled());
+}
+
+TEST_F(CyberWindowTest, NeuDeclinedDropsTheTest)
+{
+    Open();
+    CompleteTest();
+    messages.queueAnswer(MessageAnswer::No);
+    Second();
+    Press(ui().GlassButton1);
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_FALSE(form->Test().TestComplete);
+    EXPECT_FALSE(ui().GlassButton5->isEnabled());
+    for (int s = 1; s <= 20; ++s)
+        EXPECT_EQ(st.TrialPoints[s], 1000);
+}
+
+TEST_F(CyberWindowTest, StationLostInAPauseEndsTheArmedTrialByTheTimeout)
+{
+    Open();
+    Press(ui().GlassButton1);
+    RunPause();
+    QueueStation(120);
+    RunTicks();
+    ASSERT_EQ(form->Test().LeftTrialCount, 1);
+    // Unplugged in the pause: the device link takes the station offline.
+    kabrix.disappear();
+    st.DEVOnline = false;
+    st.WiredSensorCount = 0;
+    Second();
+    EXPECT_TRUE(ui().GlassButton1->isEnabled()) << "Stop stays usable";
+    RunPause();
+    EXPECT_EQ(form->Test().Phase(), CyberPhase::Armed);
+    for (int i = 0; i < 60 && timers.Timer1.isActive(); ++i)
+        Tick();
+    EXPECT_FALSE(timers.Timer1.isActive()) << "the 2000 ms time-out ends the trial";
+    EXPECT_EQ(form->Test().Phase(), CyberPhase::Pause);
+    EXPECT_EQ(form->Test().LeftScoreCount, 0) << "no block stored, no score";
+    EXPECT_EQ(st.TrialIndex, 2);
+    EXPECT_EQ(st.TrialPoints[2], 1000);
+    Second();
+    ASSERT_TRUE(ui().GlassButton1->isEnabled());
+    Press(ui().GlassButton1); // Stop
+    EXPECT_FALSE(form->Test().TestRunning);
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(CyberWindowTest, FehlerFollowsTheTabAndDiscardsTheRunningTrial)
+{
+    Open();
+    Press(ui().GlassButton1);
+    RunPause();
+    EXPECT_FALSE(ui().GlassButton2->isEnabled());
+    QueueStation(10);
+    for (int i = 0; i < 3; ++i)
+        Tick();
+    ASSERT_EQ(form->Test().Phase(), CyberPhase::Measuring);
+    EXPECT_TRUE(ui().GlassButton2->isEnabled()) << "the target tab enables Fehler at the crossing";
+    form->close();
+    EXPECT_TRUE(form->isVisible()) << "closing is refused while the test runs";
+    Press(ui().GlassButton2);
+    EXPECT_FALSE(timers.Timer1.isActive());
+    EXPECT_EQ(form->Test().TestErrorCount, 1);
+    EXPECT_EQ(st.TrialIndex, 1);
+    EXPECT_EQ(ui().Fortschritt->text(), QStringLiteral("rechts: 0/10 | links: 0/10 | Fehler: 1"));
+    kabrix.station.reads.clear();
+
+    // On the time tab the crossing needs twice the sway and leaves Fehler disabled.
+    ui().TabControl1->setCurrentIndex(1);
+    RunPause();
+    QueueStation(30);
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    EXPECT_EQ(form->Test().Phase(), CyberPhase::Measuring);
+    EXPECT_FALSE(ui().GlassButton2->isEnabled());
+}
+
+TEST_F(CyberWindowTest, RadioModuleOfTheTestKind)
+{
+    st.DEVOnline = false;
+    kabrix.station.open = false;
+    st.WiredSensorCount = 0;
+    st.CyberTestDevicePresent = true;
+    st.RadioDeviceCount = 2;
+    sendrix.addModule("TREDSIM1");
+    sendrix.addModule("TREASIM2");
+    sendrix.modules[0].open = true;
+    ScriptedUnit& module = sendrix.modules[0];
+    st.RadioDevices[0].Typ = 'D';
+    st.RadioDevices[0].Online = true;
+    st.RadioDevices[0].Battery = 200;
+    st.RadioDevices[0].SN_FUNK = QStringLiteral("F-1");
+    st.RadioDevices[1].Typ = 'A';
+    st.RadioDevices[1].Online = true;
+    st.RadioDevices[1].Active = true;
+    Open();
+    EXPECT_TRUE(st.RadioDevices[0].Active);
+    EXPECT_FALSE(st.RadioDevices[1].Active) << "modules of other kinds are not read";
+    EXPECT_TRUE(ui().GlassButton1->isEnabled());
+    EXPECT_TRUE(ui().Sensoren->Icon(1)->isEnabled());
+    Press(ui().GlassButton1);
+    RunPause();
+    EXPECT_TRUE(module.measuring);
+    for (int i = 0; i < 250; ++i)
+        module.queueBlocks({ Block() });
+    RunTicks();
+    EXPECT_FALSE(module.measuring);
+    EXPECT_GT(st.DataStreams[1].size(), 0);
+    EXPECT_EQ(form->Test().RightScoreCount, 1);
+
+    // The module is lost in the pause: the next trial ends by the time-out.
+    st.RadioDevices[0].Online = false;
+    Second();
+    EXPECT_FALSE(st.RadioDevices[0].Active);
+    EXPECT_TRUE(ui().GlassButton1->isEnabled()) << "Stop stays usable";
+    RunPause();
+    for (int i = 0; i < 50 && timers.Timer1.isActive(); ++i)
+        Tick();
+    EXPECT_FALSE(timers.Timer1.isActive());
+    Press(ui().GlassButton1);
+    st.RadioDevices[0].Online = true;
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(st.MeasurementType, 0);
+    EXPECT_FALSE(st.RadioDevices[0].Active) << "later radio windows do not read the test module";
+}
+
+TEST_F(CyberWindowTest, WithShowSamplesTheTenSecondsStillCountFromTheCrossing)
+{
+    st.ProgramSettings.autostart_show_samples = true;
+    Open();
+    Press(ui().GlassButton1);
+    RunPause();
+    for (int i = 0; i < 30; ++i) // quiet stance: drawn, but below the threshold
+        kabrix.station.queueBlocks({ Block(0, 100) });
+    QueueStation(120);
+    RunTicks();
+    const int blocks = static_cast<int>(st.DataStreams[1].size() / kSampleBlockSize);
+    EXPECT_GE(blocks, 100) << "the trial stores its full 10 s";
+    EXPECT_LE(blocks, 101);
+    st.AcquireChannelMask[0] = 1;
+    st.SensorMap[0] = st.SensorConfig;
+    EXPECT_EQ(st.TrialPoints[1], ReCalcStat(st.DataStreams[1].data(), LiveReCalcSettings(st)));
+}
+
+TEST_F(CyberWindowTest, DeviceWithLatchesNeedsALatchSetting)
+{
+    st.ProgramSettings.StavlinSKTSettings.Geraet = QStringLiteral("Kybernetik Riegel");
+    Open();
+    EXPECT_TRUE(ui().LMDGroupBox2->isHidden());
+    ui().LMDComboBoxExt2->setCurrentIndex(1);
+    EXPECT_FALSE(ui().LMDGroupBox2->isHidden());
+    EXPECT_EQ(st.ProgramSettings.StavlinSKTSettings.Riegel, 1);
+}
+
+// Under xvfb-run with T6_SCREENSHOT=<file.png> (and QT_QPA_PLATFORM=xcb):
+// the pause before a trial and (with T6_SCREENSHOT2) a measuring trial.
+TEST_F(CyberWindowTest, Screenshot)
+{
+    const QString file = qEnvironmentVariable("T6_SCREENSHOT");
+    if (file.isEmpty())
+        GTEST_SKIP() << "T6_SCREENSHOT not set";
+    QString error;
+    ASSERT_TRUE(pictures.load(QStringLiteral(T6_BINARY_DIR "/bin/Tremora.pnl"), &error)) << error.toStdString();
+    Make();
+    draws.assign(30, 0);
+    Open();
+    Press(ui().GlassButton1);
+    for (int trial = 1; trial <= 6; ++trial) {
+        RunPause();
+        QueueStation(120);
+        RunTicks();
+        kabrix.station.reads.clear();
+    }
+    for (int i = 0; i < 5; ++i)
+        Second();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(form->grab().save(file));
+    const QString file2 = qEnvironmentVariable("T6_SCREENSHOT2");
+    if (file2.isEmpty())
+        return;
+    RunPause();
+    QueueStation(120);
+    for (int i = 0; i < 60; ++i)
+        Tick();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(form->grab().save(file2));
+}
+
+} // namespace

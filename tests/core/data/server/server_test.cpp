@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -280,6 +281,39 @@ TEST_F(ServerTest, ServerStoppedDuringASaveLeavesNoTornRow)
     const std::set<int>& k = seen.at("K");
     ASSERT_GE(k.size(), 3u);
     EXPECT_EQ(*k.rbegin(), int(k.size()) - 1) << "rows saved in order, none missing in between";
+}
+
+// A backup of the server's database lands in a file of this workstation and
+// a restore from that file makes the same database on the server again.
+TEST_F(ServerTest, BackupThroughTheServerWritesALocalFileThatRestores)
+{
+    const QString local = tmp.file("sicherung.gbk");
+    {
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        AddPatient(dm, "Gesichert");
+        int polls = 0;
+        dm.BackupTo(local, [&] { ++polls; });
+        EXPECT_GT(polls, 0);
+    }
+    ASSERT_GT(QFileInfo(local).size(), 0);
+    EXPECT_EQ(QFileInfo(local).permissions() & (QFile::ReadOther | QFile::WriteOther), 0);
+
+    const t6::fb::ConnectionParams copy = server->params(folders.databaseDir + "Kopie.gdb");
+    t6::fb::RestoreDatabaseFromLocalFile(copy, local);
+    t6::fb::Database db;
+    db.connect(copy);
+    EXPECT_EQ(db.queryValue("select NAME from PATIENTEN").toString(), "Gesichert");
+    db.disconnect();
+
+    // Without replace an existing database stays as it is.
+    EXPECT_THROW(t6::fb::RestoreDatabaseFromLocalFile(copy, local), DatabaseError);
+
+    // A backup that fails leaves no file behind.
+    const QString broken = tmp.file("kaputt.gbk");
+    EXPECT_THROW(
+        t6::fb::BackupDatabaseToLocalFile(server->params(folders.databaseDir + "Fehlt.gdb"), broken), DatabaseError);
+    EXPECT_FALSE(QFileInfo::exists(broken));
 }
 
 } // namespace

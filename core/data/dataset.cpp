@@ -264,14 +264,18 @@ QVariant Dataset::ReadRowVersion()
 {
     static const QRegularExpression select(QStringLiteral("^\\s*select\\s"), QRegularExpression::CaseInsensitiveOption);
     if (update_.refresh.isEmpty() || !select.match(update_.refresh).hasMatch()
-        || !update_.modify.contains(QLatin1String(":OLD_COUNTER"), Qt::CaseInsensitive))
+        || !update_.modify.trimmed().endsWith(QLatin1String("where COUNTER = :OLD_COUNTER"), Qt::CaseInsensitive))
         return {};
     QStringList names;
     const QString sql = ToPositionalParams(
         QString(update_.refresh).replace(select, QStringLiteral("select RDB$RECORD_VERSION, ")), &names);
     QVariantList values;
-    for (const QString& n : names)
-        values.append(original_[size_t(requireField(n))]);
+    for (const QString& n : names) {
+        const int f = fieldIndex(n);
+        if (f < 0)
+            return {}; // a query of its own without the key: not checked
+        values.append(original_[f]);
+    }
     const fb::ResultSet now = db_.query(sql, values, fb::Blobs::Defer);
     if (now.rows.size() != 1)
         return kStaleRow;

@@ -53,13 +53,18 @@ bool StartDsvgAuswertung(const QString& programFolder, const QString& params, co
 
 bool DsvgAuswertungAvailable(TDM1& dm, const QString& programFolder)
 {
-    dm.IBQuery1.close();
-    dm.IBQuery1.setSql(QStringLiteral("Select count(*) from Messungen where Typ = 102"));
-    dm.IBQuery1.open();
-    const int count = dm.IBQuery1.field(QStringLiteral("Count")).toInt();
-    dm.IBQuery1.close();
+    // Without the external program there is nothing to ask the database.
     const QFileInfo program(DsvgProgramPath(programFolder));
-    return count >= 1 && program.isFile() && program.isExecutable();
+    if (!program.isFile() || !program.isExecutable())
+        return false;
+    // "At least one stance/step measurement": the first one found answers,
+    // rather than counting every row of a large table.
+    dm.IBQuery1.close();
+    dm.IBQuery1.setSql(QStringLiteral("Select first 1 1 as Found from Messungen where Typ = 102"));
+    dm.IBQuery1.open();
+    const bool found = !dm.IBQuery1.isEmpty();
+    dm.IBQuery1.close();
+    return found;
 }
 
 bool CountRecyclers(TDM1& dm)

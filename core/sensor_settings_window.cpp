@@ -11,9 +11,11 @@ SensorSettingsWindow::SensorSettingsWindow(AcquisitionState& state, Sendrix& sen
 
 SensorSettingsWindow::~SensorSettingsWindow() = default;
 
-void SensorSettingsWindow::Open(const QString& deviceName)
+void SensorSettingsWindow::Open(const QString& deviceName) { OpenWithPlaces({deviceName}); }
+
+void SensorSettingsWindow::OpenWithPlaces(const QStringList& places)
 {
-    dialog_->SetPlaceItems({deviceName});
+    dialog_->SetPlaceItems(places);
     dialog_->exec();
 }
 

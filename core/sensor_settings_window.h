@@ -4,6 +4,7 @@
 // file because the dialog's header and the measurement windows' headers each
 // define a type of the same name and cannot be included together.
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -24,6 +25,8 @@ public:
     // Fills LMDComboBox9 .. LMDComboBox12 with deviceName and shows the
     // dialog modally.
     void Open(const QString& deviceName);
+    // The same with one item per plot place (item i selects Slot i).
+    void OpenWithPlaces(const QStringList& places);
     QDialog* Dialog() const;
 
 private:

@@ -1,5 +1,8 @@
 #include "core/startup.h"
 
+#include "core/bench_start.h"
+#include "evaluation/evaluation_windows.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -19,6 +22,7 @@
 #include <unistd.h>
 
 #include "core/actions/dialog_window.h"
+#include "core/patients/backup_windows.h"
 #include "core/patients/tform2.h"
 #include "core/records/acquisition_state.h"
 #include "platform/common/messages.h"
@@ -182,6 +186,18 @@ private:
     MessageHandler previous_;
 };
 
+// A seat or trainer window as the launch actions reach it.
+class SeatActionWindow : public ActionWindow {
+public:
+    explicit SeatActionWindow(SeatWindow& window) : window_(window) {}
+    int ShowModal() override { return window_.exec(); }
+    void SetPatientLabel(const QString& text) override { window_.SetPatientLabel(text); }
+    void DisableOverlayBox() override { window_.DisableOverlayBox(); }
+
+private:
+    SeatWindow& window_;
+};
+
 }  // namespace
 
 Tremora::~Tremora()
@@ -191,19 +207,32 @@ Tremora::~Tremora()
     // windows before they go.
     if (Form1) {
         WindowRegistry& registry = Form1->Actions().Windows();
-        for (const char* kind : {"TDruckKopfzeile", "TExportForm", "TForm13", "TSSMForm", "TForm5", "TForm4"})
+        for (const char* kind : {"TBack_Rest", "TExportieren_Form", "TImportieren_Form", "TDruckKopfzeile",
+                                  "TExportForm", "TForm13", "TFormStavo2", "TFormStavo4", "TForm9", "TSSMForm",
+                                  "TForm5", "TForm4"})
             registry.Unregister(QLatin1String(kind));
+        for (const auto& w : SeatWindows)
+            registry.Unregister(QLatin1String(w->Member().ClassName));
         if (Form1->Patients())
             Form1->Patients()->SetSheetPrinter({});
         if (Form1->Devices()) {
             Form1->Devices()->windows().Register(100, nullptr);
             Form1->Devices()->windows().Register(102, nullptr);
+            for (int type : {TypeStavolinXtYt, TypeStavolin2fach, TypeStavolin4fach})
+                Form1->Devices()->windows().Register(type, nullptr);
+            for (const auto& w : SeatWindows)
+                Form1->Devices()->windows().Register(w->Member().Type, nullptr);
         }
     }
+    Backup.reset();
     Reports.reset();
     ExportForm.reset();
     Form13.reset();
+    FormStavo2.reset();
+    FormStavo4.reset();
+    Form9.reset();
     SSMForm.reset();
+    SeatWindows.clear();
     Form5.reset();
     SensorSettings.reset();
     Form6.reset();
@@ -353,6 +382,13 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     services.OpenSensorSettings = [sensors = t->SensorSettings.get()](const QString& deviceName) {
         sensors->Open(deviceName);
     };
+    services.OpenSensorPlaces = [sensors = t->SensorSettings.get()](const QStringList& places) {
+        sensors->OpenWithPlaces(places);
+    };
+    services.ChooseMeasurement = [picker = t->Form6.get()] {
+        picker->setTag(0);
+        picker->exec();
+    };
     t->Form5 = std::make_unique<TForm5>(services);
     devices.windows().Register(100, t->Form5.get());
     registry.RegisterFunction(QStringLiteral("TForm5"), [form5 = t->Form5.get(), &st, &form1] {
@@ -367,6 +403,39 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     registry.RegisterFunction(QStringLiteral("TSSMForm"), [ssm = t->SSMForm.get(), &form1] {
         return OpenStanceStep(*ssm, form1.PatientNameText());
     });
+
+    // The windows of the hidden actions "Stavolin_XtYt", "Stavolin_4fach"
+    // and "Stavolin_2fach" (service windows: no menu entry shows them).
+    t->Form9 = std::make_unique<TForm9>(services);
+    devices.windows().Register(TypeStavolinXtYt, t->Form9.get());
+    registry.RegisterFunction(QStringLiteral("TForm9"), [form9 = t->Form9.get(), &form1] {
+        return OpenXtYt(*form9, form1.PatientNameText());
+    });
+    t->FormStavo4 = std::make_unique<TFormStavo4>(services);
+    devices.windows().Register(TypeStavolin4fach, t->FormStavo4.get());
+    registry.RegisterFunction(QStringLiteral("TFormStavo4"),
+                              [w = t->FormStavo4.get()] { return OpenMultiPlot(*w); });
+    t->FormStavo2 = std::make_unique<TFormStavo2>(services);
+    devices.windows().Register(TypeStavolin2fach, t->FormStavo2.get());
+    registry.RegisterFunction(QStringLiteral("TFormStavo2"),
+                              [w = t->FormStavo2.get()] { return OpenMultiPlot(*w); });
+    // The seat and trainer windows: the launch action writes the patient
+    // label, empties the comparison box and shows the window modally.
+    t->seatServices.Base = services;
+    t->seatServices.Radio = &devices.sendrix();
+    t->seatServices.PickMeasurement = [form6 = t->Form6.get()] {
+        form6->setTag(0);
+        form6->exec();
+    };
+    t->SeatWindows.push_back(std::make_unique<TStuhlXYForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TStuhlSeitlichForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TStuhlKreiseForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TDovraXYForm>(t->seatServices));
+    for (const auto& w : t->SeatWindows) {
+        devices.windows().Register(w->Member().Type, w.get());
+        t->actionWindows.push_back(std::make_unique<SeatActionWindow>(*w));
+        registry.Register(QLatin1String(w->Member().ClassName), t->actionWindows.back().get());
+    }
 
     // Last: the autostart threshold ("&Autostartschwelle").
     t->Form13 = std::make_unique<TForm13>(st, &form1.LMDPNGImageList1);
@@ -389,6 +458,31 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     t->Reports = std::make_unique<ReportWindows>(std::move(reportSources));
     registerDialog("TDruckKopfzeile", &t->Reports->DruckKopfzeile());
     form1.Patients()->SetSheetPrinter([reports = t->Reports.get()] { reports->PrintPatientSheet(); });
+
+    // The evaluation window: the menu action "Auswert", the tile click and
+    // the result page of the report header settings' "Test".
+    EvaluationServices evaluation;
+    evaluation.State = &st;
+    evaluation.Data = t->DM1.get();
+    evaluation.Registry = t->store;
+    evaluation.Pictures = &form1.LMDPNGImageList1;
+    evaluation.OeffnePatient = [&form1] { form1.Actions().Execute(QStringLiteral("OeffnePatient")); };
+    evaluation.PickMeasurement = [form6 = t->Form6.get()] {
+        form6->setTag(100);
+        form6->exec();
+    };
+    evaluation.AfterClose = [&form1] { form1.ShowCurrentPatient(); };
+    t->Evaluation = std::make_unique<EvaluationWindows>(std::move(evaluation));
+    registry.Register(QStringLiteral("TAuswert_Form"), t->Evaluation.get());
+    form1.SetEvaluationWindow(t->Evaluation.get());
+    t->Reports->DruckKopfzeile().testPrint = [ev = t->Evaluation.get()] { ev->TestPrint(); };
+    // Backup and restore, exchange export and import ("D&atenbank").
+    t->Backup = std::make_unique<BackupWindows>(
+        *t->DM1, st, &form1.LMDPNGImageList1, [&form1] { return form1.FilterOn(); },
+        [&form1] { form1.Actions().Execute(QStringLiteral("ClosePatient")); });
+    registerDialog("TBack_Rest", t->Backup->BackRest.get());
+    registerDialog("TExportieren_Form", t->Backup->Exportieren.get());
+    registerDialog("TImportieren_Form", t->Backup->Importieren.get());
     form1.Actions().Refresh();
 
     if (options.show)
@@ -435,6 +529,8 @@ int RunTremora(StartOptions options)
         InstallMessageBoxHandler();
     const MessageHandler asking = SetMessageHandler({});
     SetMessageHandler(UnlessEnding(asking));
+    if (BenchmarkQuitWhenIdleRequested())
+        options.splashPauseMs = 0;
     StartResult result = StartResult::Running;
     std::unique_ptr<Tremora> t = StartTremora(std::move(options), &result);
     int code = 1;
@@ -456,6 +552,7 @@ int RunTremora(StartOptions options)
             }
         } watch;
         t->Form1->installEventFilter(&watch);
+        ArmBenchmarkQuitWhenIdle(*t->Form1);
         code = 0;
         if (g_endSignalled || g_ending)
             EndWithoutAsking();

@@ -22,7 +22,10 @@
 #include "core/tstartform.h"
 #include "measure/platform/measurement_window.h"
 #include "measure/platform/tform5.h"
+#include "measure/platform/tform9.h"
+#include "measure/platform/tformstavo.h"
 #include "measure/platform/tssmform.h"
+#include "measure/seat/seat_window.h"
 #include "platform/i18n/language_pack.h"
 #include "platform/media/sound_player.h"
 
@@ -31,6 +34,8 @@ namespace t6 {
 struct AcquisitionState;
 class RegistryStore;
 class ReportWindows;
+class EvaluationWindows;
+struct BackupWindows;
 
 struct StartOptions {
     // Data root of the database folder; empty: TREMORA_DATA_ROOT or the
@@ -87,10 +92,20 @@ public:
     MeasurementServices services;
     std::unique_ptr<TForm5> Form5;  // the platform's XY measurement
     std::unique_ptr<TSSMForm> SSMForm;  // the stance/step measurement
+    std::unique_ptr<TForm9> Form9;  // the XtYt window (hidden action)
+    std::unique_ptr<TFormStavo4> FormStavo4;  // the four-plot window (hidden action)
+    std::unique_ptr<TFormStavo2> FormStavo2;  // the two-plot window (hidden action)
+    // The seat and trainer windows (types 150, 152, 153 and 120).
+    SeatServices seatServices;
+    std::vector<std::unique_ptr<SeatWindow>> SeatWindows;
     std::unique_ptr<TForm13> Form13;  // autostart threshold
     std::unique_ptr<TExportForm> ExportForm;  // raw CSV export
     // The report pages and the report header settings.
     std::unique_ptr<ReportWindows> Reports;
+    // The evaluation window and the test result page.
+    std::unique_ptr<EvaluationWindows> Evaluation;
+    // Backup and restore, exchange export and import.
+    std::unique_ptr<BackupWindows> Backup;
     // The entries of the action registry for the windows above.
     std::vector<std::unique_ptr<ActionWindow>> actionWindows;
 

@@ -64,7 +64,9 @@ void DrawItem(QPainter& p, const ReportItem& item)
             p.setPen(item.color);
             const QFontMetricsF fm(p.font(), p.device());
             const double baseline = item.box.y() + fm.ascent();
-            if (item.font.letterSpacing == 0) {
+            if (item.alignRight) {
+                p.drawText(QPointF(item.box.right() - fm.horizontalAdvance(item.text), baseline), item.text);
+            } else if (item.font.letterSpacing == 0) {
                 p.drawText(QPointF(item.box.x(), baseline), item.text);
             } else {
                 // Character spacing: each character placed on its own, the

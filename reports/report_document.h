@@ -42,6 +42,7 @@ struct ReportItem {
     double leading = 0; // text blocks: distance of the lines (0: the font's)
     QImage picture;
     bool keepAspect = false; // pictures: fit into the box keeping the proportions
+    bool alignRight = false; // labels: the text ends at the box's right edge
 };
 
 class ReportPage {
@@ -57,6 +58,8 @@ public:
     void PagePicture(const QRectF& box, const QImage& picture);
 
     const std::vector<ReportItem>& Items() const { return items_; }
+    // The item added last, to set its colour or alignment (none: undefined).
+    ReportItem& LastItem() { return items_.back(); }
     // The label items' texts in order (tests and the callers' checks).
     QStringList LabelTexts() const;
 

@@ -15,8 +15,8 @@ ReportWindows::ReportWindows(ReportSources sources, QWidget* parent)
 {
     InstallFontSubstitutes();
     druckKopfzeile_ = std::make_unique<TDruckKopfzeile>(*src_.state, src_.pictures, parent);
-    // Until the evaluation's result page exists, "Test" prints the patient
-    // sheet, whose pages carry the same header.
+    // The program wires "Test" to the evaluation's result page; without it
+    // the patient sheet, whose pages carry the same header, serves.
     druckKopfzeile_->testPrint = [this] { PrintPatientSheet(); };
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/acquisition/pipeline_math.h"
 #include "core/records/type_codes.h"
 #include "platform/common/tick_count.h"
 
@@ -38,10 +39,12 @@ int LiveStreamSlot(const AcquisitionState& st, int channel)
         return 0;
     if (channel < 0 || channel > 3)
         return -1;
-    // Live plots occupy slots 0..3; a slot beyond them would overwrite a
-    // loaded comparison, so such a block is not recorded.
+    // Live plots occupy slots 0..3 (the two-plot window's 0..1); a slot
+    // beyond the window's plots would fill a stream no plot shows or
+    // overwrite a loaded comparison, so such a block is not recorded.
     const int slot = st.SensorConfig[static_cast<std::size_t>(channel)].Slot;
-    return slot <= 3 ? slot : -1;
+    const int plots = t == TypeStavolin2fach ? 2 : 4;
+    return slot < plots ? slot : -1;
 }
 
 AcquisitionTick::AcquisitionTick(AcquisitionState& state, Kabrix& kabrix, Sendrix& sendrix,
@@ -63,6 +66,8 @@ bool AcquisitionTick::ReadsBaseStation() const
 
 void AcquisitionTick::Timer1Timer(QObject* sender)
 {
+    // The pipeline's per-sample steps round under round-to-nearest.
+    EnsureRoundToNearest();
     if (ReadsBaseStation()) {
         if (!ProcessRead(true, 0, sender))
             return;

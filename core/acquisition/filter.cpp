@@ -1,4 +1,5 @@
-// Axis mapping and the filter stage of the pipeline.
+// Axis mapping, the filter stage and the moving average of the pipeline: the
+// per-sample steps, kept in one unit so that they are compiled together.
 #include "core/acquisition/pipeline.h"
 #include "core/acquisition/pipeline_math.h"
 
@@ -6,7 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace t6 {
@@ -15,12 +20,30 @@ namespace {
 
 inline bool SourceValue(std::uint8_t source, const TXYZ& raw, std::int32_t& v)
 {
-    switch (source) {
-    case 0: v = raw.X; return true;
-    case 1: v = raw.Y; return true;
-    case 2: v = raw.Z; return true;
-    default: return false;
-    }
+    // A table read instead of a jump per sample.
+    const std::int16_t axes[3] = {raw.X, raw.Y, raw.Z};
+    if (source > 2)
+        return false;
+    v = axes[source];
+    return true;
+}
+
+inline void MapPair(const AxisEntry& e, const TXYZ& raw, std::int32_t& x, std::int32_t& y)
+{
+    std::int32_t v = 0;
+    if (SourceValue(e.XSource, raw, v))
+        x = e.InvertX ? -v : v;
+    if (SourceValue(e.YSource, raw, v))
+        y = e.InvertY ? -v : v;
+}
+
+inline void MapInto(const AxisEntry& e, const TXYZ& raw, TXYZ& target)
+{
+    std::int32_t x = target.X;
+    std::int32_t y = target.Y;
+    MapPair(e, raw, x, y);
+    target.X = ToInt16Wrap(x);
+    target.Y = ToInt16Wrap(y);
 }
 
 // Sizes a window to L entries, all zero (the first use, or after InitFilter).
@@ -28,105 +51,36 @@ void SizeWindow(FilterWindow& w, int length)
 {
     w = FilterWindow{};
     w.Length = length;
+    w.LogScale = 0x1p-53 / length;
 }
 
-// Moves every entry one place older and makes v the newest; the oldest
-// entry falls out. The sorted copy follows along only while the median
-// needs it; otherwise it is marked stale and rebuilt when asked for.
-void PushWindow(FilterWindow& w, std::int32_t v, bool keepSorted)
-{
-    const int n = w.Length;
-    const int slot = w.Head == 0 ? n - 1 : w.Head - 1;
-    const std::int32_t old = w.Ring[slot];
-    w.Ring[slot] = v;
-    w.Head = slot;
-    w.Sum += static_cast<std::int64_t>(v) - old;
-    if (!w.SortedValid)
-        return;
-    if (!keepSorted) {
-        w.SortedValid = false;
-        return;
-    }
-    std::int32_t* a = w.Sorted.data();
-    const int i = static_cast<int>(std::lower_bound(a, a + n, old) - a);
-    if (v > old) {
-        const int j = static_cast<int>(std::lower_bound(a + i + 1, a + n, v) - a);
-        std::copy(a + i + 1, a + j, a + i);
-        a[j - 1] = v;
-    } else if (v < old) {
-        const int j = static_cast<int>(std::upper_bound(a, a + i, v) - a);
-        std::copy_backward(a + j, a + i, a + i + 1);
-        a[j] = v;
-    }
-}
+// --- Exact tables of log n and 1/n ------------------------------------------
+//
+// The geometric and harmonic means sum log|entry| or 1/entry over the window.
+// Each tabulated double is a whole multiple of 2^-53 (log n, n >= 2, is at
+// least 0.69) or of 2^-67 (1/n >= 2^-15), so it is held exactly as an
+// integer in those units, and the window keeps the exact sum of its entries'
+// terms by adding the new term and taking away the old one.
 
-std::int32_t MeanValue(const FilterWindow& w)
-{
-    // |Sum| <= 80 x 32768, far inside the 32-bit range.
-    return DivRoundEven(static_cast<std::int32_t>(w.Sum), w.Length);
-}
+constexpr int kLogShift = 53;
+constexpr int kReciprocalShift = 67;
+constexpr int kMaxMagnitude = 32768;
 
-// Geometric and harmonic means are defined for positive values only, but the
-// windows hold signed accelerations and start at zero. Rule: a window whose
-// entries are all positive gets the true mean; one whose entries are all
-// negative gets the mean of the magnitudes, negated (so an inverted axis
-// filters to the inverted value); a window holding zero or both signs gets
-// the arithmetic mean. The result always lies between the window's smallest
-// and largest entry, is never NaN and always fits the 16-bit store.
-enum class Signs { Positive, Negative, Mixed };
-
-Signs WindowSigns(const FilterWindow& w)
-{
-    std::int32_t lo = w.Ring[0];
-    std::int32_t hi = w.Ring[0];
-    for (int i = 1; i < w.Length; ++i) {
-        lo = std::min(lo, w.Ring[i]);
-        hi = std::max(hi, w.Ring[i]);
-    }
-    if (lo > 0)
-        return Signs::Positive;
-    if (hi < 0)
-        return Signs::Negative;
-    return Signs::Mixed;
-}
-
-// Sum of table[|entry|] over the window, negated for negative entries when
-// SignedEntry is set. Four interleaved partial sums keep the additions from
-// waiting on each other; the order is fixed, so the result always is too.
-// Mapped values lie in -32768..32768; the index is held there regardless.
-template <bool SignedEntry>
-inline double TableTerm(std::int32_t v, const double* table)
-{
-    const std::int32_t m = std::min<std::int32_t>(v < 0 ? -std::max<std::int32_t>(v, -32768) : v, 32768);
-    return SignedEntry && v < 0 ? -table[m] : table[m];
-}
-
-template <bool SignedEntry>
-double TableSum(const FilterWindow& w, const double* table)
-{
-    double part[4] = {0.0, 0.0, 0.0, 0.0};
-    int i = 0;
-    for (; i + 4 <= w.Length; i += 4) {
-        for (int j = 0; j < 4; ++j)
-            part[j] += TableTerm<SignedEntry>(w.Ring[i + j], table);
-    }
-    for (; i < w.Length; ++i)
-        part[0] += TableTerm<SignedEntry>(w.Ring[i], table);
-    return (part[0] + part[1]) + (part[2] + part[3]);
-}
-
-// log(n) and 1/n for n = 0..32768 (entry 0 unused), made on first use: the
-// geometric and harmonic means then cost one table read per entry instead of
-// a logarithm or a division. The values are exactly those of std::log and of
-// the division, so results do not depend on whether the table is used.
 struct MagnitudeTables {
-    std::vector<double> log;
-    std::vector<double> reciprocal;
-    MagnitudeTables() : log(32769), reciprocal(32769)
+    std::vector<std::int64_t> log;          // log n x 2^53
+    std::vector<__int128> reciprocal;       // 1/n x 2^67 (up to 68 bits)
+    std::vector<double> halfLog;            // log(m + 1/2): where a rounded geometric mean changes
+    MagnitudeTables() : log(kMaxMagnitude + 1), reciprocal(kMaxMagnitude + 1), halfLog(kMaxMagnitude + 1)
     {
-        for (int n = 1; n <= 32768; ++n) {
-            log[n] = std::log(static_cast<double>(n));
-            reciprocal[n] = 1.0 / static_cast<double>(n);
+        for (int m = 0; m <= kMaxMagnitude; ++m)
+            halfLog[m] = std::log(m + 0.5);
+        for (int n = 1; n <= kMaxMagnitude; ++n) {
+            log[n] = static_cast<std::int64_t>(std::ldexp(std::log(static_cast<double>(n)), kLogShift));
+            // 1/n = m x 2^(e-53) with a whole m below 2^53 and e - 53 >= -67:
+            // shifted into units of 2^-67 without loss.
+            int e = 0;
+            const double m = std::ldexp(std::frexp(1.0 / static_cast<double>(n), &e), 53);
+            reciprocal[n] = static_cast<__int128>(static_cast<std::int64_t>(m)) << (e - 53 + kReciprocalShift);
         }
     }
 };
@@ -137,59 +91,356 @@ const MagnitudeTables& Tables()
     return tables;
 }
 
-std::int32_t GeometricValue(const FilterWindow& w)
+// |v| held to 0..32768 (mapped values lie in -32768..32768 anyway).
+inline int Magnitude(std::int32_t v)
 {
-    const Signs signs = WindowSigns(w);
-    if (signs == Signs::Mixed)
+    return std::min<std::int32_t>(v < 0 ? -std::max<std::int32_t>(v, -kMaxMagnitude) : v, kMaxMagnitude);
+}
+
+inline std::int64_t LogTerm(const MagnitudeTables& t, std::int32_t v) { return t.log[Magnitude(v)]; }
+
+inline __int128 ReciprocalTerm(const MagnitudeTables& t, std::int32_t v)
+{
+    const __int128 r = t.reciprocal[Magnitude(v)];
+    return v < 0 ? -r : r;
+}
+
+// --- Two heaps for the median ---------------------------------------------------
+
+inline std::int32_t HeapKey(std::int32_t value, int slot) { return value * 256 + slot; }
+inline int KeySlot(std::int32_t key) { return key & 255; }
+inline std::int32_t KeyValue(std::int32_t key) { return key >> 8; }  // floor: exact for the keys above
+
+// The two heaps differ only in how a stored key turns back into the key
+// (Upper: every bit inverted) and in the tag of their places in SlotPos.
+template <bool Upper>
+inline std::int32_t* HeapData(FilterWindow& w)
+{
+    return Upper ? w.Upper.data() : w.Lower.data();
+}
+
+template <bool Upper>
+inline void Put(FilterWindow& w, std::int32_t* h, int i, std::int32_t stored)
+{
+    h[i] = stored;
+    const std::int32_t key = Upper ? ~stored : stored;
+    w.SlotPos[KeySlot(key)] = static_cast<std::int16_t>(Upper ? (i | FilterWindow::kUpperHeap) : i);
+}
+
+// The heaps are 4-ary: children of place i are 4i+1 .. 4i+4, so a heap of
+// 40 entries has three levels below its top.
+
+// Moves the stored key k from place i towards the top while it is larger
+// than its parent.
+template <bool Upper>
+inline void SiftUp(FilterWindow& w, unsigned i, std::int32_t k)
+{
+    std::int32_t* h = HeapData<Upper>(w);
+    while (i > 0) {
+        const unsigned parent = (i - 1) / 4;
+        const std::int32_t pk = h[parent];
+        if (pk >= k)
+            break;
+        Put<Upper>(w, h, static_cast<int>(i), pk);
+        i = parent;
+    }
+    Put<Upper>(w, h, static_cast<int>(i), k);
+}
+
+// Moves the stored key k from place i down while a child is larger (the
+// places past the size hold the smallest int and never are).
+template <bool Upper>
+inline void SiftDown(FilterWindow& w, unsigned i, std::int32_t k)
+{
+    std::int32_t* h = HeapData<Upper>(w);
+    for (;;) {
+        const unsigned c = 4 * i + 1;
+        const std::int32_t* ch = h + c;
+        const std::int32_t a0 = ch[0], a1 = ch[1], a2 = ch[2], a3 = ch[3];
+        const unsigned i01 = a1 > a0 ? 1u : 0u;
+        const std::int32_t m01 = a1 > a0 ? a1 : a0;
+        const unsigned i23 = a3 > a2 ? 3u : 2u;
+        const std::int32_t m23 = a3 > a2 ? a3 : a2;
+        const bool high = m23 > m01;
+        const std::int32_t ck = high ? m23 : m01;
+        if (ck <= k)
+            break;
+        Put<Upper>(w, h, static_cast<int>(i), ck);
+        i = c + (high ? i23 : i01);
+    }
+    Put<Upper>(w, h, static_cast<int>(i), k);
+}
+
+inline int LowerSize(const FilterWindow& w) { return (w.Length + 1) / 2; }
+
+// Splits the ring into the two halves (each sorted, which is a valid heap).
+void BuildHeaps(FilterWindow& w)
+{
+    const int n = w.Length;
+    std::array<std::int32_t, kMaxFilterLength> keys;
+    for (int i = 0; i < n; ++i)
+        keys[i] = HeapKey(w.Ring[i], i);
+    std::sort(keys.begin(), keys.begin() + n);
+    const int low = LowerSize(w);
+    w.Lower.fill(std::numeric_limits<std::int32_t>::min());
+    w.Upper.fill(std::numeric_limits<std::int32_t>::min());
+    for (int i = 0; i < low; ++i)  // descending: a max-heap
+        Put<false>(w, w.Lower.data(), i, keys[low - 1 - i]);
+    for (int i = low; i < n; ++i)  // ascending, inverted: a max-heap
+        Put<true>(w, w.Upper.data(), i - low, ~keys[i]);
+}
+
+// Ring slot `slot` now holds v: move its key within its half. When it
+// crossed into the other half it is now the top of its heap, and the two
+// tops change places: the top that arrives in the heap that had the old
+// key is larger (lower heap) or smaller (upper heap) than all there and
+// stays at the top, so only the heap that gets the new key sifts.
+template <bool Upper>
+inline void UpdateHeap(FilterWindow& w, unsigned i, std::int32_t key)
+{
+    const std::int32_t k = Upper ? ~key : key;
+    if (k > HeapData<Upper>(w)[i])
+        SiftUp<Upper>(w, i, k);
+    else
+        SiftDown<Upper>(w, i, k);
+    const std::int32_t lowTop = w.Lower[0];
+    const std::int32_t highTop = ~w.Upper[0];  // the empty upper heap of L = 1 gives the largest int
+    if (lowTop > highTop) {
+        if (Upper) {
+            Put<true>(w, w.Upper.data(), 0, ~lowTop);
+            SiftDown<false>(w, 0, highTop);
+        } else {
+            Put<false>(w, w.Lower.data(), 0, highTop);
+            SiftDown<true>(w, 0, ~lowTop);
+        }
+    }
+}
+
+void UpdateHeaps(FilterWindow& w, int slot, std::int32_t v)
+{
+    const int pos = w.SlotPos[slot];
+    const std::int32_t key = HeapKey(v, slot);
+    if ((pos & FilterWindow::kUpperHeap) != 0)
+        UpdateHeap<true>(w, static_cast<unsigned>(pos & (FilterWindow::kUpperHeap - 1)), key);
+    else
+        UpdateHeap<false>(w, static_cast<unsigned>(pos), key);
+}
+
+// --- Window bookkeeping -------------------------------------------------------
+
+void CountSign(FilterWindow& w, std::int32_t v, int delta)
+{
+    if (v > 0)
+        w.Positive += delta;
+    else if (v < 0)
+        w.Negative += delta;
+}
+
+// Makes the kept data fit `kind` (rebuilt from the ring when it was kept
+// for another kind or not at all).
+void TrackKind(FilterWindow& w, int kind)
+{
+    if (w.Tracked == kind)
+        return;
+    w.Tracked = kind;
+    switch (kind) {
+    case FilterMedian: BuildHeaps(w); break;
+    case FilterGeometric:
+    case FilterHarmonic: {
+        const MagnitudeTables& t = Tables();
+        w.Positive = w.Negative = 0;
+        w.LogSum = 0;
+        w.ReciprocalSum = 0;
+        for (int i = 0; i < w.Length; ++i) {
+            CountSign(w, w.Ring[i], 1);
+            if (kind == FilterGeometric)
+                w.LogSum += LogTerm(t, w.Ring[i]);
+            else
+                w.ReciprocalSum += ReciprocalTerm(t, w.Ring[i]);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+// Moves every entry one place older and makes v the newest; the oldest
+// entry falls out. The data kept for Kind follows along (or is rebuilt when
+// it was kept for another kind).
+template <int Kind>
+inline void PushWindow(FilterWindow& w, std::int32_t v, const MagnitudeTables* t)
+{
+    const int n = w.Length;
+    const int slot = w.Head == 0 ? n - 1 : w.Head - 1;
+    const std::int32_t old = w.Ring[slot];
+    w.Ring[slot] = v;
+    w.Head = slot;
+    w.Sum += static_cast<std::int64_t>(v) - old;
+    if (w.Tracked != Kind) {
+        TrackKind(w, Kind);
+        return;
+    }
+    if constexpr (Kind == FilterMedian) {
+        UpdateHeaps(w, slot, v);
+    } else if constexpr (Kind == FilterGeometric || Kind == FilterHarmonic) {
+        w.Positive += (v > 0) - (old > 0);
+        w.Negative += (v < 0) - (old < 0);
+        if constexpr (Kind == FilterGeometric)
+            w.LogSum += LogTerm(*t, v) - LogTerm(*t, old);
+        else
+            w.ReciprocalSum += ReciprocalTerm(*t, v) - ReciprocalTerm(*t, old);
+    }
+}
+
+// --- The statistics -------------------------------------------------------------
+
+std::int32_t MeanValue(const FilterWindow& w)
+{
+    // |Sum| <= 80 x 32768, far inside the 32-bit range.
+    return DivRoundEvenSmall(static_cast<std::int32_t>(w.Sum), w.Length);
+}
+
+std::int32_t MedianValue(const FilterWindow& w)
+{
+    const std::int32_t low = KeyValue(w.Lower[0]);
+    if ((w.Length & 1) != 0)
+        return low;
+    // Half the sum, halves to even: floor, plus one for an odd sum whose
+    // floor is odd.
+    const std::int32_t sum = low + KeyValue(~w.Upper[0]);
+    const std::int32_t half = sum >> 1;
+    return half + (sum & half & 1);
+}
+
+// Geometric and harmonic means are defined for positive values only, but the
+// windows hold signed accelerations and start at zero. Rule: a window whose
+// entries are all positive gets the true mean; one whose entries are all
+// negative gets the mean of the magnitudes, negated (so an inverted axis
+// filters to the inverted value); a window holding zero or both signs gets
+// the arithmetic mean. The result always lies between the window's smallest
+// and largest entry, is never NaN and always fits the 16-bit store.
+//
+// The value is defined by a fixed summation in double: four partial sums
+// over the ring slots (slot i goes to sum i mod 4, the slots past the last
+// multiple of four to the first), added as (s0 + s1) + (s2 + s3). A rounded
+// sum depends on the order of its terms, and a mean of whole numbers can lie
+// exactly halfway between two integers (the harmonic mean of 1, 1, 1, 6, 6
+// is 1.5), so only this order gives the same integer in every case. Every
+// order, however, lies within a relative (L - 1) x 2^-53 of the exact sum,
+// since all terms have one sign: the mean from the exact running sum rounds
+// to the same integer unless it lies within a tiny margin of a half, and
+// only then is the fixed sum done over the window.
+template <bool SignedEntry>
+double FixedOrderSum(const FilterWindow& w, const MagnitudeTables& t)
+{
+    auto term = [&](std::int32_t v) {
+        return SignedEntry ? static_cast<double>(ReciprocalTerm(t, v)) * 0x1p-67
+                           : static_cast<double>(LogTerm(t, v)) * 0x1p-53;
+    };
+    double part[4] = {0.0, 0.0, 0.0, 0.0};
+    int i = 0;
+    for (; i + 4 <= w.Length; i += 4) {
+        for (int j = 0; j < 4; ++j)
+            part[j] += term(w.Ring[i + j]);
+    }
+    for (; i < w.Length; ++i)
+        part[0] += term(w.Ring[i]);
+    return (part[0] + part[1]) + (part[2] + part[3]);
+}
+
+// The sum of reciprocals (below 2^75 in magnitude) as a double, rounded
+// once: the upper part is exact, the lower 32 bits too, and only their sum
+// rounds (the library's 128-bit conversion costs several times more).
+inline double ApproximateDouble(__int128 v)
+{
+    const auto high = static_cast<std::int64_t>(v >> 32);
+    const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) & 0xFFFFFFFFu);
+    return static_cast<double>(high) * 0x1p32 + static_cast<double>(low);
+}
+
+// True when v might round differently from a value within a relative
+// 1e-11 of it: the summation error above is below 2e-14 relative for 80
+// terms, exp and the division add a few units of 2^-53.
+inline bool NearHalf(double v)
+{
+    const double a = std::fabs(v);
+    const double off = a - NearestEven(a);  // -0.5 .. 0.5, exact
+    return 0.5 - std::fabs(off) <= 1e-11 * (a + 1.0);
+}
+
+// The geometric mean from its logarithm q, the long way: exp, and the fixed
+// summation order when the value lies near a half.
+std::int32_t GeometricMagnitudeByExp(const FilterWindow& w, double q)
+{
+    double g = std::exp(q);
+    if (NearHalf(g))
+        g = std::exp(FixedOrderSum<false>(w, Tables()) / w.Length);
+    return static_cast<std::int32_t>(NearestEven(g));
+}
+
+std::int32_t GeometricValue(FilterWindow& w, const MagnitudeTables& t)
+{
+    const int n = w.Length;
+    const bool positive = w.Positive == n;
+    if (!positive && w.Negative != n)
         return MeanValue(w);
     // Logarithms: the product of 80 values up to 32768 exceeds a double.
-    const double logSum = TableSum<false>(w, Tables().log.data());  // log |entry|, |entry| 1..32768
-    const double g = std::exp(logSum / w.Length);
-    return RoundEven(signs == Signs::Positive ? g : -g);
+    // (A product instead of the division: a few units of 2^-53 apart,
+    // far inside the margin below.)
+    const double q = static_cast<double>(w.LogSum) * w.LogScale;
+    // The rounded mean is m while log(m - 1/2) < q < log(m + 1/2); the
+    // bounds lie in a table, and the mean of the last sample is a good
+    // start, so no exp is needed. The margin (1e-11, against differences
+    // of about 1e-13 between q, the logarithm of the fixed-order sum and
+    // the tabulated bounds) makes sure that exp of the fixed-order value
+    // would round to the same m; within the margin of a bound, and after a
+    // long way, the value is computed the long way.
+    constexpr double kMargin = 1e-11;
+    const double* bound = t.halfLog.data();
+    int m = w.LastMagnitude;
+    for (int steps = 0;; ++steps) {
+        if (steps == 8) {
+            m = GeometricMagnitudeByExp(w, q);
+            break;
+        }
+        if (m < kMaxMagnitude && q >= bound[m] - kMargin) {
+            if (q <= bound[m] + kMargin) {
+                m = GeometricMagnitudeByExp(w, q);
+                break;
+            }
+            ++m;
+        } else if (m > 1 && q <= bound[m - 1] + kMargin) {
+            if (q >= bound[m - 1] - kMargin) {
+                m = GeometricMagnitudeByExp(w, q);
+                break;
+            }
+            --m;
+        } else {
+            break;
+        }
+    }
+    w.LastMagnitude = m;
+    return positive ? m : -m;
 }
 
 std::int32_t HarmonicValue(const FilterWindow& w)
 {
-    if (WindowSigns(w) == Signs::Mixed)
+    const int n = w.Length;
+    if (w.Positive != n && w.Negative != n)
         return MeanValue(w);
     // All of one sign: L / sum(1/x) is the harmonic mean, negative for a
     // negative window.
-    const double reciprocalSum = TableSum<true>(w, Tables().reciprocal.data());  // 1 / entry
-    return RoundEven(w.Length / reciprocalSum);
-}
-
-std::int32_t MedianValue(FilterWindow& w)
-{
-    const int n = w.Length;
-    if (!w.SortedValid) {
-        std::copy(w.Ring.begin(), w.Ring.begin() + n, w.Sorted.begin());
-        std::sort(w.Sorted.begin(), w.Sorted.begin() + n);
-        w.SortedValid = true;
-    }
-    if (n % 2 == 1)
-        return w.Sorted[n / 2];
-    return DivRoundEven(w.Sorted[n / 2 - 1] + w.Sorted[n / 2], 2);
+    double h = n / (ApproximateDouble(w.ReciprocalSum) * 0x1p-67);
+    if (NearHalf(h))
+        h = n / FixedOrderSum<true>(w, Tables());
+    return static_cast<std::int32_t>(NearestEven(h));
 }
 
 }  // namespace
 
-void MapSample(const AxisEntry& e, const TXYZ& raw, std::int32_t& x, std::int32_t& y)
-{
-    std::int32_t v = 0;
-    if (SourceValue(e.XSource, raw, v))
-        x = e.InvertX ? -v : v;
-    if (SourceValue(e.YSource, raw, v))
-        y = e.InvertY ? -v : v;
-}
+void MapSample(const AxisEntry& e, const TXYZ& raw, std::int32_t& x, std::int32_t& y) { MapPair(e, raw, x, y); }
 
-void MapSample(const AxisEntry& e, const TXYZ& raw, TXYZ& target)
-{
-    std::int32_t x = target.X;
-    std::int32_t y = target.Y;
-    MapSample(e, raw, x, y);
-    target.X = ToInt16Wrap(x);
-    target.Y = ToInt16Wrap(y);
-}
+void MapSample(const AxisEntry& e, const TXYZ& raw, TXYZ& target) { MapInto(e, raw, target); }
 
 void InitFilter(PipelineState& s)
 {
@@ -199,31 +450,59 @@ void InitFilter(PipelineState& s)
         w = FilterWindow{};
 }
 
-std::int32_t FilterWindowValue(FilterWindow& w, int kind)
+namespace {
+
+inline std::int32_t WindowValue(FilterWindow& w, int kind)
 {
-    if (w.Length == 0)
-        return 0;
-    switch (ClampFilterKind(kind)) {
+    TrackKind(w, kind);
+    switch (kind) {
     case FilterMedian: return MedianValue(w);
     case FilterArithmetic: return MeanValue(w);
-    case FilterGeometric: return GeometricValue(w);
+    case FilterGeometric: return GeometricValue(w, Tables());
     case FilterHarmonic: return HarmonicValue(w);
     default: return w.Newest();
     }
 }
 
-void GetFilter(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int axis, int dev)
+// Both windows of a channel take their new values; out gets the filtered X
+// and Y. One instance per kind keeps the per-sample path free of switches.
+template <int Kind>
+inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, std::int32_t x, std::int32_t y, TXYZ& out)
 {
-    if (idx < 0 || idx >= kPipelineChannels || axis < 0 || axis > 1 || dev < 0 || dev >= kPipelineChannels)
-        return;
-    const AxisEntry& e = cfg.SensorMap[axis][dev];
-    TXYZ& out = s.SmoothingHistory[idx][ClampSmoothingCount(cfg.SmoothingCount) - 1];
-    s.SmoothingSums[idx].Valid = false;  // the newest entry changes
-    const int kind = ClampFilterKind(cfg.Filter);
-    if (kind == FilterNone) {
-        MapSample(e, p, out);
-        return;
+    // Only the geometric and harmonic means read the tables (made on first
+    // use).
+    const MagnitudeTables* t = nullptr;
+    if constexpr (Kind == FilterGeometric || Kind == FilterHarmonic)
+        t = &Tables();
+    PushWindow<Kind>(wx, x, t);
+    PushWindow<Kind>(wy, y, t);
+    std::int32_t fx, fy;
+    if constexpr (Kind == FilterMedian) {
+        fx = MedianValue(wx);
+        fy = MedianValue(wy);
+    } else if constexpr (Kind == FilterArithmetic) {
+        fx = MeanValue(wx);
+        fy = MeanValue(wy);
+    } else if constexpr (Kind == FilterGeometric) {
+        fx = GeometricValue(wx, *t);
+        fy = GeometricValue(wy, *t);
+    } else {
+        fx = HarmonicValue(wx);
+        fy = HarmonicValue(wy);
     }
+    out.X = ToInt16Wrap(fx);
+    out.Y = ToInt16Wrap(fy);
+}
+
+// Maps p with e and, when a filter is chosen, filters it in the windows of
+// channel idx; writes X and Y of out (an invalid axis source without filter
+// leaves that coordinate as it was).
+// FilterSample with a filter: one function per kind, so that each is
+// compiled for its own work alone.
+template <int Kind>
+[[gnu::noinline]] void FilterWindows(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx,
+                                     const AxisEntry& e, TXYZ& out)
+{
     const int length = ClampFilterLength(cfg.FilterLength);
     FilterWindow& wx = s.FilterWindowX[idx];
     FilterWindow& wy = s.FilterWindowY[idx];
@@ -233,14 +512,146 @@ void GetFilter(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int
         SizeWindow(wy, length);
     // After the windows move up, entry 0 still holds the previous newest
     // value; an invalid axis source leaves it there.
-    std::int32_t x = wx.Newest();
-    std::int32_t y = wy.Newest();
-    MapSample(e, p, x, y);
-    const bool keepSorted = kind == FilterMedian;
-    PushWindow(wx, x, keepSorted);
-    PushWindow(wy, y, keepSorted);
-    out.X = ToInt16Wrap(FilterWindowValue(wx, kind));
-    out.Y = ToInt16Wrap(FilterWindowValue(wy, kind));
+    std::int32_t x = wx.Ring[wx.Head];
+    std::int32_t y = wy.Ring[wy.Head];
+    MapPair(e, p, x, y);
+    FilterBoth<Kind>(wx, wy, x, y, out);
+}
+
+inline void FilterSample(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e,
+                         TXYZ& out)
+{
+    switch (ClampFilterKind(cfg.Filter)) {
+    case FilterNone: MapInto(e, p, out); break;
+    case FilterMedian: FilterWindows<FilterMedian>(s, cfg, p, idx, e, out); break;
+    case FilterArithmetic: FilterWindows<FilterArithmetic>(s, cfg, p, idx, e, out); break;
+    case FilterGeometric: FilterWindows<FilterGeometric>(s, cfg, p, idx, e, out); break;
+    default: FilterWindows<FilterHarmonic>(s, cfg, p, idx, e, out); break;
+    }
+}
+
+// Turns the ring of channel idx into the plain layout: entry 0 oldest.
+void LayOutPlainly(PipelineState& s, int idx)
+{
+    SmoothingRing& ring = s.SmoothingRings[idx];
+    if (ring.K > 0 && ring.Start != 0) {
+        auto& h = s.SmoothingHistory[idx];
+        std::rotate(h.begin(), h.begin() + ring.Start, h.begin() + ring.K);
+    }
+    ring.Start = 0;
+}
+
+void SumRing(PipelineState& s, int idx, int k)
+{
+    SmoothingRing& ring = s.SmoothingRings[idx];
+    const auto& h = s.SmoothingHistory[idx];
+    std::int32_t sx = 0;
+    std::int32_t sy = 0;
+    for (int i = 0; i < k; ++i) {
+        sx += h[i].X;
+        sy += h[i].Y;
+    }
+    ring.SumX = sx;
+    ring.SumY = sy;
+    ring.SumValid = true;
+}
+
+// The smoothing ring of channel idx, set up for length k: a ring kept for
+// another length is first laid out plainly (entry 0 oldest) and its sum
+// marked stale.
+SmoothingRing& PrepareSmoothingRing(PipelineState& s, int idx, int k)
+{
+    SmoothingRing& ring = s.SmoothingRings[idx];
+    if (ring.K != k) {
+        LayOutPlainly(s, idx);
+        ring.K = k;
+        ring.SumValid = false;
+    }
+    return ring;
+}
+
+}  // namespace
+
+std::int32_t FilterWindowValue(FilterWindow& w, int kind)
+{
+    if (w.Length == 0)
+        return 0;
+    return WindowValue(w, ClampFilterKind(kind));
+}
+
+namespace {
+
+// SmoothSample for valid indexes: the rounded means of X and Y, packed into
+// the layout of TXYZ_INT's first two members.
+inline std::uint64_t SmoothValid(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e)
+{
+    const int k = ClampSmoothingCount(cfg.SmoothingCount);
+    auto& h = s.SmoothingHistory[idx];
+    SmoothingRing& ring = PrepareSmoothingRing(s, idx, k);
+    if (s.ResetHistory[idx]) {
+        // Refill entries 0..k-2 with the mapped, unfiltered sample; an
+        // invalid axis source keeps each entry's old value. The filter
+        // writes entry k-1.
+        LayOutPlainly(s, idx);
+        for (int i = 0; i < k - 1; ++i)
+            MapInto(e, p, h[i]);
+        FilterSample(s, cfg, p, idx, e, h[k - 1]);
+        SumRing(s, idx, k);
+    } else {
+        if (!ring.SumValid)
+            SumRing(s, idx, k);
+        // The oldest entry becomes the newest. Until the filter writes it,
+        // it holds the previous newest value, as a window moved by one
+        // place would (an invalid axis source without filter keeps that).
+        const int slot = ring.Start;
+        TXYZ& out = h[slot];
+        ring.SumX -= out.X;
+        ring.SumY -= out.Y;
+        // Field by field: a whole-record copy would stall on the 2-byte
+        // stores that wrote the previous entry.
+        const TXYZ& previous = h[slot == 0 ? k - 1 : slot - 1];
+        out.X = previous.X;
+        out.Y = previous.Y;
+        out.Z = previous.Z;
+        ring.Start = slot + 1 == k ? 0 : slot + 1;
+        FilterSample(s, cfg, p, idx, e, out);
+        ring.SumX += out.X;
+        ring.SumY += out.Y;
+    }
+    // |sums| <= 80 x 32768.
+    const auto x = static_cast<std::uint32_t>(DivRoundEvenSmall(ring.SumX, k));
+    const auto y = static_cast<std::uint32_t>(DivRoundEvenSmall(ring.SumY, k));
+    return x | (static_cast<std::uint64_t>(y) << 32);
+}
+
+}  // namespace
+
+TXYZ_INT SmoothSample(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int axis, int dev)
+{
+    std::uint64_t xy = 0;
+    if (idx >= 0 && idx < kPipelineChannels && axis >= 0 && axis <= 1 && dev >= 0 && dev < kPipelineChannels)
+        xy = SmoothValid(s, cfg, p, idx, cfg.SensorMap[axis][dev]);
+    // Built from one 64-bit value, so that the result leaves in registers
+    // (member by member, the compiler assembles it in memory and reads it
+    // back in one piece, which stalls).
+    static_assert(std::is_trivially_copyable_v<TXYZ_INT> && offsetof(TXYZ_INT, Y) == 4, "X and Y in the first 8 bytes");
+    TXYZ_INT r;
+    std::memcpy(static_cast<void*>(&r), &xy, sizeof xy);  // TXYZ_INT is trivially copyable
+    r.Z = 0;
+    return r;
+}
+
+void GetFilter(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int axis, int dev)
+{
+    if (idx < 0 || idx >= kPipelineChannels || axis < 0 || axis > 1 || dev < 0 || dev >= kPipelineChannels)
+        return;
+    const int k = ClampSmoothingCount(cfg.SmoothingCount);
+    SmoothingRing& ring = PrepareSmoothingRing(s, idx, k);
+    TXYZ& out = s.SmoothingHistory[idx][ring.Start == 0 ? k - 1 : ring.Start - 1];
+    const TXYZ before = out;
+    FilterSample(s, cfg, p, idx, cfg.SensorMap[axis][dev], out);
+    ring.SumX += out.X - before.X;
+    ring.SumY += out.Y - before.Y;
 }
 
 }  // namespace t6

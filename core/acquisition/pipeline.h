@@ -46,6 +46,12 @@ inline int ClampFilterLength(int l) { return l < 1 ? 1 : (l > kMaxFilterLength ?
 // Filter window length for a sample rate: rate div 10 (80, 40, 20, 10, 5).
 inline int FilterLengthForRate(int rateHz) { return ClampFilterLength(rateHz / 10); }
 
+// Rounding: the per-sample steps (GetFilter, SmoothSample, Statistik) round
+// under the floating-point rounding mode as they find it, which must be
+// round-to-nearest; the acquisition tick and ReplayBlocks make sure of it
+// once per tick or replay (EnsureRoundToNearest in pipeline_math.h), and so
+// must any other code that runs these steps itself.
+
 // --- Axis mapping -----------------------------------------------------------
 
 // Maps a raw sample with one sensor's axis set-up: X := raw axis XSource
@@ -63,7 +69,8 @@ void InitFilter(PipelineState& s);
 
 // Maps the raw sample p with cfg.SensorMap[axis] entry dev, filters it in the
 // windows of channel idx when a filter is chosen, and writes the result as X
-// and Y of SmoothingHistory[idx][k-1]. Indexes out of range do nothing.
+// and Y of the newest entry of the channel's smoothing window (entry k-1;
+// the window is a ring, see SmoothingRing). Indexes out of range do nothing.
 void GetFilter(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int axis, int dev);
 
 // The chosen statistic of a filter window, rounded (halves to even).
@@ -76,7 +83,8 @@ std::int32_t FilterWindowValue(FilterWindow& w, int kind);
 // one entry (or refills it with the mapped sample while ResetHistory[idx] is
 // set), lets GetFilter write the newest entry and returns the rounded mean of
 // the k entries (Z = 0). ResetHistory is left for the caller to clear, as the
-// drawing does after the first point of a new line.
+// drawing does after the first point of a new line. A step costs the same
+// whatever k and the filter length are (the windows keep running sums).
 TXYZ_INT SmoothSample(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int axis, int dev);
 
 // --- Statistics -------------------------------------------------------------

@@ -6,11 +6,45 @@
 
 namespace t6 {
 
+// Multipliers for exact division by small divisors (see DivRoundEvenSmall):
+// ceil(2^36 / d) for d = 0..80 (entry 0 unused).
+struct SmallDivisors {
+    std::uint64_t magic[81]{};
+    std::int32_t offset[81]{};  // ceil(2^22 / d): d x offset >= 2^22 > |num|
+    constexpr SmallDivisors()
+    {
+        for (int d = 1; d <= 80; ++d) {
+            magic[d] = ((std::uint64_t{1} << 36) + static_cast<std::uint64_t>(d) - 1) / static_cast<std::uint64_t>(d);
+            offset[d] = ((1 << 22) + d - 1) / d;
+        }
+    }
+};
+inline constexpr SmallDivisors kSmallDivisors{};
+
+// num / den rounded to the nearest integer, halves to the even neighbour,
+// for 1 <= den <= 80 and |num| < 2^22: the pipeline's sums of at most 80
+// values of at most 32768 in magnitude, divided by their count. The
+// quotient comes from a multiplication: with n = num + d x offset
+// (0 < n < 2^23) and m = ceil(2^36 / d) = (2^36 + e) / d, 0 <= e < d,
+// n x m / 2^36 = n / d + n x e / (d x 2^36), and n x e < 2^30 keeps the
+// error below 1/d, so the floor is n div d. The rounding takes no branch:
+// its direction is as good as random.
+inline std::int32_t DivRoundEvenSmall(std::int32_t num, std::int32_t den)
+{
+    const std::int32_t offset = kSmallDivisors.offset[den];
+    const auto n = static_cast<std::uint64_t>(num + den * offset);
+    const std::int32_t q = static_cast<std::int32_t>((n * kSmallDivisors.magic[den]) >> 36) - offset;
+    const std::int32_t r = num - q * den;
+    return q + static_cast<std::int32_t>((2 * r > den) | ((2 * r == den) & ((q & 1) != 0)));
+}
+
 // num / den rounded to the nearest integer, halves to the even neighbour, in
 // exact integer arithmetic (den > 0, |num| well inside the 32-bit range).
 // Gives the same result as t6::RoundEven(double(num) / den).
 inline std::int32_t DivRoundEven(std::int32_t num, std::int32_t den)
 {
+    if (den >= 1 && den <= 80 && num > -(1 << 22) && num < (1 << 22))
+        return DivRoundEvenSmall(num, den);
     std::int32_t q = num / den;
     std::int32_t r = num % den;
     if (r < 0) {  // make it the floor division: 0 <= r < den

@@ -8,8 +8,12 @@
 #include "platform/common/rounding.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 
 namespace t6 {
 
@@ -19,12 +23,43 @@ namespace {
 // the smallest seat scales never overflow.
 inline double Hypot(double a, double b) { return std::sqrt(a * a + b * b); }
 
-// A smoothed value in scaled units: value / f / 10, rounded halves to even
-// (the caller has made the rounding mode round-to-nearest). At most
-// 32768 / 0.0125 / 10 = 262144 in magnitude.
-inline std::int32_t ScaledValue(std::int16_t v, double f)
+// A smoothed value in scaled units: value / f / 10, rounded halves to even.
+// At most 32768 / 0.0125 / 10 = 262144 in magnitude. Each kind of scale
+// (platform or seat) and zoom level has a table of this value for every
+// 16-bit input, made on first use with the same two divisions, so a
+// sample's scaled values cost a table read each and equal the computed
+// ones by construction.
+constexpr int kScaleTables = 2 * 11;
+
+std::int32_t* MakeScaledTable(std::int32_t statisticsType, int zoom)
 {
-    return static_cast<std::int32_t>(NearestEven(v / f / 10.0));
+    static std::array<std::unique_ptr<std::int32_t[]>, kScaleTables> storage;
+    const int index = (IsSeatType(statisticsType) ? 11 : 0) + zoom;
+    if (!storage[index]) {
+        const double f = StatisticsScaleValue(statisticsType, zoom);
+        auto table = std::make_unique<std::int32_t[]>(65536);
+        EnsureRoundToNearest();
+        for (int v = -32768; v <= 32767; ++v)
+            table[v + 32768] = static_cast<std::int32_t>(NearestEven(v / f / 10.0));
+        storage[index] = std::move(table);
+    }
+    return storage[index].get();
+}
+
+// Table of the kind and zoom level, indexed by the 16-bit value.
+const std::int32_t* ScaledTable(std::int32_t statisticsType, int zoom)
+{
+    static std::array<std::atomic<const std::int32_t*>, kScaleTables> ready{};
+    static std::mutex making;
+    zoom = ClampZoom(zoom);
+    std::atomic<const std::int32_t*>& slot = ready[(IsSeatType(statisticsType) ? 11 : 0) + zoom];
+    const std::int32_t* table = slot.load(std::memory_order_acquire);
+    if (table == nullptr) {
+        const std::lock_guard<std::mutex> lock(making);
+        table = MakeScaledTable(statisticsType, zoom);
+        slot.store(table, std::memory_order_release);
+    }
+    return table + 32768;
 }
 
 // One step distance of the two-sensor exercise: every distance above 0 is an
@@ -37,9 +72,11 @@ void CountStep(PipelineState& s, double r)
         ++s.StatBandCount;
 }
 
-void XStepRule(PipelineState& s, std::int32_t extreme, std::int32_t yAtExtreme, std::int32_t nextXState)
+// X rules: distance of the X extreme and, while a Y step is pending, the Y
+// that went with the X minimum.
+void XStepRule(PipelineState& s, std::int32_t extreme, std::int32_t yAtMinX, std::int32_t nextXState)
 {
-    const std::int32_t b = s.YStepState != 0 ? yAtExtreme : 0;
+    const std::int32_t b = s.YStepState != 0 ? yAtMinX : 0;
     const double r = Hypot(extreme, b);
     if (s.YStepState != 0) {
         CountStep(s, r);
@@ -78,27 +115,45 @@ void Record(std::vector<std::int32_t>& maxima, std::vector<std::int32_t>& minima
     minima[count - 1] = minValue;
 }
 
-// Seat lateral score, rebuilt from all recorded X extremes: a peak or trough
-// in the outer band adds a full share, one in the inner band half a share.
-std::int32_t LateralScore(const TStat& st)
+// Adds one recorded oscillation (the count-th of its axis) to the running
+// sums of its axis.
+void AddOscillation(OscillationSums& sums, std::int32_t maxValue, std::int32_t minValue, std::int32_t count)
 {
-    const std::int32_t n = st.AnzAmpl.X;
+    const std::int64_t p = static_cast<std::int64_t>(maxValue) - minValue;
+    sums.Extent += p;
+    if (count > 1)
+        sums.Change += std::llabs(sums.LastExtent - p);
+    sums.LastExtent = p;
+}
+
+// Amplitude and coordination factor from the running sums: the same sums
+// and divisions as AxisMeans over the stored extremes.
+void SetAmplitudeAndCoordination(TStat& st, const OscillationSums& x, const OscillationSums& y)
+{
+    const std::int32_t nx = st.AnzAmpl.X;
+    const std::int32_t ny = st.AnzAmpl.Y;
+    const double ax = nx > 0 ? static_cast<double>(x.Extent) / nx : 0.0;
+    const double cx = nx > 0 ? static_cast<double>(x.Change) / nx : 0.0;
+    const double ay = ny > 0 ? static_cast<double>(y.Extent) / ny : 0.0;
+    const double cy = ny > 0 ? static_cast<double>(y.Change) / ny : 0.0;
+    st.Amplitude = (ax + ay) / 100.0;
+    st.Koordinationsfaktor = (cx + cy) / 5.0;
+}
+
+// Seat lateral score over all recorded X extremes: each peak or trough in
+// the outer band adds a full share, each in the inner band half a share;
+// the shares depend on the count n of oscillations, the hits do not.
+void AddLateralHits(LateralHits& hits, std::int32_t mx, std::int32_t mn)
+{
+    hits.Full += (mx > 855 && mx < 1500) + (mn > -1500 && mn < -855);
+    hits.Half += (mx > 420 && mx < 855) + (mn > -855 && mn < -420);
+}
+
+std::int32_t LateralScore(const LateralHits& hits, std::int32_t n)
+{
     const std::int32_t full = RoundEven(1000.0 / (2.0 * n));
     const std::int32_t half = RoundEven(1000.0 / (2.0 * n) / 2.0);
-    std::int32_t points = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t mx = st.MaxX[i];
-        const std::int32_t mn = st.MinX[i];
-        if (mx > 855 && mx < 1500)
-            points += full;
-        if (mn > -1500 && mn < -855)
-            points += full;
-        if (mx > 420 && mx < 855)
-            points += half;
-        if (mn > -855 && mn < -420)
-            points += half;
-    }
-    return points;
+    return full * hits.Full + half * hits.Half;
 }
 
 // Mean peak-to-peak extent and mean change of the extent of one axis.
@@ -152,6 +207,9 @@ void ResetStatistik(PipelineState& s)
         std::fill(st.MaxY.begin(), st.MaxY.end(), 0);
         std::fill(st.MinY.begin(), st.MinY.end(), 0);
         s.Trackers[c] = StatTrackers{};
+        s.OscillationsX[c] = OscillationSums{};
+        s.OscillationsY[c] = OscillationSums{};
+        s.Lateral[c] = LateralHits{};
     }
     s.StatSampleCount = 0;
     s.StatBandCount = 0;
@@ -169,6 +227,88 @@ void AmplitudeAndCoordination(TStat& st)
     st.Koordinationsfaktor = (cx + cy) / 5.0;
 }
 
+namespace {
+
+// The rarer steps of Statistik, kept out of its per-sample path.
+
+// Step 7: seat circles.
+[[gnu::noinline]] void CirclesScore(PipelineState& s, TStat& st, std::int32_t aX, std::int32_t aY)
+{
+    const double r = Hypot(aX, aY);
+    if (r > 750 && r < 1500)
+        ++s.StatBandCount;
+    st.Punkte.Punkte = static_cast<std::int32_t>(NearestEven(static_cast<double>(s.StatBandCount) * 1000.0 / st.AnzWert));
+}
+
+// Step 8 once the channel has a path: the general score.
+inline std::int32_t PathScore(double path, std::int32_t samples)
+{
+    // Far below 0 the score is 0 anyway; the bound keeps the rounded value
+    // inside the integer range.
+    const double v = (4000.0 - path / (samples / 10.0)) / 4.0;
+    return v < -1e9 ? -1000000000 : static_cast<std::int32_t>(NearestEven(v));
+}
+
+// Step 11: an X oscillation is recorded.
+[[gnu::noinline]] void RecordXOscillation(PipelineState& s, int CH, std::int32_t type, bool twoSensorSteps)
+{
+    TStat& st = s.Stats[CH];
+    StatTrackers& tr = s.Trackers[CH];
+    s.XBelowFlag[CH] = false;
+    ++st.AnzAmpl.X;
+    Record(st.MaxX, st.MinX, st.AnzAmpl.X, tr.MaxXTrack, tr.MinXTrack);
+    AddOscillation(s.OscillationsX[CH], tr.MaxXTrack, tr.MinXTrack, st.AnzAmpl.X);
+    if (type == TypeSitzSeitlich) {
+        AddLateralHits(s.Lateral[CH], tr.MaxXTrack, tr.MinXTrack);
+        st.Punkte.Punkte = LateralScore(s.Lateral[CH], st.AnzAmpl.X);
+    }
+    SetAmplitudeAndCoordination(st, s.OscillationsX[CH], s.OscillationsY[CH]);
+    if (twoSensorSteps)
+        XStepRule(s, tr.MinXTrack, tr.YAtMinX, 1);
+    tr.MaxXTrack = 0;
+    tr.MinXTrack = 0;
+    tr.YAtMaxX = 0;
+    tr.YAtMinX = 0;
+}
+
+// Step 12: X falls below the negative threshold.
+[[gnu::noinline]] void XFalls(PipelineState& s, int CH, bool twoSensorSteps)
+{
+    s.XBelowFlag[CH] = true;
+    const StatTrackers& tr = s.Trackers[CH];
+    if (twoSensorSteps)  // B is the Y at the X minimum for both X rules
+        XStepRule(s, tr.MaxXTrack, tr.YAtMinX, 2);
+}
+
+// Step 13: a Y oscillation is recorded.
+[[gnu::noinline]] void RecordYOscillation(PipelineState& s, int CH, bool twoSensorSteps)
+{
+    TStat& st = s.Stats[CH];
+    StatTrackers& tr = s.Trackers[CH];
+    s.YBelowFlag[CH] = false;
+    ++st.AnzAmpl.Y;
+    Record(st.MaxY, st.MinY, st.AnzAmpl.Y, tr.MaxYTrack, tr.MinYTrack);
+    AddOscillation(s.OscillationsY[CH], tr.MaxYTrack, tr.MinYTrack, st.AnzAmpl.Y);
+    SetAmplitudeAndCoordination(st, s.OscillationsX[CH], s.OscillationsY[CH]);
+    if (twoSensorSteps)
+        YStepRule(s, tr.MinYTrack, tr.XAtMinY, tr.XAtMaxY);
+    tr.MaxYTrack = 0;
+    tr.MinYTrack = 0;
+    tr.XAtMaxY = 0;
+    tr.XAtMinY = 0;
+}
+
+// Step 15: Y falls below the negative threshold.
+[[gnu::noinline]] void YFalls(PipelineState& s, int CH, bool twoSensorSteps)
+{
+    s.YBelowFlag[CH] = true;
+    const StatTrackers& tr = s.Trackers[CH];
+    if (twoSensorSteps)
+        YStepRule(s, tr.MaxYTrack, tr.XAtMinY, tr.XAtMaxY);
+}
+
+}  // namespace
+
 void Statistik(PipelineState& s, const PipelineConfig& cfg, int CH, const TXYZ_INT& Werte)
 {
     if (CH < 0 || CH >= kPipelineChannels)
@@ -179,110 +319,86 @@ void Statistik(PipelineState& s, const PipelineConfig& cfg, int CH, const TXYZ_I
     const std::int32_t type = cfg.StatisticsType;
     // In 64 bits so that any threshold read from the settings can be negated.
     const std::int64_t schwelle = cfg.StatSchwelle;
-    const bool twoSensorSteps = type == TypeDovrana2fach && CH == 1;
 
     ++s.StatSampleCount;
-    if (st.AnzWert == 0 && type == TypeSitzSeitlich)
+    const std::int32_t previousCount = st.AnzWert;
+    if (previousCount == 0 && type == TypeSitzSeitlich)
         pk.Punkte = 0;
 
-    const double f = StatisticsScaleValue(type, cfg.Zoom);
+    const std::int32_t* scaled = ScaledTable(type, cfg.Zoom);
 
-    const TXYZ werte{ToInt16Wrap(Werte.X), ToInt16Wrap(Werte.Y), ToInt16Wrap(Werte.Z)};
-    pk.Letzter_Wert = st.AnzWert == 0 ? werte : pk.Akt_Wert;
-    pk.Akt_Wert = werte;
-    ++st.AnzWert;
+    // Field by field: whole-record copies of these 6-byte records stall on
+    // the 2-byte stores that wrote them.
+    const std::int16_t wx = ToInt16Wrap(Werte.X);
+    const std::int16_t wy = ToInt16Wrap(Werte.Y);
+    const std::int16_t wz = ToInt16Wrap(Werte.Z);
+    const std::int16_t px = previousCount == 0 ? wx : pk.Akt_Wert.X;
+    const std::int16_t py = previousCount == 0 ? wy : pk.Akt_Wert.Y;
+    pk.Letzter_Wert.Z = previousCount == 0 ? wz : pk.Akt_Wert.Z;
+    pk.Letzter_Wert.X = px;
+    pk.Letzter_Wert.Y = py;
+    pk.Akt_Wert.X = wx;
+    pk.Akt_Wert.Y = wy;
+    pk.Akt_Wert.Z = wz;
+    const std::int32_t count = previousCount + 1;
+    st.AnzWert = count;
 
-    EnsureRoundToNearest();
-    const std::int32_t aX = ScaledValue(pk.Akt_Wert.X, f);
-    const std::int32_t aY = ScaledValue(pk.Akt_Wert.Y, f);
-    // The previous value was scaled by the previous call, as a rule.
-    ScaledCache& last = s.LastScaled[CH];
-    const bool reuse = last.Valid && last.Scale == f;
-    const std::int32_t lX = reuse && last.RawX == pk.Letzter_Wert.X ? last.X : ScaledValue(pk.Letzter_Wert.X, f);
-    const std::int32_t lY = reuse && last.RawY == pk.Letzter_Wert.Y ? last.Y : ScaledValue(pk.Letzter_Wert.Y, f);
-    last = ScaledCache{pk.Akt_Wert.X, pk.Akt_Wert.Y, f, aX, aY, true};
+    const std::int32_t aX = scaled[wx];
+    const std::int32_t aY = scaled[wy];
 
     // Path: only while the channel is away from the rest position; steps
-    // shorter than 5 scaled units are noise.
+    // shorter than 5 scaled units are noise. The squared step is a whole
+    // number below 2^53, so it is exact, and its square root is below 5
+    // exactly when it is below 25: such a step adds nothing and needs no
+    // root.
     if (std::abs(aX) > 10 || std::abs(aY) > 10) {
-        double d = Hypot(static_cast<double>(aX) - lX, static_cast<double>(aY) - lY);
-        if (d < 5)
-            d = 0;
-        pk.Wegstrecke += d;
+        const double dx = static_cast<double>(aX) - scaled[px];
+        const double dy = static_cast<double>(aY) - scaled[py];
+        const double squared = dx * dx + dy * dy;
+        if (squared >= 25.0)
+            pk.Wegstrecke += std::sqrt(squared);
     }
 
     if (type == TypeSitzKreise) {
-        const double r = Hypot(aX, aY);
-        if (r > 750 && r < 1500)
-            ++s.StatBandCount;
-        pk.Punkte = RoundEven(static_cast<double>(s.StatBandCount) * 1000.0 / st.AnzWert);
-    }
-    if (type != TypeSitzSeitlich && type != TypeSitzKreise) {
-        // Far below 0 the score is 0 anyway; the bound keeps the rounded
-        // value inside the integer range.
-        const double v = (4000.0 - pk.Wegstrecke / (st.AnzWert / 10.0)) / 4.0;
-        pk.Punkte = v < -1e9 ? -1000000000 : static_cast<std::int32_t>(NearestEven(v));
+        CirclesScore(s, st, aX, aY);
+    } else if (type != TypeSitzSeitlich) {
+        // Without path the value is exactly 1000 and needs no division.
+        pk.Punkte = pk.Wegstrecke == 0.0 ? 1000 : PathScore(pk.Wegstrecke, count);
     }
     if (pk.Punkte < 0)
         pk.Punkte = 0;
 
-    if (aX < tr.MinXTrack) {
-        tr.MinXTrack = aX;
-        tr.YAtMinX = aY;
-    }
-    if (aY < tr.MinYTrack) {
-        tr.MinYTrack = aY;
-        tr.XAtMinY = aX;
-    }
-    if (aX > tr.MaxXTrack) {
-        tr.MaxXTrack = aX;
-        tr.YAtMaxX = aY;
-    }
-    if (aY > tr.MaxYTrack) {
-        tr.MaxYTrack = aY;
-        tr.XAtMaxY = aX;
-    }
+    // Trackers, without branches (a new extreme is as good as random), on a
+    // local copy that the compiler keeps in registers.
+    StatTrackers t = tr;
+    const bool newMinX = aX < t.MinXTrack;
+    t.YAtMinX = newMinX ? aY : t.YAtMinX;
+    t.MinXTrack = newMinX ? aX : t.MinXTrack;
+    const bool newMinY = aY < t.MinYTrack;
+    t.XAtMinY = newMinY ? aX : t.XAtMinY;
+    t.MinYTrack = newMinY ? aY : t.MinYTrack;
+    const bool newMaxX = aX > t.MaxXTrack;
+    t.YAtMaxX = newMaxX ? aY : t.YAtMaxX;
+    t.MaxXTrack = newMaxX ? aX : t.MaxXTrack;
+    const bool newMaxY = aY > t.MaxYTrack;
+    t.XAtMaxY = newMaxY ? aX : t.XAtMaxY;
+    t.MaxYTrack = newMaxY ? aY : t.MaxYTrack;
+    tr = t;
 
-    if (aX >= schwelle && s.XBelowFlag[CH]) {
-        s.XBelowFlag[CH] = false;
-        ++st.AnzAmpl.X;
-        Record(st.MaxX, st.MinX, st.AnzAmpl.X, tr.MaxXTrack, tr.MinXTrack);
-        if (type == TypeSitzSeitlich)
-            pk.Punkte = LateralScore(st);
-        AmplitudeAndCoordination(st);
-        if (twoSensorSteps)
-            XStepRule(s, tr.MinXTrack, tr.YAtMinX, 1);
-        tr.MaxXTrack = 0;
-        tr.MinXTrack = 0;
-        tr.YAtMaxX = 0;
-        tr.YAtMinX = 0;
-    }
-    if (aX < -schwelle && !s.XBelowFlag[CH]) {
-        s.XBelowFlag[CH] = true;
-        if (twoSensorSteps)
-            XStepRule(s, tr.MaxXTrack, tr.YAtMaxX, 2);
-    }
+    const bool twoSensorSteps = type == TypeDovrana2fach && CH == 1;
+    if (aX >= schwelle && s.XBelowFlag[CH])
+        RecordXOscillation(s, CH, type, twoSensorSteps);
+    if (aX < -schwelle && !s.XBelowFlag[CH])
+        XFalls(s, CH, twoSensorSteps);
+    if (aY >= schwelle && s.YBelowFlag[CH])
+        RecordYOscillation(s, CH, twoSensorSteps);
 
-    if (aY >= schwelle && s.YBelowFlag[CH]) {
-        s.YBelowFlag[CH] = false;
-        ++st.AnzAmpl.Y;
-        Record(st.MaxY, st.MinY, st.AnzAmpl.Y, tr.MaxYTrack, tr.MinYTrack);
-        AmplitudeAndCoordination(st);
-        if (twoSensorSteps)
-            YStepRule(s, tr.MinYTrack, tr.XAtMinY, tr.XAtMaxY);
-        tr.MaxYTrack = 0;
-        tr.MinYTrack = 0;
-        tr.XAtMaxY = 0;
-        tr.XAtMinY = 0;
-    }
+    // Before the first oscillation the quotient is 0 and needs no division.
+    const double oscillations = st.AnzAmpl.X / 2.0 + st.AnzAmpl.Y / 2.0;
+    st.Frequenz = (oscillations == 0.0 ? 0.0 : oscillations / count) * cfg.SampleRateHz;
 
-    st.Frequenz = (st.AnzAmpl.X / 2.0 + st.AnzAmpl.Y / 2.0) / st.AnzWert * cfg.SampleRateHz;
-
-    if (aY < -schwelle && !s.YBelowFlag[CH]) {
-        s.YBelowFlag[CH] = true;
-        if (twoSensorSteps)
-            YStepRule(s, tr.MaxYTrack, tr.XAtMinY, tr.XAtMaxY);
-    }
+    if (aY < -schwelle && !s.YBelowFlag[CH])
+        YFalls(s, CH, twoSensorSteps);
 }
 
 }  // namespace t6

@@ -69,6 +69,43 @@ Dataset::Dataset(fb::Database& db, QString name)
 {
 }
 
+Dataset::~Dataset() = default;
+
+bool Dataset::fetchOne()
+{
+    if (!fetcher_)
+        return false;
+    QVariantList row;
+    const int key = insertedAhead_.empty() || generatorField_.isEmpty() ? -1 : fieldIndex(generatorField_);
+    while (fetcher_->fetch(&row)) {
+        if (key >= 0 && insertedAhead_.erase(row.value(key).toLongLong()) > 0)
+            continue; // inserted here and buffered already
+        rows_.push_back(std::move(row));
+        return true;
+    }
+    fetcher_.reset();
+    insertedAhead_.clear();
+    return false;
+}
+
+void Dataset::fetchAll()
+{
+    while (fetchOne()) { }
+}
+
+int Dataset::recordCount()
+{
+    fetchAll();
+    return int(rows_.size());
+}
+
+bool Dataset::isEmpty()
+{
+    if (rows_.empty())
+        fetchOne();
+    return rows_.empty();
+}
+
 void Dataset::setSql(const QStringList& lines)
 {
     close();
@@ -104,9 +141,8 @@ void Dataset::open()
             throw DatabaseError(QStringLiteral("%1: Der Parameter %2 hat keinen Wert.").arg(name_, n));
         values.append(it->second);
     }
-    fb::ResultSet rs = db_.query(sql, values, fb::Blobs::Defer);
-    fields_ = rs.columns;
-    rows_ = std::move(rs.rows);
+    fetcher_ = db_.openCursor(sql, values, fb::Blobs::Defer);
+    fields_ = fetcher_->columns();
     state_ = State::Browse;
     first();
 }
@@ -114,6 +150,8 @@ void Dataset::open()
 void Dataset::close()
 {
     state_ = State::Inactive;
+    fetcher_.reset();
+    insertedAhead_.clear();
     fields_.clear();
     rows_.clear();
     buffer_.clear();
@@ -124,6 +162,8 @@ void Dataset::close()
 
 void Dataset::first()
 {
+    if (rows_.empty())
+        fetchOne();
     cursor_ = rows_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.empty();
@@ -131,6 +171,7 @@ void Dataset::first()
 
 void Dataset::last()
 {
+    fetchAll();
     cursor_ = int(rows_.size()) - 1;
     eof_ = rows_.empty();
     bof_ = rows_.empty();
@@ -138,6 +179,8 @@ void Dataset::last()
 
 void Dataset::next()
 {
+    if (cursor_ + 1 >= int(rows_.size()))
+        fetchOne();
     if (rows_.empty() || cursor_ + 1 >= int(rows_.size())) {
         eof_ = true;
         return;
@@ -160,7 +203,7 @@ bool Dataset::locate(const QString& field, const QVariant& value)
 {
     requireBrowse("Suchen");
     const int c = requireField(field);
-    for (size_t r = 0; r < rows_.size(); ++r) {
+    for (size_t r = 0; r < rows_.size() || fetchOne(); ++r) {
         const QVariant& v = rows_[r][c];
         const bool match = (v.isNull() && value.isNull())
             || (!v.isNull() && !value.isNull()
@@ -207,6 +250,18 @@ QVariant Dataset::field(const QString& field)
     if (cursor_ < 0)
         throw DatabaseError(QStringLiteral("%1: Die Datenmenge ist leer.").arg(name_));
     return resolve(rows_[size_t(cursor_)][c]);
+}
+
+QVariant Dataset::rawField(const QString& field) const
+{
+    if (state_ == State::Inactive)
+        throw DatabaseError(QStringLiteral("%1: Die Datenmenge ist nicht geöffnet.").arg(name_));
+    const int c = requireField(field);
+    if (state_ == State::Edit || state_ == State::Insert)
+        return buffer_[c];
+    if (cursor_ < 0)
+        throw DatabaseError(QStringLiteral("%1: Die Datenmenge ist leer.").arg(name_));
+    return rows_[size_t(cursor_)][c];
 }
 
 void Dataset::setField(const QString& field, const QVariant& value)
@@ -325,6 +380,11 @@ void Dataset::post()
         db_.execute(sql, values);
     }
     if (state_ == State::Insert) {
+        if (fetcher_ && !generatorField_.isEmpty()) {
+            const QVariant key = buffer_.value(fieldIndex(generatorField_));
+            if (!key.isNull())
+                insertedAhead_.insert(key.toLongLong());
+        }
         rows_.push_back(buffer_);
         cursor_ = int(rows_.size()) - 1;
     } else {
@@ -360,6 +420,8 @@ void Dataset::deleteRecord()
     buffer_.clear();
     original_.clear();
     rows_.erase(rows_.begin() + cursor_);
+    if (cursor_ >= int(rows_.size()))
+        fetchOne();
     if (cursor_ >= int(rows_.size()))
         cursor_ = int(rows_.size()) - 1;
     eof_ = rows_.empty();

@@ -1,8 +1,15 @@
 #pragma once
 // A dataset of the data module: query text and parameters, the rows read
-// into memory with a cursor, and inserts, edits and deletes written through
+// through a buffered cursor, and inserts, edits and deletes written through
 // the update statements (named parameters :NAME for the row's values and
 // :OLD_NAME for the values the row had when it was read).
+//
+// Opening costs one statement and the first row: further rows come from the
+// engine as the dataset moves onto them and stay in memory once read, so
+// that the dataset moves back and forth over what it has read. Only what
+// needs every row reads to the end: recordCount, last, and a locate that
+// finds nothing. One engine cursor per dataset, in the connection's one
+// transaction.
 //
 // Blobs are not read with the rows: a blob field is read from the database
 // the first time it is asked for, so that a list of measurements does not
@@ -13,12 +20,15 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include "core/data/schema.h"
 
 namespace t6::fb {
 class Database;
+class Cursor;
 }
 
 namespace t6 {
@@ -32,6 +42,9 @@ public:
     enum class State { Inactive, Browse, Edit, Insert };
 
     Dataset(fb::Database& db, QString name);
+    ~Dataset();
+    Dataset(const Dataset&) = delete;
+    Dataset& operator=(const Dataset&) = delete;
 
     const QString& name() const { return name_; }
 
@@ -53,8 +66,14 @@ public:
     bool active() const { return state_ != State::Inactive; }
     State state() const { return state_; }
 
-    int recordCount() const { return int(rows_.size()); }
-    bool isEmpty() const { return rows_.empty(); }
+    // The number of rows: reads to the end.
+    int recordCount();
+    // True when the query has no row: reads at most one row.
+    bool isEmpty();
+    // Rows read so far (no reading).
+    int fetchedCount() const { return int(rows_.size()); }
+    // True once every row of the query has been read.
+    bool fetchedAll() const { return !fetcher_; }
     int recNo() const { return cursor_; } // 0-based; -1 when empty
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
@@ -71,6 +90,9 @@ public:
     // DatabaseError for an unknown field or an empty dataset.
     QVariant field(const QString& field);
     void setField(const QString& field, const QVariant& value);
+    // Value of the current row as read: a blob not yet read is its
+    // fb::BlobId (so that callers may read a part of it).
+    QVariant rawField(const QString& field) const;
 
     // A new row at the end; its generator field is filled at once.
     void append();
@@ -84,6 +106,9 @@ public:
     std::function<void(Dataset&)> afterDelete;
 
 private:
+    // Reads one more row into the buffer; false at the end.
+    bool fetchOne();
+    void fetchAll();
     int fieldIndex(const QString& field) const;
     int requireField(const QString& field) const;
     QVariant resolve(QVariant& value);
@@ -102,6 +127,11 @@ private:
 
     State state_ = State::Inactive;
     QStringList fields_;
+    std::unique_ptr<fb::Cursor> fetcher_; // null once every row is read
+    // Rows inserted through this dataset while rows were still to come: the
+    // engine's cursor may deliver them again, and they are in the buffer
+    // already.
+    std::set<qint64> insertedAhead_;
     std::vector<QVariantList> rows_;
     int cursor_ = -1;
     bool eof_ = true;

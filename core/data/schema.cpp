@@ -246,7 +246,41 @@ QString UpgradeScript(const Missing& m)
     return s;
 }
 
+struct IndexDef {
+    const char* name;
+    const char* table;
+    const char* column;
+};
+
+const IndexDef kIndexes[] = {
+    { "IDX_MESSUNGEN_PATIENT", "MESSUNGEN", "PATIENT" },
+    { "IDX_PATIENTEN_NAME", "PATIENTEN", "NAME" },
+};
+
+QString CreateIndex(const IndexDef& i)
+{
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3);\n")
+        .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.column));
+}
+
 } // namespace
+
+QString IndexScript()
+{
+    QString s;
+    for (const IndexDef& i : kIndexes)
+        s += CreateIndex(i);
+    return s + QStringLiteral("COMMIT WORK;\n");
+}
+
+QString MissingIndexScript(fb::Database& db)
+{
+    QString s;
+    for (const IndexDef& i : kIndexes)
+        if (!db.hasIndex(QLatin1String(i.name)))
+            s += CreateIndex(i);
+    return s.isEmpty() ? s : s + QStringLiteral("COMMIT WORK;\n");
+}
 
 const std::vector<ColumnDef>& PatientenColumns()
 {
@@ -321,7 +355,7 @@ QString FullUpgradeScript()
 
 QString CurrentSchemaScript()
 {
-    return BaseSchemaScript() + FullUpgradeScript();
+    return BaseSchemaScript() + FullUpgradeScript() + IndexScript();
 }
 
 void CreateCurrentDatabase(const fb::ConnectionParams& params)
@@ -367,7 +401,7 @@ QString MissingUpgradeScript(fb::Database& db)
     m.messungenRecycler = !db.hasTable(QStringLiteral("MESSUNGEN_RECYCLER"));
     m.patientenTrigger = !db.hasTrigger(QStringLiteral("PATIENTEN_BD0"));
     m.messungenTrigger = !db.hasTrigger(QStringLiteral("MESSUNGEN_BD0"));
-    return UpgradeScript(m);
+    return UpgradeScript(m) + MissingIndexScript(db);
 }
 
 SchemaState ProbeSchema(fb::Database& db)

@@ -50,7 +50,17 @@ enum class SchemaState { Current, Old, Incomplete };
 // objects exists; Incomplete otherwise.
 SchemaState ProbeSchema(fb::Database& db);
 
-// The whole current schema for a new database: base plus upgrade.
+// The indexes that make the lists fast: MESSUNGEN by PATIENT (the
+// measurements of one patient) and PATIENTEN by NAME (the patient list in
+// name order). They change no column and no row; a database without them
+// counts as current and receives them at start.
+QString IndexScript();
+// The indexes the given database still lacks, as one script ending with a
+// commit (empty when none is missing).
+QString MissingIndexScript(fb::Database& db);
+
+// The whole current schema for a new database: base plus upgrade plus
+// indexes.
 QString CurrentSchemaScript();
 
 // Creates a new database with the current schema (what an installer does)

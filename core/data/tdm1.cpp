@@ -165,8 +165,10 @@ void TDM1::CheckVersion()
 {
     const SchemaState state
         = Patienten.hasField(QStringLiteral("SEHHILFE_LINKS")) ? ProbeSchema(IBDatabase1) : SchemaState::Old;
-    if (state == SchemaState::Current)
+    if (state == SchemaState::Current) {
+        AddMissingIndexes();
         return;
+    }
     // An upgrade that stopped part-way is finished here; its safety copy
     // from before that upgrade is kept.
     const bool incomplete = state == SchemaState::Incomplete || ProbeSchema(IBDatabase1) == SchemaState::Incomplete;
@@ -201,6 +203,31 @@ void TDM1::CheckVersion()
 
     IBDatabase1.startTransaction();
     Patienten.open();
+}
+
+void TDM1::AddMissingIndexes()
+{
+    const QString script = MissingIndexScript(IBDatabase1);
+    if (script.isEmpty())
+        return;
+    // Indexes change no row: no safety copy. The tables must not be in use
+    // by an open cursor while their index is built.
+    const bool messungenOpen = Messungen.active();
+    Patienten.close();
+    Messungen.close();
+    try {
+        fb::RunScript(IBDatabase1, script);
+        IBDatabase1.commit();
+    } catch (const DatabaseError&) {
+        // Another workstation may be using the tables of a shared database:
+        // the program works without the indexes (slower) and adds them at a
+        // later start.
+        IBDatabase1.rollback();
+    }
+    IBDatabase1.startTransaction();
+    Patienten.open();
+    if (messungenOpen)
+        Messungen.open();
 }
 
 void TDM1::MakeSafetyCopy(bool keepExisting)

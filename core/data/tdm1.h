@@ -81,6 +81,7 @@ public:
 
 private:
     void MakeSafetyCopy(bool keepExisting);
+    void AddMissingIndexes();
     void UpdateReorg();
 
     DataFolders folders_;

@@ -5,6 +5,7 @@
 #include "core/data/tdm1.h"
 #include "core/settings/db_filter.h"
 #include "platform/common/numbers.h"
+#include "platform/firebird/database.h"
 
 namespace t6 {
 
@@ -26,26 +27,61 @@ ConditionList PatientSearchConditions(const QString& nameSearch, const QString& 
     return lines;
 }
 
-std::vector<PatientListRow> LoadPatientList(
+namespace {
+
+const QString kListColumns = QStringLiteral("Select COUNTER, VORNAME, NAME, NUMMER, LETZTER_ZUGRIFF from Patienten");
+
+} // namespace
+
+PatientListSource::PatientListSource(TDM1& dm, const BuiltQuery& listQuery)
+{
+    BuiltQuery q = listQuery;
+    q.lines[0] = kListColumns; // the same rows and order, five columns
+    rows_ = dm.IBDatabase1.openCursor(q.text(), q.params);
+}
+
+PatientListSource::~PatientListSource() = default;
+
+std::vector<PatientListRow> PatientListSource::next(int count)
+{
+    std::vector<PatientListRow> out;
+    QVariantList row;
+    while (int(out.size()) < count && !atEnd_) {
+        if (!rows_->fetch(&row)) {
+            atEnd_ = true;
+            break;
+        }
+        PatientListRow r;
+        r.counter = row.value(0).toInt();
+        r.caption = QStringLiteral("%1 %2").arg(row.value(1).toString(), row.value(2).toString());
+        r.number = row.value(3).toString();
+        const QVariant last = row.value(4);
+        r.lastAccess = last.isNull() ? QString() : FormatDate(last.toDateTime().date());
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::unique_ptr<PatientListSource> OpenPatientList(
     TDM1& dm, const TDBFilter& criteria, bool filterOn, const QString& nameSearch, const QString& numberSearch)
 {
     dm.Patienten.close();
-    ApplyQuery(dm.Patienten,
-        FillSQLForPatienten(
-            criteria, filterOn, PatientSearchConditions(nameSearch, numberSearch), QStringLiteral("Name")));
+    const BuiltQuery q = FillSQLForPatienten(
+        criteria, filterOn, PatientSearchConditions(nameSearch, numberSearch), QStringLiteral("Name"));
+    ApplyQuery(dm.Patienten, q);
     dm.Patienten.open();
+    return std::make_unique<PatientListSource>(dm, q);
+}
+
+std::vector<PatientListRow> LoadPatientList(
+    TDM1& dm, const TDBFilter& criteria, bool filterOn, const QString& nameSearch, const QString& numberSearch)
+{
+    const auto source = OpenPatientList(dm, criteria, filterOn, nameSearch, numberSearch);
     std::vector<PatientListRow> rows;
-    for (dm.Patienten.first(); !dm.Patienten.eof(); dm.Patienten.next()) {
-        PatientListRow r;
-        r.counter = dm.Patienten.field(QStringLiteral("COUNTER")).toInt();
-        r.caption = QStringLiteral("%1 %2").arg(dm.Patienten.field(QStringLiteral("VORNAME")).toString(),
-            dm.Patienten.field(QStringLiteral("NAME")).toString());
-        r.number = dm.Patienten.field(QStringLiteral("NUMMER")).toString();
-        const QVariant last = dm.Patienten.field(QStringLiteral("LETZTER_ZUGRIFF"));
-        r.lastAccess = last.isNull() ? QString() : FormatDate(last.toDateTime().date());
-        rows.push_back(std::move(r));
+    while (!source->atEnd()) {
+        std::vector<PatientListRow> more = source->next(1000);
+        rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
-    dm.Patienten.first();
     return rows;
 }
 

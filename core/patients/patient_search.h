@@ -6,9 +6,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/queries/query_builder.h"
+
+namespace t6::fb {
+class Cursor;
+}
 
 namespace t6 {
 
@@ -29,8 +34,29 @@ struct PatientListRow {
     QString lastAccess; // LETZTER_ZUGRIFF as dd.MM.yyyy, empty when null
 };
 
-// Builds dm.Patienten from the search and the filter (sorted by surname),
-// opens it on its first row and returns the rows. Database errors propagate.
+// The rows of the patient list in list order, read from the database as
+// they are asked for: only the five columns that the list shows, through a
+// cursor of its own in the connection's transaction.
+class PatientListSource {
+public:
+    PatientListSource(TDM1& dm, const BuiltQuery& listQuery);
+    ~PatientListSource();
+    // Up to `count` further rows (fewer at the end of the list).
+    std::vector<PatientListRow> next(int count);
+    bool atEnd() const { return atEnd_; }
+
+private:
+    std::unique_ptr<fb::Cursor> rows_;
+    bool atEnd_ = false;
+};
+
+// Builds dm.Patienten from the search and the filter (sorted by surname) and
+// opens it on its first row, and returns a source of the list's rows that
+// reads them as they are shown. Database errors propagate.
+std::unique_ptr<PatientListSource> OpenPatientList(
+    TDM1& dm, const TDBFilter& criteria, bool filterOn, const QString& nameSearch, const QString& numberSearch);
+
+// OpenPatientList, read whole.
 std::vector<PatientListRow> LoadPatientList(
     TDM1& dm, const TDBFilter& criteria, bool filterOn, const QString& nameSearch, const QString& numberSearch);
 

@@ -55,7 +55,10 @@ int PatientWindows::RunNewPatient(bool fromMainWindow)
             p.cancel();
         if (!p.active())
             p.open();
-        p.last();
+        // The new row goes to the end of the dataset. It is not moved to its
+        // last row first: that would read every patient of the list (the
+        // whole table when no patient is loaded) only to stand on a row that
+        // the new patient replaces at once.
         p.append();
         counter = p.field(QStringLiteral("COUNTER")).toInt();
     } catch (const fb::DatabaseError& e) {

@@ -48,8 +48,10 @@ TForm3::TForm3(
         }
         LadePatientenDaten();
     });
-    connect(ui_->ListView1, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
-    connect(ui_->ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { rkGlassButton1Click(); });
+    ui_->ListView1->listModel().setIcon(QIcon(pictures_.pixmap(pic::PatientIcon)));
+    connect(
+        ui_->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
+    connect(ui_->ListView1, &QAbstractItemView::doubleClicked, this, [this] { rkGlassButton1Click(); });
     connect(ui_->rkGlassButton1, &QPushButton::clicked, this, [this] { rkGlassButton1Click(); });
     connect(ui_->rkGlassButton2, &QPushButton::clicked, this, [this] { rkGlassButton2Click(); });
     for (QWidget* l : { static_cast<QWidget*>(ui_->LMDLabel1), static_cast<QWidget*>(ui_->NewIcon),
@@ -68,21 +70,16 @@ TForm3::~TForm3() = default;
 
 void TForm3::LadePatientenDaten()
 {
-    std::vector<PatientListRow> rows;
+    // The list reads its rows as they are shown.
+    std::unique_ptr<PatientListSource> source;
     try {
-        rows = LoadPatientList(
+        source = OpenPatientList(
             dm_, state_.FilterCriteria, host_.FilterOn(), ui_->LMDEdit1->text(), ui_->LMDEdit2->text());
     } catch (const fb::DatabaseError& e) {
         ShowError(e.text());
     }
     filling_ = true;
-    ui_->ListView1->clear();
-    const QIcon icon(pictures_.pixmap(pic::PatientIcon));
-    for (const PatientListRow& r : rows) {
-        auto* item = new QTreeWidgetItem(ui_->ListView1, QStringList { r.caption, r.number, r.lastAccess });
-        item->setIcon(0, icon);
-        item->setData(0, Qt::UserRole, r.counter);
-    }
+    ui_->ListView1->listModel().setSource(std::move(source));
     filling_ = false;
     SelectionChanged();
 }
@@ -108,18 +105,18 @@ void TForm3::SelectionChanged()
         ui_->LMDLabel4->setEnabled(false);
         return; // CurrentPatient keeps the last selected patient
     }
-    ui_->Patientname->setText(items[0]->text(0));
+    ui_->Patientname->setText(items[0]->row().caption);
     ui_->LMDLabel3->setEnabled(true);
     ui_->LMDLabel4->setEnabled(printAvailable && printAvailable());
     // The main window follows the selection with name and tiles together.
-    ShowPatient(items[0]->data(0, Qt::UserRole).toInt());
+    ShowPatient(items[0]->row().counter);
 }
 
 void TForm3::rkGlassButton1Click()
 {
     const auto items = ui_->ListView1->selectedItems();
     if (items.size() == 1) {
-        const int counter = items[0]->data(0, Qt::UserRole).toInt();
+        const int counter = items[0]->row().counter;
         state_.PickedPatient = counter;
         ShowPatient(counter);
     }
@@ -229,8 +226,10 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event)
 
 void TForm3::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         ui_->retranslateUi(this);
+        ui_->ListView1->listModel().retranslate();
+    }
     QDialog::changeEvent(event);
 }
 

@@ -42,7 +42,6 @@ std::vector<PickerRow> LoadPickerRows(TDM1& dm, const AcquisitionState& state, b
     dm.Messungen.open();
 
     std::vector<PickerRow> rows;
-    rows.reserve(size_t(dm.Messungen.recordCount()));
     for (dm.Messungen.first(); !dm.Messungen.eof(); dm.Messungen.next()) {
         PickerRow r;
         r.dateText = FormatDate(dm.Messungen.field(QStringLiteral("DATUM")).toDateTime().date());

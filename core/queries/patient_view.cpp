@@ -19,11 +19,6 @@ namespace t6 {
 
 namespace {
 
-struct TrialCountSource {
-    QByteArray head;
-    qint64 length = 0;
-};
-
 // Fills "%s" markers of a string-table text in order.
 QString FillPercentS(QString text, const QStringList& values)
 {
@@ -66,21 +61,23 @@ std::vector<TMessHeader> ReadMessHeaders(TDM1& dm, const TDBFilter& criteria, bo
     ApplyQuery(dm.Messungen, FillSQLForMessungen(criteria, filterOn, lines, QStringLiteral("Datum desc")));
     dm.Messungen.open();
 
-    // The trial count is the first four bytes of each DATEN blob: read those
-    // and the blob's length in one statement over the same rows, rather than
-    // every recording whole.
-    std::map<int, TrialCountSource> heads;
-    {
-        BuiltQuery q = FillSQLForMessungen(criteria, filterOn, lines);
-        q.lines[0] = QStringLiteral(
-            "Select COUNTER, substring(DATEN from 1 for 4) as HEAD, octet_length(DATEN) as LEN from Messungen");
-        const fb::ResultSet rs = dm.IBDatabase1.query(q.text(), q.params);
-        for (const QVariantList& row : rs.rows)
-            heads[row.value(0).toInt()] = {row.value(1).toByteArray(), row.value(2).toLongLong()};
-    }
-
+    // One statement over the patient's rows (through the index on PATIENT).
+    // The trial count is the first four bytes of each DATEN blob: only those
+    // and the blob's length are read, never the recording. Each device is
+    // looked up once; the devices query is left on the last row's device.
+    std::map<int, QString> deviceNames;
+    int lastLookup = -1;
+    auto lookupDevice = [&](int device) {
+        BuiltQuery q;
+        q.lines << QStringLiteral("Select * from Geraete where Counter = ?");
+        q.params << device;
+        ApplyQuery(dm.Geraete, q);
+        dm.Geraete.open();
+        lastLookup = device;
+        return dm.Geraete.isEmpty() ? QString() : Text(dm.Geraete.field(QStringLiteral("NAME")));
+    };
+    int lastDevice = -1;
     std::vector<TMessHeader> headers;
-    headers.reserve(size_t(dm.Messungen.recordCount()));
     for (dm.Messungen.first(); !dm.Messungen.eof(); dm.Messungen.next()) {
         TMessHeader h;
         h.Datum = DelphiDate(dm.Messungen.field(QStringLiteral("DATUM")));
@@ -89,19 +86,25 @@ std::vector<TMessHeader> ReadMessHeaders(TDM1& dm, const TDBFilter& criteria, bo
         h.Checked = false;
         const QVariant geraet = dm.Messungen.field(QStringLiteral("GERAET"));
         const int device = geraet.isNull() ? kDefaultDeviceCounter : geraet.toInt();
-        BuiltQuery q;
-        q.lines << QStringLiteral("Select * from Geraete where Counter = ?");
-        q.params << device;
-        ApplyQuery(dm.Geraete, q);
-        dm.Geraete.open();
-        h.Geraet = dm.Geraete.isEmpty() ? QString() : Text(dm.Geraete.field(QStringLiteral("NAME")));
+        auto known = deviceNames.find(device);
+        if (known == deviceNames.end())
+            known = deviceNames.emplace(device, lookupDevice(device)).first;
+        h.Geraet = known->second;
+        lastDevice = device;
         if (h.Typ != TypeKoordinationCheck) {
-            const auto it = heads.find(h.Counter);
-            if (it != heads.end())
-                h.AnzKurven = TrialCountOfDaten(it->second.head, it->second.length);
+            const QVariant daten = dm.Messungen.rawField(QStringLiteral("DATEN"));
+            if (daten.userType() == qMetaTypeId<fb::BlobId>()) {
+                qint64 length = 0;
+                const QByteArray head = dm.IBDatabase1.readBlobHead(daten.value<fb::BlobId>(), 4, &length);
+                h.AnzKurven = TrialCountOfDaten(head, length);
+            } else if (!daten.isNull()) {
+                h.AnzKurven = TrialCountOfDaten(daten.toByteArray());
+            }
         }
         headers.push_back(std::move(h));
     }
+    if (lastDevice >= 0 && lastDevice != lastLookup)
+        lookupDevice(lastDevice);
     dm.Messungen.first();
     return headers;
 }

@@ -119,6 +119,13 @@ struct AcquisitionState {
     // Icon per sensor slot: -1 not yet set, 0 empty, 1 wired, 2/3 radio good/low.
     std::array<std::int32_t, 4> BatteryIconState{};
     std::int32_t CountdownValue = 0;
+    // Kind of the measurement whose result picture page 3 of the patient
+    // report prints.
+    std::int32_t PrintedType = 0;
+    // Hand-over of the progress view: kind, device counter and device name.
+    std::int32_t ProgressType = 0;
+    std::int32_t ProgressDevice = 0;
+    QString ProgressDeviceName;
     bool CoordinationRunning = false;
     bool CoordinationWithPlatform = true;
     QString ExternalEvalParams;

@@ -16,17 +16,48 @@ constexpr int kSmoothingHistoryLength = 80;
 constexpr int kPipelineChannels = 4;
 
 // The filter window of one axis of one channel: the last L mapped values,
-// newest first. Kept as a ring (Ring[Head] is the newest entry) with the
-// running sum and, for the median, a sorted copy that is rebuilt on demand.
-// Mapped values are whole numbers in -32768..32768, so integers hold them
-// exactly. Length 0 means "all zero, not yet sized": the first push sizes it.
+// newest first. Kept as a ring (Ring[Head] is the newest entry; each new
+// value takes the slot before Head) with the running sum. Mapped values are
+// whole numbers in -32768..32768, so integers hold them exactly. Length 0
+// means "all zero, not yet sized": the first push sizes it.
+//
+// Besides the sum, the window keeps what one other filter kind needs, for
+// the kind named in Tracked (0: none), so that a new value costs the same
+// whatever the length: the sign counts with the exact sums of log|entry| and
+// of 1/entry (geometric and harmonic means), or two heaps that split the
+// entries into a lower and an upper half (median). Another kind rebuilds
+// them from the ring when it first asks.
 struct FilterWindow {
     std::array<std::int32_t, kMaxFilterLength> Ring{};
-    std::array<std::int32_t, kMaxFilterLength> Sorted{};
     std::int64_t Sum = 0;
     std::int32_t Length = 0;
     std::int32_t Head = 0;
-    bool SortedValid = true;
+    std::int32_t Tracked = 0;
+
+    // Geometric and harmonic means: entries above and below zero, and the
+    // sums of the tabulated log|entry| (units of 2^-53) and 1/entry (units
+    // of 2^-67, signed), both exact.
+    std::int32_t Positive = 0;
+    std::int32_t Negative = 0;
+    std::int64_t LogSum = 0;
+    __int128 ReciprocalSum = 0;
+    // Magnitude of the last geometric mean (1..32768): the next one is
+    // looked for from there.
+    std::int32_t LastMagnitude = 1;
+    double LogScale = 0.0;  // 2^-53 / L: LogSum times this is the mean logarithm
+
+    // Median: two 4-ary max-heaps of keys value x 256 + ring slot
+    // (distinct, in value order): Lower holds the lower (L+1)/2 entries,
+    // Upper the others with every bit of the key inverted, so that its top
+    // is the smallest. Places past a heap's size (up to the children of its
+    // last entry) hold the smallest int, so that a sift needs no size check.
+    // SlotPos is the heap place of each ring slot (kUpperHeap set for the
+    // upper heap).
+    static constexpr int kHeapPlaces = 4 * (kMaxFilterLength / 2) + 4;
+    static constexpr std::int16_t kUpperHeap = 128;
+    std::array<std::int32_t, kHeapPlaces> Lower{};
+    std::array<std::int32_t, kHeapPlaces> Upper{};
+    std::array<std::int16_t, kMaxFilterLength> SlotPos{};
 
     // Entry i (0 = newest) of the window; 0 for a window not yet sized.
     std::int32_t Entry(int i) const { return Length == 0 ? 0 : Ring[(Head + i) % Length]; }
@@ -40,32 +71,46 @@ struct StatTrackers {
     std::int32_t YAtMaxX = 0, YAtMinX = 0, XAtMaxY = 0, XAtMinY = 0;
 };
 
-// Sum of the k entries of one smoothing window, kept along so that a step
-// costs the same at k = 80 as at k = 1. Valid only for the k it was made
-// with; GetFilter on its own (it rewrites the newest entry) clears Valid, and
-// so must any code that writes SmoothingHistory directly.
-struct SmoothingSum {
-    std::int32_t X = 0;
-    std::int32_t Y = 0;
-    std::int32_t K = 0;
-    bool Valid = false;
+// Running sums over the recorded oscillations of one axis since the last
+// statistics reset, so that a new oscillation does not revisit the earlier
+// ones: the extents p = max - min, the changes |p(i) - p(i+1)| and the last
+// extent (all whole numbers, so the sums are exact).
+struct OscillationSums {
+    std::int64_t Extent = 0;
+    std::int64_t Change = 0;
+    std::int64_t LastExtent = 0;
 };
 
-// The previous sample's scaled values of a channel with the inputs they came
-// from, so that Statistik scales each sample once instead of twice.
-struct ScaledCache {
-    std::int16_t RawX = 0, RawY = 0;
-    double Scale = 0.0;
-    std::int32_t X = 0, Y = 0;
-    bool Valid = false;
+// Seat lateral score: recorded X extremes in the outer band (full share)
+// and in the inner band (half share) since the last statistics reset.
+struct LateralHits {
+    std::int32_t Full = 0;
+    std::int32_t Half = 0;
+};
+
+// The moving-average window of one channel is kept as a ring over entries
+// 0..K-1 of its SmoothingHistory: Start is the place of the oldest entry and
+// the newest lies just before it, so that a step writes one entry instead of
+// moving k-1. SumX/SumY hold the sum of the K entries while SumValid is set.
+// K 0 means the plain layout (entry 0 oldest, k-1 newest), as a fresh state
+// and every refill after ResetHistory have it; a new k turns the ring back
+// into that layout before it is used with the new length. Code that writes
+// SmoothingHistory directly must clear SumValid.
+struct SmoothingRing {
+    std::int32_t Start = 0;
+    std::int32_t K = 0;
+    std::int32_t SumX = 0;
+    std::int32_t SumY = 0;
+    bool SumValid = false;
 };
 
 struct PipelineState {
     // Latest smoothed value per channel; Z stays 0.
     std::array<TXYZ, kPipelineChannels> CurrentValues{};
-    // Moving-average window per channel: entries 0..k-1 in use, k-1 newest.
+    // Moving-average window per channel: entries 0..k-1 in use, as a ring
+    // (see SmoothingRing).
     std::array<std::array<TXYZ, kSmoothingHistoryLength>, kPipelineChannels> SmoothingHistory{};
-    std::array<SmoothingSum, kPipelineChannels> SmoothingSums{};
+    std::array<SmoothingRing, kPipelineChannels> SmoothingRings{};
     // The next sample of the channel refills its whole smoothing window.
     std::array<bool, kPipelineChannels> ResetHistory{};
     // Filter windows, one pair per channel so that sensors never mix.
@@ -74,7 +119,9 @@ struct PipelineState {
 
     std::array<TStat, kPipelineChannels> Stats{};
     std::array<StatTrackers, kPipelineChannels> Trackers{};
-    std::array<ScaledCache, kPipelineChannels> LastScaled{};
+    std::array<OscillationSums, kPipelineChannels> OscillationsX{};
+    std::array<OscillationSums, kPipelineChannels> OscillationsY{};
+    std::array<LateralHits, kPipelineChannels> Lateral{};
     // The axis fell below minus the oscillation threshold since its last
     // recorded oscillation. A statistics reset leaves these alone.
     std::array<bool, kPipelineChannels> XBelowFlag{};

@@ -4,6 +4,7 @@
 // (trials, pauses, repeats, autostart), the coordination countdown and the
 // save of a finished run. The windows keep only their controls and drawing.
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
@@ -41,6 +42,13 @@ struct MeasurementServices {
     // The sensor settings dialog (TSensorSettings), its four device combos
     // holding deviceName; it edits State->SensorConfig.
     std::function<void(const QString& deviceName)> OpenSensorSettings;
+    // The same dialog with the given plot places in its four place lists
+    // (the multi-plot windows: item i puts the sensor into plot i + 1).
+    std::function<void(const QStringList& places)> OpenSensorPlaces;
+    // The measurement picker (TForm6) with Tag 0 over the loaded patient's
+    // measurements of State->MeasurementType, shown modally; afterwards
+    // State->SelectedMeasurement holds the chosen COUNTER or 0.
+    std::function<void()> ChooseMeasurement;
     // The short blocking pauses (100, 500, 1000 ms); BlockingPause when unset.
     std::function<void(int milliseconds)> Pause;
     // The main window's action DSVG_Auswertung: starts the external

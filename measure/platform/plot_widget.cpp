@@ -248,7 +248,7 @@ void PlotCanvas::DrawStripFrame()
 }
 
 TrialReplay PlotCanvas::Redraw(const PlotFrame& frame, const PlotReplay& replay,
-                               const std::array<std::int32_t, 4>* liveCounts)
+                               const std::array<std::int32_t, 4>* liveCounts, const PlotReplay* comparison)
 {
     frame_ = frame;
     image_.fill(Qt::white);
@@ -277,14 +277,29 @@ TrialReplay PlotCanvas::Redraw(const PlotFrame& frame, const PlotReplay& replay,
     }
 
     trace_ = TraceState();
+    const auto geometryOf = [this](const PlotReplay& pr) {
+        PlotGeometry g = geometry_;
+        if (pr.ZoomLevel > 0)
+            g.ScaleG = PlotScaleG(pr.ZoomLevel, g.View);
+        if (pr.RateHz > 0)
+            g.RateHz = pr.RateHz;
+        return g;
+    };
+    if (comparison && comparison->Draw) {
+        QPainter p(&image_);
+        p.setPen(QPen(comparison->Pen, 1));
+        p.setBrush(Qt::NoBrush);
+        PainterSink sink(p, W(), H(), &image_);
+        ReplayTrialTrace(comparison->Blocks, comparison->Settings, geometryOf(*comparison), sink);
+    }
     TrialReplay r;
     {
         QPainter p(&image_);
-        p.setPen(SamplePen());
+        p.setPen(QPen(replay.Pen, 1));
         p.setBrush(Qt::NoBrush);
         PainterSink sink(p, W(), H(), &image_);
         if (replay.Draw) {
-            r = ReplayTrialTrace(replay.Blocks, replay.Settings, geometry_, sink, &trace_);
+            r = ReplayTrialTrace(replay.Blocks, replay.Settings, geometryOf(replay), sink, &trace_);
         } else {
             r = ReplayTrial(replay.Blocks, replay.Settings);
             trace_.SampleCounter = r.Samples;

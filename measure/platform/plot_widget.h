@@ -44,6 +44,11 @@ struct PlotReplay {
     QByteArrayView Blocks;
     TrialReplaySettings Settings;
     bool Draw = true;  // the XY window draws the target replay only for its own kind
+    // Pen of the samples; the zoom level and the strips' rate of this
+    // replay when they differ from the frame's (0: the frame's).
+    QColor Pen = QColor(Qt::blue);
+    int ZoomLevel = 0;
+    int RateHz = 0;
 };
 
 class PlotCanvas {
@@ -57,8 +62,11 @@ public:
     // Rebuilds the picture: frame, background, axes or strips, scale bar,
     // the replayed samples and (target) the quadrant shares of the replay or
     // of liveCounts. Returns the replay; the live drawing continues from it.
+    // A comparison is drawn before (under) the replay; it leaves the live
+    // drawing's state alone.
     TrialReplay Redraw(const PlotFrame& frame, const PlotReplay& replay,
-                       const std::array<std::int32_t, 4>* liveCounts = nullptr);
+                       const std::array<std::int32_t, 4>* liveCounts = nullptr,
+                       const PlotReplay* comparison = nullptr);
     // Draws one smoothed sample of the live trial; counter is the sample's
     // number in the trial, newLine starts a new line. Returns the changed area.
     QRect LiveSample(int x, int y, bool newLine, int counter);

@@ -188,7 +188,9 @@ bool SensorPanel::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (me->button() == Qt::RightButton) {
-            if (onSettings)
+            if (onRightClick)
+                onRightClick();
+            else if (onSettings)
                 onSettings();
             return true;
         }

@@ -63,6 +63,9 @@ public:
     // link "Einstellungen": the sensor settings.
     std::function<void(std::uint8_t tag)> onSelect;
     std::function<void()> onSettings;
+    // When set, a right click on a sensor calls it instead of onSettings
+    // (the four-plot window starts a measurement with it).
+    std::function<void()> onRightClick;
 
     QLabel* Icon(int sensor) const { return icons_[static_cast<std::size_t>(sensor - 1)]; }
     QFrame* Frame(int sensor) const { return frames_[static_cast<std::size_t>(sensor - 1)]; }

@@ -15,6 +15,7 @@
 #include "core/data/tdm1.h"
 #include "core/settings/settings.h"
 #include "measure/platform/measurement_row_tdm1.h"
+#include "measure/platform/multi_plot.h"
 #include "measure/platform/sensor_panel.h"
 #include "measure/platform/trial_replay.h"
 #include "measure/platform/window_common.h"
@@ -38,16 +39,7 @@ void SetBarColour(QProgressBar* bar, const char* colour)
 }
 
 // A whole number of seconds, at least 1 ("0", "00" and empty are refused).
-bool ParseSeconds(const QString& text, int* value)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (!ok || v < 1)
-        return false;
-    if (value)
-        *value = v;
-    return true;
-}
+bool ParseSeconds(const QString& text, int* value) { return ParseWholeSeconds(text, value); }
 
 QString Percent(int value) { return QStringLiteral("%1%").arg(value); }
 
@@ -439,27 +431,12 @@ void TForm5::LMDComboBoxExt5Change()
 
 // --- Duration and pause edits ---------------------------------------------------
 
-void TForm5::SecondsEditChanged(QLineEdit* edit, bool ok)
+void TForm5::SecondsEditChanged(QLineEdit* edit, bool)
 {
-    MarkChoiceValid(edit, ok);
-    if (!ok) {
-        ui_->GlassButton1->setEnabled(false);
-        ui_->GlassButton2->setEnabled(false);
-    }
+    t6::SecondsEditChanged(edit, {ui_->GlassButton1, ui_->GlassButton2});
 }
 
-bool TForm5::SecondsEditLeft(QLineEdit* edit, std::int32_t& target)
-{
-    int v = 0;
-    if (!ParseSeconds(edit->text(), &v)) {
-        MarkChoiceValid(edit, false);
-        edit->setFocus();
-        return false;
-    }
-    target = v;
-    MarkChoiceValid(edit, true);
-    return true;
-}
+bool TForm5::SecondsEditLeft(QLineEdit* edit, std::int32_t& target) { return t6::SecondsEditLeft(edit, target); }
 
 void TForm5::LMDEdit1Change()
 {
@@ -504,22 +481,12 @@ bool TForm5::eventFilter(QObject* watched, QEvent* event)
             else
                 LMDEdit2Exit();
         } else if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            const QString text = key->text();
-            if (key->key() == Qt::Key_Escape) {
-                auto* edit = duration ? ui_->LMDEdit1 : ui_->LMDEdit2;
-                edit->setText(QString::number(duration ? Settings().messdauer : Settings().pausenzeit));
-                MarkChoiceValid(edit, true);
-                return true;
-            }
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                if (duration)
-                    LMDEdit1Exit();
-                return true;
-            }
-            if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
-                return false;
-            if (!text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit())
+            auto* edit = duration ? ui_->LMDEdit1 : ui_->LMDEdit2;
+            const std::int32_t stored = duration ? Settings().messdauer : Settings().pausenzeit;
+            std::function<void()> leave;
+            if (duration)
+                leave = [this] { LMDEdit1Exit(); };
+            if (SecondsEditKey(edit, static_cast<QKeyEvent*>(event), stored, leave))
                 return true;
         }
     }

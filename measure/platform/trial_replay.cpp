@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/acquisition/pipeline_math.h"
 #include "platform/common/rounding.h"
 
 namespace t6 {
@@ -40,8 +41,11 @@ TrialReplay ReplayTrial(QByteArrayView blocks, const TrialReplaySettings& settin
     r.State = std::move(start);
     PipelineState& s = r.State;
     s.ResetHistory.fill(true);
-    const int hc = LowestSetBit(settings.ChannelMask);
-    const auto h = static_cast<std::size_t>(hc);
+    // The per-sample steps round under round-to-nearest; made sure once here.
+    EnsureRoundToNearest();
+    if (settings.RunStatistics)
+        ResetStatistik(s);
+    const int lowest = LowestSetBit(settings.ChannelMask);
     const qsizetype total = blocks.size() / kSampleBlockSize;
     const qsizetype first = std::max<qsizetype>(settings.FirstBlock, 0);
     SampleBlock& block = r.LastBlock;
@@ -51,6 +55,15 @@ TrialReplay ReplayTrial(QByteArrayView blocks, const TrialReplaySettings& settin
         const int channel = block.Channel();
         if (channel >= kPipelineChannels)
             continue;
+        if (settings.PerSensor) {
+            if (!((settings.ChannelMask >> channel) & 1u))
+                continue;
+            if (settings.PlotSlot >= 0
+                && settings.Pipeline.SensorMap[0][static_cast<std::size_t>(channel)].Slot != settings.PlotSlot)
+                continue;
+        }
+        const int hc = settings.PerSensor ? channel : lowest;
+        const auto h = static_cast<std::size_t>(hc);
         ++r.Blocks;
         const int count = std::min<int>(block.Count(), kSamplesPerBlock);
         for (int i = 0; i < count; ++i) {
@@ -58,6 +71,8 @@ TrialReplay ReplayTrial(QByteArrayView blocks, const TrialReplaySettings& settin
             const TXYZ_INT v = SmoothSample(s, settings.Pipeline, block.Sample(i), hc, 0, channel);
             s.ResetHistory[h] = false;
             s.CurrentValues[h] = TXYZ{ToInt16Wrap(v.X), ToInt16Wrap(v.Y), 0};
+            if (settings.RunStatistics)
+                Statistik(s, settings.Pipeline, 0, v);
             if (settings.CountQuadrants)
                 CountQuadrantClosed(r.QuadrantCounters, s.CurrentValues[h].X, s.CurrentValues[h].Y);
             ++r.Samples;

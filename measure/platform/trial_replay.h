@@ -2,8 +2,10 @@
 // Replays a recorded trial (a run of 40-byte sample blocks) through the
 // per-sample steps of the acquisition: axis mapping, filter and moving
 // average. The replay works on a pipeline state of its own, so a redraw, a
-// preview or a loaded trial never changes a trial that is recording; it
-// runs no statistics (a stored trial shows the values kept at its end).
+// preview or a loaded trial never changes a trial that is recording. The
+// live windows' redraws run no statistics (a stored trial shows the values
+// kept at its end); the evaluation, the result page and the progress
+// pictures ask for them to score a stored trial.
 #include <QByteArrayView>
 
 #include <array>
@@ -31,6 +33,16 @@ struct TrialReplaySettings {
     // bounds (the count of a stored trial). Off while a trial records: the
     // live count of the acquisition is shown then.
     bool CountQuadrants = true;
+    // Feed every smoothed mean to Statistik on channel 0 (with the kind,
+    // zoom and rate of Pipeline), so that State.Stats[0] holds the trial's
+    // score, frequency and coordination factor afterwards.
+    bool RunStatistics = false;
+    // The multi-plot kinds: every sensor of ChannelMask is smoothed in its
+    // own channel (a block of a sensor outside the mask is skipped), and
+    // with PlotSlot >= 0 only the samples of the sensors whose Slot in the
+    // trial's axes equals PlotSlot are reported.
+    bool PerSensor = false;
+    int PlotSlot = -1;
 };
 
 // The pipeline settings of a stored trial: its header's axes, zoom and rate

@@ -1,6 +1,8 @@
 #include "measure/platform/window_common.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QRadioButton>
 
@@ -8,7 +10,13 @@
 #include <exception>
 
 #include "core/acquisition/acquisition_tick.h"
+#include <QCoreApplication>
+#include <QDateTime>
+
 #include "core/data/tdm1.h"
+#include "measure/platform/measurement_row_tdm1.h"
+#include "measure/platform/multi_plot.h"
+#include "platform/common/numbers.h"
 #include "platform/common/messages.h"
 
 namespace t6 {
@@ -133,4 +141,149 @@ void PickPatient(const MeasurementServices& services, QLabel* patientName)
         patientName->setText(services.Patientname());
 }
 
-} // namespace t6
+void SecondsEditChanged(QLineEdit* edit, std::initializer_list<QWidget*> startButtons)
+{
+    const bool ok = ParseWholeSeconds(edit->text());
+    MarkChoiceValid(edit, ok);
+    if (!ok)
+        for (QWidget* b : startButtons)
+            b->setEnabled(false);
+}
+
+bool SecondsEditLeft(QLineEdit* edit, std::int32_t& target)
+{
+    int v = 0;
+    if (!ParseWholeSeconds(edit->text(), &v)) {
+        MarkChoiceValid(edit, false);
+        edit->setFocus();
+        return false;
+    }
+    target = v;
+    MarkChoiceValid(edit, true);
+    return true;
+}
+
+bool SecondsEditKey(QLineEdit* edit, QKeyEvent* key, std::int32_t stored, const std::function<void()>& leave)
+{
+    if (key->key() == Qt::Key_Escape) {
+        edit->setText(QString::number(stored));
+        MarkChoiceValid(edit, true);
+        return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (leave)
+            leave();
+        return true;
+    }
+    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+        return false;
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit();
+}
+
+bool LinkLabelEvent(QLabel* link, QEvent* event, bool clickable, const std::function<void()>& onClick)
+{
+    if (event->type() == QEvent::Enter)
+        link->setStyleSheet(QStringLiteral("color: red;"));
+    else if (event->type() == QEvent::Leave)
+        link->setStyleSheet(QStringLiteral("color: blue;"));
+    else if (event->type() == QEvent::MouseButtonPress && clickable) {
+        if (onClick)
+            onClick();
+        return true;
+    }
+    return false;
+}
+
+bool EnsurePatient(const MeasurementServices& services, QLabel* patientName)
+{
+    AcquisitionState& st = *services.State;
+    if (st.CurrentPatient == 0 && services.OeffnePatient) {
+        try {
+            services.OeffnePatient();
+        } catch (const std::exception& e) {
+            ShowError(QString::fromUtf8(e.what()));
+        }
+    }
+    if (st.CurrentPatient == 0)
+        return false;
+    if (services.Patientname)
+        patientName->setText(services.Patientname());
+    return true;
+}
+
+std::optional<StoredMeasurement> ChooseComparison(const MeasurementServices& services, QLabel* patientName,
+                                                  std::int32_t typ)
+{
+    AcquisitionState& st = *services.State;
+    if (!EnsurePatient(services, patientName) || !services.ChooseMeasurement || !services.Data)
+        return std::nullopt;
+    st.SelectedMeasurement = 0;
+    services.ChooseMeasurement();
+    if (st.SelectedMeasurement <= 0)
+        return std::nullopt;
+    try {
+        Dataset& m = services.Data->Messungen;
+        m.close();
+        m.setSql(QStringLiteral("Select * from Messungen where Patient = :PATIENT and Counter = :COUNTER"));
+        m.setParam(QStringLiteral("PATIENT"), st.CurrentPatient);
+        m.setParam(QStringLiteral("COUNTER"), st.SelectedMeasurement);
+        m.open();
+        m.first();
+        if (m.eof())
+            return std::nullopt;
+        const StoredMeasurementResult r = ReadCurrentMeasurement(m);
+        if (!r.ok()) {
+            ShowError(r.Error);
+            return std::nullopt;
+        }
+        if (r.Measurement->Typ != typ) {
+            ShowError(QCoreApplication::translate("MeasurementWindow",
+                                                  "Die gewählte Messung ist von einer anderen Art und kann nicht "
+                                                  "eingeblendet werden."));
+            return std::nullopt;
+        }
+        st.LoadedDate = ToDelphiDateTime(m.field(QStringLiteral("DATUM")).toDateTime());
+        return r.Measurement;
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
+}
+
+bool SaveEntriesRow(const MeasurementServices& services, QLabel* patientName, std::int32_t typ,
+                    const TrialBlobs& blobs)
+{
+    AcquisitionState& st = *services.State;
+    if (!EnsurePatient(services, patientName))
+        return false;
+    if (!services.Data) {
+        ShowError(QCoreApplication::translate("MeasurementWindow",
+                                              "Die Messung konnte nicht gespeichert werden: keine Datenbank."));
+        return false;
+    }
+    try {
+        MeasurementRow row;
+        row.Datum = QDateTime::currentDateTime();
+        row.Patient = st.CurrentPatient;
+        row.Typ = typ;
+        row.Daten = blobs.Daten;
+        row.Header = blobs.Header;
+        Tdm1MeasurementSink inner(*services.Data);
+        SavepointMeasurementSink sink(*services.Data, inner);
+        const RowWriteResult result = WriteMeasurementRow(sink, row, std::nullopt);
+        if (!result.Ok) {
+            ShowError(result.Error);
+            return false;
+        }
+        if (services.AfterSave)
+            services.AfterSave();
+    } catch (const std::exception& e) {
+        ShowError(QCoreApplication::translate("MeasurementWindow", "Die Messung konnte nicht gespeichert werden: %1")
+                      .arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace t6

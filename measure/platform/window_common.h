@@ -8,13 +8,18 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
+#include "measure/platform/measurement_record.h"
 #include "measure/platform/measurement_window.h"
 #include "measure/platform/plot_widget.h"
 
 class QAbstractButton;
+class QEvent;
+class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QRadioButton;
 class QWidget;
 
@@ -60,5 +65,42 @@ AxisConfig DefaultWindowAxes();
 
 // Image2Click: the patient picker, then the main window's patient name.
 void PickPatient(const MeasurementServices& services, QLabel* patientName);
+
+// An edit of whole seconds (the measuring time, the pause). On change: an
+// invalid text turns it light red and disables the given buttons (the
+// supervision second enables them again). On leaving: an invalid text keeps
+// it light red and the focus in it; a valid one is stored into target.
+void SecondsEditChanged(QLineEdit* edit, std::initializer_list<QWidget*> startButtons);
+bool SecondsEditLeft(QLineEdit* edit, std::int32_t& target);
+// Its keys: Escape puts the stored value back, Return and Enter leave it,
+// digits and the editing keys pass, every other printable key is
+// swallowed. True when the key is used up.
+bool SecondsEditKey(QLineEdit* edit, QKeyEvent* key, std::int32_t stored, const std::function<void()>& leave);
+
+// A link label ("Messung laden"): red while the mouse is over it, blue
+// otherwise; a press calls onClick when clickable. True when the event is
+// used up.
+bool LinkLabelEvent(QLabel* link, QEvent* event, bool clickable, const std::function<void()>& onClick);
+
+// The loaded patient, asking for one through the patient picker when none
+// is loaded; the window's patient label then takes the main window's name.
+// False when no patient was chosen.
+bool EnsurePatient(const MeasurementServices& services, QLabel* patientName);
+
+// "Messung laden": the patient (EnsurePatient), then the measurement picker
+// over the patient's rows of the window's kind; the chosen row (patient and
+// counter as bound parameters) read through the one record reader, with
+// its DATUM into LoadedDate. Nothing when no patient or no row was chosen;
+// a row that is not of kind `typ` or does not read is refused with a German
+// message. The caller puts the entries into its comparison slots.
+std::optional<StoredMeasurement> ChooseComparison(const MeasurementServices& services, QLabel* patientName,
+                                                  std::int32_t typ);
+
+// Save of the multi-entry kinds (XtYt, four-plot): DATUM, PATIENT, TYP,
+// DATEN and HEADER, nothing else; the patient is asked for when none is
+// loaded. True when the row was stored (the main window's tiles are then
+// refreshed); an error is shown and the run stays.
+bool SaveEntriesRow(const MeasurementServices& services, QLabel* patientName, std::int32_t typ,
+                    const TrialBlobs& blobs);
 
 } // namespace t6

@@ -21,4 +21,12 @@ t6_library(t6_measure_platform_ui
     ${CMAKE_CURRENT_LIST_DIR}/tssmform.h
     ${CMAKE_CURRENT_LIST_DIR}/tssmform.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tssmform.ui
+    ${CMAKE_CURRENT_LIST_DIR}/multi_plot_widget.h
+    ${CMAKE_CURRENT_LIST_DIR}/multi_plot_widget.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tform9.h
+    ${CMAKE_CURRENT_LIST_DIR}/tform9.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tform9.ui
+    ${CMAKE_CURRENT_LIST_DIR}/tformstavo.h
+    ${CMAKE_CURRENT_LIST_DIR}/tformstavo.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tformstavo.ui
   PUBLIC_LIBS t6_measure_window_logic t6_settings t6_registry t6_media Qt6::Widgets)

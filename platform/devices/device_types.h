@@ -19,4 +19,8 @@ constexpr std::size_t kReceiveBufferSize = 131072;
 // Longest byte count GetValues can report (its count is 16 bits wide).
 constexpr std::size_t kMaxReportedBytes = 65535;
 
+// Most bytes a radio module hands over in one GetValues call: whole 40-byte
+// blocks only (1638 of them); what does not fit waits for the next call.
+constexpr std::size_t kMaxRadioReadBytes = 65520;
+
 }  // namespace t6

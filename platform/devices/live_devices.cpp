@@ -104,7 +104,7 @@ std::uint16_t LiveSampleSource::Fill(std::uint8_t* buffer, std::size_t length, s
         return 0;
     const std::uint64_t elapsed = static_cast<std::uint32_t>(now - startTick_);
     const std::uint64_t due = elapsed * static_cast<std::uint64_t>(rateHz_) / 1000u;
-    const std::size_t room = std::min(length, kMaxReportedBytes) / kSampleBlockSize;
+    const std::size_t room = std::min(length, maxBytes_) / kSampleBlockSize;
     const std::uint64_t perSensor = room / sensors_.size();
     if (perSensor == 0)
         return 0;
@@ -112,7 +112,8 @@ std::uint16_t LiveSampleSource::Fill(std::uint8_t* buffer, std::size_t length, s
     for (Sensor& s : sensors_) {
         std::uint64_t ready = (due - std::min(due, s.produced)) / static_cast<std::uint64_t>(perBlock_);
         if (ready > perSensor) {
-            s.produced += (ready - perSensor) * static_cast<std::uint64_t>(perBlock_);
+            if (!keepBacklog_)
+                s.produced += (ready - perSensor) * static_cast<std::uint64_t>(perBlock_);
             ready = perSensor;
         }
         blocks = std::max(blocks, ready);
@@ -122,12 +123,15 @@ std::uint16_t LiveSampleSource::Fill(std::uint8_t* buffer, std::size_t length, s
         for (Sensor& s : sensors_) {
             if ((due - std::min(due, s.produced)) < static_cast<std::uint64_t>(perBlock_))
                 continue;
+            if (written + kSampleBlockSize > room * kSampleBlockSize)
+                break;
             std::vector<TXYZ> samples;
             for (int i = 0; i < perBlock_; ++i)
                 samples.push_back(s.sway.At(static_cast<double>(s.produced + static_cast<std::uint64_t>(i)) / rateHz_));
             const double t = static_cast<double>(s.produced) / rateHz_;
             s.produced += static_cast<std::uint64_t>(perBlock_);
-            const SampleBlock block = MakeSampleBlock(s.channel, static_cast<std::uint8_t>(perBlock_), samples,
+            const auto channel = static_cast<std::uint8_t>(std::min(3, s.channel + channelBase_));
+            const SampleBlock block = MakeSampleBlock(channel, static_cast<std::uint8_t>(perBlock_), samples,
                                                       s.battery, s.rssi, InputFlagsAt(t));
             std::memcpy(buffer + written, block.bytes.data(), kSampleBlockSize);
             written += kSampleBlockSize;
@@ -234,6 +238,7 @@ LiveSendrix::LiveSendrix(const LiveDeviceConfig& config, int radioRateIndex)
         Module mod;
         mod.config = config.modules[m];
         mod.source = std::make_unique<LiveSampleSource>(kMaxCountRadio);
+        mod.source->SetRadioLimits();
         mod.source->SetRate(RateForIndex(radioRateIndex));
         for (int c = 0; c < mod.config.channels && c < 2; ++c)
             mod.source->AddSensor(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(mod.config.battery), 0xC4,
@@ -309,13 +314,34 @@ void LiveSendrix::GetChannels(int dev, std::uint8_t& channelCount, std::uint8_t&
     table2[0] = MakeDeviceText("SDX 1.20");
 }
 
-void LiveSendrix::SetOptions(int, int, int, int) {}
+void LiveSendrix::SetOptions(int dev, int channel, int b, int c)
+{
+    if (Module* m = module(dev))
+        m->options.push_back({channel, b, c});
+}
+
+int LiveSendrix::PositionInKind(int dev) const
+{
+    const auto kindOf = [this](int i) {
+        const QByteArray& sn = modules_[static_cast<std::size_t>(i)].config.serial;
+        return sn.size() >= 4 ? sn[3] : '\0';
+    };
+    int position = 0;
+    for (int i = 0; i < dev && i < 4; ++i) {
+        const Module& other = modules_[static_cast<std::size_t>(i)];
+        if (other.open && !other.asleep && kindOf(i) == kindOf(dev))
+            position += std::max(1, other.config.channels);
+    }
+    return std::min(position, 3);
+}
 
 void LiveSendrix::StartMeasurement(int dev)
 {
     Module* m = module(dev);
-    if (m && m->open && !m->asleep)
+    if (m && m->open && !m->asleep) {
+        m->source->SetChannelBase(PositionInKind(dev));
         m->source->Start(TickCount());
+    }
 }
 
 void LiveSendrix::GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count)

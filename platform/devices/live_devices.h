@@ -41,6 +41,12 @@ public:
     };
 
     LiveSampleSource(int samplesPerBlock) : perBlock_(samplesPerBlock) {}
+    // A radio module: at most kMaxRadioReadBytes per call, and a backlog
+    // that does not fit waits for the next call instead of being dropped.
+    void SetRadioLimits() { maxBytes_ = kMaxRadioReadBytes; keepBacklog_ = true; }
+    // Added to every sensor's channel byte (the module's position among the
+    // online modules of its kind); held to 3.
+    void SetChannelBase(int base) { channelBase_ = base; }
     void AddSensor(std::uint8_t channel, std::uint8_t battery, std::uint8_t rssi, unsigned seed, int milliG);
     void SetRate(int hz) { rateHz_ = hz; }
     int Rate() const { return rateHz_; }
@@ -58,6 +64,9 @@ public:
 
 private:
     int perBlock_;
+    std::size_t maxBytes_ = kMaxReportedBytes;
+    bool keepBacklog_ = false;
+    int channelBase_ = 0;
     int rateHz_ = 50;
     int buttonSeconds_ = 0;
     bool running_ = false;
@@ -117,9 +126,12 @@ private:
         LiveModuleConfig config;
         bool open = false;
         bool asleep = false;
+        std::vector<std::array<int, 3>> options;  // SetOptions: kept for later measurements
         std::unique_ptr<LiveSampleSource> source;
     };
     Module* module(int dev);
+    // Position of a module among the open, awake modules of its kind.
+    int PositionInKind(int dev) const;
     std::vector<Module> modules_;
 };
 

@@ -260,6 +260,8 @@ void ScriptedSendrix::GetChannels(int dev, std::uint8_t& channelCount, std::uint
     if (u) {
         battery = u->report.battery[0];
         rssi = u->report.rssi[0];
+        if (u->asleep)
+            channelCount = 0;
     }
 }
 
@@ -274,20 +276,34 @@ void ScriptedSendrix::StartMeasurement(int dev)
 {
     calls << Call("StartMeasurement", dev);
     if (ScriptedUnit* u = unit(dev))
-        u->measuring = u->open;
+        u->measuring = u->open && !u->asleep;
 }
 
 void ScriptedSendrix::GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count)
 {
     calls << Call("GetValues", dev);
-    Deliver(unit(dev), buffer, length, count);
+    ScriptedUnit* u = unit(dev);
+    // A module hands over whole blocks up to kMaxRadioReadBytes; a longer
+    // scripted read is split and its rest delivered by the next call.
+    if (u && u->open && u->measuring && !u->reads.empty()) {
+        ScriptedRead& front = u->reads.front();
+        if (front.reportedCount < 0 && static_cast<std::size_t>(front.bytes.size()) > kMaxRadioReadBytes) {
+            ScriptedRead rest{front.bytes.mid(static_cast<qsizetype>(kMaxRadioReadBytes)), -1};
+            front.bytes.truncate(static_cast<qsizetype>(kMaxRadioReadBytes));
+            u->reads.insert(u->reads.begin() + 1, std::move(rest));
+        }
+    }
+    Deliver(u, buffer, length, count);
 }
 
 void ScriptedSendrix::SlaveGotoSleep(int dev, int sensor)
 {
     calls << QStringLiteral("SlaveGotoSleep(%1,%2)").arg(dev).arg(sensor);
-    if (ScriptedUnit* u = unit(dev))
+    if (ScriptedUnit* u = unit(dev)) {
         u->sleptSensors.push_back(sensor);
+        u->asleep = true;
+        u->measuring = false;
+    }
 }
 
 }  // namespace t6

@@ -52,6 +52,7 @@ struct ScriptedUnit {
     int baudIndex = 0;
     std::vector<std::array<int, 3>> options;  // SetOptions arguments after the device
     std::vector<int> sleptSensors;            // SlaveGotoSleep
+    bool asleep = false;                      // switched off: reports no sensors, sends nothing
     int pollsWhileIdle = 0;                   // GetValues outside Start..Stop
 
     void queueBlocks(const std::vector<SampleBlock>& blocks);

@@ -33,9 +33,14 @@ public:
     // Sets up one module channel: (dev, 0, 16, 3) for the first, (dev, 1, 18, 3) for the second.
     virtual void SetOptions(int dev, int channel, int b, int c) = 0;
     virtual void StartMeasurement(int dev) = 0;
-    // As for the base station; blocks carry at most 3 samples.
+    // As for the base station; blocks carry at most 3 samples. At most
+    // kMaxRadioReadBytes (whole blocks) per call; the rest follows with the
+    // next call. A module writes its position among the online modules of
+    // its kind (0..3, plus its sensor number for a module with two sensors)
+    // into each block's sensor byte, so the blocks of two modules of one
+    // kind never mix into one stream.
     virtual void GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count) = 0;
-    // Switches the given sensor of the module off.
+    // Switches the module off: it reports no sensors (offline) from then on.
     virtual void SlaveGotoSleep(int dev, int sensor) = 0;
 };
 

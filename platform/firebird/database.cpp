@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <sys/stat.h>
 
 namespace t6::fb {
@@ -159,11 +160,20 @@ struct Database::Impl {
     IAttachment* att = nullptr;
     ITransaction* tra = nullptr;
     QString secret;
+    std::set<Cursor::Impl*> cursors; // open cursors of this attachment
 
     ~Impl() { dropAll(); }
 
+    // Before a hard commit or rollback ends the transaction and with it the
+    // engine's cursors: each open cursor reads a bounded part ahead and, if
+    // more remains, is run again in the next transaction.
+    void suspendCursors();
+    // The attachment goes away: cursors lose their engine objects.
+    void detachCursors();
+
     void dropAll()
     {
+        detachCursors();
         Status st;
         if (tra) {
             tra->rollback(&st);
@@ -620,6 +630,277 @@ struct Database::Impl {
 };
 
 // ---------------------------------------------------------------------------
+// Cursor and prepared statement
+
+struct Cursor::Impl {
+    // The connection while the cursor can read on (its engine cursor is open
+    // or suspended); null once it has ended or the Database is gone.
+    Database::Impl* db = nullptr;
+    IStatement* stmt = nullptr;
+    IResultSet* rs = nullptr;
+    IMessageMetadata* outMeta = nullptr;
+    std::vector<Database::Impl::Column> layout;
+    std::vector<unsigned char> buf;
+    Blobs blobs = Blobs::Defer;
+    QString sql;
+    QVariantList params;
+    QStringList columns;
+    std::deque<QVariantList> pending; // rows read ahead before a transaction end
+    qint64 engineRows = 0; // rows read from the engine so far
+    bool suspended = false; // to be opened again in the next transaction
+    bool done = false;
+    QString failed;
+    QString laterError; // a failure while reading ahead, raised when reached
+
+    ~Impl()
+    {
+        releaseEngine(true);
+        unregister();
+    }
+
+    void unregister()
+    {
+        if (db) {
+            db->cursors.erase(this);
+            db = nullptr;
+        }
+    }
+
+    // The engine's objects, closed (or only released when the attachment is
+    // gone) and forgotten.
+    void releaseEngine(bool closeCursor)
+    {
+        Status st;
+        if (rs) {
+            if (closeCursor && db && db->att) {
+                rs->close(&st);
+                if (st.failed())
+                    rs->release();
+            } else {
+                rs->release();
+            }
+            rs = nullptr;
+        }
+        if (outMeta) {
+            outMeta->release();
+            outMeta = nullptr;
+        }
+        if (stmt) {
+            stmt->release();
+            stmt = nullptr;
+        }
+    }
+
+    // Prepares and runs the statement in the connection's transaction.
+    void open()
+    {
+        db->ensureTransaction();
+        Status st;
+        const QByteArray text = ToCp1252(sql);
+        stmt = db->att->prepare(
+            &st, db->tra, unsigned(text.size()), text.constData(), kDialect, IStatement::PREPARE_PREFETCH_METADATA);
+        st.check(QStringLiteral("Die SQL-Anweisung ist fehlerhaft: %1").arg(ShortSql(sql)));
+        const unsigned kind = stmt->getType(&st);
+        st.check(failed);
+        if (kind != isc_info_sql_stmt_select && kind != isc_info_sql_stmt_select_for_upd)
+            throw DatabaseError(QStringLiteral("Die Anweisung liefert keine Zeilen: %1").arg(ShortSql(sql)));
+        std::vector<unsigned char> inBuf;
+        Ref<IMessageMetadata> inMeta(db->bindParams(stmt, params, inBuf, sql));
+        outMeta = stmt->getOutputMetadata(&st);
+        st.check(failed);
+        layout = Database::Impl::Layout(outMeta);
+        columns.clear();
+        for (const Database::Impl::Column& col : layout)
+            columns.append(col.alias.toUpper());
+        buf.assign(outMeta->getMessageLength(&st), 0);
+        rs = stmt->openCursor(&st, db->tra, inMeta.get(), inBuf.data(), outMeta, 0);
+        st.check(failed);
+    }
+
+    // The end of the rows (or a failure): nothing more to read.
+    void finish()
+    {
+        releaseEngine(true);
+        unregister();
+        suspended = false;
+    }
+
+    // Next engine row into buf; false at the end.
+    bool fetchRaw()
+    {
+        Status st;
+        const int rc = rs->fetchNext(&st, buf.data());
+        if (st.failed()) {
+            const QString text = failed;
+            finish();
+            done = true;
+            st.check(text);
+        }
+        if (rc != IStatus::RESULT_OK) {
+            finish();
+            return false;
+        }
+        return true;
+    }
+
+    // Opens the statement again in the current transaction and passes over
+    // the rows read before.
+    void resume()
+    {
+        suspended = false;
+        try {
+            open();
+        } catch (const DatabaseError&) {
+            finish();
+            done = true;
+            throw;
+        }
+        for (qint64 i = 0; i < engineRows; ++i)
+            if (!fetchRaw())
+                return;
+    }
+
+    bool fetchEngine(QVariantList* row)
+    {
+        if (suspended && db)
+            resume();
+        if (!rs || !fetchRaw())
+            return false;
+        ++engineRows;
+        *row = db->decodeRow(layout, buf.data(), blobs);
+        return true;
+    }
+
+    // Before the transaction ends: a short rest of the rows is read now; a
+    // longer one is read in the next transaction by running the statement
+    // again, so that a transaction end never loads a large table.
+    void beforeTransactionEnd()
+    {
+        if (suspended || !rs)
+            return;
+        QVariantList row;
+        for (int i = 0; i < kReadAheadOnTransactionEnd; ++i) {
+            if (!fetchEngine(&row))
+                return;
+            pending.push_back(std::move(row));
+        }
+        releaseEngine(true);
+        suspended = true;
+    }
+};
+
+void Database::Impl::suspendCursors()
+{
+    // A cursor that ends leaves the set; copy first. A cursor that fails to
+    // read ahead reports it when its reader gets there; the transaction end
+    // goes on.
+    const std::set<Cursor::Impl*> open = cursors;
+    for (Cursor::Impl* c : open) {
+        try {
+            c->beforeTransactionEnd();
+        } catch (const DatabaseError& e) {
+            c->laterError = e.text();
+        }
+    }
+}
+
+void Database::Impl::detachCursors()
+{
+    const std::set<Cursor::Impl*> open = cursors;
+    for (Cursor::Impl* c : open) {
+        c->releaseEngine(false);
+        c->unregister();
+        c->suspended = false;
+    }
+}
+
+Cursor::Cursor(std::unique_ptr<Impl> impl)
+    : d_(std::move(impl))
+{
+}
+
+Cursor::~Cursor() = default;
+
+const QStringList& Cursor::columns() const
+{
+    return d_->columns;
+}
+
+bool Cursor::fetch(QVariantList* row)
+{
+    if (!d_->pending.empty()) {
+        *row = std::move(d_->pending.front());
+        d_->pending.pop_front();
+        return true;
+    }
+    if (!d_->laterError.isEmpty()) {
+        const QString text = d_->laterError;
+        d_->laterError.clear();
+        throw DatabaseError(text);
+    }
+    if (d_->done)
+        return false;
+    if (d_->fetchEngine(row))
+        return true;
+    d_->done = true;
+    return false;
+}
+
+bool Cursor::finished() const
+{
+    return d_->done || (d_->pending.empty() && !d_->rs && !d_->suspended);
+}
+
+int Cursor::rowsReadAhead() const
+{
+    return int(d_->pending.size());
+}
+
+bool Cursor::engineOpen() const
+{
+    return d_->rs != nullptr;
+}
+
+void Cursor::close()
+{
+    d_->finish();
+    d_->pending.clear();
+    d_->done = true;
+}
+
+struct PreparedStatement::Impl {
+    Database::Impl* db = nullptr;
+    IStatement* stmt = nullptr;
+    QString sql;
+    ~Impl()
+    {
+        if (stmt)
+            stmt->release();
+    }
+};
+
+PreparedStatement::PreparedStatement(std::unique_ptr<Impl> impl)
+    : d_(std::move(impl))
+{
+}
+
+PreparedStatement::~PreparedStatement() = default;
+
+qint64 PreparedStatement::execute(const QVariantList& params)
+{
+    Database::Impl& db = *d_->db;
+    db.ensureTransaction();
+    Status st;
+    std::vector<unsigned char> inBuf;
+    Ref<IMessageMetadata> inMeta(db.bindParams(d_->stmt, params, inBuf, d_->sql));
+    d_->stmt->execute(&st, db.tra, inMeta.get(), inBuf.data(), nullptr, nullptr);
+    st.check(QStringLiteral("Die SQL-Anweisung ist fehlgeschlagen: %1").arg(ShortSql(d_->sql)));
+    const qint64 affected = qint64(d_->stmt->getAffectedRecords(&st));
+    st.clear();
+    return affected;
+}
+
+// ---------------------------------------------------------------------------
 // Database
 
 Database::Database()
@@ -669,6 +950,7 @@ void Database::disconnect()
 {
     if (!d_->att)
         return;
+    // Open cursors read on in the next attachment (commit suspends them).
     if (d_->tra)
         commit();
     Status st;
@@ -706,6 +988,7 @@ void Database::commit()
 {
     if (!d_->tra)
         return;
+    d_->suspendCursors();
     Status st;
     d_->tra->commit(&st);
     st.check(QStringLiteral("Die Änderungen können nicht gespeichert werden (Commit)."));
@@ -725,6 +1008,7 @@ void Database::rollback()
 {
     if (!d_->tra)
         return;
+    d_->suspendCursors();
     Status st;
     d_->tra->rollback(&st);
     if (st.failed())
@@ -755,6 +1039,85 @@ QVariant Database::readBlob(const BlobId& id)
     return id.text ? QVariant(FromCp1252(data)) : QVariant(data);
 }
 
+std::unique_ptr<Cursor> Database::openCursor(const QString& sql, const QVariantList& params, Blobs blobs)
+{
+    d_->requireConnection();
+    auto c = std::make_unique<Cursor::Impl>();
+    c->failed = QStringLiteral("Die SQL-Anweisung ist fehlgeschlagen: %1").arg(ShortSql(sql));
+    c->blobs = blobs;
+    c->sql = sql;
+    c->params = params;
+    c->db = d_.get();
+    try {
+        c->open();
+    } catch (...) {
+        c->finish();
+        throw;
+    }
+    d_->cursors.insert(c.get());
+    return std::unique_ptr<Cursor>(new Cursor(std::move(c)));
+}
+
+std::unique_ptr<PreparedStatement> Database::prepare(const QString& sql)
+{
+    d_->ensureTransaction();
+    Status st;
+    const QByteArray text = ToCp1252(sql);
+    auto p = std::make_unique<PreparedStatement::Impl>();
+    p->sql = sql;
+    p->db = d_.get();
+    p->stmt = d_->att->prepare(
+        &st, d_->tra, unsigned(text.size()), text.constData(), kDialect, IStatement::PREPARE_PREFETCH_METADATA);
+    st.check(QStringLiteral("Die SQL-Anweisung ist fehlerhaft: %1").arg(ShortSql(sql)));
+    return std::unique_ptr<PreparedStatement>(new PreparedStatement(std::move(p)));
+}
+
+QByteArray Database::readBlobHead(const BlobId& id, int bytes, qint64* totalLength)
+{
+    d_->ensureTransaction();
+    ISC_QUAD quad;
+    quad.gds_quad_high = ISC_LONG(id.high);
+    quad.gds_quad_low = id.low;
+    Status st;
+    Ref<IBlob> blob(d_->att->openBlob(&st, d_->tra, &quad, 0, nullptr));
+    st.check(QStringLiteral("Ein Blob kann nicht gelesen werden."));
+    if (totalLength) {
+        const unsigned char items[] = { isc_info_blob_total_length };
+        unsigned char info[32] = {};
+        blob->getInfo(&st, sizeof items, items, sizeof info, info);
+        st.check(QStringLiteral("Ein Blob kann nicht gelesen werden."));
+        *totalLength = 0;
+        // Info items are little-endian: tag, 2-byte length, value.
+        if (info[0] == isc_info_blob_total_length) {
+            const int len = info[1] | (info[2] << 8);
+            qint64 v = 0;
+            for (int i = 0; i < len && i < 8; ++i)
+                v |= qint64(info[3 + i]) << (8 * i);
+            *totalLength = v;
+        }
+    }
+    QByteArray out;
+    while (out.size() < bytes) {
+        char buffer[64];
+        unsigned got = 0;
+        const unsigned want = unsigned(qMin<int>(int(sizeof buffer), bytes - int(out.size())));
+        const int rc = blob->getSegment(&st, want, buffer, &got);
+        if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT) {
+            out.append(buffer, int(got));
+            continue;
+        }
+        if (rc == IStatus::RESULT_NO_DATA)
+            break;
+        st.check(QStringLiteral("Ein Blob kann nicht gelesen werden."));
+        break;
+    }
+    st.clear();
+    blob->close(&st);
+    if (!st.failed())
+        blob.p = nullptr;
+    return out;
+}
+
 QVariant Database::queryValue(const QString& sql, const QVariantList& params)
 {
     const ResultSet rs = query(sql, params);
@@ -778,6 +1141,18 @@ QStringList Database::columnsOf(const QString& sql)
     for (unsigned i = 0; i < n; ++i)
         names.append(QString::fromUtf8(meta->getAlias(&st, i)).toUpper());
     return names;
+}
+
+QString Database::planOf(const QString& sql)
+{
+    d_->ensureTransaction();
+    Status st;
+    const QByteArray text = ToCp1252(sql);
+    Ref<IStatement> stmt(d_->att->prepare(&st, d_->tra, unsigned(text.size()), text.constData(), kDialect, 0));
+    st.check(QStringLiteral("Die SQL-Anweisung ist fehlerhaft: %1").arg(ShortSql(sql)));
+    const char* plan = stmt->getPlan(&st, false);
+    st.check(QStringLiteral("Der Plan der Anweisung kann nicht gelesen werden."));
+    return plan ? QString::fromUtf8(plan).simplified() : QString();
 }
 
 namespace {
@@ -844,6 +1219,13 @@ bool Database::hasConstraint(const QString& name)
 {
     return queryValue(QStringLiteral("select count(*) from rdb$relation_constraints where rdb$constraint_name = ?"),
                { name.toUpper() })
+               .toInt()
+        > 0;
+}
+
+bool Database::hasIndex(const QString& name)
+{
+    return queryValue(QStringLiteral("select count(*) from rdb$indices where rdb$index_name = ?"), { name.toUpper() })
                .toInt()
         > 0;
 }

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -84,6 +85,62 @@ struct ResultSet {
     QVariant value(size_t row, const QString& column) const;
 };
 
+class Database;
+
+// An open cursor of a select statement in the connection's one transaction:
+// rows come from the engine one at a time as they are asked for. A commit
+// with retained context keeps the cursor open. A hard commit, a rollback or
+// a disconnect ends the transaction and with it the engine's cursor: before
+// that the cursor reads up to kReadAheadOnTransactionEnd further rows, and
+// when rows remain beyond those it runs its statement again in the next
+// transaction (or attachment) and passes over the rows it has read.
+class Cursor {
+public:
+    static constexpr int kReadAheadOnTransactionEnd = 1000;
+
+    ~Cursor(); // closes the cursor
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    // Upper-case output column names (aliases).
+    const QStringList& columns() const;
+    // The next row into *row; false at the end (the cursor is closed then).
+    bool fetch(QVariantList* row);
+    // True once the last row has been delivered.
+    bool finished() const;
+    // Rows read ahead at a transaction end and not yet delivered.
+    int rowsReadAhead() const;
+    // True while the engine's cursor is open (false after the end, after a
+    // transaction end, and after close).
+    bool engineOpen() const;
+    void close();
+
+    struct Impl;
+
+private:
+    friend class Database;
+    explicit Cursor(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d_;
+};
+
+// A statement prepared once and run many times with new parameters (bulk
+// inserts). It belongs to the connection's transaction.
+class PreparedStatement {
+public:
+    ~PreparedStatement();
+    PreparedStatement(const PreparedStatement&) = delete;
+    PreparedStatement& operator=(const PreparedStatement&) = delete;
+    // Returns the number of rows changed.
+    qint64 execute(const QVariantList& params = {});
+
+    struct Impl;
+
+private:
+    friend class Database;
+    explicit PreparedStatement(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d_;
+};
+
 // Page size of databases we create (as the backup restore uses).
 constexpr int kDefaultPageSize = 4096;
 
@@ -119,12 +176,24 @@ public:
     // Returns the number of rows changed (0 for DDL).
     qint64 execute(const QString& sql, const QVariantList& params = {});
     ResultSet query(const QString& sql, const QVariantList& params = {}, Blobs blobs = Blobs::Read);
+    // A cursor over the rows of a select statement, fetched as they are
+    // read. One cursor holds one statement; it must not outlive the
+    // Database.
+    std::unique_ptr<Cursor> openCursor(const QString& sql, const QVariantList& params = {}, Blobs blobs = Blobs::Defer);
+    // A statement prepared for repeated execution (not a select).
+    std::unique_ptr<PreparedStatement> prepare(const QString& sql);
     // Content of a deferred blob (QString for a text blob).
     QVariant readBlob(const BlobId& id);
+    // At most `bytes` leading bytes of a deferred blob and its total length,
+    // without reading the rest.
+    QByteArray readBlobHead(const BlobId& id, int bytes, qint64* totalLength);
     // First column of the first row, null when there is no row.
     QVariant queryValue(const QString& sql, const QVariantList& params = {});
     // Output column names of a statement without running it.
     QStringList columnsOf(const QString& sql);
+    // The engine's access plan of a statement (for example
+    // "PLAN SORT (MESSUNGEN INDEX (IDX_MESSUNGEN_PATIENT))").
+    QString planOf(const QString& sql);
 
     // Generators (sequences). The name must be a plain identifier.
     qint64 generatorNext(const QString& name, qint64 step = 1);
@@ -137,6 +206,7 @@ public:
     bool hasGenerator(const QString& name);
     bool hasTrigger(const QString& name);
     bool hasConstraint(const QString& name);
+    bool hasIndex(const QString& name);
 
     struct Impl;
 

@@ -212,6 +212,21 @@
     </message>
 </context>
 <context>
+    <name>MeasurementWindow</name>
+    <message>
+        <source>Die gewählte Messung ist von einer anderen Art und kann nicht eingeblendet werden.</source>
+        <translation>The chosen measurement is of another kind and cannot be shown.</translation>
+    </message>
+    <message>
+        <source>Die Messung konnte nicht gespeichert werden: keine Datenbank.</source>
+        <translation>The measurement could not be saved: no database.</translation>
+    </message>
+    <message>
+        <source>Die Messung konnte nicht gespeichert werden: %1</source>
+        <translation>The measurement could not be saved: %1</translation>
+    </message>
+</context>
+<context>
     <name>MediaFiles</name>
     <message>
         <source>Klang %1 der Klangliste ist keine WAV-Datei.</source>
@@ -1644,6 +1659,168 @@ The files before it were written (%2).</translation>
     </message>
 </context>
 <context>
+    <name>TForm9</name>
+    <message>
+        <source>Stavolin XtYt</source>
+        <translation>Stavolin XtYt</translation>
+    </message>
+    <message>
+        <source>Zoomfaktor:</source>
+        <translation>Zoom factor:</translation>
+    </message>
+    <message>
+        <source>Frequenz:</source>
+        <translation>Frequency:</translation>
+    </message>
+    <message>
+        <source>Amplitude:</source>
+        <translation>Amplitude:</translation>
+    </message>
+    <message>
+        <source>Koordinationsfaktor:</source>
+        <translation>Coordination factor:</translation>
+    </message>
+    <message>
+        <source>Patient:</source>
+        <translation>Patient:</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Messdauer (sec):</source>
+        <translation>Measuring time (sec):</translation>
+    </message>
+    <message>
+        <source>Dauermessung</source>
+        <translation>Continuous measurement</translation>
+    </message>
+    <message>
+        <source>Messung</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Autostart</source>
+        <translation>Autostart</translation>
+    </message>
+    <message>
+        <source>Zeit (sec):</source>
+        <translation>Time (sec):</translation>
+    </message>
+    <message>
+        <source>Punkte:</source>
+        <translation>Score:</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Vergleich</source>
+        <translation>Comparison</translation>
+    </message>
+    <message>
+        <source>Messung laden</source>
+        <translation>Load measurement</translation>
+    </message>
+    <message>
+        <source>geladene Messung einblenden</source>
+        <translation>Show loaded measurement</translation>
+    </message>
+    <message>
+        <source>Es wird gerade eine Messung durchgeführt.</source>
+        <translation>A measurement is in progress.</translation>
+    </message>
+    <message>
+        <source>Messung speichern?</source>
+        <translation>Save measurement?</translation>
+    </message>
+</context>
+<context>
+    <name>TFormStavo</name>
+    <message>
+        <source>Stavolin 4-fach</source>
+        <translation>Stavolin 4-fold</translation>
+    </message>
+    <message>
+        <source>Stavolin 2-fach</source>
+        <translation>Stavolin 2-fold</translation>
+    </message>
+    <message>
+        <source>Sensor %1</source>
+        <translation>Sensor %1</translation>
+    </message>
+    <message>
+        <source>Oberkörper</source>
+        <translation>Upper body</translation>
+    </message>
+    <message>
+        <source>Patient:</source>
+        <translation>Patient:</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Messdauer (sec):</source>
+        <translation>Measuring time (sec):</translation>
+    </message>
+    <message>
+        <source>Dauermessung</source>
+        <translation>Continuous measurement</translation>
+    </message>
+    <message>
+        <source>Messung</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Autostart</source>
+        <translation>Autostart</translation>
+    </message>
+    <message>
+        <source>Zeit (sec):</source>
+        <translation>Time (sec):</translation>
+    </message>
+    <message>
+        <source>Punkte:</source>
+        <translation>Score:</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Vergleich</source>
+        <translation>Comparison</translation>
+    </message>
+    <message>
+        <source>Messung laden</source>
+        <translation>Load measurement</translation>
+    </message>
+    <message>
+        <source>geladene Messung einblenden</source>
+        <translation>Show loaded measurement</translation>
+    </message>
+    <message>
+        <source>Es wird gerade eine Messung durchgeführt.</source>
+        <translation>A measurement is in progress.</translation>
+    </message>
+    <message>
+        <source>Messung speichern?</source>
+        <translation>Save measurement?</translation>
+    </message>
+</context>
+<context>
     <name>TPat_Gruppen</name>
     <message>
         <source>Patientengruppen verwalten</source>
@@ -2147,6 +2324,526 @@ The files before it were written (%2).</translation>
     <message>
         <source>Messungen</source>
         <translation>Measurements</translation>
+    </message>
+</context>
+<context>
+    <name>TAuswert_Form</name>
+    <message>
+        <source>Auswertung</source>
+        <translation>Evaluation</translation>
+    </message>
+    <message>
+        <source>Zielgrafik</source>
+        <translation>Target chart</translation>
+    </message>
+    <message>
+        <source>Zeitgrafik</source>
+        <translation>Time chart</translation>
+    </message>
+    <message>
+        <source>Messung laden ...</source>
+        <translation>Load measurement ...</translation>
+    </message>
+    <message>
+        <source>andere Messung laden ...</source>
+        <translation>Load another measurement ...</translation>
+    </message>
+    <message>
+        <source>Riegeleinstellung:</source>
+        <translation>Latch setting:</translation>
+    </message>
+    <message>
+        <source>Messverfahren:</source>
+        <translation>Procedure:</translation>
+    </message>
+    <message>
+        <source>Messdauer:</source>
+        <translation>Measuring time:</translation>
+    </message>
+    <message>
+        <source>Pause:</source>
+        <translation>Pause:</translation>
+    </message>
+    <message>
+        <source>Grafikzoom:</source>
+        <translation>Chart zoom:</translation>
+    </message>
+    <message>
+        <source>Stabilität (ausgewählte
+Messdurchgänge):</source>
+        <translation>Stability (selected
+trials):</translation>
+    </message>
+    <message>
+        <source>Stabilität rechts:</source>
+        <translation>Stability right:</translation>
+    </message>
+    <message>
+        <source>Stabilität links:</source>
+        <translation>Stability left:</translation>
+    </message>
+    <message>
+        <source>Stabilität:</source>
+        <translation>Stability:</translation>
+    </message>
+    <message>
+        <source>Entwicklungsgrafik</source>
+        <translation>Progress chart</translation>
+    </message>
+    <message>
+        <source>Teilmessungen:</source>
+        <translation>Trials:</translation>
+    </message>
+    <message>
+        <source>Drucken</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Diese Messart kann nicht ausgewertet werden.</source>
+        <translation>This kind of measurement cannot be evaluated.</translation>
+    </message>
+    <message>
+        <source>Teilmessung %1</source>
+        <translation>Trial %1</translation>
+    </message>
+    <message>
+        <source>Stabilität</source>
+        <translation>Stability</translation>
+    </message>
+    <message>
+        <source>Mehrere Messdurchgänge ausgewählt</source>
+        <translation>Several trials selected</translation>
+    </message>
+    <message>
+        <source>ungültig</source>
+        <translation>invalid</translation>
+    </message>
+    <message>
+        <source>Schmerzen nach NRS:</source>
+        <translation>Pain on the NRS:</translation>
+    </message>
+    <message>
+        <source>k.A.</source>
+        <translation>n/a</translation>
+    </message>
+    <message>
+        <source>Gerät</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Einzelmessung</source>
+        <translation>Single measurement</translation>
+    </message>
+    <message>
+        <source>gesamt</source>
+        <translation>overall</translation>
+    </message>
+    <message>
+        <source>StavoKybernetikTest</source>
+        <translation>StavoKybernetikTest</translation>
+    </message>
+    <message>
+        <source>Messdurchgänge</source>
+        <translation>trials</translation>
+    </message>
+    <message>
+        <source>Fehler</source>
+        <translation>errors</translation>
+    </message>
+    <message>
+        <source>Messungen</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>von </source>
+        <translation>of </translation>
+    </message>
+    <message>
+        <source>im zeitlichen Verlauf</source>
+        <translation>over time</translation>
+    </message>
+    <message>
+        <source>Übung</source>
+        <translation>Practice</translation>
+    </message>
+    <message>
+        <source>Die gespeicherte Messung ist beschädigt und kann nicht ausgewertet werden.</source>
+        <translation>The stored measurement is damaged and cannot be evaluated.</translation>
+    </message>
+    <message>
+        <source>Mittelwert</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>2D-Messung</source>
+        <translation>2D measurement</translation>
+    </message>
+    <message>
+        <source>DSVG</source>
+        <translation>DSVG</translation>
+    </message>
+    <message>
+        <source>Uhr</source>
+        <translation>h</translation>
+    </message>
+    <message>
+        <source>Messdurchgang</source>
+        <translation>Trial</translation>
+    </message>
+    <message>
+        <source>X-Achse</source>
+        <translation>X axis</translation>
+    </message>
+    <message>
+        <source>Y-Achse</source>
+        <translation>Y axis</translation>
+    </message>
+    <message>
+        <source>X-Achse (m-l)</source>
+        <translation>X axis (m-l)</translation>
+    </message>
+    <message>
+        <source>Y-Achse (a-p)</source>
+        <translation>Y axis (a-p)</translation>
+    </message>
+    <message>
+        <source>Mittelwert gesamt</source>
+        <translation>Overall mean</translation>
+    </message>
+    <message>
+        <source>Ihre Auswertung</source>
+        <translation>Your evaluation</translation>
+    </message>
+    <message>
+        <source>Einstellung</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>Messdauer</source>
+        <translation>Measuring time</translation>
+    </message>
+    <message>
+        <source>Pausenzeit</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Einbeinstand links</source>
+        <translation>One-leg stance left</translation>
+    </message>
+    <message>
+        <source>Einbeinstand rechts</source>
+        <translation>One-leg stance right</translation>
+    </message>
+</context>
+<context>
+    <name>TBack_Rest</name>
+    <message>
+        <source>Datensicherung</source>
+        <translation>Backup</translation>
+    </message>
+    <message>
+        <source>Bei der Datensicherung werden alle Patienten- und Messdaten gesichert.</source>
+        <translation>The backup saves all patient and measurement data.</translation>
+    </message>
+    <message>
+        <source>Geben Sie den Speicherort für die Datensicherung an:</source>
+        <translation>Enter the location of the backup:</translation>
+    </message>
+    <message>
+        <source>…</source>
+        <translation>…</translation>
+    </message>
+    <message>
+        <source>Daten sichern</source>
+        <translation>Back up data</translation>
+    </message>
+    <message>
+        <source>Die Datenwiederherstellung ersetzt die aktuellen Patienten- und Messdaten mit denen aus der Sicherung.</source>
+        <translation>The restore replaces the current patient and measurement data with the data of the backup.</translation>
+    </message>
+    <message>
+        <source>Vorhandene Patienten und die dazugehörigen Messdaten gehen verloren.</source>
+        <translation>Existing patients and their measurement data are lost.</translation>
+    </message>
+    <message>
+        <source>Geben Sie den Speicherort der Datensicherung an, die Sie wiederherstellen möchten:</source>
+        <translation>Enter the location of the backup that you want to restore:</translation>
+    </message>
+    <message>
+        <source>Daten wiederherstellen</source>
+        <translation>Restore data</translation>
+    </message>
+    <message>
+        <source>Sicherungsdatei (*.bkp);;Alle Dateien (*)</source>
+        <translation>Backup file (*.bkp);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Sicherungsdateien (*.bkp);;Alle Dateien (*)</source>
+        <translation>Backup files (*.bkp);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Bitte warten, Sicherungsdatei wird erstellt.</source>
+        <translation>Please wait, the backup file is being written.</translation>
+    </message>
+    <message>
+        <source>Patienten- und Messdaten werden von den gesicherten Daten ersetzt. Möchten Sie fortfahren?</source>
+        <translation>Patient and measurement data will be replaced by the backed-up data. Do you want to continue?</translation>
+    </message>
+    <message>
+        <source>Bitte warten, Datenbank wird wiederhergestellt.</source>
+        <translation>Please wait, the database is being restored.</translation>
+    </message>
+</context>
+<context>
+    <name>TExportieren_Form</name>
+    <message>
+        <source>Daten exportieren</source>
+        <translation>Export data</translation>
+    </message>
+    <message>
+        <source>Suche nach Name:</source>
+        <translation>Search by name:</translation>
+    </message>
+    <message>
+        <source>Suche nach Nr.:</source>
+        <translation>Search by no.:</translation>
+    </message>
+    <message>
+        <source>Nur Patienten aus Gruppe anzeigen:</source>
+        <translation>Only show patients of group:</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Patient Nr.</source>
+        <translation>Patient no.</translation>
+    </message>
+    <message>
+        <source>Letzter Zugriff</source>
+        <translation>Last access</translation>
+    </message>
+    <message>
+        <source>Beim Exportieren werden die Patientendaten und
+alle Messdaten der ausgewählten Patienten exportiert</source>
+        <translation>Exporting writes the patient data and
+all measurement data of the chosen patients</translation>
+    </message>
+    <message>
+        <source>Speicherort:</source>
+        <translation>Location:</translation>
+    </message>
+    <message>
+        <source>…</source>
+        <translation>…</translation>
+    </message>
+    <message>
+        <source>Exportieren</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Sicherungsdatei (*.exp);;Alle Dateien (*)</source>
+        <translation>Exchange file (*.exp);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Geben Sie den Speicherort an:</source>
+        <translation>Enter the location:</translation>
+    </message>
+    <message>
+        <source>Bitte warten, Daten werden exportiert.</source>
+        <translation>Please wait, the data is being exported.</translation>
+    </message>
+</context>
+<context>
+    <name>TImportieren_Form</name>
+    <message>
+        <source>Daten importieren</source>
+        <translation>Import data</translation>
+    </message>
+    <message>
+        <source>Beim Importieren werden die Patientendaten und
+alle Messdaten der ausgewählten Patienten importiert</source>
+        <translation>Importing adds the patient data and
+all measurement data of the chosen patients</translation>
+    </message>
+    <message>
+        <source>Speicherort:</source>
+        <translation>Location:</translation>
+    </message>
+    <message>
+        <source>…</source>
+        <translation>…</translation>
+    </message>
+    <message>
+        <source>Importieren</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Suche nach Name:</source>
+        <translation>Search by name:</translation>
+    </message>
+    <message>
+        <source>Suche nach Nr.:</source>
+        <translation>Search by no.:</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Patient Nr.</source>
+        <translation>Patient no.</translation>
+    </message>
+    <message>
+        <source>Sicherungsdateien (*.exp);;Alle Dateien (*)</source>
+        <translation>Exchange files (*.exp);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Geben Sie den Speicherort an:</source>
+        <translation>Enter the location:</translation>
+    </message>
+    <message>
+        <source>Bitte warten, Daten werden eingelesen.</source>
+        <translation>Please wait, the data is being read.</translation>
+    </message>
+    <message>
+        <source>Bitte warten, Daten werden importiert.</source>
+        <translation>Please wait, the data is being imported.</translation>
+    </message>
+</context>
+<context>
+    <name>SeatWindow</name>
+    <message>
+        <source>Sitzsystem XY</source>
+        <translation>Seat system XY</translation>
+    </message>
+    <message>
+        <source>Sitzsystem seitlich</source>
+        <translation>Seat system lateral</translation>
+    </message>
+    <message>
+        <source>Sitzsystem Kreise</source>
+        <translation>Seat system circles</translation>
+    </message>
+    <message>
+        <source>Dovrana/Velomir XY</source>
+        <translation>Dovrana/Velomir XY</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Es wird gerade eine Messung durchgeführt.</source>
+        <translation>A measurement is running.</translation>
+    </message>
+    <message>
+        <source>Messung speichern?</source>
+        <translation>Save measurement?</translation>
+    </message>
+    <message>
+        <source>Die Messung konnte nicht gespeichert werden: keine Datenbank.</source>
+        <translation>The measurement could not be saved: no database.</translation>
+    </message>
+    <message>
+        <source>Die Messung konnte nicht gespeichert werden: %1</source>
+        <translation>The measurement could not be saved: %1</translation>
+    </message>
+    <message>
+        <source>Die Vergleichsmessung kann nicht geladen werden: %1</source>
+        <translation>The comparison measurement cannot be loaded: %1</translation>
+    </message>
+    <message>
+        <source>Die Messung enthält keinen Messdurchgang.</source>
+        <translation>The measurement holds no trial.</translation>
+    </message>
+    <message>
+        <source>Versorgungsspannung kritisch, System wurde ausgeschaltet.</source>
+        <translation>Supply voltage critical, system has been switched off.</translation>
+    </message>
+</context>
+<context>
+    <name>SeatWindowForm</name>
+    <message>
+        <source>Sitzsystem XY</source>
+        <translation>Seat system XY</translation>
+    </message>
+    <message>
+        <source>Patient:</source>
+        <translation>Patient:</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Messdauer (sec):</source>
+        <translation>Measuring time (sec):</translation>
+    </message>
+    <message>
+        <source>Dauermessung</source>
+        <translation>Continuous measurement</translation>
+    </message>
+    <message>
+        <source>Zoomfaktor:</source>
+        <translation>Zoom factor:</translation>
+    </message>
+    <message>
+        <source>Messung</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Autostart</source>
+        <translation>Autostart</translation>
+    </message>
+    <message>
+        <source>Zeit (sec):</source>
+        <translation>Time (sec):</translation>
+    </message>
+    <message>
+        <source>Frequenz:</source>
+        <translation>Frequency:</translation>
+    </message>
+    <message>
+        <source>Amplitude:</source>
+        <translation>Amplitude:</translation>
+    </message>
+    <message>
+        <source>Koordinationsfaktor:</source>
+        <translation>Coordination factor:</translation>
+    </message>
+    <message>
+        <source>Punkte:</source>
+        <translation>Points:</translation>
+    </message>
+    <message>
+        <source>sehr gut</source>
+        <translation>very good</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Vergleich</source>
+        <translation>Comparison</translation>
+    </message>
+    <message>
+        <source>Messung laden</source>
+        <translation>Load measurement</translation>
+    </message>
+    <message>
+        <source>geladene Messung einblenden</source>
+        <translation>show loaded measurement</translation>
     </message>
 </context>
 </TS>

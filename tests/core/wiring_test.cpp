@@ -13,26 +13,34 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cmath>
+#include <set>
 
 #include "core/acquisition/acquisition_tick.h"
 #include "core/actions/action_menu_builder.h"
 #include "core/patients/texportform.h"
+#include "core/patients/backup_windows.h"
 #include "core/patients/tform2.h"
 #include "core/picker/tform6.h"
-#include "core/tform1.h"
-#include "main_fixture.h"
-#include "platform/common/tick_count.h"
-#include "platform/shell/shell.h"
+#include "measure/seat/seat_window.h"
 #include "core/settings/settings.h"
+#include "core/tform1.h"
+#include "evaluation/evaluation_windows.h"
+#include "main_fixture.h"
+#include "platform/common/rounding.h"
+#include "platform/common/tick_count.h"
 #include "platform/registry/registry_store.h"
+#include "platform/shell/shell.h"
 #include "reports/report_windows.h"
 #include "ui_tform1.h"
 #include "ui_tform2.h"
+#include "ui_tback_rest.h"
 #include "ui_tform5.h"
+#include "ui_seat_window.h"
 
 using namespace t6;
 
@@ -90,7 +98,7 @@ TEST_F(WiringTest, MenuBarAboutBoxFilterAndSettingsDialog)
     EXPECT_TRUE(w.Actions().IsEnabled("Stavolin_XY"));
     EXPECT_TRUE(w.Actions().IsEnabled("Einstellungen"));
     EXPECT_TRUE(w.Actions().IsEnabled("Filterkriterien"));
-    EXPECT_FALSE(w.Actions().IsEnabled("Auswert"));
+    EXPECT_TRUE(w.Actions().IsEnabled("Auswert")); // the evaluation window exists
     EXPECT_TRUE(w.ui().rkGlassButton1->isEnabled());
 
     // The about box is the splash window, registered for "Informationen über Tremora 6".
@@ -335,4 +343,178 @@ TEST_F(WiringTest, RawExportMenuEntryOpensTheExportWindowAndKeepsTheLoadedPatien
     EXPECT_EQ(w.ui().Patientname->text(), "Erika Muster");
 }
 
+// A series of five trials recorded through the XY window (the zoom changed
+// before trial 3), saved, then opened from its tile: the evaluation shows
+// the scores the measurement window kept, and the report header's "Test"
+// prints the result page of that measurement.
+TEST_F(WiringTest, SeriesFromTheXYWindowEvaluatedFromItsTileAndPrinted)
+{
+    TForm1& w = f.Form1();
+    AcquisitionState& st = *f.state;
+    std::uint32_t now = 100000;
+    SetTickSource([&now] { return now; });
+    f.program->services.Pause = [](int) {};
+    TSettings& s = st.ProgramSettings;
+    s.SamplerateIndex = 4; // 50 Hz
+    s.smoothing_count = 3;
+    s.StavlinXYSettings.messtyp = 1;
+    s.StavlinXYSettings.messdauer = 2;
+    s.StavlinXYSettings.pausenzeit = 1;
+    s.StavlinXYSettings.zoom = 4;
+    s.StavlinXYSettings.Geraet = "Stavolin";
+    st.SampleRateHz[0] = 50;
+    st.DEVOnline = true;
+    st.WiredSensorCount = 1;
+    f.kabrix->station.open = true;
+    Load(patient);
+
+    DeviceStation& devices = *w.Devices();
+    TForm5& form5 = *f.program->Form5;
+    std::array<int, 6> kept {};
+    WhileModal([&](QWidget*) {
+        form5.ui().LMDComboBoxExt5->setCurrentIndex(3); // 5 trials
+        int sample = 0;
+        for (int b = 0; b < 300; ++b) {
+            SampleBlock block;
+            block.bytes[0] = 0;
+            block.bytes[5] = 5;
+            block.bytes[6] = 150;
+            const double amplitude = 800 + 12.0 * b;
+            for (int i = 0; i < 5; ++i, ++sample) {
+                const double t = sample * 0.02;
+                block.setSample(i,
+                    TXYZ { std::int16_t(amplitude * std::sin(t * 5) + 300 * std::sin(t * 31)),
+                        std::int16_t(amplitude * 0.6 * std::cos(t * 3)), 16384 });
+            }
+            f.kabrix->station.queueBlocks({ block });
+        }
+        const auto record = [&] {
+            for (int n = 0; devices.timers().Timer1.isActive() && n < 1000; ++n) {
+                now += 50;
+                devices.tick().Timer1Timer(&devices.timers().Timer1);
+            }
+        };
+        form5.GlassButton1Click();
+        devices.tick().Entprell_TimerTimer();
+        record();
+        for (int k = 2; k <= 5; ++k) {
+            if (k == 3)
+                form5.ui().LMDComboBoxExt4->setCurrentIndex(2);
+            for (int i = 0; i < 60 && !devices.timers().Timer1.isActive(); ++i)
+                form5.Timer2Proc(&devices.timers().Timer2);
+            record();
+        }
+        ASSERT_TRUE(form5.Run().Complete);
+        for (int k = 1; k <= 5; ++k)
+            kept[std::size_t(k)] = st.TrialPoints[std::size_t(k)];
+        form5.LMDButton3Click();
+    });
+    w.ui().rkGlassButton1->click();
+    SetTickSource({});
+    ASSERT_EQ(st.MessHeaders.size(), 1u);
+
+    TAuswert_Form& evaluation = f.program->Evaluation->Form();
+    bool shown = false;
+    WhileModal([&](QWidget* m) {
+        shown = m == &evaluation;
+        const LoadedMeasurement& lm = evaluation.Measurement();
+        ASSERT_EQ(lm.TrialCount(), 5);
+        std::set<int> distinct;
+        for (int k = 1; k <= 5; ++k) {
+            EXPECT_EQ(lm.Points[std::size_t(k)], kept[std::size_t(k)]) << "trial " << k;
+            distinct.insert(kept[std::size_t(k)]);
+        }
+        EXPECT_GE(distinct.size(), 2u);
+        EXPECT_EQ(lm.Trials[2].Header->Zoom, 10);
+        const double sum = kept[1] + kept[2] + kept[3] + kept[4] + kept[5];
+        EXPECT_EQ(evaluation.Means().Overall, RoundEven(sum / 5 / 10));
+        evaluation.Vorschau1Click(2, true);
+        EXPECT_EQ(evaluation.Means().Selected, RoundEven((kept[1] + kept[2]) / 2.0 / 10));
+    });
+    w.LMDLabel17Click(1);
+    EXPECT_TRUE(shown);
+
+    // "Test" of the report header settings: the result page of that measurement.
+    std::vector<QString> opened;
+    const DocumentOpener previous = SetDocumentOpener([&opened](const QUrl& url) {
+        opened.push_back(url.toLocalFile());
+        return true;
+    });
+    f.program->Reports->DruckKopfzeile().rkGlassButton4Click();
+    SetDocumentOpener(previous);
+    ASSERT_EQ(opened.size(), 1u);
+    QProcess text;
+    text.start("pdftotext", { opened[0], "-" });
+    text.waitForFinished(30000);
+    const QString all = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(all.contains("VELTRIX 2D-Messung - Ihre Auswertung")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Messdurchgänge: 5"));
+}
+
 }  // namespace
+
+TEST_F(WiringTest, DatabaseMenuOpensBackupExportAndImportAndABackupClosesThePatient)
+{
+    TForm1& w = f.Form1();
+    const struct {
+        const char* action;
+        QDialog* window;
+    } rows[] = {{"Backup", f.program->Backup->BackRest.get()},
+                {"data_export", f.program->Backup->Exportieren.get()},
+                {"data_import", f.program->Backup->Importieren.get()}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.action);
+        EXPECT_TRUE(w.Actions().IsEnabled(r.action));
+        QWidget* shown = nullptr;
+        WhileModal([&](QWidget* m) { shown = m; });
+        w.ActionByName(r.action)->trigger();
+        EXPECT_EQ(shown, r.window);
+    }
+
+    // A backup from the window runs "Patient schließen" at its end.
+    Load(patient);
+    ASSERT_EQ(f.state->CurrentPatient, patient);
+    TBack_Rest& backup = *f.program->Backup->BackRest;
+    backup.ui().LMDFileSaveEdit1->setText(f.tmp.path() + "/sicherung.bkp");
+    backup.rkGlassButton1Click();
+    EXPECT_TRUE(QFileInfo::exists(f.tmp.path() + "/sicherung.bkp"));
+    EXPECT_EQ(f.state->CurrentPatient, 0);
+    EXPECT_FALSE(w.ActionByName("EditPatient")->isEnabled());
+}
+
+// The seat and trainer launch actions follow the radio modules present and
+// open their windows with the patient label and an empty comparison.
+TEST_F(WiringTest, SeatAndTrainerActionsOpenTheirWindows)
+{
+    TForm1& w = f.Form1();
+    DeviceStation& devices = *w.Devices();
+    devices.link().Timer2Timer(&devices.timers().Timer2);
+    EXPECT_FALSE(w.Actions().IsEnabled("Sitzsystem_XY"));  // no module yet
+    f.sendrix->addModule("SRXA0001");
+    f.sendrix->addModule("SRXB0001");
+    devices.link().Timer2Timer(&devices.timers().Timer2);
+    for (const char* a : {"Sitzsystem_XY", "Sitzsystem_seitlich", "Sitzsystem_Kreise", "Dovrana_XY"})
+        EXPECT_TRUE(w.Actions().IsEnabled(a)) << a;
+    Load(patient);
+    struct Case {
+        const char* action;
+        std::int32_t type;
+    };
+    for (const Case c : {Case{"Sitzsystem_XY", 150}, Case{"Sitzsystem_seitlich", 152}, Case{"Sitzsystem_Kreise", 153},
+                         Case{"Dovrana_XY", 120}}) {
+        std::int32_t typeWhileShown = 0;
+        QString patientShown;
+        WhileModal([&](QWidget* m) {
+            auto* seat = dynamic_cast<SeatWindow*>(m);
+            ASSERT_NE(seat, nullptr) << c.action;
+            typeWhileShown = f.state->MeasurementType;
+            patientShown = seat->ui().Patientname->text();
+            EXPECT_FALSE(seat->ui().LMDCheckBox1->isEnabled());
+            EXPECT_TRUE(seat->ui().GlassButton1->isEnabled());
+        });
+        EXPECT_TRUE(w.Actions().Execute(QLatin1String(c.action)));
+        EXPECT_EQ(typeWhileShown, c.type) << c.action;
+        EXPECT_EQ(patientShown, "Erika Muster");
+        EXPECT_EQ(f.state->MeasurementType, 0);
+    }
+}

@@ -268,9 +268,9 @@ TEST(PipelineStatistik, TwoSensorStepRules)
         // X falls (state 2), Y falls: counted with A = XAtMaxY: r = 900
         // (band); X rises (state 1), Y rises: r = sqrt(0 + 200^2).
         {"x first", {{1000, 0}, {-200, 0}, {0, 900}, {0, -200}, {200, 0}, {0, 200}}, 2, 1},
-        // Y falls first (state Y 1); X falls: r = sqrt(800^2 + 600^2) with
-        // B = YAtMaxX; X rises (state X 1); Y rises: A = XAtMinY, r = 1000.
-        {"y first", {{0, 700}, {800, -600}, {-600, 100}, {200, 0}, {0, 200}}, 2, 2},
+        // Y falls first (state Y 1); X falls: r = sqrt(800^2 + 100^2) with
+        // B = YAtMinX; X rises (state X 1); Y rises: A = XAtMinY, r = 1000.
+        {"y first", {{0, 700}, {800, -600}, {-600, 100}, {200, 0}, {0, 200}}, 2, 1},
         // As before, but Y rises together with the X fall (state Y 1 again),
         // so the X rise counts with B = YAtMinX: r = sqrt(600^2 + 500^2).
         {"same sample", {{0, 700}, {800, -600}, {-600, 500}, {200, 0}, {0, 200}}, 2, 1},
@@ -290,6 +290,42 @@ TEST(PipelineStatistik, TwoSensorStepRules)
         Feed(other, StatConfig(TypeDovranaXY), 1, c.xy);
         EXPECT_EQ(other.StatEventCount, 0) << c.name;
         EXPECT_EQ(other.StatBandCount, 0) << c.name;
+    }
+}
+
+TEST(PipelineStatistik, TwoSensorXFallWithPendingYStepUsesYAtMinX)
+{
+    // Traced by hand, threshold 150, channel 1. After each sample: X step
+    // state, Y step state, events, band hits.
+    struct Step {
+        std::pair<int, int> xy;
+        std::int32_t xState, yState, events, bands;
+    } steps[] = {
+        {{0, 700}, 0, 0, 0, 0},
+        // Y falls below -150 with no X step pending: Y state 1, nothing
+        // counted. This sample is the X maximum 900 (Y -800 with it).
+        {{900, -800}, 0, 1, 0, 0},
+        // X falls below -150 while a Y step is pending: B is the Y at the X
+        // minimum (100, this sample), r = sqrt(900^2 + 100^2) = 905.5: an
+        // event and a band hit (the Y at the X maximum would give
+        // sqrt(900^2 + 800^2) = 1204.2, outside the band); both states 0.
+        {{-600, 100}, 0, 0, 1, 1},
+        // X climbs back: oscillation recorded, no Y step pending: X state 1.
+        {{200, 0}, 1, 0, 1, 1},
+        // Y climbs back with X state 1: A = X at the Y minimum (900),
+        // r = sqrt(900^2 + 800^2) = 1204.2: an event, no band hit.
+        {{0, 200}, 0, 0, 2, 1},
+    };
+    PipelineState s;
+    const PipelineConfig cfg = StatConfig(TypeDovrana2fach);
+    int i = 0;
+    for (const Step& st : steps) {
+        Feed(s, cfg, 1, {st.xy});
+        EXPECT_EQ(s.XStepState, st.xState) << "sample " << i;
+        EXPECT_EQ(s.YStepState, st.yState) << "sample " << i;
+        EXPECT_EQ(s.StatEventCount, st.events) << "sample " << i;
+        EXPECT_EQ(s.StatBandCount, st.bands) << "sample " << i;
+        ++i;
     }
 }
 

@@ -433,6 +433,220 @@ TEST_F(DataModuleTest, DatasetCursorAndMisuse)
     EXPECT_EQ(dm.Gruppen.field("COUNTER").toInt(), 10001);
 }
 
+// A current database with measurements 1..n of patient 1 (tiny recordings).
+void FillMeasurements(Database& db, int n)
+{
+    db.execute("insert into PATIENTEN (COUNTER, NAME) values (1, 'Eins')");
+    const auto insert = db.prepare("insert into MESSUNGEN (COUNTER, PATIENT, TYP, DATEN) values (?, 1, 100, ?)");
+    for (int i = 1; i <= n; ++i)
+        insert->execute({ i, QByteArray::number(i) });
+    db.setGenerator("MESSUNG_COUNTER", n);
+    db.commit();
+}
+
+TEST_F(DataModuleTest, DatasetReadsRowsAsTheyAreUsed)
+{
+    CreateCurrent();
+    {
+        Database db;
+        db.connect(connection);
+        FillMeasurements(db, 50);
+    }
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    Dataset& m = dm.Messungen;
+    m.setSql("Select * from Messungen order by Counter");
+    m.open();
+    EXPECT_EQ(m.fetchedCount(), 1); // opening reads the first row only
+    EXPECT_FALSE(m.isEmpty());
+    EXPECT_EQ(m.fetchedCount(), 1);
+    EXPECT_TRUE(m.locate("COUNTER", 10));
+    EXPECT_EQ(m.fetchedCount(), 10);
+    EXPECT_EQ(m.field("DATEN").toByteArray(), QByteArray("10")); // blobs read when asked for
+
+    // A commit with retained context keeps the engine's cursor open; an
+    // insert through the dataset meanwhile is listed once.
+    m.append();
+    const int added = m.field("COUNTER").toInt();
+    m.setField("PATIENT", 1);
+    m.setField("DATEN", QByteArray("neu"));
+    m.post();
+    dm.CommitRetaining();
+    EXPECT_EQ(added, 51);
+    EXPECT_FALSE(m.fetchedAll());
+    m.prior();
+    EXPECT_EQ(m.field("COUNTER").toInt(), 10);
+    m.next();
+    m.next();
+    EXPECT_EQ(m.field("COUNTER").toInt(), 11);
+
+    // Deleting moves onto the next row, read from the engine when needed.
+    EXPECT_TRUE(m.locate("COUNTER", 50));
+    m.deleteRecord();
+    EXPECT_TRUE(m.eof() || m.field("COUNTER").toInt() != 50);
+    dm.CommitRetaining();
+    EXPECT_EQ(m.recordCount(), 50); // 49 left of the first 50, and the new one
+    QList<int> counters;
+    for (m.first(); !m.eof(); m.next())
+        counters << m.field("COUNTER").toInt();
+    EXPECT_EQ(counters.count(51), 1);
+    EXPECT_EQ(counters.count(50), 0);
+    EXPECT_EQ(counters.size(), 50);
+
+    // A hard commit or rollback ends the transaction and the engine's
+    // cursor: the dataset still lists every row.
+    for (const bool commit : { true, false }) {
+        m.setSql("Select * from Messungen where Counter <= 20 order by Counter");
+        m.open();
+        m.next();
+        Dataset other(dm.IBDatabase1, "other");
+        other.setSql("Select * from Messungen order by Counter desc");
+        other.open();
+        if (commit)
+            dm.IBDatabase1.commit();
+        else
+            dm.IBDatabase1.rollback();
+        EXPECT_EQ(m.recordCount(), 20) << commit;
+        EXPECT_EQ(other.recordCount(), 50) << commit;
+        m.last();
+        EXPECT_EQ(m.field("COUNTER").toInt(), 20);
+        EXPECT_EQ(m.field("DATEN").toByteArray(), QByteArray("20"));
+    }
+}
+
+TEST_F(DataModuleTest, CursorsFollowTheTransaction)
+{
+    CreateCurrent();
+    Database db;
+    db.connect(connection);
+    FillMeasurements(db, 5);
+    QVariantList row;
+    auto c = db.openCursor("select COUNTER from MESSUNGEN order by COUNTER");
+    ASSERT_TRUE(c->fetch(&row));
+    EXPECT_EQ(c->columns(), QStringList { "COUNTER" });
+    db.execute("update MESSUNGEN set TYP = 101 where COUNTER = 5");
+    db.commitRetaining();
+    EXPECT_TRUE(c->engineOpen()); // the engine keeps the cursor across the retained commit
+    ASSERT_TRUE(c->fetch(&row));
+    EXPECT_EQ(row.value(0).toInt(), 2);
+    db.commit();
+    EXPECT_FALSE(c->engineOpen());
+    int rest = 0;
+    while (c->fetch(&row))
+        ++rest;
+    EXPECT_EQ(rest, 3);
+    EXPECT_TRUE(c->finished());
+    EXPECT_THROW(db.openCursor("delete from MESSUNGEN"), DatabaseError);
+    // Disconnecting commits first: the open cursor still lists every row.
+    auto late = db.openCursor("select COUNTER from MESSUNGEN");
+    db.disconnect();
+    EXPECT_FALSE(late->engineOpen());
+    int count = 0;
+    while (late->fetch(&row))
+        ++count;
+    EXPECT_EQ(count, 5);
+
+    qint64 length = 0;
+    db.connect(connection);
+    const auto blob = db.query("select DATEN from MESSUNGEN where COUNTER = 5", {}, t6::fb::Blobs::Defer);
+    EXPECT_EQ(db.readBlobHead(blob.rows[0][0].value<t6::fb::BlobId>(), 4, &length), QByteArray("5"));
+    EXPECT_EQ(length, 1);
+}
+
+TEST_F(DataModuleTest, LongCursorReadsOnAfterTheTransactionEnds)
+{
+    CreateCurrent();
+    Database db;
+    db.connect(connection);
+    const int n = t6::fb::Cursor::kReadAheadOnTransactionEnd * 3 + 7;
+    FillMeasurements(db, n);
+    auto c = db.openCursor("select COUNTER from MESSUNGEN order by COUNTER");
+    QVariantList row;
+    QList<int> seen;
+    auto take = [&](int count) {
+        for (int i = 0; i < count && c->fetch(&row); ++i)
+            seen << row.value(0).toInt();
+    };
+    take(5);
+    db.execute("insert into MESSUNGEN (COUNTER, PATIENT) values (?, 1)", { n + 1 });
+    db.rollback(); // reads ahead a bounded part only, never the whole rest
+    EXPECT_FALSE(c->engineOpen());
+    EXPECT_EQ(c->rowsReadAhead(), t6::fb::Cursor::kReadAheadOnTransactionEnd);
+    take(t6::fb::Cursor::kReadAheadOnTransactionEnd + 10); // past the read-ahead: the statement runs again
+    EXPECT_TRUE(c->engineOpen());
+    db.commit();
+    db.disconnect();
+    db.connect(connection); // and in a new attachment
+    take(n);
+    EXPECT_TRUE(c->finished());
+    ASSERT_EQ(seen.size(), n);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(seen[i], i + 1) << i;
+}
+
+TEST_F(DataModuleTest, IndexesComeWithANewDatabaseAndAreAddedToACurrentOne)
+{
+    CreateCurrent();
+    {
+        Database db;
+        db.connect(connection);
+        EXPECT_TRUE(db.hasIndex("IDX_MESSUNGEN_PATIENT"));
+        EXPECT_TRUE(db.hasIndex("IDX_PATIENTEN_NAME"));
+        FillMeasurements(db, 3);
+        db.execute("drop index IDX_MESSUNGEN_PATIENT");
+        db.execute("drop index IDX_PATIENTEN_NAME");
+        db.commit();
+    }
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm)) << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
+    EXPECT_FALSE(dm.Upgraded());
+    EXPECT_FALSE(QFileInfo::exists(folders.databaseFile + ".bak"));
+    EXPECT_TRUE(dm.IBDatabase1.hasIndex("IDX_MESSUNGEN_PATIENT"));
+    EXPECT_TRUE(dm.IBDatabase1.hasIndex("IDX_PATIENTEN_NAME"));
+    EXPECT_TRUE(dm.Messungen.active());
+    EXPECT_EQ(dm.Messungen.recordCount(), 3);
+    EXPECT_EQ(dm.Patienten.recordCount(), 1);
+    EXPECT_TRUE(t6::MissingIndexScript(dm.IBDatabase1).isEmpty());
+}
+
+TEST_F(DataModuleTest, IndexThatCannotBeBuiltNowDoesNotStopTheStart)
+{
+    CreateCurrent();
+    {
+        Database db;
+        db.connect(connection);
+        FillMeasurements(db, 3);
+        db.execute("drop index IDX_MESSUNGEN_PATIENT");
+        db.commit();
+    }
+    // Another workstation of a shared database holds an uncommitted change
+    // of the table: the index waits for the lock and gives up.
+    Database other;
+    other.connect(connection);
+    other.execute("insert into MESSUNGEN (COUNTER, PATIENT) values (99, 1)");
+    {
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm)) << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
+        EXPECT_TRUE(messages.messages.empty());
+        EXPECT_FALSE(dm.IBDatabase1.hasIndex("IDX_MESSUNGEN_PATIENT"));
+        EXPECT_EQ(dm.Messungen.recordCount(), 3);
+    }
+    other.commit();
+    TDM1 later;
+    ASSERT_TRUE(Start(later));
+    EXPECT_TRUE(later.IBDatabase1.hasIndex("IDX_MESSUNGEN_PATIENT"));
+}
+
+TEST_F(DataModuleTest, UpgradeOfAnOldDatabaseAddsTheIndexes)
+{
+    CreateOld();
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    EXPECT_TRUE(dm.Upgraded());
+    EXPECT_TRUE(dm.IBDatabase1.hasIndex("IDX_MESSUNGEN_PATIENT"));
+    EXPECT_TRUE(dm.IBDatabase1.hasIndex("IDX_PATIENTEN_NAME"));
+}
+
 TEST(NamedParams, BecomePositionalOutsideQuotesAndComments)
 {
     struct Case {

@@ -4,6 +4,7 @@
 // the filter's rules.
 #include <gtest/gtest.h>
 
+#include "core/data/dataset.h"
 #include "core/patients/filter_settings.h"
 #include "core/patients/groups.h"
 #include "core/patients/pain_map.h"
@@ -239,6 +240,18 @@ TEST_F(PatientsDb, GroupsAddDuplicateEleventhAndDeleteByCounter)
     EXPECT_EQ(Count("select count(*) from GRUPPEN where COUNTER = 0"), 1);
     EXPECT_EQ(GroupCount(dm), 9);
     EXPECT_EQ(AddGroup(dm, "Elfte"), AddGroupResult::Added);
+}
+
+TEST_F(PatientsDb, PatientListOpensInNameOrderWithoutSortingTheTable)
+{
+    AddPatient("Anna", "Bauer", "1");
+    TDBFilter off;
+    const auto source = OpenPatientList(dm, off, false, "", "");
+    const QString sql = ToPositionalParams(dm.Patienten.sql().join('\n'), nullptr);
+    EXPECT_TRUE(db().planOf(sql).contains("ORDER IDX_PATIENTEN_NAME")) << db().planOf(sql).toStdString();
+    EXPECT_EQ(source->next(10).size(), 1u);
+    EXPECT_TRUE(source->next(10).empty());
+    EXPECT_TRUE(source->atEnd());
 }
 
 TEST_F(PatientsDb, PickerSearchesByNameOrNumberWithBoundValues)

@@ -12,6 +12,7 @@
 #include <QtTest/QTest>
 
 #include "core/patients/optional_date_edit.h"
+#include "core/patients/patient_list_view.h"
 #include "core/patients/patient_record.h"
 #include "core/patients/patient_search.h"
 #include "core/patients/patient_windows.h"
@@ -434,6 +435,47 @@ TEST_F(PatientWindowsTest, PickerListsOnlyFilteredPatientsAndEditsAPatientOutsid
         windows->PatientWindow().LMDButton3Click();
     });
     EXPECT_EQ(windows->EditPatient(), TForm2::kCancelled);
+}
+
+TEST_F(PatientWindowsTest, PickerReadsALongListAsItScrolls)
+{
+    // More patients than the list reads at a time, in name order.
+    const auto insert = db().prepare("insert into PATIENTEN (COUNTER, VORNAME, NAME, NUMMER) values (?, ?, ?, ?)");
+    const int total = PatientListModel::kBatch * 2 + 50;
+    for (int i = 1; i <= total; ++i)
+        insert->execute({ i, "Vorname", QStringLiteral("Name%1").arg(i, 4, 10, QLatin1Char('0')), QString::number(i) });
+    db().setGenerator("PATIENT_COUNTER", total);
+    dm.CommitRetaining();
+
+    WhenShown([&] {
+        auto& ui = windows->Picker().ui();
+        PatientListModel& model = ui.ListView1->listModel();
+        EXPECT_EQ(model.rowCount(), PatientListModel::kBatch); // the first screens only
+        EXPECT_TRUE(model.canFetchMore({}));
+        EXPECT_EQ(model.data(model.index(0, 0)).toString(), "Vorname Name0001");
+        // Scrolling to the end reads the rest.
+        for (int i = 0; i < 10 && model.canFetchMore({}); ++i) {
+            ui.ListView1->scrollToBottom();
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(model.rowCount(), total);
+        EXPECT_FALSE(model.canFetchMore({}));
+        // A patient of a later batch is selected and shown like any other.
+        ui.ListView1->setCurrentIndex(model.index(total - 1, 1));
+        EXPECT_EQ(ui.Patientname->text(), QStringLiteral("Vorname Name%1").arg(total, 4, 10, QLatin1Char('0')));
+        EXPECT_EQ(state.CurrentPatient, total);
+        // A search starts a new list from its first batch.
+        ui.LMDEdit2->setText("44");
+        QStringList numbers;
+        for (int r = 0; r < model.rowCount(); ++r)
+            numbers << model.data(model.index(r, 1)).toString();
+        EXPECT_EQ(numbers,
+            (QStringList {
+                "44", "144", "244", "344", "440", "441", "442", "443", "444", "445", "446", "447", "448", "449" }));
+        ui.rkGlassButton1->click();
+    });
+    windows->OeffnePatient();
+    EXPECT_EQ(state.PickedPatient, 0); // the new list has no selection
 }
 
 TEST_F(PatientWindowsTest, GroupManagerAddsRefusesAndDeletes)

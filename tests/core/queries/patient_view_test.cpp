@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include "core/data/dataset.h"
 #include "core/queries/patient_view.h"
 #include "core/records/byte_codec.h"
 #include "platform/common/numbers.h"
@@ -105,6 +106,18 @@ TEST_F(PatientViewTest, FillMessHeaderListsThePatientsMeasurementsNewestFirst)
     db.state.CurrentPatient = 0;
     t6::FillMessHeader(*db.dm, db.state, false);
     EXPECT_TRUE(db.state.MessHeaders.empty());
+}
+
+TEST_F(PatientViewTest, MeasurementListOfOnePatientReadsThroughThePatientIndex)
+{
+    db.AddMeasurement(patient, base, 100, 10000, Daten(1, 1));
+    db.state.CurrentPatient = patient;
+    for (const bool filterOn : {false, true}) {
+        t6::FillMessHeader(*db.dm, db.state, filterOn);
+        const QString sql = t6::ToPositionalParams(db.dm->Messungen.sql().join('\n'), nullptr);
+        EXPECT_TRUE(db.dm->IBDatabase1.planOf(sql).contains("INDEX (IDX_MESSUNGEN_PATIENT)"))
+            << db.dm->IBDatabase1.planOf(sql).toStdString();
+    }
 }
 
 TEST_F(PatientViewTest, LadepatientWithoutPatientShowsTheEmptyState)

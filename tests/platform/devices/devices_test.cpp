@@ -363,3 +363,68 @@ TEST(DeviceBackend, CreatesTheSimulatorFromTheChosenFileOrNothing)
     EXPECT_NE(none.kabrix->OpenDevice(0), 0);
     EXPECT_EQ(none.sendrix->GetDeviceCount(), 0);
 }
+
+// Two modules of one kind must never mix into one stream: each writes its
+// place among the switched-on modules of its kind into the sensor byte; a
+// module asleep no longer counts. A long backlog is handed over in whole
+// blocks of at most 65520 bytes per call, the rest with the next call.
+TEST(LiveDevices, ModulesOfOneKindSendDistinctSensorsAndKeepTheirBacklog)
+{
+    FakeClock clock;
+    LiveSendrix s(ParseLiveDeviceConfig(QStringLiteral("module SRXB0009 1\nmodule SRXA0001 1\nmodule SRXA0002 1\n")),
+                  0);  // 800 Hz
+    for (int m = 0; m < 3; ++m)
+        ASSERT_EQ(s.OpenDevice(m), 0);
+    GuardedBuffer buf(kReceiveBufferSize);
+    std::uint16_t count = 0;
+    for (int m : {1, 2})
+        s.StartMeasurement(m);
+    clock.now += 100;  // 80 samples: 26 blocks each
+    s.GetValues(1, buf.data(), buf.size, count);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(buf.block(0).Channel(), 0);
+    s.GetValues(2, buf.data(), buf.size, count);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(buf.block(0).Channel(), 1);
+
+    // The first seat module sleeps: the second is now the first of its kind.
+    s.SlaveGotoSleep(1, 0);
+    s.StopMeasurement(2);
+    s.StartMeasurement(2);
+    clock.now += 10000;  // 8000 samples = 2666 blocks of 3
+    std::size_t total = 0;
+    s.GetValues(2, buf.data(), buf.size, count);
+    EXPECT_EQ(count, kMaxRadioReadBytes);
+    EXPECT_EQ(buf.block(0).Channel(), 0);
+    total += count;
+    s.GetValues(2, buf.data(), buf.size, count);
+    total += count;
+    EXPECT_EQ(total, 2666u * kSampleBlockSize);
+    EXPECT_TRUE(buf.guardsIntact());
+}
+
+TEST(ScriptedDevices, ModuleSplitsLongReadsAndGoesOfflineWhenAsleep)
+{
+    ScriptedSendrix s;
+    ScriptedUnit& u = s.addModule("SRXA0001");
+    std::vector<SampleBlock> blocks(1700, MakeSampleBlock(0, 3, {{1, 2, 3}}));
+    u.queueBlocks(blocks);
+    ASSERT_EQ(s.OpenDevice(0), 0);
+    s.StartMeasurement(0);
+    GuardedBuffer buf(kReceiveBufferSize);
+    std::uint16_t count = 0;
+    s.GetValues(0, buf.data(), buf.size, count);
+    EXPECT_EQ(count, kMaxRadioReadBytes);
+    s.GetValues(0, buf.data(), buf.size, count);
+    EXPECT_EQ(count, (1700 - 1638) * kSampleBlockSize);
+
+    std::uint8_t a = 0, b = 0, battery = 0, rssi = 0;
+    DeviceTextTable t1, t2, t3;
+    s.SlaveGotoSleep(0, 0);
+    s.GetChannels(0, a, b, battery, rssi, t1, t2, t3);
+    EXPECT_EQ(a, 0);
+    u.queueBlocks({blocks[0]});
+    s.StartMeasurement(0);
+    s.GetValues(0, buf.data(), buf.size, count);
+    EXPECT_EQ(count, 0);
+}

@@ -1,0 +1,149 @@
+// Backup of a 1 GB database into a backup archive (data module closed,
+// service backup, work file removed first, archive written to a temporary
+// name and renamed, data module connected again), beside the baseline of
+// the same service backup followed by a plain gcab run on its file.
+// Goal: within 1.2 times the baseline.
+//
+//   bench_backup [--cache <folder>] [benchmark options]
+// The database is generated once into the cache folder (default
+// $XDG_CACHE_HOME or ~/.cache, below "tremora6-bench/backup-1gb") and
+// reused by later runs; the archives go to a temporary folder.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/data/folders.h"
+#include "core/data/schema.h"
+#include "core/data/tdm1.h"
+#include "core/patients/backup_restore.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/services.h"
+
+namespace {
+
+using namespace t6;
+
+constexpr qint64 kTargetSize = qint64(1) << 30;
+constexpr int kRecording = 1 << 20; // bytes per measurement
+
+QString g_cache;
+
+// A recording as the devices deliver it: 40-byte sample blocks with small
+// signed values around a slowly moving level (compresses like real data).
+QByteArray Recording(quint32 seed)
+{
+    QByteArray b(kRecording, '\0');
+    QRandomGenerator rng(seed);
+    int level = 0;
+    for (int at = 0; at + 40 <= b.size(); at += 40) {
+        b[at + 5] = 5;
+        b[at + 6] = char(90);
+        for (int i = 10; i < 40; i += 2) {
+            level += int(rng.bounded(7)) - 3;
+            const qint16 v = qint16(level + int(rng.bounded(200)) - 100);
+            std::memcpy(b.data() + at + i, &v, 2);
+        }
+    }
+    return b;
+}
+
+DataFolders CachedDatabase()
+{
+    const DataFolders folders = MakeDataFolders(g_cache + QStringLiteral("/root"), g_cache + QStringLiteral("/temp"));
+    if (QFileInfo(folders.databaseFile).size() >= kTargetSize)
+        return folders;
+    std::fprintf(stderr, "Erzeuge die Datenbank von 1 GB in %s ...\n", qPrintable(folders.databaseFile));
+    QDir().mkpath(folders.databaseDir);
+    QFile::remove(folders.databaseFile);
+    fb::ConnectionParams p;
+    p.database = folders.databaseFile;
+    CreateCurrentDatabase(p);
+    fb::Database db;
+    db.connect(p);
+    int patient = 0;
+    for (int m = 1; QFileInfo(folders.databaseFile).size() < kTargetSize; ++m) {
+        if (m % 20 == 1) {
+            ++patient;
+            db.execute(QStringLiteral("insert into PATIENTEN (COUNTER, NAME, VORNAME) values (?, ?, 'Bench')"),
+                { patient, QStringLiteral("Patient %1").arg(patient) });
+        }
+        db.execute(QStringLiteral("insert into MESSUNGEN (COUNTER, DATUM, TYP, PATIENT, DATEN, GERAET) "
+                                  "values (?, current_timestamp, 100, ?, ?, 10000)"),
+            { m, patient, Recording(quint32(m)) });
+        if (m % 50 == 0)
+            db.commit();
+    }
+    db.setGenerator(QStringLiteral("PATIENT_COUNTER"), patient);
+    db.commit();
+    db.disconnect();
+    return folders;
+}
+
+void BM_BackupIntoArchive(benchmark::State& state)
+{
+    const DataFolders folders = CachedDatabase();
+    QTemporaryDir out;
+    TDM1 dm;
+    if (!dm.DataModuleCreate(folders, LoadConnectionSettings(folders))) {
+        state.SkipWithError("database");
+        return;
+    }
+    const QString archive = out.filePath(QStringLiteral("sicherung.bkp"));
+    for (auto _ : state)
+        RunBackup(dm, archive);
+    state.counters["archive_MB"] = double(QFileInfo(archive).size()) / (1 << 20);
+}
+BENCHMARK(BM_BackupIntoArchive)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+void BM_ServiceBackupPlusGcab(benchmark::State& state)
+{
+    const DataFolders folders = CachedDatabase();
+    QTemporaryDir out;
+    fb::ConnectionParams p;
+    p.database = folders.databaseFile;
+    const QString gbk = out.filePath(QStringLiteral("Tremora.gbk"));
+    const QString archive = out.filePath(QStringLiteral("sicherung.cab"));
+    for (auto _ : state) {
+        QFile::remove(gbk);
+        fb::BackupDatabase(p, gbk);
+        QProcess gcab;
+        gcab.setWorkingDirectory(out.path());
+        gcab.start(QStringLiteral("gcab"),
+            { QStringLiteral("-c"), QStringLiteral("-z"), archive, QStringLiteral("Tremora.gbk") });
+        if (!gcab.waitForFinished(-1) || gcab.exitCode() != 0)
+            state.SkipWithError("gcab");
+    }
+    state.counters["archive_MB"] = double(QFileInfo(archive).size()) / (1 << 20);
+}
+BENCHMARK(BM_ServiceBackupPlusGcab)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    std::vector<char*> rest { argv[0] };
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--cache") == 0 && i + 1 < argc)
+            base = QString::fromLocal8Bit(argv[++i]);
+        else
+            rest.push_back(argv[i]);
+    }
+    g_cache = base + QStringLiteral("/tremora6-bench/backup-1gb");
+    int n = int(rest.size());
+    benchmark::Initialize(&n, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,362 @@
+// Backup and restore of the whole database through the service manager and
+// a cabinet archive, on a real embedded database: round trip, a second
+// restore, failed runs, a hostile member name, an old schema, and a restore
+// killed at each of its steps.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <csignal>
+
+#include "backup_fixture.h"
+#include "core/data/schema.h"
+
+using namespace t6;
+using t6test::FileMode;
+using t6test::Snapshot;
+using t6test::SnapshotOf;
+
+namespace {
+
+// A backup archive of another database whose member carries memberName.
+QString ArchiveOf(const QString& dir, const fb::ConnectionParams& source, const QString& memberName)
+{
+    const QString gbk = dir + "/quelle.gbk";
+    fb::BackupDatabase(source, gbk);
+    const QString archive = dir + "/fremd.bkp";
+    cab::WriteSingleMemberCabinet(archive, gbk, memberName);
+    QFile::remove(gbk);
+    return archive;
+}
+
+} // namespace
+
+class Backup : public BackupDbTest {
+protected:
+    void SetUp() override
+    {
+        BackupDbTest::SetUp();
+        Seed();
+    }
+    // A second installation's database (not attached by anyone).
+    fb::ConnectionParams OtherDatabase(const QString& name, const QString& script)
+    {
+        QDir().mkpath(tmp.file("andere"));
+        fb::ConnectionParams p;
+        p.database = tmp.file("andere/" + name);
+        fb::Database db;
+        db.create(p);
+        if (!script.isEmpty())
+            fb::RunScript(db, script);
+        db.commit();
+        db.disconnect();
+        return p;
+    }
+    void ExpectWorkFilesGone()
+    {
+        EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora.gbk"));
+        EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora_restore.gdb"));
+    }
+};
+
+TEST_F(Backup, RoundTripRestoresEveryRowAndBlobAndASecondRestoreWorksToo)
+{
+    const QStringList before = Snapshot(db());
+    const QString archive = tmp.file("sicherung.bkp");
+    RunBackup(dm, archive);
+    EXPECT_TRUE(dm.IBDatabase1.isConnected());
+    EXPECT_TRUE(dm.Patienten.active() && dm.Messungen.active() && dm.Geraete.active() && dm.Gruppen.active());
+    const QString listing = t6test::CabextractList(archive);
+    EXPECT_TRUE(listing.contains("Tremora.gbk")) << listing.toStdString();
+    EXPECT_TRUE(listing.contains("All done, no errors")) << listing.toStdString();
+    EXPECT_EQ(cab::ListMembers(archive), QStringList { "Tremora.gbk" });
+    ExpectWorkFilesGone();
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        AddPatient("Neu", QStringLiteral("Nach der Sicherung %1").arg(round));
+        db().execute("delete from MESSUNGEN where PATIENT = ?", { p2 });
+        dm.CommitRetaining();
+        const QStringList changed = Snapshot(db());
+        ASSERT_NE(changed, before);
+
+        RunRestore(dm, archive);
+        EXPECT_TRUE(dm.IBDatabase1.isConnected());
+        EXPECT_TRUE(dm.Patienten.active() && dm.Gruppen.active());
+        EXPECT_EQ(Snapshot(db()), before);
+        ExpectWorkFilesGone();
+        // The database as it was lies beside it, both private to the group.
+        dm.IBDatabase1.disconnect();
+        EXPECT_EQ(SnapshotOf(DbDir() + "Tremora_bkp.gdb"), changed);
+        ReconnectDataModule(dm);
+        EXPECT_EQ(FileMode(DbFile()), 0660u);
+        EXPECT_EQ(FileMode(DbDir() + "Tremora_bkp.gdb"), 0660u);
+    }
+    // New rows continue after the restored counters.
+    EXPECT_GT(AddPatient("Weiter", "Danach"), p2);
+}
+
+TEST_F(Backup, AFailedBackupNeverPacksAnOlderDatabaseAndSaysSo)
+{
+    const QString archive = tmp.file("sicherung.bkp");
+    RunBackup(dm, archive);
+    QFile a(archive);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    const QByteArray earlier = a.readAll();
+    a.close();
+
+    // An older backup lies in the folder, and the database has a damaged
+    // page that the backup service reports when it reads the recordings.
+    QFile::copy(tmp.file("sicherung.bkp"), DbDir() + "Tremora.gbk");
+    DisconnectDataModule(dm);
+    {
+        QFile f(DbFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        // Damage every blob page (page type 8); the rows themselves stay
+        // readable, so the database still opens.
+        const qint64 pages = f.size() / fb::kDefaultPageSize;
+        int damaged = 0;
+        for (qint64 page = 1; page < pages; ++page) {
+            f.seek(page * fb::kDefaultPageSize);
+            if (f.read(1) == QByteArray(1, '\x08')) {
+                f.seek(page * fb::kDefaultPageSize);
+                f.write(QByteArray(16, '\x5a'));
+                ++damaged;
+            }
+        }
+        ASSERT_GT(damaged, 0);
+    }
+    ReconnectDataModule(dm);
+
+    for (const QString& target : { tmp.file("neu.bkp"), archive }) {
+        SCOPED_TRACE(target.toStdString());
+        try {
+            RunBackup(dm, target);
+            FAIL() << "the backup of a damaged database reported success";
+        } catch (const RunError& e) {
+            EXPECT_TRUE(e.text().contains("Datensicherung")) << e.text().toStdString();
+        }
+        EXPECT_TRUE(dm.IBDatabase1.isConnected());
+        EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora.gbk"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(tmp.file("neu.bkp")));
+    QFile again(archive);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), earlier);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "sicherung.bkp" });
+}
+
+TEST_F(Backup, AMemberNamedDotDotIsRestoredUnderTheFixedNameOnly)
+{
+    const fb::ConnectionParams other = OtherDatabase("quelle.gdb", CurrentSchemaScript());
+    {
+        fb::Database o;
+        o.connect(other);
+        o.execute("insert into PATIENTEN (COUNTER, NAME) values (77, 'Aus dem Archiv')");
+        o.commit();
+        o.disconnect();
+    }
+    const QStringList expected = SnapshotOf(other.database);
+    const QString archive = ArchiveOf(tmp.path(), other, "../Tremora.gdb");
+    ASSERT_EQ(cab::ListMembers(archive), QStringList { "..\\Tremora.gdb" });
+    const QStringList parentBefore = QDir(DbDir() + "..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    RunRestore(dm, archive);
+    EXPECT_EQ(Snapshot(db()), expected);
+    EXPECT_EQ(QDir(DbDir() + "..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), parentBefore);
+    EXPECT_EQ(QDir(DbDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        (QStringList { "Tremora.gdb", "Tremora_bkp.gdb" }));
+}
+
+TEST_F(Backup, ARestoredDatabaseOfTheOldSchemaIsUpgradedBeforeUse)
+{
+    const fb::ConnectionParams old = OtherDatabase("alt.gdb", BaseSchemaScript());
+    {
+        fb::Database o;
+        o.connect(old);
+        o.execute("insert into PATIENTEN (COUNTER, NAME) values (5, 'Alt')");
+        o.execute("insert into MESSUNGEN (COUNTER, PATIENT, TYP) values (1, 5, 100)");
+        o.execute("insert into MESSUNGEN (COUNTER, PATIENT, TYP) values (2, 99, 100)"); // patient gone
+        o.commit();
+        o.disconnect();
+    }
+    RunRestore(dm, ArchiveOf(tmp.path(), old, "Tremora.gbk"));
+    EXPECT_EQ(ProbeSchema(db()), SchemaState::Current);
+    EXPECT_EQ(Count("select count(*) from PATIENTEN where NAME = 'Alt'"), 1);
+    EXPECT_EQ(Count("select count(*) from MESSUNGEN"), 1);
+    EXPECT_EQ(Count("select count(*) from GERAETE"), 6);
+    EXPECT_TRUE(dm.Patienten.hasField("SEHHILFE_LINKS"));
+}
+
+TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
+{
+    const QStringList before = Snapshot(db());
+    QFile text(tmp.file("text.gbk"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("keine Datenbanksicherung");
+    text.close();
+    cab::WriteSingleMemberCabinet(tmp.file("text.bkp"), tmp.file("text.gbk"), "Tremora.gbk");
+    {
+        Tdm2 dm2(DbDir());
+        dm2.SetLogin(connection);
+        RunExport(dm, dm2, { p1 }, tmp.file("export.exp"));
+    }
+    const fb::ConnectionParams empty = OtherDatabase("leer.gdb", {});
+    const QString foreign = ArchiveOf(tmp.path(), empty, "Tremora.gbk");
+    QFile::rename(foreign, tmp.file("leer.bkp"));
+
+    const struct {
+        const char* archive;
+        const char* message;
+    } cases[] = {
+        { "text.gbk", "keine Sicherungsdatei" }, // not a cabinet
+        { "text.bkp", "Wiederherstellung" }, // the service rejects the member
+        { "leer.bkp", "keine Tremora-Datenbank" }, // a backup of another database
+        { "fehlt.bkp", "keine Sicherungsdatei" },
+        { "export.exp", "Exportdatei" }, // an exchange archive holds no whole database
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        try {
+            RunRestore(dm, tmp.file(c.archive));
+            ADD_FAILURE() << "restore reported success";
+        } catch (const RunError& e) {
+            EXPECT_TRUE(e.text().contains(c.message)) << e.text().toStdString();
+        }
+        EXPECT_TRUE(dm.IBDatabase1.isConnected());
+        EXPECT_EQ(Snapshot(db()), before);
+        EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora_bkp.gdb"));
+        ExpectWorkFilesGone();
+    }
+}
+
+// A restore in a child process, killed with SIGKILL at each point it
+// reports; the database must open afterwards (in the next start of the
+// program and here) and hold either the old or the restored rows. The
+// child has a lock folder of its own, as the program has on a workstation:
+// a process killed inside the engine can leave the engine's shared state
+// locked for processes that share its lock folder while it dies.
+TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
+{
+    const QString archive = tmp.file("sicherung.bkp");
+    const QStringList restored = Snapshot(db());
+    const int restoredPatients = Count("select count(*) from PATIENTEN");
+    RunBackup(dm, archive);
+    AddPatient("Nach", "Sicherung");
+    const QStringList old = Snapshot(db());
+    DisconnectDataModule(dm);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD_LOCK", tmp.file("child-lock"));
+    QDir().mkpath(tmp.file("child-lock"));
+    // Runs the helper; returns its first line of output, and kills it when
+    // kill is set.
+    auto runChild = [&](const QString& step, bool kill) {
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(T6_RESTORE_HELPER), { folders.dataRoot, folders.tempDir, archive, step });
+        child.waitForStarted();
+        QByteArray said;
+        QElapsedTimer clock;
+        clock.start();
+        while (!said.contains('\n') && clock.elapsed() < 60000 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(1000);
+            said += child.readAllStandardOutput();
+        }
+        said += child.readAllStandardOutput();
+        if (kill)
+            ::kill(pid_t(child.processId()), SIGKILL);
+        if (!child.waitForFinished(60000))
+            child.kill();
+        return said.trimmed();
+    };
+
+    const struct {
+        const char* step;
+        bool restoredInPlace;
+    } steps[] = { { "extracted", false }, { "service", false }, { "restored", false }, { "linked", false },
+        { "swapped", true } };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        ASSERT_EQ(runChild(QString::fromLatin1(s.step), true), QByteArray("at ") + s.step);
+        // The program's next start opens the database.
+        EXPECT_EQ(runChild(QStringLiteral("open"), false),
+            QByteArray("opened ") + QByteArray::number(s.restoredInPlace ? restoredPatients : restoredPatients + 1));
+        EXPECT_EQ(SnapshotOf(DbFile()), s.restoredInPlace ? restored : old);
+
+        // A restore here works over the leftovers; then the old state is
+        // put back for the next step.
+        ReconnectDataModule(dm);
+        RunRestore(dm, archive);
+        EXPECT_EQ(Snapshot(db()), restored);
+        ExpectWorkFilesGone();
+        DisconnectDataModule(dm);
+        if (!s.restoredInPlace) {
+            QFile::remove(DbFile());
+            ASSERT_TRUE(QFile::copy(DbDir() + "Tremora_bkp.gdb", DbFile()));
+        }
+    }
+}
+
+TEST_F(Backup, ArchivesNamedLikeTheDatabaseOrItsWorkFilesAreRefused)
+{
+    const QStringList before = Snapshot(db());
+    RunBackup(dm, tmp.file("gut.bkp"));
+    QFile::copy(tmp.file("gut.bkp"), DbDir() + "Tremora.gbk");
+    Tdm2 dm2(DbDir());
+    dm2.SetLogin(connection);
+    const QString dotted = DbDir() + "../DB/Tremora.gdb"; // the same file by another way
+    for (const QString& archive :
+        { DbFile(), dotted, DbDir() + "Tremora.gbk", DbDir() + "Tremora_bkp.gdb", DbDir() + "Tremora_exp.gbk" }) {
+        SCOPED_TRACE(archive.toStdString());
+        EXPECT_THROW(RunBackup(dm, archive), RunError);
+        EXPECT_THROW(RunRestore(dm, archive), RunError);
+        EXPECT_THROW(RunExport(dm, dm2, { p1 }, archive), RunError);
+        EXPECT_TRUE(dm.IBDatabase1.isConnected());
+    }
+    EXPECT_THROW(ReadExchangeArchive(dm2, DbDir() + "Tremora_exp.gbk"), RunError);
+    EXPECT_EQ(Snapshot(db()), before);
+    EXPECT_TRUE(cab::IsCabinetFile(DbDir() + "Tremora.gbk"));
+}
+
+TEST_F(Backup, ADatabaseOnAServerIsNotBackedUpFromHere)
+{
+    TDM1 remote;
+    fb::ConnectionParams server = connection;
+    server.database = "localhost/1:/srv/tremora/Tremora.gdb";
+    ASSERT_FALSE(remote.DataModuleCreate(folders, server)); // nobody listens on port 1
+    for (auto run : { &RunBackup, &RunRestore }) {
+        try {
+            run(remote, tmp.file("x.bkp"), {});
+            ADD_FAILURE() << "run on a server database reported success";
+        } catch (const RunError& e) {
+            EXPECT_TRUE(e.text().contains("Datenbankserver")) << e.text().toStdString();
+        }
+    }
+}
+
+TEST_F(Backup, ARestoredDatabaseThatCannotBeOpenedIsReplacedByTheOldOne)
+{
+    const QString archive = tmp.file("sicherung.bkp");
+    RunBackup(dm, archive);
+    AddPatient("Nach", "Sicherung");
+    const QStringList old = Snapshot(db());
+    // The restored file is damaged right after it took the database's place.
+    RunHooks hooks;
+    hooks.step = [&](const char* step) {
+        if (QByteArray(step) != "swapped")
+            return;
+        QFile f(DbFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(fb::kDefaultPageSize, '\x5a'));
+    };
+    try {
+        RunRestore(dm, archive, hooks);
+        FAIL() << "restore reported success";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.text().contains("Die bisherige Datenbank wurde wiederhergestellt.")) << e.text().toStdString();
+    }
+    EXPECT_TRUE(dm.IBDatabase1.isConnected());
+    EXPECT_EQ(Snapshot(db()), old);
+    ExpectWorkFilesGone();
+}

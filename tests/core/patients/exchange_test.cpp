@@ -1,0 +1,269 @@
+// Exchange between two installations on real embedded databases: export of
+// chosen patients (group 0 and deleted groups among their slots), import
+// into another database with groups and devices matched by name, large
+// selections, a failing read and an import that fails in the middle of a
+// patient.
+#include "backup_fixture.h"
+#include "core/data/schema.h"
+#include "core/patients/groups.h"
+
+using namespace t6;
+
+namespace {
+
+// A second installation with its own data module and exchange module.
+struct Installation {
+    explicit Installation(const QString& root)
+    {
+        const t6test::SchemaDatabase created = t6test::CreateSchemaDatabase(root);
+        folders = created.folders;
+        if (!dm.DataModuleCreate(folders, created.connection))
+            throw std::runtime_error("no database");
+        dm2.SetFolder(folders.databaseDir);
+        dm2.SetLogin(created.connection);
+    }
+    int Count(const QString& sql, const QVariantList& params = {})
+    {
+        return dm.IBDatabase1.queryValue(sql, params).toInt();
+    }
+    t6::DataFolders folders;
+    TDM1 dm;
+    Tdm2 dm2;
+};
+
+QStringList Captions(const std::vector<ExchangePatient>& rows)
+{
+    QStringList out;
+    for (const ExchangePatient& p : rows)
+        out << p.caption;
+    return out;
+}
+
+std::vector<std::int32_t> AllCounters(const std::vector<ExchangePatient>& rows)
+{
+    std::vector<std::int32_t> out;
+    for (const ExchangePatient& p : rows)
+        out.push_back(p.counter);
+    return out;
+}
+
+} // namespace
+
+class Exchange : public BackupDbTest {
+protected:
+    void SetUp() override
+    {
+        BackupDbTest::SetUp();
+        dm2.SetFolder(folders.databaseDir);
+        dm2.SetLogin(connection);
+    }
+    void ExpectNoWorkFiles(const QString& dir)
+    {
+        for (const char* f : { "Tremora_exp.gdb", "Tremora_exp.gbk" })
+            EXPECT_FALSE(QFileInfo::exists(dir + f)) << f;
+    }
+    // Recording bytes of each measurement of a patient, by type.
+    static std::map<int, QByteArray> Recordings(fb::Database& db, int patient)
+    {
+        std::map<int, QByteArray> out;
+        for (const QVariantList& r :
+            db.query("select TYP, DATEN, HEADER from MESSUNGEN where PATIENT = ?", { patient }).rows)
+            out[r[0].toInt()] = r[1].toByteArray() + r[2].toByteArray();
+        return out;
+    }
+    Tdm2 dm2;
+};
+
+TEST_F(Exchange, PatientsTravelWithTheirMeasurementsAndMeetGroupsAndDevicesByName)
+{
+    Seed();
+    // Patient 1: group "Reha" in slot 1, a deleted group in slot 2, 0 in 3.
+    const int gone = AddGroupRow("Aufgelöst");
+    db().execute("update PATIENTEN set GRUPPE2 = ?, GRUPPE3 = 0 where COUNTER = ?", { gone, p1 });
+    dm.CommitRetaining();
+    ASSERT_TRUE(DeleteGroup(dm, gone));
+    const int ownDevice = int(db().generatorNext("GEN_GERAETE_ID"));
+    db().execute("insert into GERAETE (COUNTER, NAME, BESCHREIBUNG) values (?, 'Eigenbau', ?)",
+        { ownDevice, QByteArray("Werkstatt") });
+    AddRecording(p2, 151, ownDevice, t6test::Noise(7000, 9));
+    AddRecording(p2, 152, ownDevice, t6test::Noise(100, 10));
+    AddRecording(p2, 153, 0, t6test::Noise(100, 11)); // device row 0
+    const int p3 = AddPatient("Nicht", "Gewählt");
+    AddRecording(p3, 100, 10000, t6test::Noise(10, 12));
+    const auto sourceP1 = Recordings(db(), p1);
+    const auto sourceP2 = Recordings(db(), p2);
+
+    const QString archive = tmp.file("austausch.exp");
+    RunExport(dm, dm2, { p1, p2, p1 }, archive);
+    const QString listing = t6test::CabextractList(archive);
+    EXPECT_TRUE(listing.contains("Tremora_exp.gbk") && listing.contains("All done, no errors"))
+        << listing.toStdString();
+    ExpectNoWorkFiles(DbDir());
+
+    t6test::TempDir otherRoot;
+    Installation target(otherRoot.path());
+    const int localReha = int(target.dm.IBDatabase1.generatorNext("GEN_GRUPPEN_ID"));
+    target.dm.IBDatabase1.execute("insert into GRUPPEN (COUNTER, NAME) values (?, 'Reha')", { localReha });
+    target.dm.IBDatabase1.execute("insert into GRUPPEN (COUNTER, NAME) values (?, 'sport')",
+        { int(target.dm.IBDatabase1.generatorNext("GEN_GRUPPEN_ID")) });
+    target.dm.CommitRetaining();
+
+    ReadExchangeArchive(target.dm2, archive);
+    EXPECT_FALSE(QFileInfo::exists(target.folders.databaseDir + "Tremora_exp.gbk"));
+    EXPECT_EQ(t6test::FileMode(target.dm2.DatabaseFile()), 0660u);
+    const std::vector<ExchangePatient> all = ListExchangePatients(target.dm2);
+    EXPECT_EQ(Captions(all), (QStringList { "Jörg Müller", "Anna Weiß" }));
+    // The searches compare as typed, with case.
+    EXPECT_EQ(Captions(ListExchangePatients(target.dm2, "Mül")), QStringList { "Jörg Müller" });
+    EXPECT_TRUE(ListExchangePatients(target.dm2, "mül").empty());
+    EXPECT_EQ(Captions(ListExchangePatients(target.dm2, {}, "8")), QStringList { "Anna Weiß" });
+
+    const MergeResult merged = MergeExchangePatients(target.dm, target.dm2, AllCounters(all));
+    EXPECT_EQ(merged.patients, 2);
+    EXPECT_EQ(merged.measurements, 6);
+    fb::Database& t = target.dm.IBDatabase1;
+    const int n1 = t.queryValue("select COUNTER from PATIENTEN where NAME = 'Müller'").toInt();
+    const int n2 = t.queryValue("select COUNTER from PATIENTEN where NAME = 'Weiß'").toInt();
+    const fb::ResultSet r1 = t.query("select GRUPPE1, GRUPPE2, GRUPPE3, NUMMER, DIAGNOSEN, SCHMERZSKALA, "
+                                     "GEBURTSJAHR from PATIENTEN where COUNTER = ?",
+        { n1 });
+    EXPECT_EQ(r1.rows[0][0].toInt(), localReha);
+    EXPECT_EQ(r1.rows[0][1].toInt(), 0);
+    EXPECT_EQ(r1.rows[0][2].toInt(), 0);
+    EXPECT_EQ(r1.rows[0][3].toString(), "17");
+    EXPECT_EQ(r1.rows[0][4].toByteArray(), QByteArray("Schwindel\r\nSturzgefahr"));
+    EXPECT_EQ(r1.rows[0][5].toByteArray(), t6test::Noise(23, 1));
+    EXPECT_EQ(r1.rows[0][6].toDateTime().date(), QDate(1950, 2, 3));
+    // "Sport" differs in case from the local "sport": a new group.
+    const QVariant sport = t.queryValue("select COUNTER from GRUPPEN where NAME = 'Sport'");
+    ASSERT_FALSE(sport.isNull());
+    EXPECT_EQ(t.queryValue("select GRUPPE1 from PATIENTEN where COUNTER = ?", { n2 }).toInt(), sport.toInt());
+    EXPECT_EQ(target.Count("select count(*) from GRUPPEN where NAME = 'Aufgelöst'"), 0);
+
+    EXPECT_EQ(Recordings(t, n1), sourceP1);
+    EXPECT_EQ(Recordings(t, n2), sourceP2);
+    EXPECT_EQ(target.Count("select GERAET from MESSUNGEN where PATIENT = ? and TYP = 100", { n1 }), 10000);
+    const int eigenbau = target.Count("select COUNTER from GERAETE where NAME = 'Eigenbau'");
+    EXPECT_GE(eigenbau, 10005);
+    EXPECT_EQ(target.Count("select count(*) from GERAETE where NAME = 'Eigenbau'"), 1);
+    EXPECT_EQ(target.Count("select count(*) from MESSUNGEN where PATIENT = ? and GERAET = ?", { n2, eigenbau }), 2);
+    EXPECT_EQ(target.Count("select count(*) from MESSUNGEN where PATIENT = ? and coalesce(GERAET, 0) = 0", { n2 }),
+        2); // no device and device row 0
+    EXPECT_EQ(t.queryValue("select DATUM from MESSUNGEN where PATIENT = ? and TYP = 150", { n2 }).toDateTime(),
+        QDateTime(QDate(2026, 5, 6), QTime(11, 12, 13)));
+
+    // A second import of the same archive creates the patients again.
+    MergeExchangePatients(target.dm, target.dm2, AllCounters(all));
+    EXPECT_EQ(target.Count("select count(*) from PATIENTEN where NAME = 'Müller' and NUMMER = '17'"), 2);
+    EXPECT_EQ(target.Count("select count(*) from GRUPPEN where NAME = 'Sport'"), 1);
+}
+
+TEST_F(Exchange, LargeSelectionsTravelWhole)
+{
+    db().execute("execute block as declare i integer = 0; begin "
+                 "while (i < 450) do begin "
+                 "  insert into PATIENTEN (COUNTER, NAME, VORNAME) values (:i + 1, 'P' || :i, 'V'); "
+                 "  insert into MESSUNGEN (COUNTER, PATIENT, TYP, DATEN) values (:i + 1, :i + 1, 100, 'x'); "
+                 "  i = i + 1; end end");
+    dm.CommitRetaining();
+    std::vector<std::int32_t> chosen;
+    for (int i = 1; i <= 450; ++i)
+        chosen.push_back(i);
+    RunExport(dm, dm2, chosen, tmp.file("viele.exp"));
+
+    t6test::TempDir otherRoot;
+    Installation target(otherRoot.path());
+    ReadExchangeArchive(target.dm2, tmp.file("viele.exp"));
+    const auto rows = ListExchangePatients(target.dm2);
+    ASSERT_EQ(rows.size(), 450u);
+    const MergeResult r = MergeExchangePatients(target.dm, target.dm2, AllCounters(rows));
+    EXPECT_EQ(r.patients, 450);
+    EXPECT_EQ(target.Count("select count(*) from MESSUNGEN m join PATIENTEN p on p.COUNTER = m.PATIENT"), 450);
+}
+
+TEST_F(Exchange, AFailedReadNeverListsOrMergesAnOlderExchangeDatabase)
+{
+    Seed();
+    RunExport(dm, dm2, { p1 }, tmp.file("gut.exp"));
+    ReadExchangeArchive(dm2, tmp.file("gut.exp"));
+    ASSERT_EQ(ListExchangePatients(dm2).size(), 1u);
+    dm2.Disconnect();
+
+    QFile junk(tmp.file("junk.gbk"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("kein Export");
+    junk.close();
+    cab::WriteSingleMemberCabinet(tmp.file("kaputt.exp"), tmp.file("junk.gbk"), "Tremora_exp.gbk");
+    for (const char* archive : { "kaputt.exp", "junk.gbk", "fehlt.exp" }) {
+        SCOPED_TRACE(archive);
+        EXPECT_THROW(ReadExchangeArchive(dm2, tmp.file(archive)), RunError);
+        ExpectNoWorkFiles(DbDir());
+        EXPECT_THROW(ListExchangePatients(dm2), fb::DatabaseError);
+        EXPECT_THROW(MergeExchangePatients(dm, dm2, { p1 }), RunError);
+    }
+    EXPECT_EQ(Count("select count(*) from PATIENTEN"), 2);
+}
+
+TEST_F(Exchange, AnErrorInsideAPatientRollsThatPatientBackWhole)
+{
+    Seed();
+    const int p3 = AddPatient("Carl", "Zander");
+    AddRecording(p3, 100, 10000, "z");
+    // Patient 2 brings a new group and device, then a measurement the
+    // target refuses.
+    const int ownDevice = int(db().generatorNext("GEN_GERAETE_ID"));
+    db().execute("insert into GERAETE (COUNTER, NAME) values (?, 'Neu')", { ownDevice });
+    AddRecording(p2, 151, ownDevice, "a");
+    AddRecording(p2, 999, 10000, "b");
+    RunExport(dm, dm2, { p1, p2, p3 }, tmp.file("teil.exp"));
+
+    t6test::TempDir otherRoot;
+    Installation target(otherRoot.path());
+    fb::Database& t = target.dm.IBDatabase1;
+    t.execute("create exception ABGELEHNT 'Messung abgelehnt'");
+    t.commit();
+    t.execute("create trigger MESSUNG_PRUEFEN for MESSUNGEN active before insert position 0 as "
+              "begin if (new.TYP = 999) then exception ABGELEHNT; end");
+    t.commit();
+    ReadExchangeArchive(target.dm2, tmp.file("teil.exp"));
+    // The exchange database carries a column this installation lacks: it is
+    // left out.
+    target.dm2.Connect();
+    target.dm2.IBDatabase1.execute("alter table PATIENTEN add FREMD varchar(10) default 'x'");
+    target.dm2.IBDatabase1.commit();
+    target.dm2.Disconnect();
+
+    std::vector<std::int32_t> order { p1, p2, p3 };
+    try {
+        MergeExchangePatients(target.dm, target.dm2, order);
+        FAIL() << "merge reported success";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.text().contains("Messung abgelehnt")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(": 1.")) << e.text().toStdString();
+    }
+    EXPECT_EQ(target.Count("select count(*) from PATIENTEN"), 1);
+    EXPECT_EQ(target.Count("select count(*) from PATIENTEN where NAME = 'Müller'"), 1);
+    EXPECT_EQ(target.Count("select count(*) from MESSUNGEN"), 2);
+    EXPECT_EQ(target.Count("select count(*) from GRUPPEN where NAME = 'Sport'"), 0);
+    EXPECT_EQ(target.Count("select count(*) from GERAETE where NAME = 'Neu'"), 0);
+    EXPECT_FALSE(target.dm2.IBDatabase1.isConnected());
+    // The database stays usable: the merge of the others goes through.
+    const MergeResult r = MergeExchangePatients(target.dm, target.dm2, { p3 });
+    EXPECT_EQ(r.patients, 1);
+    target.dm.IBDatabase1.commit();
+    EXPECT_EQ(target.Count("select count(*) from PATIENTEN where NAME = 'Zander'"), 1);
+}
+
+TEST_F(Exchange, TheExchangeSchemaKeepsItsKeys)
+{
+    dm2.Create();
+    fb::Database& x = dm2.IBDatabase1;
+    for (const char* c : { "PK_GERAETE", "PK_GRUPPEN", "PK_PATIENTEN", "FK_PATIENTEN1", "FK_PATIENTEN10",
+             "FK_MESSUNGEN", "FK_MESSUNGEN1" })
+        EXPECT_TRUE(x.hasConstraint(c)) << c;
+    EXPECT_EQ(x.columnsOf("select * from PATIENTEN").size(), 77);
+    EXPECT_EQ(ExchangePatientenColumns().size(), 77);
+    EXPECT_THROW(x.execute("insert into PATIENTEN (COUNTER, GRUPPE1) values (1, 5)"), fb::DatabaseError);
+    dm2.RemoveWorkFiles();
+    ExpectNoWorkFiles(DbDir());
+}

@@ -1,0 +1,271 @@
+// The seat windows' logic: duration check, pixel mapping, sensor panel of
+// the radio modules with the low-battery switch-off, axis value reader,
+// comparison check and the scores the statistics give the seat kinds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/acquisition/pipeline.h"
+#include "measure/platform/plot_scale.h"
+#include "measure/seat/seat_logic.h"
+#include "platform/devices/sample_blocks.h"
+#include "platform/registry/registry_store.h"
+#include "test_support.h"
+
+using namespace t6;
+
+namespace {
+
+// Blocks of 3 samples of channel `ch` from a function of the sample index.
+template <typename F> QByteArray Blocks(int samples, int ch, F f)
+{
+    QByteArray out;
+    for (int i = 0; i < samples; i += 3) {
+        std::vector<TXYZ> s;
+        for (int k = 0; k < 3; ++k)
+            s.push_back(f(i + k));
+        const SampleBlock b = MakeSampleBlock(static_cast<std::uint8_t>(ch), 3, s, 180, 0xC4, 0);
+        out.append(reinterpret_cast<const char*>(b.bytes.data()), kSampleBlockSize);
+    }
+    return out;
+}
+
+void AddModule(AcquisitionState& st, int m, char kind, std::uint8_t battery, bool online = true)
+{
+    TSendrixDEV& d = st.RadioDevices[static_cast<std::size_t>(m)];
+    d.Typ = kind;
+    d.Online = online;
+    d.Battery = battery;
+    d.SN_FUNK = QStringLiteral("RF000001");
+    d.RSSI = 196;
+    st.RadioDeviceCount = static_cast<std::uint8_t>(std::max<int>(st.RadioDeviceCount, m + 1));
+}
+
+} // namespace
+
+TEST(SeatLogic, DurationTextsThatRunNoTrialAreRefused)
+{
+    for (const char* bad : { "", "0", "00", "000", "abc", "-1", "1.5" })
+        EXPECT_FALSE(ParseDuration(QLatin1String(bad))) << bad;
+    EXPECT_EQ(ParseDuration(QStringLiteral("10")), 10);
+    EXPECT_EQ(ParseDuration(QStringLiteral("007")), 7);
+    EXPECT_TRUE(DurationKeyPasses(QChar('5')));
+    EXPECT_TRUE(DurationKeyPasses(QChar(8)));
+    EXPECT_FALSE(DurationKeyPasses(QChar('-')));
+    // A progress display with a duration of 0 divides by nothing.
+    EXPECT_EQ(TrialProgressPercent(25, 0, 50), 0);
+}
+
+TEST(SeatLogic, PixelMappingUsesEachWindowsScaleAndStaysWithin16Bits)
+{
+    // Seat zoom 4: v = 0.1 g, S = 0.1333; 1 g at a half side of 250 px is
+    // 250 / 0.1333 = 1875 px.
+    EXPECT_EQ(SeatOffsets(16384, -16384, 500, 500, SeatScaleDivisor(SeatXYMember(), 4)), QPoint(1875, -1875));
+    // Dovrana: the platform table (zoom 4: 0.2 g).
+    EXPECT_EQ(SeatOffsets(16384, 0, 500, 500, SeatScaleDivisor(DovranaXYMember(), 4)), QPoint(938, 0));
+    // The highest seat zoom drives a full deflection far beyond 16 bits.
+    const QPoint far = SeatOffsets(32767, -32768, 1000, 1000, SeatScaleDivisor(SeatCirclesMember(), 10));
+    EXPECT_EQ(far, QPoint(32767, -32768));
+    // Autostart circle: 3/4 of 50 % of the half side (250) = 93.75 px.
+    EXPECT_FALSE(LeavesAutostartCircle(QPoint(93, -93), 500, 500, 50));
+    EXPECT_TRUE(LeavesAutostartCircle(QPoint(0, 94), 500, 500, 50));
+}
+
+TEST(SeatLogic, QuadrantPercentagesNeverDivideByZero)
+{
+    struct Case {
+        std::array<std::int32_t, 4> counts;
+        std::array<int, 4> shares;
+    };
+    for (const Case& c : { Case { { 3, 0, 0, 0 }, { 100, 0, 0, 0 } }, Case { { 0, 0, 0, 0 }, { 25, 25, 25, 25 } },
+             Case { { 1, 1, 0, 0 }, { 50, 50, 0, 0 } }, Case { { 0, 0, 0, 7 }, { 0, 0, 0, 100 } },
+             Case { { 1, 1, 1, 1 }, { 25, 25, 25, 25 } } })
+        EXPECT_EQ(QuadrantShares(c.counts), c.shares);
+}
+
+TEST(SeatLogic, AxisValueMissingGivesDefaultsShortValueOverlaysThePrevious)
+{
+    t6test::TempDir tmp;
+    RegistryStore store { QString::fromLatin1(ProgramKey), tmp.file("Tremora6.reg") };
+    AxisConfig previous {};
+    for (AxisEntry& e : previous)
+        e = AxisEntry { 2, 0, 1, 1, 1, 0, 3 };
+    const AxisConfig missing = ReadSeatAxisConfig(store, QStringLiteral("SitzXYAxisConfig"), previous);
+    for (const AxisEntry& e : missing)
+        EXPECT_EQ(e, (AxisEntry { 0, 1, 2, 0, 0, 0, 0 }));
+
+    // Seven bytes: sensor 1 only; sensors 2..4 keep what they had.
+    RegistryIni(store, QString::fromLatin1(ProgramKey))
+        .WriteBinary(QString(), QStringLiteral("SitzXYAxisConfig"), QByteArray("\x01\x00\x02\x00\x01\x00\x00", 7));
+    const AxisConfig shortValue = ReadSeatAxisConfig(store, QStringLiteral("SitzXYAxisConfig"), previous);
+    EXPECT_EQ(shortValue[0], (AxisEntry { 1, 0, 2, 0, 1, 0, 0 }));
+    EXPECT_EQ(shortValue[1], previous[1]);
+    EXPECT_EQ(shortValue[3], previous[3]);
+}
+
+TEST(SeatLogic, LowBatterySwitchesTheModuleOffOnceUntilItGoesOffline)
+{
+    AcquisitionState st;
+    AddModule(st, 0, 'A', 150);
+    LowBatteryGuard guard;
+    std::vector<int> shownAt;
+    for (int tick = 1; tick <= 6; ++tick) {
+        const SensorPanelStep s = SeatSensorPanel(st, SeatXYMember(), guard, true);
+        if (s.ShowCriticalBattery) {
+            shownAt.push_back(tick);
+            EXPECT_EQ(s.SleepModules, std::vector<int> { 0 });
+        }
+        EXPECT_EQ(s.Views[0].Icon, kSeatIconBatteryLow);
+    }
+    EXPECT_EQ(shownAt, std::vector<int> { 4 });
+    // The module went offline and comes back still low: a new warning.
+    st.RadioDevices[0].Online = false;
+    SeatSensorPanel(st, SeatXYMember(), guard, true);
+    st.RadioDevices[0].Online = true;
+    EXPECT_TRUE(SeatSensorPanel(st, SeatXYMember(), guard, true).ShowCriticalBattery);
+
+    // 160..164: the low icon, but the count starts again.
+    AcquisitionState st2;
+    AddModule(st2, 0, 'A', 162);
+    LowBatteryGuard g2;
+    st2.LowBatteryTicks = 3;
+    const SensorPanelStep s = SeatSensorPanel(st2, SeatXYMember(), g2, true);
+    EXPECT_EQ(st2.LowBatteryTicks, 0);
+    EXPECT_EQ(s.Views[0].Icon, kSeatIconBatteryLow);
+    EXPECT_FALSE(s.ShowCriticalBattery);
+    // The trainer windows never switch a module off.
+    AcquisitionState st3;
+    AddModule(st3, 0, 'B', 10);
+    LowBatteryGuard g3;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(SeatSensorPanel(st3, DovranaXYMember(), g3, true).SleepModules.empty());
+}
+
+TEST(SeatLogic, SensorPanelActivatesModulesOfTheKindAndClampsTheSelection)
+{
+    AcquisitionState st;
+    AddModule(st, 0, 'B', 180);
+    AddModule(st, 1, 'A', 180);
+    AddModule(st, 2, 'A', 180);
+    LowBatteryGuard guard;
+    st.ActiveChannels = 8; // sensor 4: only two seat modules exist
+    SensorPanelStep s = SeatSensorPanel(st, SeatXYMember(), guard, true);
+    EXPECT_EQ(st.ActiveChannels, 2);
+    EXPECT_TRUE(s.StartEnabled);
+    EXPECT_FALSE(st.RadioDevices[0].Active);
+    EXPECT_TRUE(st.RadioDevices[1].Active);
+    EXPECT_TRUE(st.RadioDevices[2].Active);
+    EXPECT_TRUE(s.Views[1].Enabled && s.Views[1].Selected);
+    EXPECT_FALSE(s.Views[2].Enabled);
+    EXPECT_EQ(s.Views[0].Hint, QStringLiteral("Batterie: 4.5 V\n\rRF000001\n\rRFKanal: 196"));
+    EXPECT_FALSE(SeatSensorPanel(st, SeatXYMember(), guard, false).StartEnabled); // light red duration
+
+    // A click on sensor 1 makes only the first seat module active; the next
+    // tick applies the seat rule again (all modules of the kind).
+    SelectSeatSensor(st, SeatXYMember(), 1);
+    EXPECT_TRUE(st.RadioDevices[1].Active);
+    EXPECT_FALSE(st.RadioDevices[2].Active);
+    SeatSensorPanel(st, SeatXYMember(), guard, true);
+    EXPECT_TRUE(st.RadioDevices[2].Active);
+    EXPECT_EQ(st.ActiveChannels, 1);
+
+    // Trainer: options go only to modules of the kind not active yet.
+    st.RadioDevices[0].Active = true;
+    s = SeatSensorPanel(st, DovranaXYMember(), guard, true);
+    EXPECT_TRUE(s.OptionModules.empty());
+    st.RadioDevices[0].Active = false;
+    s = SeatSensorPanel(st, DovranaXYMember(), guard, true);
+    EXPECT_EQ(s.OptionModules, std::vector<int> { 0 });
+    EXPECT_FALSE(st.RadioDevices[1].Active);
+
+    // No module of the kind: nothing to start, no selection.
+    AcquisitionState none;
+    s = SeatSensorPanel(none, SeatXYMember(), guard, true);
+    EXPECT_FALSE(s.StartEnabled);
+    EXPECT_EQ(none.ActiveChannels, 0);
+}
+
+TEST(SeatLogic, ComparisonRowsAreCheckedBeforeAnythingIsLoaded)
+{
+    const QByteArray blocks = Blocks(9, 0, [](int i) { return TXYZ { static_cast<std::int16_t>(i * 100), 0, 0 }; });
+    AxisConfig axes {};
+    const QByteArray header = EncodeTrialHeader(MakeTrialHeader(1, axes, 10, 6, 2));
+    const QByteArray daten = EncodeDatenBlob({ blocks });
+    const QByteArray head = EncodeHeaderBlob({ header });
+    auto good = ReadComparison(150, daten, head);
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->Blocks, blocks);
+    ASSERT_TRUE(good->Header);
+    EXPECT_EQ(good->Header->Zoom, 6);
+
+    QString error;
+    QByteArray longLength = daten;
+    longLength[4] = char(0x7F); // the trial claims more bytes than follow
+    QByteArray badZoom = header;
+    badZoom[33] = 11;
+    QByteArray badChannel = blocks;
+    badChannel[40] = 7; // second block of sensor 8
+    EXPECT_FALSE(ReadComparison(150, longLength, head, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(ReadComparison(150, daten, EncodeHeaderBlob({ badZoom })));
+    EXPECT_FALSE(ReadComparison(150, EncodeDatenBlob({ badChannel }), head));
+    EXPECT_FALSE(ReadComparison(150, EncodeDatenBlob({}), QByteArray()));
+
+    // Applying: the Dovrana window takes the rate, a seat window does not.
+    AcquisitionState st;
+    ApplyComparison(st, DovranaXYMember(), *good);
+    EXPECT_EQ(st.DataStreams[1].data(), blocks);
+    EXPECT_EQ(st.LoadedRangeIndex[0], 6);
+    EXPECT_EQ(st.SampleRateHz[1], 200);
+    AcquisitionState seat;
+    ApplyComparison(seat, SeatXYMember(), *good);
+    EXPECT_EQ(seat.SampleRateHz[1], 50);
+}
+
+TEST(SeatLogic, SavedRowLeavesTheUnfilledColumnsNull)
+{
+    const MeasurementRow row = SeatMeasurementRow(5, 152, QByteArray(40, '\0'), QByteArray(35, '\1'), QDateTime());
+    EXPECT_EQ(row.Typ, 152);
+    EXPECT_FALSE(row.Geraet || row.Riegeleinstellung || row.Fehler || row.Schmerzen || row.Messdauer || row.Pause);
+    EXPECT_EQ(row.Daten.size(), 4 + 4 + 40);
+    EXPECT_EQ(row.Header->size(), 4 + 35);
+}
+
+// Scores of the seat kinds from the statistics: a steady lateral swing of
+// +-900 scaled units fills the outer band on both sides (1000); the
+// circles score counts the share of samples in the 750..1500 ring.
+TEST(SeatLogic, LateralAndCirclesScoresOfScriptedMovements)
+{
+    PipelineConfig cfg;
+    cfg.Zoom = 4; // v = 0.1 g: raw units equal scaled units
+    cfg.SampleRateHz = 50;
+    cfg.SmoothingCount = 1;
+    cfg.SensorMap[0][0] = AxisEntry { 0, 1, 2, 0, 0, 0, 0 };
+    const double pi = std::acos(-1.0);
+    // 1 Hz, 4.3 s: four completed swings.
+    const QByteArray swing = Blocks(216, 0, [pi](int i) {
+        return TXYZ { static_cast<std::int16_t>(std::lround(900 * std::sin(2 * pi * i / 50.0))), 0, 0 };
+    });
+    cfg.StatisticsType = 152;
+    ReplayOptions o;
+    o.MaxCount = 3;
+    PipelineState s = ReplayBlocks(cfg, swing, o);
+    EXPECT_EQ(s.Stats[0].AnzAmpl.X, 4);
+    EXPECT_EQ(s.Stats[0].Punkte.Punkte, 1000);
+    // In the inner band each extreme earns Round(1000 / (4 x 4)) = 62 (62.5
+    // to the even neighbour), eight of them 496.
+    const QByteArray small = Blocks(216, 0, [pi](int i) {
+        return TXYZ { static_cast<std::int16_t>(std::lround(600 * std::sin(2 * pi * i / 50.0))), 0, 0 };
+    });
+    s = ReplayBlocks(cfg, small, o);
+    EXPECT_EQ(s.Stats[0].Punkte.Punkte, 496);
+
+    // A circle of radius 1000: every sample in the ring.
+    cfg.StatisticsType = 153;
+    const QByteArray circle = Blocks(150, 0, [pi](int i) {
+        const double a = 2 * pi * i / 50.0;
+        return TXYZ { static_cast<std::int16_t>(std::lround(1000 * std::cos(a))),
+            static_cast<std::int16_t>(std::lround(1000 * std::sin(a))), 0 };
+    });
+    EXPECT_EQ(ReplayBlocks(cfg, circle, o).Stats[0].Punkte.Punkte, 1000);
+}

@@ -1,0 +1,642 @@
+// The seat and trainer XY windows end to end on the offscreen platform: the
+// device link refreshes the scripted radio modules once a second, the
+// acquisition tick delivers scripted trials on a fake clock, Save writes a
+// row into a real embedded database that the record reader reads back, and
+// the score shown is the score the statistics give the stored blocks.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <cmath>
+#include <memory>
+
+#include "core/acquisition/acquisition_tick.h"
+#include "core/acquisition/device_link.h"
+#include "core/acquisition/device_timers.h"
+#include "core/acquisition/pipeline.h"
+#include "core/data/tdm1.h"
+#include "measure/platform/measurement_record.h"
+#include "measure/platform/measurement_row_tdm1.h"
+#include "measure/platform/trial_replay.h"
+#include "measure/seat/seat_plot.h"
+#include "measure/seat/seat_window.h"
+#include "platform/common/tick_count.h"
+#include "platform/devices/sample_blocks.h"
+#include "platform/devices/scripted_devices.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/script.h"
+#include "platform/media/picture_list.h"
+#include "platform/registry/registry_store.h"
+#include "test_database.h"
+#include "test_support.h"
+#include "ui_seat_window.h"
+
+using namespace t6;
+
+namespace {
+
+class NoDeviceUi : public MainWindowDeviceUi {
+public:
+    void SetActionEnabled(const QString&, bool) override { }
+    void SetGroupBoxEnabled(const QString&, bool) override { }
+    void StationOpenAttempted(const QString&) override { }
+    void RepaintMainWindow() override { }
+};
+
+class SeatWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetTickSource([this] { return now; });
+        const t6test::SchemaDatabase created = t6test::CreateSchemaDatabase(tmp.path());
+        {
+            fb::Database init;
+            init.connect(created.connection);
+            fb::RunScript(init, QStringLiteral(R"(
+                insert into PATIENTEN (COUNTER, NAME, VORNAME) values (5, 'Muster', 'Erika');
+                commit;)"));
+            init.disconnect();
+        }
+        ASSERT_TRUE(dm.DataModuleCreate(created.folders, created.connection));
+
+        TSettings& s = st.ProgramSettings;
+        s.smoothing_count = 1;
+        s.SamplerateIndex = 4; // 50 Hz
+        s.stat_schwelle = 150;
+        s.autostart_schwelle = 50;
+        for (std::int32_t type : { 120, 150, 152, 153 }) {
+            SeatDuration(s, type) = 2;
+            SeatZoom(s, type) = 4;
+        }
+        st.SampleRateHz[0] = 50;
+        st.CurrentPatient = 5;
+        st.Labels.RatingTexts = { "sehr gut", "gut", "befriedigend", "ausreichend", "mangelhaft", "ungenügend" };
+        kabrix.deviceCount = 0;
+        kabrix.countRepeat = 0;
+
+        services.Base.State = &st;
+        services.Base.Timer1 = &timers.Timer1;
+        services.Base.Timer2 = &timers.Timer2;
+        services.Base.EntprellTimer = &timers.Entprell_Timer;
+        services.Base.Registry = &store;
+        services.Base.Data = &dm;
+        services.Base.Pictures = &pictures;
+        services.Base.Patientname = [] { return QStringLiteral("Erika Muster"); };
+        services.Base.AfterSave = [this] { ++afterSaves; };
+        services.Base.Pause = [](int) {};
+        services.Radio = &sendrix;
+        services.PickMeasurement = [this] { st.SelectedMeasurement = pick; };
+        link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);
+        link->SetPause([](int) {});
+        tick = std::make_unique<AcquisitionTick>(st, kabrix, sendrix, windows, timers.Timer1, timers.Entprell_Timer);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetTickSource({});
+    }
+
+    template <typename W> W& Make()
+    {
+        if (form)
+            windows.Register(form->Member().Type, nullptr);
+        auto w = std::make_unique<W>(services);
+        W& ref = *w;
+        form = std::move(w);
+        windows.Register(form->Member().Type, form.get());
+        form->resize(1020, 790);
+        return ref;
+    }
+    void Open()
+    {
+        link->Timer2Timer(&timers.Timer2); // modules opened and refreshed
+        PrepareSeatLaunch(*form, st, QStringLiteral("Erika Muster"));
+        form->show();
+        link->Timer2Timer(&timers.Timer2); // the window's sensor panel
+    }
+    // A sway of one sensor: three samples per block, one block per poll.
+    void QueueSway(ScriptedUnit& m, int channel, int blocks, double ax = 700, double ay = 400)
+    {
+        for (int b = 0; b < blocks; ++b) {
+            std::vector<TXYZ> s;
+            for (int i = 0; i < 3; ++i) {
+                const double t = (sampleNo++) / 50.0;
+                s.push_back(TXYZ { static_cast<std::int16_t>(std::lround(ax * std::sin(2 * 3.14159265 * t))),
+                    static_cast<std::int16_t>(std::lround(ay * std::cos(2 * 3.14159265 * 0.7 * t))), 16384 });
+            }
+            m.queueBlocks({ MakeSampleBlock(static_cast<std::uint8_t>(channel), 3, s, 180, 0xC4, 0) });
+        }
+    }
+    void Press()
+    {
+        if (timers.Entprell_Timer.isActive())
+            tick->Entprell_TimerTimer(); // half a second after the last press
+        form->ui().GlassButton1->click();
+        tick->Entprell_TimerTimer();
+    }
+    int RunTicks(int max = 400)
+    {
+        int n = 0;
+        while (timers.Timer1.isActive() && n < max) {
+            now += 50;
+            tick->Timer1Timer(&timers.Timer1);
+            ++n;
+        }
+        return n;
+    }
+    StoredMeasurement Row(int counter)
+    {
+        Dataset& m = dm.Messungen;
+        m.close();
+        m.setSql(QStringLiteral("select * from MESSUNGEN where COUNTER = :C"));
+        m.setParam(QStringLiteral("C"), counter);
+        m.open();
+        m.first();
+        const StoredMeasurementResult r = ReadCurrentMeasurement(m);
+        EXPECT_TRUE(r.ok()) << r.Error.toStdString();
+        return r.Measurement.value_or(StoredMeasurement());
+    }
+    int LastCounter()
+    {
+        return dm.IBDatabase1.queryValue(QStringLiteral("select max(COUNTER) from MESSUNGEN")).toInt();
+    }
+    // The score the statistics give the stored trial.
+    int ReplayedPoints(std::int32_t typ, const StoredTrial& t)
+    {
+        PipelineConfig base = LivePipelineConfig(st);
+        base.StatisticsType = typ;
+        ReplayOptions o;
+        o.ChannelMask = t.Header->SensorMask;
+        o.MaxCount = kMaxCountRadio;
+        const PipelineState s = ReplayBlocks(TrialPipelineConfig(*t.Header, base), t.Blocks, o);
+        return s.Stats[static_cast<std::size_t>(LowestChannel(t.Header->SensorMask))].Punkte.Punkte;
+    }
+    // A trial of the open window, saved; returns the row's COUNTER.
+    int RecordAndSave(ScriptedUnit& module, int channel)
+    {
+        QueueSway(module, channel, 60);
+        Press();
+        EXPECT_TRUE(timers.Timer1.isActive());
+        EXPECT_FALSE(timers.Timer2.isActive());
+        RunTicks();
+        EXPECT_FALSE(timers.Timer1.isActive());
+        EXPECT_TRUE(timers.Timer2.isActive());
+        EXPECT_TRUE(form->ui().GlassButton3->isEnabled());
+        // 2 s at 50 Hz: 34 blocks of 3 reach 100 samples.
+        EXPECT_EQ(st.DataStreams[0].size(), 34 * kSampleBlockSize);
+        form->ui().GlassButton3->click();
+        EXPECT_FALSE(form->ui().GlassButton3->isEnabled());
+        return LastCounter();
+    }
+    QVariant Column(int counter, const char* name)
+    {
+        return dm.IBDatabase1.queryValue(
+            QStringLiteral("select %1 from MESSUNGEN where COUNTER = ?").arg(QLatin1String(name)), { counter });
+    }
+
+    std::uint32_t now = 100000;
+    int sampleNo = 0;
+    int afterSaves = 0;
+    int pick = 0;
+    t6test::TempDir tmp;
+    TDM1 dm;
+    AcquisitionState st;
+    RegistryStore store { QString::fromLatin1(ProgramKey), tmp.file("Tremora6.reg") };
+    ScriptedKabrix kabrix;
+    ScriptedSendrix sendrix;
+    MeasurementWindows windows;
+    NoDeviceUi deviceUi;
+    DeviceTimers timers;
+    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<AcquisitionTick> tick;
+    PictureList pictures;
+    SeatServices services;
+    std::unique_ptr<SeatWindow> form;
+    t6test::MessageRecorder messages;
+};
+
+} // namespace
+
+// One trial in each window, saved and read back: the row holds one trial
+// with its header, NULL in the columns these windows do not fill, and the
+// score shown is the statistics' score of the stored blocks.
+TEST_F(SeatWindowTest, EachXYWindowRecordsSavesAndScoresATrial)
+{
+    struct Case {
+        std::int32_t type;
+        char kind;
+    };
+    for (const Case c : { Case { 150, 'A' }, Case { 152, 'A' }, Case { 153, 'A' }, Case { 120, 'B' } }) {
+        SCOPED_TRACE(c.type);
+        sendrix = ScriptedSendrix();
+        link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);
+        link->SetPause([](int) {});
+        ScriptedUnit& module = sendrix.addModule(QByteArray("SRX") + c.kind + "0001", 1, 180);
+        switch (c.type) {
+        case 150:
+            Make<TStuhlXYForm>();
+            break;
+        case 152:
+            Make<TStuhlSeitlichForm>();
+            break;
+        case 153:
+            Make<TStuhlKreiseForm>();
+            break;
+        default:
+            Make<TDovraXYForm>();
+            break;
+        }
+        Open();
+        EXPECT_EQ(st.MeasurementType, c.type);
+        EXPECT_TRUE(form->ui().GlassButton1->isEnabled());
+        EXPECT_EQ(st.ActiveChannels, 1);
+        // The trainer window marked its module active at show: no options yet.
+        EXPECT_TRUE(module.options.empty());
+        const int counter = RecordAndSave(sendrix.modules[0], 0);
+        const StoredMeasurement m = Row(counter);
+        ASSERT_EQ(m.TrialCount(), 1);
+        EXPECT_EQ(m.Typ, c.type);
+        EXPECT_EQ(m.Trials[0].BlockCount(), 34);
+        ASSERT_TRUE(m.Trials[0].Header);
+        EXPECT_EQ(m.Trials[0].Header->DurationSec, 2);
+        EXPECT_EQ(m.Trials[0].Header->Zoom, 4);
+        EXPECT_EQ(m.Trials[0].Header->SensorMask, 1);
+        EXPECT_EQ(form->ui().LMDLabel11->text().toInt(), ReplayedPoints(c.type, m.Trials[0]));
+        for (const char* col : { "GERAET", "RIEGELEINSTELLUNG", "FEHLER", "SCHMERZEN", "MESSDAUER", "PAUSE" })
+            EXPECT_TRUE(Column(counter, col).isNull()) << col;
+        form->close();
+        EXPECT_EQ(st.MeasurementType, 0);
+    }
+}
+
+// Two seat modules: each sends as its own sensor; selecting sensor 2 records
+// only the second module's blocks.
+TEST_F(SeatWindowTest, TwoSeatModulesNeverMixAndTheSelectedOneIsRecorded)
+{
+    sendrix.addModule("SRXA0001");
+    sendrix.addModule("SRXA0002");
+    Make<TStuhlXYForm>();
+    Open();
+    EXPECT_TRUE(st.RadioDevices[0].Active && st.RadioDevices[1].Active);
+    EXPECT_TRUE(form->ui().Sensoren->Icon(2)->isEnabled());
+    form->Image8MouseDown(2);
+    EXPECT_EQ(st.ActiveChannels, 2);
+    EXPECT_FALSE(st.RadioDevices[0].Active);
+    QueueSway(sendrix.modules[0], 0, 60, 3000, 3000);
+    const int counter = RecordAndSave(sendrix.modules[1], 1);
+    const StoredMeasurement m = Row(counter);
+    ASSERT_EQ(m.TrialCount(), 1);
+    EXPECT_EQ(m.Trials[0].Header->SensorMask, 2);
+    for (int b = 0; b < m.Trials[0].BlockCount(); ++b)
+        EXPECT_EQ(m.Trials[0].Blocks[b * kSampleBlockSize], 1);
+    EXPECT_EQ(form->ui().LMDLabel11->text().toInt(), ReplayedPoints(150, m.Trials[0]));
+}
+
+// Coordination mode: the countdown runs -3, -2, -1, 0, starts the trial at
+// 0, and at the trial's end the window closes itself without a question.
+TEST_F(SeatWindowTest, CoordinationCountdownStartsAtZeroAndTheWindowClosesItself)
+{
+    sendrix.addModule("SRXA0001");
+    Make<TStuhlSeitlichForm>();
+    st.CoordinationRunning = true;
+    QueueSway(sendrix.modules[0], 0, 60);
+    Open();
+    EXPECT_EQ(form->ui().LMDLabel16->text(), QStringLiteral("-3"));
+    EXPECT_TRUE(form->Timer1.isActive());
+    QStringList shown;
+    for (int i = 0; i < 3; ++i) {
+        form->Timer1Timer();
+        shown << form->ui().LMDLabel16->text();
+    }
+    EXPECT_EQ(shown, (QStringList { "-2", "-1", "0" }));
+    EXPECT_TRUE(timers.Timer1.isActive());
+    EXPECT_FALSE(form->Timer1.isActive());
+    RunTicks();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(messages.messages.empty()); // no save question
+    EXPECT_EQ(st.DataStreams[0].size(), 34 * kSampleBlockSize); // kept for the check
+    EXPECT_EQ(st.MeasurementType, 0);
+
+    // The Start button disabled at 0: the count goes on and nothing starts.
+    Open();
+    form->ui().GlassButton1->setEnabled(false);
+    for (int i = 0; i < 5; ++i)
+        form->Timer1Timer();
+    EXPECT_EQ(form->ui().LMDLabel16->text(), QStringLiteral("2"));
+    EXPECT_FALSE(timers.Timer1.isActive());
+}
+
+// A window closed while its countdown runs never starts a trial afterwards.
+TEST_F(SeatWindowTest, ClosingDuringTheCountdownStopsIt)
+{
+    sendrix.addModule("SRXA0001");
+    Make<TStuhlKreiseForm>();
+    st.CoordinationRunning = true;
+    Open();
+    form->Timer1Timer();
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->Timer1.isActive());
+    for (int i = 0; i < 4; ++i)
+        form->Timer1Timer(); // a tick already queued
+    EXPECT_FALSE(timers.Timer1.isActive());
+    EXPECT_FALSE(sendrix.calls.contains(QStringLiteral("StartMeasurement(0)")));
+    EXPECT_NE(form->ui().LMDLabel16->text(), QStringLiteral("0"));
+}
+
+// Critical battery: the fourth supervision tick below 160 switches the module
+// off and shows the box once; the module then reports offline.
+TEST_F(SeatWindowTest, LowBatterySwitchesTheModuleOffOnce)
+{
+    sendrix.addModule("SRXA0001", 1, 150);
+    Make<TStuhlXYForm>();
+    Open(); // the window's first tick
+    link->Timer2Timer(&timers.Timer2);
+    link->Timer2Timer(&timers.Timer2);
+    EXPECT_TRUE(messages.messages.empty());
+    link->Timer2Timer(&timers.Timer2);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, QStringLiteral("Versorgungsspannung kritisch, System wurde ausgeschaltet."));
+    EXPECT_EQ(sendrix.modules[0].sleptSensors, std::vector<int> { 0 });
+    for (int i = 0; i < 4; ++i)
+        link->Timer2Timer(&timers.Timer2);
+    EXPECT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(sendrix.modules[0].sleptSensors.size(), 1u);
+    EXPECT_FALSE(st.RadioDevices[0].Online);
+    EXPECT_FALSE(form->ui().GlassButton1->isEnabled());
+}
+
+// Two low seat modules share one low-battery count. While the box of the
+// first switch-off is open its message loop runs further supervision ticks:
+// they never open a second box on top of it.
+TEST_F(SeatWindowTest, SupervisionTicksDuringTheBatteryBoxNeverStackBoxes)
+{
+    sendrix.addModule("SRXA0001", 1, 150);
+    sendrix.addModule("SRXA0002", 1, 150);
+    Make<TStuhlXYForm>();
+    int depth = 0;
+    int maxDepth = 0;
+    int shown = 0;
+    const MessageHandler previous = SetMessageHandler([&](MessageKind, const QString&, MessageButtons) {
+        ++shown;
+        maxDepth = std::max(maxDepth, ++depth);
+        for (int i = 0; i < 3; ++i)
+            link->Timer2Timer(&timers.Timer2);
+        --depth;
+        return MessageAnswer::Ok;
+    });
+    Open();
+    for (int i = 0; i < 6; ++i)
+        link->Timer2Timer(&timers.Timer2);
+    SetMessageHandler(previous);
+    EXPECT_EQ(maxDepth, 1);
+    EXPECT_EQ(shown, 2); // once per module
+    EXPECT_EQ(sendrix.modules[0].sleptSensors.size(), 1u);
+    EXPECT_EQ(sendrix.modules[1].sleptSensors.size(), 1u);
+}
+
+// The comparison: a stored row overlays in red; a damaged row loads nothing
+// and keeps the old comparison; a repaint while recording replays on its
+// own state and leaves the live trial as it was.
+TEST_F(SeatWindowTest, ComparisonOverlayRefusesADamagedRowAndNeverTouchesTheLiveTrial)
+{
+    sendrix.addModule("SRXA0001");
+    Make<TStuhlXYForm>();
+    Open();
+    const int first = RecordAndSave(sendrix.modules[0], 0);
+    const QByteArray firstBlocks = Row(first).Trials[0].Blocks;
+    const int second = RecordAndSave(sendrix.modules[0], 0);
+
+    pick = first;
+    form->LMDLabel14Click();
+    EXPECT_TRUE(form->ui().LMDCheckBox1->isChecked());
+    EXPECT_TRUE(form->ui().LMDCheckBox1->isEnabled());
+    EXPECT_EQ(st.DataStreams[1].data(), firstBlocks);
+    EXPECT_EQ(st.LoadedRangeIndex[0], 4);
+    // Red comparison pixels in the picture.
+    const QImage& img = form->ui().PaintBox1->Image();
+    bool red = false;
+    for (int y = 0; y < img.height() && !red; ++y)
+        for (int x = 0; x < img.width() && !red; ++x)
+            red = img.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_TRUE(red);
+
+    // The second row damaged: a block of sensor 8 and a zoom byte of 0.
+    QByteArray daten = EncodeDatenBlob({ Row(second).Trials[0].Blocks });
+    daten[8] = 7;
+    dm.IBDatabase1.execute(QStringLiteral("update MESSUNGEN set DATEN = ? where COUNTER = ?"), { daten, second });
+    pick = second;
+    form->LMDLabel14Click();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(
+        messages.messages[0].text.startsWith(QStringLiteral("Die Vergleichsmessung kann nicht geladen werden")));
+    EXPECT_EQ(st.DataStreams[1].data(), firstBlocks);
+    EXPECT_EQ(st.LoadedRangeIndex[0], 4);
+
+    // Recording with the comparison shown: a repaint changes nothing live.
+    QueueSway(sendrix.modules[0], 0, 60);
+    Press();
+    for (int i = 0; i < 10; ++i) {
+        now += 50;
+        tick->Timer1Timer(&timers.Timer1);
+    }
+    const PipelineState before = st.pipeline;
+    const auto counts = st.QuadrantCounters;
+    const QByteArray live = st.DataStreams[0].data();
+    const int counter = st.SampleCounter;
+    form->PaintBox1Paint();
+    EXPECT_EQ(st.pipeline.Stats[0].Punkte.Punkte, before.Stats[0].Punkte.Punkte);
+    EXPECT_EQ(st.pipeline.Stats[0].Punkte.Wegstrecke, before.Stats[0].Punkte.Wegstrecke);
+    EXPECT_EQ(st.pipeline.CurrentValues[0].X, before.CurrentValues[0].X);
+    EXPECT_EQ(st.pipeline.SmoothingHistory[0][0].X, before.SmoothingHistory[0][0].X);
+    EXPECT_EQ(st.QuadrantCounters, counts);
+    EXPECT_EQ(st.DataStreams[0].data(), live);
+    EXPECT_EQ(st.SampleCounter, counter);
+    RunTicks();
+}
+
+// Duration: "00" is refused like "0"; the trial end uses the stored
+// measuring time while the header records the edit's text at Start.
+TEST_F(SeatWindowTest, DurationEditRefusesZeroAndTheHeaderKeepsTheEditsText)
+{
+    sendrix.addModule("SRXA0001");
+    Make<TStuhlXYForm>();
+    Open();
+    for (const char* zero : { "0", "00", "" }) {
+        form->ui().LMDEdit1->setText(QLatin1String(zero));
+        form->LMDEdit1Change();
+        EXPECT_FALSE(form->ui().GlassButton1->isEnabled()) << zero;
+        EXPECT_FALSE(form->LMDEdit1Exit()) << zero;
+        EXPECT_EQ(SeatDuration(st.ProgramSettings, 150), 2);
+        link->Timer2Timer(&timers.Timer2);
+        EXPECT_FALSE(form->ui().GlassButton1->isEnabled()) << zero;
+    }
+    // Escape restores the stored value.
+    form->LMDEdit1KeyPress(QChar(27));
+    EXPECT_EQ(form->ui().LMDEdit1->text(), QStringLiteral("2"));
+    link->Timer2Timer(&timers.Timer2);
+    EXPECT_TRUE(form->ui().GlassButton1->isEnabled());
+
+    form->ui().LMDEdit1->setText(QStringLiteral("5")); // never left
+    form->LMDEdit1Change();
+    QueueSway(sendrix.modules[0], 0, 60);
+    Press();
+    RunTicks();
+    EXPECT_EQ(st.DataStreams[0].size(), 34 * kSampleBlockSize); // 2 s
+    const auto header = DecodeTrialHeader(st.HeaderStreams[0].data());
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->DurationSec, 5);
+}
+
+// Under xvfb-run with T6_SCREENSHOT_DIR=<folder> (and QT_QPA_PLATFORM=xcb):
+// the seat XY and lateral windows during a simulated trial, with the real
+// picture list, for the README.
+TEST_F(SeatWindowTest, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("T6_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "T6_SCREENSHOT_DIR not set";
+    QString error;
+    ASSERT_TRUE(pictures.load(QStringLiteral(T6_BINARY_DIR "/bin/Tremora.pnl"), &error)) << error.toStdString();
+    sendrix.addModule("SRXA0001");
+    sendrix.addModule("SRXA0002");
+    st.ProgramSettings.Bezier = true;
+    const auto shoot = [&](const char* name, double ax, double ay) {
+        sendrix.modules[0].reads.clear();
+        Open();
+        QueueSway(sendrix.modules[0], 0, 60, ax, ay);
+        Press();
+        for (int i = 0; i < 30; ++i) {
+            now += 50;
+            tick->Timer1Timer(&timers.Timer1);
+        }
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(form->grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
+        RunTicks();
+        tick->Entprell_TimerTimer();
+        form->ui().GlassButton3->setEnabled(false);
+        form->close();
+    };
+    Make<TStuhlXYForm>();
+    shoot("seat-xy-window.png", 1600, 1100);
+    sampleNo = 0;
+    Make<TStuhlSeitlichForm>();
+    shoot("seat-lateral-window.png", 1100, 250);
+}
+
+// Autostart: nothing is stored while the sway stays inside the autostart
+// circle; the trial begins with the block whose sample leaves it and runs
+// its full measuring time from there.
+TEST_F(SeatWindowTest, AutostartRecordsFromTheFirstSampleBeyondTheCircle)
+{
+    ScriptedUnit& m = sendrix.addModule("SRXA0001");
+    Make<TStuhlXYForm>();
+    Open();
+    // Plot side 740 px: the circle (3/4 of 50 % of the half side) is about
+    // 139 px, about 820 raw units at zoom 4.
+    for (int b = 0; b < 10; ++b)
+        m.queueBlocks({ MakeSampleBlock(0, 3, { { 100, 50, 0 }, { 120, 40, 0 }, { 90, 60, 0 } }) });
+    m.queueBlocks({ MakeSampleBlock(0, 3, { { 2000, 0, 0 }, { 2100, 0, 0 }, { 2200, 0, 0 } }) });
+    QueueSway(m, 0, 40, 2000, 100);
+    form->ui().GlassButton2->click();
+    EXPECT_TRUE(st.AutostartArmed);
+    for (int i = 0; i < 10; ++i) {
+        now += 50;
+        tick->Timer1Timer(&timers.Timer1);
+    }
+    EXPECT_TRUE(st.AutostartArmed);
+    EXPECT_EQ(st.DataStreams[0].size(), 0);
+    RunTicks();
+    EXPECT_FALSE(st.AutostartArmed);
+    ASSERT_GE(st.DataStreams[0].size(), kSampleBlockSize);
+    SampleBlock first;
+    std::copy_n(st.DataStreams[0].data().constData(), kSampleBlockSize, reinterpret_cast<char*>(first.bytes.data()));
+    EXPECT_EQ(first.Sample(0).X, 2000);
+    EXPECT_EQ(st.DataStreams[0].size(), 34 * kSampleBlockSize);
+}
+
+// Bezier drawing: the first curve of a line is drawn with its fourth
+// sample, the next with the seventh; nothing in between.
+TEST_F(SeatWindowTest, BezierCurvesAreDrawnEveryThirdSample)
+{
+    sendrix.addModule("SRXA0001");
+    st.ProgramSettings.Bezier = true;
+    Make<TStuhlKreiseForm>();
+    Open();
+    st.pipeline.ResetHistory[0] = true;
+    st.CurrentBlock = MakeSampleBlock(0, 1, { { 0, 0, 0 } });
+    std::vector<int> drawnAt;
+    for (int n = 1; n <= 8; ++n) {
+        const QImage before = form->ui().PaintBox1->Image();
+        st.pipeline.CurrentValues[0]
+            = TXYZ { static_cast<std::int16_t>(n * 300), static_cast<std::int16_t>(n * 200), 0 };
+        form->PaintValues();
+        if (form->ui().PaintBox1->Image() != before)
+            drawnAt.push_back(n);
+    }
+    EXPECT_EQ(drawnAt, (std::vector<int> { 4, 7 }));
+    EXPECT_EQ(st.SampleCounter, 8);
+}
+
+// Continuous mode: each full measuring time starts a new round; without
+// "save_continous" the stored blocks restart with it, with it they grow.
+TEST_F(SeatWindowTest, ContinuousModeWrapsAndKeepsOrDropsTheLaps)
+{
+    ScriptedUnit& m = sendrix.addModule("SRXA0001");
+    Make<TStuhlSeitlichForm>();
+    Open();
+    form->ui().LMDRadioButton2->setChecked(true);
+    for (const bool keep : { false, true }) {
+        st.ProgramSettings.save_continous = keep;
+        m.reads.clear();
+        QueueSway(m, 0, 80);
+        Press();
+        for (int i = 0; i < 80; ++i) {
+            now += 50;
+            tick->Timer1Timer(&timers.Timer1);
+        }
+        EXPECT_TRUE(timers.Timer1.isActive()); // only Stop ends it
+        Press();
+        EXPECT_FALSE(timers.Timer1.isActive());
+        // 80 blocks: laps of 34 blocks; the third lap has 12.
+        EXPECT_EQ(st.DataStreams[0].size(), (keep ? 80 : 12) * kSampleBlockSize) << keep;
+        const auto header = DecodeTrialHeader(st.HeaderStreams[0].data());
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->DurationSec, 2);
+    }
+}
+
+// Closing while recording is refused; a module that stops sending ends the
+// trial after two seconds, and what arrived can be saved; closing with that
+// unsaved trial asks, and "No" drops it.
+TEST_F(SeatWindowTest, DataTimeoutStopsTheTrialAndClosingAsksToSave)
+{
+    ScriptedUnit& m = sendrix.addModule("SRXB0001");
+    Make<TDovraXYForm>();
+    Open();
+    QueueSway(m, 0, 5);
+    Press();
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, QStringLiteral("Es wird gerade eine Messung durchgeführt."));
+    const int ticks = RunTicks();
+    EXPECT_FALSE(timers.Timer1.isActive());
+    EXPECT_GT(ticks, 40); // 5 ticks of data, then more than 2000 ms of silence
+    EXPECT_EQ(st.DataStreams[0].size(), 5 * kSampleBlockSize);
+    EXPECT_TRUE(form->ui().GlassButton3->isEnabled());
+
+    messages.queueAnswer(MessageAnswer::No);
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(messages.messages[1].text, QStringLiteral("Messung speichern?"));
+    EXPECT_EQ(st.DataStreams[0].size(), 0);
+    EXPECT_EQ(dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt(), 0);
+}

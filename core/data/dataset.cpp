@@ -2,6 +2,8 @@
 
 #include "platform/firebird/database.h"
 
+#include <QRegularExpression>
+
 namespace t6 {
 
 using fb::DatabaseError;
@@ -304,7 +306,44 @@ void Dataset::edit()
         throw DatabaseError(QStringLiteral("%1: Die Datenmenge ist leer.").arg(name_));
     buffer_ = rows_[size_t(cursor_)];
     original_ = buffer_;
+    rowVersion_ = ReadRowVersion();
     state_ = State::Edit;
+}
+
+// The stored row's version (the transaction that wrote it) as the row is
+// now, for a dataset whose update statements name their table. When its
+// plain values no longer match what this dataset read, another workstation
+// has changed it since: the version is then unknown and the post reports the
+// conflict instead of writing over that change.
+QVariant Dataset::ReadRowVersion()
+{
+    static const QRegularExpression select(QStringLiteral("^\\s*select\\s"), QRegularExpression::CaseInsensitiveOption);
+    if (update_.refresh.isEmpty() || !select.match(update_.refresh).hasMatch()
+        || !update_.modify.trimmed().endsWith(QLatin1String("where COUNTER = :OLD_COUNTER"), Qt::CaseInsensitive))
+        return {};
+    QStringList names;
+    const QString sql = ToPositionalParams(
+        QString(update_.refresh).replace(select, QStringLiteral("select RDB$RECORD_VERSION, ")), &names);
+    QVariantList values;
+    for (const QString& n : names) {
+        const int f = fieldIndex(n);
+        if (f < 0)
+            return {}; // a query of its own without the key: not checked
+        values.append(original_[f]);
+    }
+    const fb::ResultSet now = db_.query(sql, values, fb::Blobs::Defer);
+    if (now.rows.size() != 1)
+        return kStaleRow;
+    const QVariantList& row = now.rows.front();
+    for (int c = 1; c < now.columns.size(); ++c) {
+        const int f = fieldIndex(now.columns[c]);
+        if (f < 0 || row[c].userType() == qMetaTypeId<fb::BlobId>()
+            || original_[f].userType() == qMetaTypeId<fb::BlobId>())
+            continue;
+        if (row[c] != original_[f])
+            return kStaleRow;
+    }
+    return row[0];
 }
 
 QVariantList Dataset::bindNamed(const QString& sql, QString* positional)
@@ -326,8 +365,20 @@ void Dataset::post()
     if (state_ != State::Edit && state_ != State::Insert)
         throw DatabaseError(QStringLiteral("%1: Es gibt nichts zu speichern.").arg(name_));
     QString sql;
-    const QVariantList values = bindNamed(state_ == State::Insert ? update_.insert : update_.modify, &sql);
-    db_.execute(sql, values);
+    QVariantList values = bindNamed(state_ == State::Insert ? update_.insert : update_.modify, &sql);
+    if (state_ == State::Edit && rowVersion_.isValid()) {
+        // Writes only over the row version that the edit started from; a
+        // row changed or deleted meanwhile by another workstation changes
+        // nothing here and keeps this dataset's edits for the user.
+        if (rowVersion_ == kStaleRow)
+            throw DatabaseError(fb::ConflictText() + QStringLiteral("\n%1").arg(name_), DatabaseError::Kind::Conflict);
+        sql += QStringLiteral(" and RDB$RECORD_VERSION = ?");
+        values.append(rowVersion_);
+        if (db_.execute(sql, values) != 1)
+            throw DatabaseError(fb::ConflictText() + QStringLiteral("\n%1").arg(name_), DatabaseError::Kind::Conflict);
+    } else {
+        db_.execute(sql, values);
+    }
     if (state_ == State::Insert) {
         if (fetcher_ && !generatorField_.isEmpty()) {
             const QVariant key = buffer_.value(fieldIndex(generatorField_));

@@ -115,6 +115,7 @@ private:
     void requireBrowse(const char* operation) const;
     void requireUpdate(const QString& statement, const char* operation) const;
     QVariantList bindNamed(const QString& sql, QString* positional);
+    QVariant ReadRowVersion();
 
     fb::Database& db_;
     QString name_;
@@ -137,6 +138,8 @@ private:
     bool bof_ = true;
     QVariantList buffer_; // the row being edited or inserted
     QVariantList original_;
+    QVariant rowVersion_; // of the row being edited; invalid: not checked
+    static constexpr qlonglong kStaleRow = -1;
 };
 
 } // namespace t6

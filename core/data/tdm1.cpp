@@ -274,12 +274,12 @@ void TDM1::MessungenAfterPost(Dataset& dataset)
 
 void TDM1::BackupTo(const QString& backupFile, const fb::ServicePoll& poll)
 {
-    fb::BackupDatabase(connection_, backupFile, poll);
+    fb::BackupDatabaseToLocalFile(connection_, backupFile, poll);
 }
 
 void TDM1::RestoreFrom(const QString& backupFile, const fb::RestoreOptions& options, const fb::ServicePoll& poll)
 {
-    fb::RestoreDatabase(connection_, backupFile, options, poll);
+    fb::RestoreDatabaseFromLocalFile(connection_, backupFile, options, poll);
 }
 
 } // namespace t6

@@ -55,6 +55,8 @@ public:
 
     // Backup and restore of DatabaseFile through the service manager, with
     // the installation's login (the connection must be closed for restore).
+    // The backup file is a file of this workstation, also when the database
+    // lies on a server.
     void BackupTo(const QString& backupFile, const fb::ServicePoll& poll = {});
     void RestoreFrom(const QString& backupFile, const fb::RestoreOptions& options, const fb::ServicePoll& poll = {});
 

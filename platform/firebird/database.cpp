@@ -41,10 +41,24 @@ QString ConnectionParams::pathOnServer() const
     return h.isEmpty() ? database : database.mid(h.size() + 1);
 }
 
-DatabaseError::DatabaseError(const QString& text)
+DatabaseError::DatabaseError(const QString& text, Kind kind)
     : std::runtime_error(text.toStdString())
     , text_(text)
+    , kind_(kind)
 {
+}
+
+QString ConflictText()
+{
+    return QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz geändert oder gelöscht. "
+                          "Ihre Änderungen wurden nicht gespeichert und bleiben erhalten; laden Sie den Datensatz "
+                          "neu, um die andere Änderung zu sehen.");
+}
+
+QString ConnectionLostText()
+{
+    return QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen. Die letzte Änderung wurde nicht "
+                          "gespeichert.");
 }
 
 int ResultSet::columnIndex(const QString& name) const

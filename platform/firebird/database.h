@@ -43,12 +43,23 @@ struct ConnectionParams {
 // what failed, followed by the engine's own message.
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString& text);
+    // What kind of failure it is, for callers that treat some apart: a row
+    // changed by another workstation at the same time, or the connection to
+    // the database server lost.
+    enum class Kind { Other, Conflict, ConnectionLost };
+
+    explicit DatabaseError(const QString& text, Kind kind = Kind::Other);
     const QString& text() const { return text_; }
+    Kind kind() const { return kind_; }
 
 private:
     QString text_;
+    Kind kind_;
 };
+
+// The German texts put in front of the engine's message for these kinds.
+QString ConflictText();
+QString ConnectionLostText();
 
 // A blob not yet read: its id, valid for the attachment that fetched it.
 // Queries return it in place of the content when asked to defer blobs, so

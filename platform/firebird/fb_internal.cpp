@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <ibase.h>
+
 #include <sys/stat.h>
 
 namespace t6::fb::detail {
@@ -46,13 +48,46 @@ QString Status::engineText() const
     return text.trimmed();
 }
 
+DatabaseError::Kind Status::kind() const
+{
+    const intptr_t* v = raw_->getErrors();
+    for (int i = 0; v && v[i] != isc_arg_end && i < 64;) {
+        if (v[i] == isc_arg_gds) {
+            switch (v[i + 1]) {
+            case isc_update_conflict:
+            case isc_deadlock:
+            case isc_lock_conflict:
+            case isc_lock_timeout:
+                return DatabaseError::Kind::Conflict;
+            case isc_network_error:
+            case isc_net_read_err:
+            case isc_net_write_err:
+            case isc_lost_db_connection:
+            case isc_att_shutdown:
+            case isc_shutdown:
+                return DatabaseError::Kind::ConnectionLost;
+            default:
+                break;
+            }
+        }
+        i += v[i] == isc_arg_cstring ? 3 : 2;
+    }
+    return DatabaseError::Kind::Other;
+}
+
 void Status::check(const QString& what, const QString& secret)
 {
     if (!failed())
         return;
     const QString text = engineText();
+    const DatabaseError::Kind k = kind();
     wrapper_.init();
-    throw DatabaseError(Scrub(what + QLatin1Char('\n') + text, secret));
+    QString lead;
+    if (k == DatabaseError::Kind::Conflict)
+        lead = ConflictText() + QLatin1Char('\n');
+    else if (k == DatabaseError::Kind::ConnectionLost)
+        lead = ConnectionLostText() + QLatin1Char('\n');
+    throw DatabaseError(Scrub(lead + what + QLatin1Char('\n') + text, secret), k);
 }
 
 ScopedPrivateUmask::ScopedPrivateUmask()

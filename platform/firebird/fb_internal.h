@@ -25,6 +25,8 @@ public:
     // (the password) is removed from the text.
     void check(const QString& what, const QString& secret = {});
     QString engineText() const;
+    // Conflict or lost connection by the engine's error codes.
+    DatabaseError::Kind kind() const;
 
 private:
     Firebird::IStatus* raw_;

@@ -187,4 +187,180 @@ void RestoreDatabase(
         throw DatabaseError(detail::Scrub(what + QLatin1Char('\n') + errors, database.password));
 }
 
+namespace {
+
+quint32 LittleEndian(const unsigned char* p, int bytes)
+{
+    quint32 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+} // namespace
+
+void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& localFile, const ServicePoll& poll)
+{
+    if (!database.isRemote()) {
+        BackupDatabase(database, localFile, poll);
+        return;
+    }
+    const QString what
+        = QStringLiteral("Die Datensicherung von %1 nach %2 ist fehlgeschlagen.").arg(database.database, localFile);
+    const QByteArray name = QFile::encodeName(localFile);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0660);
+    if (fd < 0)
+        throw DatabaseError(what + QStringLiteral("\nDie Datei kann nicht geschrieben werden."));
+    ::fchmod(fd, 0660);
+    qint64 written = 0;
+    bool ok = false;
+    IService* svc = nullptr;
+    IXpbBuilder* start = nullptr;
+    try {
+        svc = AttachServiceManager(database, what);
+        Status st;
+        start = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
+        start->insertTag(&st, isc_action_svc_backup);
+        start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
+        start->insertString(&st, isc_spb_bkp_file, "stdout");
+        st.check(what);
+        svc->start(&st, start->getBufferLength(&st), start->getBuffer(&st));
+        st.check(what, database.password);
+
+        const unsigned char receive[] = { isc_info_svc_to_eof };
+        std::vector<unsigned char> buffer(32768);
+        for (;;) {
+            if (poll)
+                poll();
+            svc->query(&st, 0, nullptr, sizeof receive, receive, unsigned(buffer.size()), buffer.data());
+            st.check(what, database.password);
+            const unsigned char* p = buffer.data();
+            const unsigned char* end = p + buffer.size();
+            if (*p != isc_info_svc_to_eof || end - p < 3)
+                throw DatabaseError(what + QStringLiteral("\nDer Dienst hat unerwartet geantwortet."));
+            const unsigned len = LittleEndian(p + 1, 2);
+            p += 3;
+            if (len > unsigned(end - p))
+                throw DatabaseError(what + QStringLiteral("\nDer Dienst hat unerwartet geantwortet."));
+            for (unsigned done = 0; done < len;) {
+                const ssize_t n = ::write(fd, p + done, len - done);
+                if (n <= 0)
+                    throw DatabaseError(what + QStringLiteral("\nDie Datei kann nicht geschrieben werden."));
+                done += unsigned(n);
+            }
+            written += len;
+            p += len;
+            const bool more = p < end && (*p == isc_info_truncated || *p == isc_info_data_not_ready);
+            if (len == 0 && !more)
+                break;
+        }
+        if (written == 0)
+            throw DatabaseError(what + QStringLiteral("\nDer Server hat keine Sicherung geliefert."));
+        ok = ::fsync(fd) == 0;
+        if (!ok)
+            throw DatabaseError(what + QStringLiteral("\nDie Datei kann nicht geschrieben werden."));
+    } catch (...) {
+        if (start)
+            start->dispose();
+        if (svc)
+            Detach(svc);
+        ::close(fd);
+        ::unlink(name.constData());
+        throw;
+    }
+    start->dispose();
+    Detach(svc);
+    if (::close(fd) != 0) {
+        ::unlink(name.constData());
+        throw DatabaseError(what + QStringLiteral("\nDie Datei kann nicht geschrieben werden."));
+    }
+}
+
+void RestoreDatabaseFromLocalFile(
+    const ConnectionParams& database, const QString& localFile, const RestoreOptions& options, const ServicePoll& poll)
+{
+    if (!database.isRemote()) {
+        RestoreDatabase(database, localFile, options, poll);
+        return;
+    }
+    const QString what
+        = QStringLiteral("Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen.").arg(database.database, localFile);
+    QFile file(localFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DatabaseError(what + QStringLiteral("\nDie Datei kann nicht gelesen werden."));
+    IService* svc = AttachServiceManager(database, what);
+    Status st;
+    IXpbBuilder* start = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
+    try {
+        st.check(what);
+        start->insertTag(&st, isc_action_svc_restore);
+        start->insertString(&st, isc_spb_bkp_file, "stdin");
+        start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
+        start->insertInt(&st, isc_spb_options, options.replace ? isc_spb_res_replace : isc_spb_res_create);
+        start->insertInt(&st, isc_spb_res_page_size, options.pageSize);
+        st.check(what);
+        svc->start(&st, start->getBufferLength(&st), start->getBuffer(&st));
+        st.check(what, database.password);
+
+        // The server asks for as many bytes of the backup as it wants next;
+        // the following query carries them.
+        const unsigned char receive[] = { isc_info_svc_stdin, isc_info_svc_line };
+        std::vector<unsigned char> buffer(16384);
+        QByteArray send;
+        QStringList output;
+        for (;;) {
+            if (poll)
+                poll();
+            svc->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char*>(send.constData()),
+                sizeof receive, receive, unsigned(buffer.size()), buffer.data());
+            st.check(what, database.password);
+            send.clear();
+            quint32 wanted = 0;
+            bool lines = false;
+            const unsigned char* p = buffer.data();
+            const unsigned char* end = p + buffer.size();
+            while (p < end && *p != isc_info_end) {
+                const unsigned char tag = *p++;
+                if (tag == isc_info_svc_stdin && end - p >= 4) {
+                    wanted = LittleEndian(p, 4);
+                    p += 4;
+                } else if (tag == isc_info_svc_line && end - p >= 2) {
+                    const unsigned len = LittleEndian(p, 2);
+                    p += 2;
+                    if (len > unsigned(end - p))
+                        break;
+                    if (len > 0) {
+                        output.append(QString::fromUtf8(reinterpret_cast<const char*>(p), int(len)));
+                        lines = true;
+                    }
+                    p += len;
+                } else if (tag == isc_info_truncated || tag == isc_info_data_not_ready || tag == isc_info_svc_timeout) {
+                    lines = true;
+                } else {
+                    break;
+                }
+            }
+            if (wanted > 0) {
+                const QByteArray chunk = file.read(qMin<qint64>(wanted, 32000));
+                send.append(char(isc_info_svc_line));
+                send.append(char(chunk.size() & 0xFF));
+                send.append(char((chunk.size() >> 8) & 0xFF));
+                send.append(chunk);
+                continue;
+            }
+            if (!lines)
+                break;
+        }
+        const QString errors = ErrorLines(output);
+        if (!errors.isEmpty())
+            throw DatabaseError(detail::Scrub(what + QLatin1Char('\n') + errors, database.password));
+    } catch (...) {
+        start->dispose();
+        Detach(svc);
+        throw;
+    }
+    start->dispose();
+    Detach(svc);
+}
+
 } // namespace t6::fb

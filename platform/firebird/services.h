@@ -30,4 +30,15 @@ struct RestoreOptions {
 void RestoreDatabase(const ConnectionParams& database, const QString& backupFile, const RestoreOptions& options = {},
     const ServicePoll& poll = {});
 
+// The same two with the backup file on this workstation, for a database on
+// a server as well: the server sends its backup through the service manager
+// ("stdout") and this process writes the file (mode 0660); a restore sends
+// the file to the server ("stdin"). For a local database they are
+// BackupDatabase and RestoreDatabase. A backup that fails removes the
+// incomplete file.
+void BackupDatabaseToLocalFile(
+    const ConnectionParams& database, const QString& localFile, const ServicePoll& poll = {});
+void RestoreDatabaseFromLocalFile(const ConnectionParams& database, const QString& localFile,
+    const RestoreOptions& options = {}, const ServicePoll& poll = {});
+
 } // namespace t6::fb

@@ -223,6 +223,36 @@ TEST_F(PatientWindowsTest, NewPatientIsSavedAndReadBackColumnByColumn)
     EXPECT_EQ(windows->EditPatient(), TForm2::kCancelled);
 }
 
+// Another workstation saves the same patient while this window edits it:
+// saving here says so in German, writes nothing over the other change and
+// keeps the window open with what was typed.
+TEST_F(PatientWindowsTest, SaveAfterAnotherWorkstationChangedThePatientKeepsTheEdits)
+{
+    const int p = AddPatient("Eva", "Alt", "5");
+    state.CurrentPatient = p;
+    TForm2& w = windows->PatientWindow();
+    auto& ui = w.ui();
+    WhenShown([&] {
+        ui.LMDEdit2->setText("Neu");
+        w.ControlExit(ui.LMDEdit2);
+        {
+            t6::fb::Database other;
+            other.connect(connection);
+            other.execute("update PATIENTEN set NAME = ? where COUNTER = ?", { "Anderer", p });
+            other.disconnect();
+        }
+        w.LMDButton1Click();
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_TRUE(messages.messages[0].text.startsWith(t6::fb::ConflictText()));
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(ui.LMDEdit2->text(), "Neu");
+        EXPECT_EQ(dm.Patienten.field("NAME").toString(), "Neu");
+        ui.LMDButton3->click();
+    });
+    EXPECT_EQ(windows->EditPatient(), TForm2::kCancelled);
+    EXPECT_EQ(db().queryValue("select NAME from PATIENTEN where COUNTER = ?", { p }).toString(), "Anderer");
+}
+
 TEST_F(PatientWindowsTest, SexIsStoredInGermanAfterALanguageSwitch)
 {
     const int p = AddPatient("Eva", "Engl", "5", { { "GESCHLECHT", "weiblich" } });

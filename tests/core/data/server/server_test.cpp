@@ -1,0 +1,319 @@
+// The data module on a real Firebird server ("host:path"), as a practice with
+// several workstations runs it: a server started by the test on a port of
+// its own, this test process as one workstation and t6_server_peer processes
+// as the others.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <map>
+#include <set>
+
+#include "core/data/schema.h"
+#include "core/data/tdm1.h"
+#include "firebird_server.h"
+#include "measurement_pattern.h"
+#include "platform/firebird/services.h"
+#include "test_support.h"
+
+namespace {
+
+using t6::TDM1;
+using t6::fb::DatabaseError;
+using t6test::FirebirdServer;
+using t6test::MeasurementPattern;
+
+const QString kPeer = QStringLiteral(T6_BINARY_DIR "/tests/core/data/server/t6_server_peer");
+
+struct PeerResult {
+    int exitCode = -1;
+    QStringList lines;
+};
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString reason = FirebirdServer::SkipReason();
+        if (!reason.isEmpty())
+            GTEST_SKIP() << "No Firebird server for this test: " << reason.toStdString();
+        server = std::make_unique<FirebirdServer>(tmp.path() + "/server");
+        ASSERT_TRUE(server->start()) << server->log().toStdString();
+        folders = t6::MakeDataFolders(tmp.path() + "/root", tmp.path() + "/temp/Kessmar");
+        QDir().mkpath(folders.databaseDir);
+        connection = server->params(folders.databaseFile);
+        t6::CreateCurrentDatabase(connection);
+    }
+
+    bool Start(TDM1& dm) { return dm.DataModuleCreate(folders, connection); }
+
+    // A peer workstation with its own data root; the login reaches it through
+    // the environment, never on its command line.
+    std::unique_ptr<QProcess> StartPeer(const QStringList& args)
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TREMORA_DB_PATH", connection.database);
+        env.insert("TREMORA_DB_USER", connection.user);
+        env.insert("TREMORA_DB_PASSWORD", connection.password);
+        env.insert("FIREBIRD_LOCK", tmp.path() + "/peerlock");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(kPeer, QStringList { tmp.path() + "/peer" } + args);
+        p->waitForStarted(10000);
+        return p;
+    }
+
+    static PeerResult Finish(QProcess& p, int timeoutMs = 60000)
+    {
+        PeerResult r;
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished(5000);
+            r.lines << "TIMEOUT";
+            return r;
+        }
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        return r;
+    }
+
+    PeerResult Peer(const QStringList& args) { return Finish(*StartPeer(args)); }
+
+    // Every measurement row as its pattern; fails the test on a torn row.
+    static std::map<QString, std::set<int>> WholeMeasurements(t6::fb::Database& db)
+    {
+        std::map<QString, std::set<int>> seen;
+        for (const auto& row : db.query("select HEADER, DATEN from MESSUNGEN").rows) {
+            MeasurementPattern m;
+            EXPECT_TRUE(MeasurementPattern::FromHeader(row[0].toByteArray(), &m)) << row[0].toByteArray().constData();
+            EXPECT_EQ(row[1].toByteArray(), m.data()) << m.header().constData();
+            EXPECT_TRUE(seen[m.tag].insert(m.index).second) << "twice: " << m.header().constData();
+        }
+        return seen;
+    }
+
+    int AddPatient(TDM1& dm, const QString& name)
+    {
+        dm.Patienten.append();
+        dm.Patienten.setField("NAME", name);
+        dm.Patienten.post();
+        dm.CommitRetaining();
+        return dm.Patienten.field("COUNTER").toInt();
+    }
+
+    t6test::TempDir tmp;
+    t6test::MessageRecorder messages;
+    std::unique_ptr<FirebirdServer> server;
+    t6::DataFolders folders;
+    t6::fb::ConnectionParams connection;
+};
+
+TEST_F(ServerTest, PatientOfOneWorkstationIsListedOnTheOtherAfterItsRefresh)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm)) << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
+    EXPECT_FALSE(dm.Upgraded());
+
+    const PeerResult added = Peer({ "add-patient", "Größer" });
+    ASSERT_EQ(added.exitCode, 0) << added.lines.join('\n').toStdString();
+    const int counter = added.lines.value(0).toInt();
+    ASSERT_GT(counter, 0);
+
+    EXPECT_FALSE(dm.Patienten.locate("COUNTER", counter)) << "rows of the last read only";
+    dm.Patienten.close();
+    dm.Patienten.open();
+    ASSERT_TRUE(dm.Patienten.locate("COUNTER", counter));
+    EXPECT_EQ(dm.Patienten.field("NAME").toString(), QStringLiteral("Größer"));
+
+    AddPatient(dm, QStringLiteral("Jürgens"));
+    const PeerResult listed = Peer({ "list-patients" });
+    ASSERT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.lines, QStringList({ "Größer", "Jürgens" }));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(ServerTest, LoginRefusedEndsTheStartWithAGermanMessageWithoutThePassword)
+{
+    connection.password = "falsch-" + connection.password;
+    TDM1 dm;
+    EXPECT_FALSE(Start(dm));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_FALSE(messages.messages[0].text.contains(connection.password));
+    EXPECT_TRUE(messages.messages[0].text.contains("Datenbank")) << messages.messages[0].text.toStdString();
+}
+
+TEST_F(ServerTest, TwoWorkstationsSavingMeasurementsAtOnceStoreEveryRowWhole)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    const QString patient = QString::number(AddPatient(dm, "Messer"));
+    constexpr int kRows = 12;
+    auto a = StartPeer({ "save-measurements", patient, QString::number(kRows), "200000", "A" });
+    auto b = StartPeer({ "save-measurements", patient, QString::number(kRows), "150001", "B" });
+    const PeerResult ra = Finish(*a);
+    const PeerResult rb = Finish(*b);
+    ASSERT_EQ(ra.exitCode, 0) << ra.lines.join('\n').toStdString();
+    ASSERT_EQ(rb.exitCode, 0) << rb.lines.join('\n').toStdString();
+
+    const auto seen = WholeMeasurements(dm.IBDatabase1);
+    ASSERT_EQ(seen.size(), 2u);
+    for (const auto& [tag, indexes] : seen)
+        EXPECT_EQ(indexes.size(), size_t(kRows)) << tag.toStdString();
+    EXPECT_EQ(dm.IBDatabase1.queryValue("select count(distinct COUNTER) from MESSUNGEN").toInt(), 2 * kRows);
+}
+
+// The workstation that loses an update conflict is told so in German, keeps
+// its edits in the dataset and writes nothing over the other's change.
+TEST_F(ServerTest, LoserOfAnUpdateConflictKeepsItsEditsAndOverwritesNothing)
+{
+    struct Case {
+        const char* what;
+        bool otherBeforeEdit; // the other saves before this one starts editing
+        bool otherDeletes;
+        QString stored; // NAME in the database afterwards; empty: no row
+    };
+    const Case cases[] = {
+        { "changed while editing", false, false, "Anderer" },
+        { "changed after the list was read", true, false, "Anderer" },
+        { "deleted while editing", false, true, {} },
+    };
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int counter = AddPatient(dm, "Erster");
+        const QStringList other = c.otherDeletes ? QStringList { "delete", QString::number(counter) }
+                                                 : QStringList { "rename", QString::number(counter), "Anderer" };
+        if (c.otherBeforeEdit) {
+            ASSERT_EQ(Peer(other).exitCode, 0);
+        }
+        ASSERT_TRUE(dm.Patienten.locate("COUNTER", counter));
+        dm.Patienten.edit();
+        dm.Patienten.setField("NAME", "Meiner");
+        if (!c.otherBeforeEdit) {
+            ASSERT_EQ(Peer(other).exitCode, 0);
+        }
+
+        try {
+            dm.Patienten.post();
+            ADD_FAILURE() << "post wrote over the other workstation's change";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.kind(), DatabaseError::Kind::Conflict);
+            EXPECT_TRUE(e.text().startsWith(t6::fb::ConflictText())) << e.text().toStdString();
+        }
+        EXPECT_EQ(dm.Patienten.state(), t6::Dataset::State::Edit);
+        EXPECT_EQ(dm.Patienten.field("NAME").toString(), "Meiner");
+        dm.CommitRetaining();
+        EXPECT_EQ(dm.IBDatabase1.queryValue("select NAME from PATIENTEN where COUNTER = ?", { counter }).toString(),
+            c.stored);
+        dm.Patienten.cancel();
+    }
+
+    // After a reload the edit goes through, and saving the same row twice in
+    // a row is no conflict with oneself.
+    const int counter = AddPatient(dm, "Erster");
+    ASSERT_EQ(Peer({ "rename", QString::number(counter), "Anderer" }).exitCode, 0);
+    dm.Patienten.close();
+    dm.Patienten.open();
+    ASSERT_TRUE(dm.Patienten.locate("COUNTER", counter));
+    for (const char* name : { "Meiner", "Nochmals" }) {
+        dm.Patienten.edit();
+        dm.Patienten.setField("NAME", name);
+        ASSERT_NO_THROW(dm.Patienten.post());
+        dm.CommitRetaining();
+    }
+    EXPECT_EQ(Peer({ "list-patients" }).lines.filter("Nochmals").size(), 1);
+}
+
+// The server goes away while a workstation saves measurements: it says so in
+// German, and once the server is back every stored row is whole and nothing
+// of the interrupted save is there.
+TEST_F(ServerTest, ServerStoppedDuringASaveLeavesNoTornRow)
+{
+    int patient = 0;
+    {
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        patient = AddPatient(dm, "Messer");
+
+        auto saver = StartPeer({ "save-measurements", QString::number(patient), "10000", "300000", "K" });
+        // Wait until a few rows are saved, then pull the plug mid-stream.
+        QByteArray out;
+        const QDeadlineTimer deadline(30000);
+        while (!out.contains("saved 3") && !deadline.hasExpired() && saver->state() == QProcess::Running) {
+            saver->waitForReadyRead(100);
+            out += saver->readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains("saved 3")) << out.constData();
+        server->kill();
+        const PeerResult r = Finish(*saver, 30000);
+        EXPECT_EQ(r.exitCode, 3) << r.lines.join('\n').toStdString();
+        EXPECT_TRUE(r.lines.filter("ERROR " + t6::fb::ConnectionLostText()).size() == 1)
+            << r.lines.join('\n').toStdString();
+
+        // This workstation notices it at its next save.
+        try {
+            dm.Messungen.append();
+            dm.Messungen.setField("PATIENT", patient);
+            dm.Messungen.setField("HEADER", QByteArray("verloren"));
+            dm.Messungen.post();
+            dm.CommitRetaining();
+            ADD_FAILURE() << "save on a stopped server reported success";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
+            EXPECT_TRUE(e.text().startsWith(t6::fb::ConnectionLostText())) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(connection.password));
+        }
+        dm.IBDatabase1.close();
+    }
+
+    ASSERT_TRUE(server->start()) << server->log().toStdString();
+    TDM1 again;
+    ASSERT_TRUE(Start(again));
+    const auto seen = WholeMeasurements(again.IBDatabase1);
+    ASSERT_EQ(seen.size(), 1u);
+    const std::set<int>& k = seen.at("K");
+    ASSERT_GE(k.size(), 3u);
+    EXPECT_EQ(*k.rbegin(), int(k.size()) - 1) << "rows saved in order, none missing in between";
+}
+
+// A backup of the server's database lands in a file of this workstation and
+// a restore from that file makes the same database on the server again.
+TEST_F(ServerTest, BackupThroughTheServerWritesALocalFileThatRestores)
+{
+    const QString local = tmp.file("sicherung.gbk");
+    {
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        AddPatient(dm, "Gesichert");
+        int polls = 0;
+        dm.BackupTo(local, [&] { ++polls; });
+        EXPECT_GT(polls, 0);
+    }
+    ASSERT_GT(QFileInfo(local).size(), 0);
+    EXPECT_EQ(QFileInfo(local).permissions() & (QFile::ReadOther | QFile::WriteOther), 0);
+
+    const t6::fb::ConnectionParams copy = server->params(folders.databaseDir + "Kopie.gdb");
+    t6::fb::RestoreDatabaseFromLocalFile(copy, local);
+    t6::fb::Database db;
+    db.connect(copy);
+    EXPECT_EQ(db.queryValue("select NAME from PATIENTEN").toString(), "Gesichert");
+    db.disconnect();
+
+    // Without replace an existing database stays as it is.
+    EXPECT_THROW(t6::fb::RestoreDatabaseFromLocalFile(copy, local), DatabaseError);
+
+    // A backup that fails leaves no file behind.
+    const QString broken = tmp.file("kaputt.gbk");
+    EXPECT_THROW(
+        t6::fb::BackupDatabaseToLocalFile(server->params(folders.databaseDir + "Fehlt.gdb"), broken), DatabaseError);
+    EXPECT_FALSE(QFileInfo::exists(broken));
+}
+
+} // namespace

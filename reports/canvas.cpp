@@ -324,6 +324,9 @@ void ImageCanvas::DrawTransparent(const QRect& r, const QImage& picture)
 
 void ImageCanvas::SetClipRect(const QRect& r)
 {
+    // The time charts set the same two rectangles for every sample.
+    if (r == clip_ && clip_.isValid() && painter_->hasClipping())
+        return;
     clip_ = r;
     painter_->setClipRect(r);
     UpdatePixelArea();

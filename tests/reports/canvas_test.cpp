@@ -114,8 +114,8 @@ TEST(Canvas, OnePixelLinesSetTheSamePixelsAsThePainter)
         seed = seed * 1103515245u + 12345u;
         return int((seed >> 16) % std::uint32_t(range));
     };
-    const QColor colours[] = { Qt::black, QColor(192, 192, 192), QColor::fromRgbF(0.3f, 0.61f, 0.07f),
-                               QColor::fromHsv(200, 180, 90) };
+    const QColor colours[]
+        = { Qt::black, QColor(192, 192, 192), QColor::fromRgbF(0.3f, 0.61f, 0.07f), QColor::fromHsv(200, 180, 90) };
     for (int phase = 0; phase < 4; ++phase) {
         const QRect clip = phase == 1 ? QRect(10, 5, 30, 20) : QRect(10, 5, 0, 20);
         if (phase == 1 || phase == 2) {

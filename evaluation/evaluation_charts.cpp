@@ -1,7 +1,9 @@
 #include "evaluation/evaluation_charts.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "core/acquisition/pipeline_math.h"
 #include "evaluation/evaluation_text.h"
 #include "platform/common/rounding.h"
 #include "platform/media/picture_index.h"
@@ -10,6 +12,15 @@
 namespace t6 {
 
 namespace {
+
+// RoundEven for the coordinates of every replayed sample: the replay makes
+// sure of round-to-nearest before the first sample, so the value is rounded
+// without asking for the mode again; far out of range or not a number it
+// goes the long way and is held as RoundEven holds it.
+inline int RoundSampleCoordinate(double v)
+{
+    return std::fabs(v) < 1e9 ? static_cast<int>(NearestEven(v)) : RoundEven(v);
+}
 
 const QColor kSilver(192, 192, 192);
 const QColor kButtonShadow(160, 160, 160);
@@ -66,9 +77,10 @@ TrialReplay ReplayTargetInto(Canvas& canvas, const ChartContext& ctx, int k, int
     canvas.SetPen(TrialColor(k), 1);
     std::array<QPoint, 4> spline {};
     int counter = 0;
+    EnsureRoundToNearest();
     return ReplayStoredTrial(m, k, ctx.Settings, [&](const ReplayedSample& s) {
-        const int px = RoundEven(s.Value.X / 16384.0 * lastX / 2.0 / c) + lastX / 2;
-        const int py = RoundEven(s.Value.Y / 16384.0 * lastY / 2.0 / c) + lastY / 2;
+        const int px = RoundSampleCoordinate(s.Value.X / 16384.0 * lastX / 2.0 / c) + lastX / 2;
+        const int py = RoundSampleCoordinate(s.Value.Y / 16384.0 * lastY / 2.0 / c) + lastY / 2;
         if (s.NewLine) {
             canvas.MoveTo(px, py);
             spline.fill(QPoint(px, py));
@@ -98,19 +110,20 @@ TrialReplay ReplayTimeInto(Canvas& canvas, const ChartContext& ctx, int k, int l
     const QRect clipY(QPoint(0, lastY / 2 + 2), QPoint(lastX, lastY / 2 + lastY - 2));
     const int zeroX = lastY / 4;
     const int zeroY = RoundEven(lastY / 4.0 * 3);
+    EnsureRoundToNearest();
     TrialReplay r = ReplayStoredTrial(m, k, ctx.Settings, [&](const ReplayedSample& s) {
         if (total <= 0)
             return; // no duration: the strips have no time axis
-        const int dx = RoundEven(s.Value.X / 16384.0 * lastY / 2.0 / c);
-        const int dy = RoundEven(s.Value.Y / 16384.0 * lastY / 2.0 / c);
+        const int dx = RoundSampleCoordinate(s.Value.X / 16384.0 * lastY / 2.0 / c);
+        const int dy = RoundSampleCoordinate(s.Value.Y / 16384.0 * lastY / 2.0 / c);
         if (s.NewLine) {
             last = QPoint(dx, dy);
             n = 0;
             splineX.fill(QPoint(0, dx / 2 + zeroX));
             splineY.fill(QPoint(0, zeroY + dy / 2));
         }
-        const int t0 = RoundEven(n / total * lastX);
-        const int t1 = RoundEven((n + 1) / total * lastX);
+        const int t0 = RoundSampleCoordinate(n / total * lastX);
+        const int t1 = RoundSampleCoordinate((n + 1) / total * lastX);
         canvas.SetClipRect(clipX);
         if (ctx.Bezier) {
             std::rotate(splineX.begin(), splineX.begin() + 1, splineX.end());

@@ -71,6 +71,15 @@ void ImageCanvas::BeginPainting()
     ApplyFont();
     if (clip_.isValid())
         painter_->setClipRect(clip_);
+    UpdatePixelArea();
+}
+
+// The area that one-pixel lines may set directly: the painter's clip (none,
+// or clip_ as given when it is a proper rectangle) within the picture.
+void ImageCanvas::UpdatePixelArea()
+{
+    pixelAreaKnown_ = !painter_->hasClipping() || clip_.isValid();
+    pixelArea_ = painter_->hasClipping() ? image_.rect().intersected(clip_) : image_.rect();
 }
 
 ImageCanvas::~ImageCanvas() = default;
@@ -179,37 +188,63 @@ void ImageCanvas::MoveTo(int x, int y)
     pos_ = QPoint(x, y);
 }
 
+// Walks the pixels of a one-pixel line from pos_ up to, not including,
+// (x, y) (a dotted pen takes every second one) and either collects them in
+// points or, without points, sets those inside pixelArea_ to the pen's
+// colour, as the painter would with an opaque colour and no transform.
+void ImageCanvas::StepPixels(int x, int y, QPolygon* points)
+{
+    int x0 = pos_.x(), y0 = pos_.y();
+    const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
+    const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
+    int err = dx + dy;
+    bool on = true;
+    const bool dotted = penStyle_ == PenStyle::Dot;
+    uchar* bits = points ? nullptr : image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    const QRgb colour = qPremultiply(penColor_.rgba64()).toArgb32();
+    while (x0 != x || y0 != y) {
+        if (!dotted || on) {
+            if (points)
+                *points << QPoint(x0, y0);
+            else if (pixelArea_.contains(x0, y0))
+                reinterpret_cast<QRgb*>(bits + y0 * stride)[x0] = colour;
+        }
+        on = !on;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
 void ImageCanvas::LineTo(int x, int y)
 {
     const QPoint end(x, y);
     if (penStyle_ != PenStyle::Clear && end != pos_) {
         if (penWidth_ <= 1) {
             // One pixel wide: every pixel from the start up to, not
-            // including, the end (a dotted pen sets every second one).
-            QPolygon pixels;
-            int x0 = pos_.x(), y0 = pos_.y();
-            const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
-            const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
-            int err = dx + dy;
-            bool on = true;
-            while (x0 != x || y0 != y) {
-                if (penStyle_ != PenStyle::Dot || on)
-                    pixels << QPoint(x0, y0);
-                on = !on;
-                const int e2 = 2 * err;
-                if (e2 >= dy) {
-                    err += dy;
-                    x0 += sx;
-                }
-                if (e2 <= dx) {
-                    err += dx;
-                    y0 += sy;
-                }
+            // including, the end (a dotted pen sets every second one). The
+            // charts draw a hundred thousand such short pieces: with an
+            // opaque colour on the plain picture (no transform, its own
+            // memory) the pixels are set here, as the painter would set
+            // them, without the painter's work per piece.
+            if (pixelAreaKnown_ && penColor_.alpha() == 255 && image_.isDetached()
+                && painter_->transform().isIdentity()) {
+                StepPixels(x, y, nullptr);
+            } else {
+                QPolygon pixels;
+                StepPixels(x, y, &pixels);
+                painter_->save();
+                painter_->setPen(QPen(penColor_, 0));
+                painter_->drawPoints(pixels);
+                painter_->restore();
             }
-            painter_->save();
-            painter_->setPen(QPen(penColor_, 0));
-            painter_->drawPoints(pixels);
-            painter_->restore();
         } else {
             painter_->drawLine(pos_, end);
         }
@@ -289,14 +324,19 @@ void ImageCanvas::DrawTransparent(const QRect& r, const QImage& picture)
 
 void ImageCanvas::SetClipRect(const QRect& r)
 {
+    // The time charts set the same two rectangles for every sample.
+    if (r == clip_ && clip_.isValid() && painter_->hasClipping())
+        return;
     clip_ = r;
     painter_->setClipRect(r);
+    UpdatePixelArea();
 }
 
 void ImageCanvas::ClearClip()
 {
     clip_ = QRect();
     painter_->setClipping(false);
+    UpdatePixelArea();
 }
 
 // ---- RecordingCanvas --------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <vector>
 
 class QPainter;
+class QPolygon;
 
 namespace t6 {
 
@@ -111,6 +112,8 @@ private:
     void ApplyPen();
     void ApplyBrush();
     void ApplyFont();
+    void UpdatePixelArea();
+    void StepPixels(int x, int y, QPolygon* points);
 
     QImage image_;
     std::unique_ptr<QPainter> painter_;
@@ -122,6 +125,11 @@ private:
     BrushStyle brushStyle_ = BrushStyle::Solid;
     QPoint pos_;
     QRect clip_;
+    // Where one-pixel lines may set pixels themselves: the picture within
+    // the painter's clip; pixelAreaKnown_ is false while the clip is no
+    // proper rectangle (then the painter draws them).
+    QRect pixelArea_;
+    bool pixelAreaKnown_ = false;
 };
 
 // One logged call of a RecordingCanvas.

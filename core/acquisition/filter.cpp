@@ -105,126 +105,58 @@ inline __int128 ReciprocalTerm(const MagnitudeTables& t, std::int32_t v)
     return v < 0 ? -r : r;
 }
 
-// --- Two heaps for the median ---------------------------------------------------
+// --- The sorted entries for the median -----------------------------------------
 
-inline std::int32_t HeapKey(std::int32_t value, int slot) { return value * 256 + slot; }
-inline int KeySlot(std::int32_t key) { return key & 255; }
-inline std::int32_t KeyValue(std::int32_t key) { return key >> 8; }  // floor: exact for the keys above
-
-// The two heaps differ only in how a stored key turns back into the key
-// (Upper: every bit inverted) and in the tag of their places in SlotPos.
-template <bool Upper>
-inline std::int32_t* HeapData(FilterWindow& w)
+// How many of the sorted entries lie below x and below y: one pass over
+// all places without a branch (the places past the window's length hold
+// the largest int and count for neither), which the compiler does a
+// vector at a time.
+inline void CountBelow(const std::array<std::int32_t, kMaxFilterLength>& a, std::int32_t x, std::int32_t y,
+                       int& belowX, int& belowY)
 {
-    return Upper ? w.Upper.data() : w.Lower.data();
-}
-
-template <bool Upper>
-inline void Put(FilterWindow& w, std::int32_t* h, int i, std::int32_t stored)
-{
-    h[i] = stored;
-    const std::int32_t key = Upper ? ~stored : stored;
-    w.SlotPos[KeySlot(key)] = static_cast<std::int16_t>(Upper ? (i | FilterWindow::kUpperHeap) : i);
-}
-
-// The heaps are 4-ary: children of place i are 4i+1 .. 4i+4, so a heap of
-// 40 entries has three levels below its top.
-
-// Moves the stored key k from place i towards the top while it is larger
-// than its parent.
-template <bool Upper>
-inline void SiftUp(FilterWindow& w, unsigned i, std::int32_t k)
-{
-    std::int32_t* h = HeapData<Upper>(w);
-    while (i > 0) {
-        const unsigned parent = (i - 1) / 4;
-        const std::int32_t pk = h[parent];
-        if (pk >= k)
-            break;
-        Put<Upper>(w, h, static_cast<int>(i), pk);
-        i = parent;
+    int cx = 0;
+    int cy = 0;
+    for (int i = 0; i < kMaxFilterLength; ++i) {
+        cx += a[i] < x ? 1 : 0;
+        cy += a[i] < y ? 1 : 0;
     }
-    Put<Upper>(w, h, static_cast<int>(i), k);
+    belowX = cx;
+    belowY = cy;
 }
 
-// Moves the stored key k from place i down while a child is larger (the
-// places past the size hold the smallest int and never are).
-template <bool Upper>
-inline void SiftDown(FilterWindow& w, unsigned i, std::int32_t k)
+// Sorts the ring's entries (the first use, or the window was kept for
+// another kind).
+void SortEntries(FilterWindow& w)
 {
-    std::int32_t* h = HeapData<Upper>(w);
-    for (;;) {
-        const unsigned c = 4 * i + 1;
-        const std::int32_t* ch = h + c;
-        const std::int32_t a0 = ch[0], a1 = ch[1], a2 = ch[2], a3 = ch[3];
-        const unsigned i01 = a1 > a0 ? 1u : 0u;
-        const std::int32_t m01 = a1 > a0 ? a1 : a0;
-        const unsigned i23 = a3 > a2 ? 3u : 2u;
-        const std::int32_t m23 = a3 > a2 ? a3 : a2;
-        const bool high = m23 > m01;
-        const std::int32_t ck = high ? m23 : m01;
-        if (ck <= k)
-            break;
-        Put<Upper>(w, h, static_cast<int>(i), ck);
-        i = c + (high ? i23 : i01);
+    std::copy(w.Ring.begin(), w.Ring.begin() + w.Length, w.Sorted.begin());
+    std::sort(w.Sorted.begin(), w.Sorted.begin() + w.Length);
+    std::fill(w.Sorted.begin() + w.Length, w.Sorted.end(), std::numeric_limits<std::int32_t>::max());
+}
+
+// The entry `old` left the window and v came in: v takes a place of old and
+// the entries between move by one place. Values lie in -32768..32768, so
+// old + 1 cannot overflow.
+inline void ReplaceSorted(FilterWindow& w, std::int32_t old, std::int32_t v)
+{
+    std::int32_t* a = w.Sorted.data();
+    if (v == old)
+        return;
+    // Going up, v takes the first place of old; going down, the last one.
+    int p = 0;
+    int q = 0;
+    CountBelow(w.Sorted, v > old ? old : old + 1, v, p, q);
+    if (v > old) {
+        // Entries at p + 1 .. q - 1 move down by one; v goes to q - 1.
+        std::memmove(a + p, a + p + 1, static_cast<std::size_t>(q - 1 - p) * sizeof *a);
+        a[q - 1] = v;
+    } else {
+        // p - 1 is the last place of old; entries at q .. p - 2 move up.
+        std::memmove(a + q + 1, a + q, static_cast<std::size_t>(p - 1 - q) * sizeof *a);
+        a[q] = v;
     }
-    Put<Upper>(w, h, static_cast<int>(i), k);
 }
 
 inline int LowerSize(const FilterWindow& w) { return (w.Length + 1) / 2; }
-
-// Splits the ring into the two halves (each sorted, which is a valid heap).
-void BuildHeaps(FilterWindow& w)
-{
-    const int n = w.Length;
-    std::array<std::int32_t, kMaxFilterLength> keys;
-    for (int i = 0; i < n; ++i)
-        keys[i] = HeapKey(w.Ring[i], i);
-    std::sort(keys.begin(), keys.begin() + n);
-    const int low = LowerSize(w);
-    w.Lower.fill(std::numeric_limits<std::int32_t>::min());
-    w.Upper.fill(std::numeric_limits<std::int32_t>::min());
-    for (int i = 0; i < low; ++i)  // descending: a max-heap
-        Put<false>(w, w.Lower.data(), i, keys[low - 1 - i]);
-    for (int i = low; i < n; ++i)  // ascending, inverted: a max-heap
-        Put<true>(w, w.Upper.data(), i - low, ~keys[i]);
-}
-
-// Ring slot `slot` now holds v: move its key within its half. When it
-// crossed into the other half it is now the top of its heap, and the two
-// tops change places: the top that arrives in the heap that had the old
-// key is larger (lower heap) or smaller (upper heap) than all there and
-// stays at the top, so only the heap that gets the new key sifts.
-template <bool Upper>
-inline void UpdateHeap(FilterWindow& w, unsigned i, std::int32_t key)
-{
-    const std::int32_t k = Upper ? ~key : key;
-    if (k > HeapData<Upper>(w)[i])
-        SiftUp<Upper>(w, i, k);
-    else
-        SiftDown<Upper>(w, i, k);
-    const std::int32_t lowTop = w.Lower[0];
-    const std::int32_t highTop = ~w.Upper[0];  // the empty upper heap of L = 1 gives the largest int
-    if (lowTop > highTop) {
-        if (Upper) {
-            Put<true>(w, w.Upper.data(), 0, ~lowTop);
-            SiftDown<false>(w, 0, highTop);
-        } else {
-            Put<false>(w, w.Lower.data(), 0, highTop);
-            SiftDown<true>(w, 0, ~lowTop);
-        }
-    }
-}
-
-void UpdateHeaps(FilterWindow& w, int slot, std::int32_t v)
-{
-    const int pos = w.SlotPos[slot];
-    const std::int32_t key = HeapKey(v, slot);
-    if ((pos & FilterWindow::kUpperHeap) != 0)
-        UpdateHeap<true>(w, static_cast<unsigned>(pos & (FilterWindow::kUpperHeap - 1)), key);
-    else
-        UpdateHeap<false>(w, static_cast<unsigned>(pos), key);
-}
 
 // --- Window bookkeeping -------------------------------------------------------
 
@@ -244,7 +176,7 @@ void TrackKind(FilterWindow& w, int kind)
         return;
     w.Tracked = kind;
     switch (kind) {
-    case FilterMedian: BuildHeaps(w); break;
+    case FilterMedian: SortEntries(w); break;
     case FilterGeometric:
     case FilterHarmonic: {
         const MagnitudeTables& t = Tables();
@@ -281,7 +213,7 @@ inline void PushWindow(FilterWindow& w, std::int32_t v, const MagnitudeTables* t
         return;
     }
     if constexpr (Kind == FilterMedian) {
-        UpdateHeaps(w, slot, v);
+        ReplaceSorted(w, old, v);
     } else if constexpr (Kind == FilterGeometric || Kind == FilterHarmonic) {
         w.Positive += (v > 0) - (old > 0);
         w.Negative += (v < 0) - (old < 0);
@@ -302,12 +234,13 @@ std::int32_t MeanValue(const FilterWindow& w)
 
 std::int32_t MedianValue(const FilterWindow& w)
 {
-    const std::int32_t low = KeyValue(w.Lower[0]);
+    const int lower = LowerSize(w);
+    const std::int32_t low = w.Sorted[lower - 1];
     if ((w.Length & 1) != 0)
         return low;
     // Half the sum, halves to even: floor, plus one for an odd sum whose
     // floor is odd.
-    const std::int32_t sum = low + KeyValue(~w.Upper[0]);
+    const std::int32_t sum = low + w.Sorted[lower];
     const std::int32_t half = sum >> 1;
     return half + (sum & half & 1);
 }

@@ -9,8 +9,10 @@
 
 namespace t6 {
 
-PipelineState ReplayBlocks(const PipelineConfig& cfg, const std::uint8_t* data, std::size_t size,
-                           const ReplayOptions& options, const ReplaySampleFn& onSample)
+// Every step of a sample is taken in line (the library is one unit), so
+// that what stays the same from sample to sample is worked out once.
+[[gnu::flatten]] PipelineState ReplayBlocks(const PipelineConfig& cfg, const std::uint8_t* data, std::size_t size,
+    const ReplayOptions& options, const ReplaySampleFn& onSample)
 {
     PipelineState s;
     s.ResetHistory.fill(true);

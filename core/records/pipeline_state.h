@@ -46,18 +46,10 @@ struct FilterWindow {
     std::int32_t LastMagnitude = 1;
     double LogScale = 0.0;  // 2^-53 / L: LogSum times this is the mean logarithm
 
-    // Median: two 4-ary max-heaps of keys value x 256 + ring slot
-    // (distinct, in value order): Lower holds the lower (L+1)/2 entries,
-    // Upper the others with every bit of the key inverted, so that its top
-    // is the smallest. Places past a heap's size (up to the children of its
-    // last entry) hold the smallest int, so that a sift needs no size check.
-    // SlotPos is the heap place of each ring slot (kUpperHeap set for the
-    // upper heap).
-    static constexpr int kHeapPlaces = 4 * (kMaxFilterLength / 2) + 4;
-    static constexpr std::int16_t kUpperHeap = 128;
-    std::array<std::int32_t, kHeapPlaces> Lower{};
-    std::array<std::int32_t, kHeapPlaces> Upper{};
-    std::array<std::int16_t, kMaxFilterLength> SlotPos{};
+    // Median: the window's entries in ascending order (the first Length
+    // places, the others hold the largest int), kept up to date entry by
+    // entry.
+    std::array<std::int32_t, kMaxFilterLength> Sorted{};
 
     // Entry i (0 = newest) of the window; 0 for a window not yet sized.
     std::int32_t Entry(int i) const { return Length == 0 ? 0 : Ring[(Head + i) % Length]; }

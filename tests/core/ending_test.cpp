@@ -95,6 +95,11 @@ protected:
         f.write(R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,"logicalDpi":96}]})");
         f.close();
         env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + screen);
+        smallScreen = tmp.file("small-screen.json");
+        QFile small(smallScreen);
+        ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+        small.write(R"({"screens":[{"name":"s","x":0,"y":0,"width":800,"height":600,"logicalDpi":96}]})");
+        small.close();
 
         // The database as the installer creates it.
         QProcess init;
@@ -140,23 +145,17 @@ protected:
         return out.contains(line);
     }
 
-    void expectEndedInOrder(int expectedExitCode)
+    void expectEnded(int expectedExitCode)
     {
         ASSERT_TRUE(child.waitForFinished(kEndWithinMs)) << "the program did not end";
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), expectedExitCode) << child.readAllStandardError().toStdString();
+    }
 
-        // The settings of the run were written.
-        const QString file = tmp.path() + "/config/Kessmar/Tremora6.reg";
-        ASSERT_TRUE(QFile::exists(file));
-        t6::RegistryStore store(t6::ProgramKey, file);
-        EXPECT_FALSE(store.loadedDamaged());
-        t6::RegistryIni ini(store, t6::ProgramKey);
-        EXPECT_EQ(ini.ReadString("Settings", "stat_threshold", "<missing>"), "150");
-        EXPECT_TRUE(t6::RegistryIni(store, t6::WindowSettingsKey).SectionExists("StavolinXYSettings"));
-
-        // The lock is free and the file sound: this process opens, writes and
-        // reads it.
+    // The lock is free and the file sound: this process opens, writes and
+    // reads it.
+    void expectDatabaseUsable()
+    {
         t6::fb::Database db;
         t6::fb::ConnectionParams p;
         p.database = folders.databaseFile;
@@ -168,7 +167,23 @@ protected:
         EXPECT_EQ(db.queryValue("select count(*) from PATIENTEN").toInt(), written);
     }
 
+    void expectEndedInOrder(int expectedExitCode)
+    {
+        expectEnded(expectedExitCode);
+
+        // The settings of the run were written.
+        const QString file = tmp.path() + "/config/Kessmar/Tremora6.reg";
+        ASSERT_TRUE(QFile::exists(file));
+        t6::RegistryStore store(t6::ProgramKey, file);
+        EXPECT_FALSE(store.loadedDamaged());
+        t6::RegistryIni ini(store, t6::ProgramKey);
+        EXPECT_EQ(ini.ReadString("Settings", "stat_threshold", "<missing>"), "150");
+        EXPECT_TRUE(t6::RegistryIni(store, t6::WindowSettingsKey).SectionExists("StavolinXYSettings"));
+        expectDatabaseUsable();
+    }
+
     t6test::TempDir tmp;
+    QString smallScreen;
     QString runtimeDir;
     t6::DataFolders folders;
     QProcessEnvironment env;
@@ -193,6 +208,24 @@ TEST_F(EndingTest, SigtermWhileWaiting)
     ASSERT_TRUE(waitUntilDatabaseOpen());
     ::kill(pid_t(child.processId()), SIGTERM);
     expectEndedInOrder(0);
+}
+
+// A screen below 1024 x 768: the start stops at the message "Display-
+// Auflösung wird nicht unterstützt", shown before the message loop runs,
+// with the database already open. Nobody answers it; the signal must end
+// the program all the same, with the database closed. (The settings are
+// not read before that message, so there are none to write.)
+TEST_F(EndingTest, SigtermWhileStartMessageIsOpen)
+{
+    env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + smallScreen);
+    start(kProgram);
+    ASSERT_TRUE(waitUntilDatabaseOpen());
+    ASSERT_EQ(child.state(), QProcess::Running) << "the message did not wait";
+    ::kill(pid_t(child.processId()), SIGTERM);
+    // The start failed: the program ends with code 1, as after the message
+    // was answered.
+    expectEnded(1);
+    expectDatabaseUsable();
 }
 
 // The real program cannot be made to record from outside; this child is

@@ -2,6 +2,11 @@
 // and its recording twin logs what was drawn.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#include <QPainter>
+#include <QPolygon>
+
 #include "reports/canvas.h"
 
 using namespace t6;
@@ -90,6 +95,61 @@ TEST(Canvas, ClipRectangleLimitsDrawingUntilCleared)
     c.ClearClip();
     c.FillRect(QRect(20, 20, 5, 5));
     EXPECT_EQ(Inked(c.Image()), QRect(5, 5, 20, 20));
+}
+
+// One-pixel lines set their pixels themselves rather than through the
+// painter: the same pixels must come out as when the painter draws them,
+// for solid and dotted pens, colours not made of whole 8-bit parts, a clip,
+// an empty clip and lines that leave the picture. Each line's pixels are
+// taken from a black line on a white canvas of its own and drawn by a
+// painter onto the reference picture.
+TEST(Canvas, OnePixelLinesSetTheSamePixelsAsThePainter)
+{
+    ImageCanvas canvas(60, 40);
+    QImage reference(60, 40, QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::white);
+    QPainter painter(&reference);
+    std::uint32_t seed = 7;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % std::uint32_t(range));
+    };
+    const QColor colours[]
+        = { Qt::black, QColor(192, 192, 192), QColor::fromRgbF(0.3f, 0.61f, 0.07f), QColor::fromHsv(200, 180, 90) };
+    for (int phase = 0; phase < 4; ++phase) {
+        const QRect clip = phase == 1 ? QRect(10, 5, 30, 20) : QRect(10, 5, 0, 20);
+        if (phase == 1 || phase == 2) {
+            canvas.SetClipRect(clip);
+            painter.setClipRect(clip);
+        } else if (phase == 3) {
+            canvas.ClearClip();
+            painter.setClipping(false);
+        }
+        for (int i = 0; i < 60; ++i) {
+            const QColor colour = colours[next(4)];
+            const PenStyle style = next(3) == 0 ? PenStyle::Dot : PenStyle::Solid;
+            const QPoint from(next(80) - 10, next(60) - 10), to(next(80) - 10, next(60) - 10);
+            canvas.SetPen(colour, 1, style);
+            canvas.MoveTo(from.x(), from.y());
+            canvas.LineTo(to.x(), to.y());
+
+            ImageCanvas single(60, 40);
+            single.SetPen(Qt::black, 1, style);
+            single.MoveTo(from.x(), from.y());
+            single.LineTo(to.x(), to.y());
+            const QImage line = single.Image();
+            QPolygon pixels;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 60; ++x)
+                    if (!IsWhite(line, x, y))
+                        pixels << QPoint(x, y);
+            painter.setPen(QPen(colour, 0));
+            painter.drawPoints(pixels);
+        }
+    }
+    painter.end();
+    EXPECT_NE(Inked(canvas.Image()), QRect());
+    EXPECT_EQ(canvas.Image(), reference);
 }
 
 TEST(Canvas, PicturesStretchedAndWithWhiteTransparent)

@@ -140,8 +140,7 @@ protected:
     void AfterWrap() override;
     // Replays a slot onto the painter; `plot` gives the last pixel column
     // and row of the picture (empty: the window's plot).
-    void ReplayStream(
-        QPainter& painter, int slot, std::array<std::int32_t, 4>& counts, QSize plot = QSize());
+    void ReplayStream(QPainter& painter, int slot, std::array<std::int32_t, 4>& counts, QSize plot = QSize());
 
 private:
     void DrawCorners(QPainter& painter, const std::array<std::int32_t, 4>& counts);

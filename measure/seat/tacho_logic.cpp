@@ -47,8 +47,8 @@ void CountReversal(TachoCounter& c, const TachoFactors& f, double x, double y)
 // One axis: a change of direction always moves the turning point; it counts
 // only when the point lies more than the threshold from the turning point on
 // this axis.
-void Axis(TachoCounter& c, const TachoFactors& f, double x, double y, double v, double prev, int& dir,
-    const double& turn)
+void Axis(
+    TachoCounter& c, const TachoFactors& f, double x, double y, double v, double prev, int& dir, const double& turn)
 {
     const int now = v > prev ? 2 : 1;
     if (dir == now)

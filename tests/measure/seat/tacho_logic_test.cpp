@@ -110,8 +110,8 @@ TEST_F(TachoCount, ReversalRules)
         { "equal x after rise", { { 0.05, 0 }, { 0.3, 0 }, { 0.3, 0 } }, 1, 0.25, 0.3, 0, 1, 1 },
         // Both axes turn together: the x reversal moves the turning point, so
         // the y reversal in the same sample measures 0 and is not counted.
-        { "x and y together", { { 0.5, 0.5 }, { 0.2, 0.2 } }, 2, 0.70710678118654752 + 0.42426406871192851, 0.2, 0.2,
-            1, 1 },
+        { "x and y together", { { 0.5, 0.5 }, { 0.2, 0.2 } }, 2, 0.70710678118654752 + 0.42426406871192851, 0.2, 0.2, 1,
+            1 },
         // A turn within 0.1 of the turning point flips the direction and
         // moves the turning point without a count.
         { "small turn", { { 0.5, 0 }, { 0.45, 0 } }, 1, 0.5, 0.45, 0, 1, 1 },
@@ -158,7 +158,8 @@ TEST_F(TachoCount, MeanPulsePathDividesByPulseUnitsAboveOne)
     struct Case {
         double pulses, pulsePath, mean;
     };
-    for (const Case& k : std::vector<Case> { { 0, 0, 0 }, { 0.26, 0.5, 0.5 }, { 1.0, 0.8, 0.8 }, { 1.04, 2.08, 2.0 } }) {
+    for (const Case& k :
+        std::vector<Case> { { 0, 0, 0 }, { 0.26, 0.5, 0.5 }, { 1.0, 0.8, 0.8 }, { 1.04, 2.08, 2.0 } }) {
         TachoCounter c;
         c.TachoPulses = k.pulses;
         c.TachoPulsePath = k.pulsePath;

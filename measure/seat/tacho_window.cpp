@@ -100,8 +100,9 @@ TSitztachometerForm::TSitztachometerForm(const SeatServices& services, QWidget* 
     tacho.LMDLabel18 = ValueLabel(tacho.Values);
     grid->addWidget(tacho.LMDLabel13, 0, 0, 1, 2);
     const std::array<std::pair<QLabel*, QLabel*>, 6> rows { { { tacho.LMDLabel4, tacho.LMDLabel7 },
-        { tacho.LMDLabel5, tacho.LMDLabel8 }, { tacho.LMDLabel6, tacho.LMDLabel9 }, { tacho.LMDLabel10, tacho.LMDLabel15 },
-        { tacho.LMDLabel11, tacho.LMDLabel17 }, { tacho.LMDLabel12, tacho.LMDLabel18 } } };
+        { tacho.LMDLabel5, tacho.LMDLabel8 }, { tacho.LMDLabel6, tacho.LMDLabel9 },
+        { tacho.LMDLabel10, tacho.LMDLabel15 }, { tacho.LMDLabel11, tacho.LMDLabel17 },
+        { tacho.LMDLabel12, tacho.LMDLabel18 } } };
     for (int r = 0; r < 6; ++r) {
         grid->addWidget(rows[static_cast<std::size_t>(r)].first, r + 1, 0);
         grid->addWidget(rows[static_cast<std::size_t>(r)].second, r + 1, 1);
@@ -147,10 +148,10 @@ void TSitztachometerForm::FormResize()
     SeatXYWindow::FormResize();
     Ui::SeatWindowForm& u = ui();
     const int left = width() - 260;
-    const int h1 = std::max(u.LMDGroupBox1->sizeHint().height(), 160);
+    const int h1 = u.LMDGroupBox1->sizeHint().height();
     u.LMDGroupBox1->setGeometry(left, 85, 250, h1);
     const int top2 = 85 + h1 + 10;
-    const int h2 = std::max(u.LMDGroupBox2->sizeHint().height(), 420);
+    const int h2 = u.LMDGroupBox2->sizeHint().height();
     u.LMDGroupBox2->setGeometry(left, top2, 250, h2);
     u.Sensoren->move(left, top2 + h2 + 10);
 }
@@ -278,7 +279,8 @@ TachoPageInput TSitztachometerForm::PageInput()
     in.Picture = GenerateBackBufferForPrint(kTachoPictureSide, kTachoPictureSide);
     in.Distances = { tacho.LMDLabel7->text() + QStringLiteral(" m"), tacho.LMDLabel8->text() + QStringLiteral(" m"),
         tacho.LMDLabel9->text() + QStringLiteral(" km") };
-    in.Results = { tacho.LMDLabel15->text(), tacho.LMDLabel17->text() + QStringLiteral(" mm"), tacho.LMDLabel18->text() };
+    in.Results
+        = { tacho.LMDLabel15->text(), tacho.LMDLabel17->text() + QStringLiteral(" mm"), tacho.LMDLabel18->text() };
     if (st.CurrentPatient >= 1 && Services().Base.Data) {
         Dataset& p = Services().Base.Data->Patienten;
         if (p.active() && !p.isEmpty())

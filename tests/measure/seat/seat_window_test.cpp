@@ -8,9 +8,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QProcess>
 #include <QSpinBox>
 #include <QUrl>
 
@@ -706,7 +706,8 @@ TEST_F(SeatWindowTest, TachometerShowsTheCountOfTheStoredTrialAndPrintsIt)
     ASSERT_EQ(samples, 102);
     EXPECT_GT(replayed.TachoPulses, 1.0); // the sway turns often enough to divide by the pulses
     const TachoTexts want = FormatTachoFigures(ComputeTachoFigures(replayed, samples / 50));
-    EXPECT_EQ(TachoLabels(w), QStringList({ want.PerHour, want.Per8Hours, want.PerYear, want.Pulses, want.MeanPulsePath }));
+    EXPECT_EQ(
+        TachoLabels(w), QStringList({ want.PerHour, want.Per8Hours, want.PerYear, want.Pulses, want.MeanPulsePath }));
     EXPECT_EQ(w.tacho.LMDLabel18->text().toInt(), ReplayedPoints(154, trial));
     // The seat XY window's zoom setting is not the tachometer's.
     EXPECT_EQ(SeatZoom(st.ProgramSettings, 150), 4);
@@ -792,7 +793,7 @@ TEST_F(SeatWindowTest, TachometerScreenshots)
     ScriptedUnit& m = sendrix.addModule("SRXA0001");
     TSitztachometerForm& w = Make<TSitztachometerForm>();
     Open();
-    QueueSway(m, 0, 70, 1600, 1100);
+    QueueSway(m, 0, 70, 300, 200);
     Press();
     RunTicks();
     for (int i = 0; i < 20; ++i)

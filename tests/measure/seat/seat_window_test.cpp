@@ -809,3 +809,51 @@ TEST_F(SeatWindowTest, TachometerScreenshots)
     EXPECT_TRUE(QFile::copy(pdf, dir + QStringLiteral("/seat-tacho-page.pdf")));
     w.ui().GlassButton3->setEnabled(false);
 }
+
+// Continuous mode: every wrap restarts the three sums but keeps the previous
+// point and the turning point, so the count at the end is the stored laps'
+// count restarted at each wrap.
+TEST_F(SeatWindowTest, TachometerWrapRestartsTheSumsOnly)
+{
+    ScriptedUnit& m = sendrix.addModule("SRXA0001");
+    TSitztachometerForm& w = Make<TSitztachometerForm>();
+    Open();
+    w.ui().LMDRadioButton2->setChecked(true);
+    st.ProgramSettings.save_continous = true;
+    QueueSway(m, 0, 80);
+    Press();
+    for (int i = 0; i < 80; ++i) {
+        now += 50;
+        tick->Timer1Timer(&timers.Timer1);
+    }
+    Press();
+    ASSERT_EQ(st.DataStreams[0].size(), 80 * kSampleBlockSize);
+
+    TachoCounter want;
+    TrialReplaySettings rs;
+    rs.Pipeline = LivePipelineConfig(st);
+    const TachoFactors factors = TachoFactorsOf(st.ProgramSettings.SitzTachometerSettings);
+    int n = 0;
+    ReplayTrial(QByteArrayView(st.DataStreams[0].data()), rs, [&](const ReplayedSample& s) {
+        UpdateTachoDistance(want, factors, s.Value.X, s.Value.Y);
+        if (++n % 102 == 0) // laps of 34 blocks
+            WrapTachoDistance(want);
+    });
+    const TachoCounter& got = TachoState();
+    EXPECT_DOUBLE_EQ(got.TachoPath, want.TachoPath);
+    EXPECT_DOUBLE_EQ(got.TachoPulses, want.TachoPulses);
+    EXPECT_DOUBLE_EQ(got.TachoPulsePath, want.TachoPulsePath);
+    EXPECT_EQ(got.TachoDirX, want.TachoDirX);
+    EXPECT_DOUBLE_EQ(got.TachoTurnX, want.TachoTurnX);
+    // With a reset at each wrap instead, the last lap would differ.
+    TachoCounter reset;
+    n = 0;
+    ReplayTrial(QByteArrayView(st.DataStreams[0].data()), rs, [&](const ReplayedSample& s) {
+        if (n++ == 204)
+            ResetTachoDistance(reset);
+        if (n > 204)
+            UpdateTachoDistance(reset, factors, s.Value.X, s.Value.Y);
+    });
+    EXPECT_NE(got.TachoPath, reset.TachoPath);
+    w.ui().GlassButton3->setEnabled(false);
+}

@@ -440,10 +440,12 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
         form6->setTag(0);
         form6->exec();
     };
+    t->seatServices.PracticeFields = [form4 = t->Form4.get()] { return form4->FooterTexts(); };
     t->SeatWindows.push_back(std::make_unique<TStuhlXYForm>(t->seatServices));
     t->SeatWindows.push_back(std::make_unique<TStuhlSeitlichForm>(t->seatServices));
     t->SeatWindows.push_back(std::make_unique<TStuhlKreiseForm>(t->seatServices));
     t->SeatWindows.push_back(std::make_unique<TDovraXYForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TSitztachometerForm>(t->seatServices));
     for (const auto& w : t->SeatWindows) {
         devices.windows().Register(w->Member().Type, w.get());
         t->actionWindows.push_back(std::make_unique<SeatActionWindow>(*w));

@@ -27,6 +27,7 @@
 #include "measure/platform/tform11.h"
 #include "measure/platform/tssmform.h"
 #include "measure/seat/seat_window.h"
+#include "measure/seat/tacho_window.h"
 #include "platform/i18n/language_pack.h"
 #include "platform/media/sound_player.h"
 

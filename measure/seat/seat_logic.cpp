@@ -104,6 +104,8 @@ std::int32_t& SeatDuration(TSettings& s, std::int32_t type)
         return s.SitzSeitlichSettings.messdauer;
     case 153:
         return s.SitzKreiseSettings.messdauer;
+    case 154:
+        return s.SitzTachometerSettings.messdauer;
     default:
         return s.SitzXYSettings.messdauer;
     }

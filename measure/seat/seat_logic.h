@@ -50,6 +50,7 @@ struct SeatWindowMember {
     int TemplatePicture = 36;
     TemplateArea Template = TemplateArea::Square;
     const char* SensorLocation = "SITZSYSTEM"; // items of the sensor dialog's location lists
+    bool ZoomSetting = true; // its settings record has a zoom level (the tachometer's has none)
 };
 
 // The member of a window type (120, 150, 152, 153); nullptr for others.

@@ -135,8 +135,8 @@ void SeatWindow::FormShow()
     ui_->GlassButton2->setEnabled(n > 0 && durationValid_);
     st.ActiveChannels = n >= 1 ? 1 : 0;
     // 5. Zoom.
-    const int zoom = ClampZoom(SeatZoom(st.ProgramSettings, member_.Type));
-    {
+    if (member_.ZoomSetting) {
+        const int zoom = ClampZoom(SeatZoom(st.ProgramSettings, member_.Type));
         const QSignalBlocker block(ui_->LMDExtSpinEdit1);
         ui_->LMDExtSpinEdit1->setValue(zoom);
     }
@@ -158,6 +158,7 @@ void SeatWindow::FormShow()
     }
     FormResize();
     LMDExtSpinEdit1Change();
+    AfterShow();
 }
 
 void SeatWindow::reject()
@@ -303,7 +304,8 @@ bool SeatWindow::LMDEdit1Exit()
 void SeatWindow::LMDExtSpinEdit1Change()
 {
     const int zoom = ZoomValue();
-    SeatZoom(St().ProgramSettings, member_.Type) = zoom;
+    if (member_.ZoomSetting)
+        SeatZoom(St().ProgramSettings, member_.Type) = zoom;
     if (member_.ScaleLabel)
         ui_->LMDLabel15->setText(QLocale().toString(SeatScaleValue(member_, zoom), 'f', 2) + QStringLiteral(" g"));
     PaintBox1Paint();
@@ -361,6 +363,7 @@ void SeatWindow::SetInputsEnabled(bool enabled)
 void SeatWindow::Start()
 {
     AcquisitionState& st = St();
+    BeforeStart();
     st.SampleCounter = 0;
     st.LastPacketTick = TickCount();
     Debounce();
@@ -412,6 +415,7 @@ void SeatWindow::Stop()
     SetInputsEnabled(true);
     ui_->LMDCheckBox1->setEnabled(st.DataStreams[1].size() > 0);
     st.AutostartArmed = false;
+    AfterStop();
     if (member_.Countdown && st.CoordinationRunning && isVisible())
         close();
 }
@@ -441,17 +445,24 @@ void SeatWindow::TimerProc(QObject*)
             st.SampleCounter = 0;
         }
     }
-    if (DisplayLatchStep(st.DisplayLatch, st.SampleCounter, rate, false)) {
-        ui_->VistaProBar1->setValue(std::clamp(TrialProgressPercent(st.SampleCounter, duration, rate), 0, 100));
-        ui_->LMDLabel16->setText(QString::number(rate > 0 ? st.SampleCounter / rate : 0));
-        const TStat& stat = st.pipeline.Stats[static_cast<std::size_t>(SelectedSensor(st.ActiveChannels) & 3)];
-        ShowScore(stat.Punkte.Punkte);
-        const QLocale locale;
-        ui_->LMDLabel7->setText(locale.toString(stat.Frequenz, 'f', 1));
-        ui_->LMDLabel8->setText(locale.toString(stat.Amplitude, 'f', 1));
-        ui_->LMDLabel9->setText(locale.toString(stat.Koordinationsfaktor, 'f', 1));
-        WindowDisplay();
-    }
+    if (DisplayLatchStep(st.DisplayLatch, st.SampleCounter, rate, false))
+        TrialDisplay();
+}
+
+void SeatWindow::TrialDisplay()
+{
+    AcquisitionState& st = St();
+    const int rate = st.SampleRateHz[0];
+    const std::int32_t duration = SeatDuration(st.ProgramSettings, member_.Type);
+    ui_->VistaProBar1->setValue(std::clamp(TrialProgressPercent(st.SampleCounter, duration, rate), 0, 100));
+    ui_->LMDLabel16->setText(QString::number(rate > 0 ? st.SampleCounter / rate : 0));
+    const TStat& stat = st.pipeline.Stats[static_cast<std::size_t>(SelectedSensor(st.ActiveChannels) & 3)];
+    ShowScore(stat.Punkte.Punkte);
+    const QLocale locale;
+    ui_->LMDLabel7->setText(locale.toString(stat.Frequenz, 'f', 1));
+    ui_->LMDLabel8->setText(locale.toString(stat.Amplitude, 'f', 1));
+    ui_->LMDLabel9->setText(locale.toString(stat.Koordinationsfaktor, 'f', 1));
+    WindowDisplay();
 }
 
 void SeatWindow::Timer2Proc(QObject*)
@@ -628,11 +639,11 @@ SeatXYWindow::SeatXYWindow(const SeatWindowMember& member, const SeatServices& s
 {
 }
 
-QPoint SeatXYWindow::PointOf(int x, int y, int zoom) const
+QPoint SeatXYWindow::PointOf(int x, int y, int zoom, QSize size) const
 {
     const SeatPlotWidget* plot = const_cast<SeatXYWindow*>(this)->ui().PaintBox1;
-    const int w = plot->LastX();
-    const int h = plot->LastY();
+    const int w = size.isEmpty() ? plot->LastX() : size.width();
+    const int h = size.isEmpty() ? plot->LastY() : size.height();
     const QPoint o = SeatOffsets(x, y, w, h, SeatScaleDivisor(Member(), zoom));
     return { o.x() + w / 2, o.y() + h / 2 };
 }
@@ -729,7 +740,7 @@ void SeatXYWindow::WindowDisplay()
     ui().PaintBox1->update();
 }
 
-void SeatXYWindow::ReplayStream(QPainter& p, int slot, std::array<std::int32_t, 4>& counts)
+void SeatXYWindow::ReplayStream(QPainter& p, int slot, std::array<std::int32_t, 4>& counts, QSize plotSize)
 {
     AcquisitionState& st = St();
     const bool idle = !Recording();
@@ -751,7 +762,7 @@ void SeatXYWindow::ReplayStream(QPainter& p, int slot, std::array<std::int32_t, 
     const TrialReplay r = ReplayTrial(
         QByteArrayView(st.DataStreams[static_cast<std::size_t>(slot)].data()), rs, [&](const ReplayedSample& s) {
             if (draw) {
-                const QPoint pt = PointOf(s.Value.X, s.Value.Y, zoom);
+                const QPoint pt = PointOf(s.Value.X, s.Value.Y, zoom, plotSize);
                 if (s.NewLine) {
                     pen = pt;
                     counter = 0;

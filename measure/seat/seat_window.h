@@ -31,6 +31,8 @@ struct SeatServices {
     // TForm6 with Tag 0 for the open kind; sets SelectedMeasurement (0 or
     // less: nothing chosen).
     std::function<void()> PickMeasurement;
+    // The practice-details fields for the practice footer of a printed page.
+    std::function<std::array<QString, 11>()> PracticeFields;
 };
 
 class SeatWindow : public QDialog, public MeasurementWindowLink {
@@ -51,7 +53,7 @@ public:
 
     // Handlers (names as designed).
     void FormShow();
-    void FormResize();
+    virtual void FormResize();
     bool FormCloseQuery();
     void FormClose();
     void LMDButton1Click(); // Start / Stop
@@ -91,9 +93,19 @@ protected:
     virtual void WindowDisplay() { }
     // Continuous-mode wrap, after the repaint (XY: pen to the current sample).
     virtual void AfterWrap() { }
+    // The once-per-second display of the trial's figures (the skeleton:
+    // progress, seconds, score, frequency, amplitude, coordination factor).
+    virtual void TrialDisplay();
+    // Additions of a window to Show (at its end), Start (before the
+    // debounce) and Stop (before the coordination close).
+    virtual void AfterShow() { }
+    virtual void BeforeStart() { }
+    virtual void AfterStop() { }
 
     AcquisitionState& St() { return *services_.Base.State; }
-    int ZoomValue() const;
+    // The zoom level of drawing and trial header (the zoom spin edit).
+    virtual int ZoomValue() const;
+    void ShowScore(int score);
     const SeatServices& Services() const { return services_; }
 
 private:
@@ -101,7 +113,6 @@ private:
     void Stop();
     void Debounce();
     void SetInputsEnabled(bool enabled);
-    void ShowScore(int score);
     void Retranslate();
     void PlaceScore();
 
@@ -127,11 +138,13 @@ public:
 protected:
     void WindowDisplay() override;
     void AfterWrap() override;
+    // Replays a slot onto the painter; `plot` gives the last pixel column
+    // and row of the picture (empty: the window's plot).
+    void ReplayStream(QPainter& painter, int slot, std::array<std::int32_t, 4>& counts, QSize plot = QSize());
 
 private:
-    void ReplayStream(QPainter& painter, int slot, std::array<std::int32_t, 4>& counts);
     void DrawCorners(QPainter& painter, const std::array<std::int32_t, 4>& counts);
-    QPoint PointOf(int x, int y, int zoom) const;
+    QPoint PointOf(int x, int y, int zoom, QSize plot = QSize()) const;
 
     QPoint pen_; // pen position of the plot's canvas
 };

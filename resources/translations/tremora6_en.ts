@@ -2109,6 +2109,46 @@ The files before it were written (%2).</translation>
 <context>
     <name>Report</name>
     <message>
+        <source>VELTRIX Sitztachometer</source>
+        <translation>VELTRIX seat tachometer</translation>
+    </message>
+    <message>
+        <source>Ihr Ergebnis:</source>
+        <translation>Your result:</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Zurückgelegter Weg</source>
+        <translation>Distance travelled</translation>
+    </message>
+    <message>
+        <source>- pro Std.:</source>
+        <translation>- per hour:</translation>
+    </message>
+    <message>
+        <source>- pro 8 Std.:</source>
+        <translation>- per 8 hours:</translation>
+    </message>
+    <message>
+        <source>- pro Jahr:</source>
+        <translation>- per year:</translation>
+    </message>
+    <message>
+        <source>Steuerimpulse pro Std.:</source>
+        <translation>Control pulses per hour:</translation>
+    </message>
+    <message>
+        <source>Durchschnittl. Impulsweg:</source>
+        <translation>Mean pulse path:</translation>
+    </message>
+    <message>
+        <source>Konzentrationsfaktor (max. 1000):</source>
+        <translation>Concentration factor (max. 1000):</translation>
+    </message>
+    <message>
         <source>links</source>
         <translation>left</translation>
     </message>
@@ -2714,6 +2754,58 @@ all measurement data of the chosen patients</translation>
 </context>
 <context>
     <name>SeatWindow</name>
+    <message>
+        <source>Sitztachometer</source>
+        <translation>Seat tachometer</translation>
+    </message>
+    <message>
+        <source>Auswertung von:</source>
+        <translation>Evaluation of:</translation>
+    </message>
+    <message>
+        <source>Konzentration</source>
+        <translation>Concentration</translation>
+    </message>
+    <message>
+        <source>Bewegungsgewinn</source>
+        <translation>Movement gain</translation>
+    </message>
+    <message>
+        <source>Zurückgelegter Weg</source>
+        <translation>Distance travelled</translation>
+    </message>
+    <message>
+        <source>- pro Std. [m]:</source>
+        <translation>- per hour [m]:</translation>
+    </message>
+    <message>
+        <source>- pro 8 Std. [m]:</source>
+        <translation>- per 8 hours [m]:</translation>
+    </message>
+    <message>
+        <source>- pro Jahr [km]:</source>
+        <translation>- per year [km]:</translation>
+    </message>
+    <message>
+        <source>Steuerimpulse pro Std.:</source>
+        <translation>Control pulses per hour:</translation>
+    </message>
+    <message>
+        <source>Ø Impulsweg [mm]:</source>
+        <translation>Mean pulse path [mm]:</translation>
+    </message>
+    <message>
+        <source>Konzentrationsfaktor:</source>
+        <translation>Concentration factor:</translation>
+    </message>
+    <message>
+        <source>[max. 1000]</source>
+        <translation>[max. 1000]</translation>
+    </message>
+    <message>
+        <source>Drucken</source>
+        <translation>Print</translation>
+    </message>
     <message>
         <source>Sitzsystem XY</source>
         <translation>Seat system XY</translation>

@@ -8,9 +8,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QUrl>
 
 #include <cmath>
 #include <memory>
@@ -25,6 +27,8 @@
 #include "measure/platform/trial_replay.h"
 #include "measure/seat/seat_plot.h"
 #include "measure/seat/seat_window.h"
+#include "measure/seat/tacho_window.h"
+#include "platform/common/numbers.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/sample_blocks.h"
 #include "platform/devices/scripted_devices.h"
@@ -32,6 +36,7 @@
 #include "platform/firebird/script.h"
 #include "platform/media/picture_list.h"
 #include "platform/registry/registry_store.h"
+#include "platform/shell/shell.h"
 #include "test_database.h"
 #include "test_support.h"
 #include "ui_seat_window.h"
@@ -73,6 +78,7 @@ protected:
             SeatDuration(s, type) = 2;
             SeatZoom(s, type) = 4;
         }
+        s.SitzTachometerSettings = { 2, 4.4, 1.0, 0.26 };
         st.SampleRateHz[0] = 50;
         st.CurrentPatient = 5;
         st.Labels.RatingTexts = { "sehr gut", "gut", "befriedigend", "ausreichend", "mangelhaft", "ungenügend" };
@@ -639,4 +645,215 @@ TEST_F(SeatWindowTest, DataTimeoutStopsTheTrialAndClosingAsksToSave)
     EXPECT_EQ(messages.messages[1].text, QStringLiteral("Messung speichern?"));
     EXPECT_EQ(st.DataStreams[0].size(), 0);
     EXPECT_EQ(dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt(), 0);
+}
+
+// --- Seat tachometer ---------------------------------------------------------------------
+
+namespace {
+
+// The texts of the tachometer's five figure labels.
+QStringList TachoLabels(TSitztachometerForm& w)
+{
+    return { w.tacho.LMDLabel7->text(), w.tacho.LMDLabel8->text(), w.tacho.LMDLabel9->text(),
+        w.tacho.LMDLabel15->text(), w.tacho.LMDLabel17->text() };
+}
+
+QString PdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+// A trial through the simulator, saved and read back: the window's figures
+// are the count of the stored trial's smoothed samples over its whole
+// seconds, the score is the statistics' score at zoom 9, a repaint changes
+// nothing, and "Drucken" prints what the labels show.
+TEST_F(SeatWindowTest, TachometerShowsTheCountOfTheStoredTrialAndPrintsIt)
+{
+    SetNumberLocale(QLocale::c());
+    ScriptedUnit& m = sendrix.addModule("SRXA0001");
+    TSitztachometerForm& w = Make<TSitztachometerForm>();
+    Open();
+    EXPECT_EQ(st.MeasurementType, 154);
+    EXPECT_TRUE(w.tacho.LMDRadioButton3->isChecked());
+    EXPECT_EQ(TachoLabels(w), QStringList({ "0", "0", "0", "0", "0" }));
+    EXPECT_EQ(w.tacho.LMDLabel18->text(), "1000");
+    EXPECT_FALSE(w.tacho.rkGlassButton1->isEnabled());
+
+    const int counter = RecordAndSave(m, 0);
+    EXPECT_TRUE(w.tacho.rkGlassButton1->isEnabled());
+    const StoredMeasurement row = Row(counter);
+    ASSERT_EQ(row.Typ, 154);
+    ASSERT_EQ(row.TrialCount(), 1);
+    const StoredTrial& trial = row.Trials[0];
+    ASSERT_TRUE(trial.Header);
+    EXPECT_EQ(trial.Header->Zoom, kTachoZoomConcentration);
+
+    TachoCounter replayed;
+    TrialReplaySettings rs;
+    rs.Pipeline = TrialPipelineConfig(*trial.Header, LivePipelineConfig(st));
+    rs.ChannelMask = trial.Header->SensorMask;
+    const TachoFactors factors = TachoFactorsOf(st.ProgramSettings.SitzTachometerSettings);
+    int samples = 0;
+    ReplayTrial(QByteArrayView(trial.Blocks), rs, [&](const ReplayedSample& s) {
+        UpdateTachoDistance(replayed, factors, s.Value.X, s.Value.Y);
+        ++samples;
+    });
+    ASSERT_EQ(samples, 102);
+    EXPECT_GT(replayed.TachoPulses, 1.0); // the sway turns often enough to divide by the pulses
+    const TachoTexts want = FormatTachoFigures(ComputeTachoFigures(replayed, samples / 50));
+    EXPECT_EQ(
+        TachoLabels(w), QStringList({ want.PerHour, want.Per8Hours, want.PerYear, want.Pulses, want.MeanPulsePath }));
+    EXPECT_EQ(w.tacho.LMDLabel18->text().toInt(), ReplayedPoints(154, trial));
+    // The seat XY window's zoom setting is not the tachometer's.
+    EXPECT_EQ(SeatZoom(st.ProgramSettings, 150), 4);
+
+    // A repaint replays the trace but not the count.
+    const TachoCounter before = TachoState();
+    w.resize(900, 760);
+    w.PaintBox1Paint();
+    EXPECT_EQ(TachoState().TachoPath, before.TachoPath);
+    EXPECT_EQ(TachoState().TachoPulses, before.TachoPulses);
+
+    // "Drucken": the page with the labels' texts and the patient.
+    std::vector<QString> opened;
+    const DocumentOpener previous = SetDocumentOpener([&opened](const QUrl& url) {
+        opened.push_back(url.toLocalFile());
+        return true;
+    });
+    st.TempDir = tmp.path() + "/Kessmar/";
+    dm.Patienten.setSql(QStringLiteral("Select * from Patienten where Counter = 5"));
+    dm.Patienten.open();
+    const TachoPageInput page = w.PageInput();
+    EXPECT_EQ(page.Picture.size(), QSize(598, 598));
+    EXPECT_EQ(w.Print.PictureOffsetX, 0);
+    const QString pdf = w.rkGlassButton1Click();
+    SetDocumentOpener(previous);
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(opened, std::vector<QString> { pdf });
+    EXPECT_TRUE(pdf.startsWith(st.TempDir + "~tmp"));
+    const QString text = PdfText(pdf);
+    for (const QString& v : { want.PerHour + " m", want.Per8Hours + " m", want.PerYear + " km", want.Pulses,
+             want.MeanPulsePath + " mm", QStringLiteral("Erika Muster") })
+        EXPECT_TRUE(text.contains(v)) << v.toStdString();
+
+    // "Bewegungsgewinn" records at zoom level 1.
+    w.tacho.LMDRadioButton4->setChecked(true);
+    QueueSway(m, 0, 40);
+    Press();
+    EXPECT_FALSE(w.tacho.rkGlassButton1->isEnabled());
+    RunTicks();
+    EXPECT_EQ(st.RangeIndex[0], kTachoZoomMovement);
+    EXPECT_EQ(DecodeTrialHeader(st.HeaderStreams[0].data())->Zoom, kTachoZoomMovement);
+    SetNumberLocale(QLocale::system());
+}
+
+// A trial stopped before its first whole second is never displayed; its
+// figures show and print as 0.0, not as the previous trial's figures and not
+// as infinite rates.
+TEST_F(SeatWindowTest, TachometerTrialShorterThanOneSecondShowsZero)
+{
+    SetNumberLocale(QLocale::c());
+    ScriptedUnit& m = sendrix.addModule("SRXA0001");
+    TSitztachometerForm& w = Make<TSitztachometerForm>();
+    Open();
+    RecordAndSave(m, 0);
+    EXPECT_NE(w.tacho.LMDLabel7->text(), "0.0");
+
+    QueueSway(m, 0, 10);
+    Press();
+    for (int i = 0; i < 5; ++i) {
+        now += 50;
+        tick->Timer1Timer(&timers.Timer1);
+    }
+    Press();
+    EXPECT_EQ(st.DataStreams[0].size(), 5 * kSampleBlockSize);
+    EXPECT_GT(TachoState().TachoPath, 0);
+    EXPECT_EQ(TachoLabels(w).mid(0, 4), QStringList({ "0.0", "0.0", "0.0", "0" }));
+    const TachoPageInput page = w.PageInput();
+    EXPECT_EQ(page.Distances, (std::array<QString, 3> { "0.0 m", "0.0 m", "0.0 km" }));
+    EXPECT_EQ(page.Results[0], "0");
+    SetNumberLocale(QLocale::system());
+}
+
+// Under xvfb-run with T6_SCREENSHOT_DIR=<folder>: the tachometer window after
+// a trial and its printed page (as PDF, for pdftoppm), for the README.
+TEST_F(SeatWindowTest, TachometerScreenshots)
+{
+    const QString dir = qEnvironmentVariable("T6_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "T6_SCREENSHOT_DIR not set";
+    QString error;
+    ASSERT_TRUE(pictures.load(QStringLiteral(T6_BINARY_DIR "/bin/Tremora.pnl"), &error)) << error.toStdString();
+    st.ProgramSettings.SitzTachometerSettings.messdauer = 4;
+    ScriptedUnit& m = sendrix.addModule("SRXA0001");
+    TSitztachometerForm& w = Make<TSitztachometerForm>();
+    Open();
+    QueueSway(m, 0, 70, 300, 200);
+    Press();
+    RunTicks();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(dir + QStringLiteral("/seat-tacho-window.png")));
+    st.TempDir = tmp.path() + "/Kessmar/";
+    dm.Patienten.setSql(QStringLiteral("Select * from Patienten where Counter = 5"));
+    dm.Patienten.open();
+    const DocumentOpener previous = SetDocumentOpener([](const QUrl&) { return true; });
+    const QString pdf = w.rkGlassButton1Click();
+    SetDocumentOpener(previous);
+    QFile::remove(dir + QStringLiteral("/seat-tacho-page.pdf"));
+    EXPECT_TRUE(QFile::copy(pdf, dir + QStringLiteral("/seat-tacho-page.pdf")));
+    w.ui().GlassButton3->setEnabled(false);
+}
+
+// Continuous mode: every wrap restarts the three sums but keeps the previous
+// point and the turning point, so the count at the end is the stored laps'
+// count restarted at each wrap.
+TEST_F(SeatWindowTest, TachometerWrapRestartsTheSumsOnly)
+{
+    ScriptedUnit& m = sendrix.addModule("SRXA0001");
+    TSitztachometerForm& w = Make<TSitztachometerForm>();
+    Open();
+    w.ui().LMDRadioButton2->setChecked(true);
+    st.ProgramSettings.save_continous = true;
+    QueueSway(m, 0, 80);
+    Press();
+    for (int i = 0; i < 80; ++i) {
+        now += 50;
+        tick->Timer1Timer(&timers.Timer1);
+    }
+    Press();
+    ASSERT_EQ(st.DataStreams[0].size(), 80 * kSampleBlockSize);
+
+    TachoCounter want;
+    TrialReplaySettings rs;
+    rs.Pipeline = LivePipelineConfig(st);
+    const TachoFactors factors = TachoFactorsOf(st.ProgramSettings.SitzTachometerSettings);
+    int n = 0;
+    ReplayTrial(QByteArrayView(st.DataStreams[0].data()), rs, [&](const ReplayedSample& s) {
+        UpdateTachoDistance(want, factors, s.Value.X, s.Value.Y);
+        if (++n % 102 == 0) // laps of 34 blocks
+            WrapTachoDistance(want);
+    });
+    const TachoCounter& got = TachoState();
+    EXPECT_DOUBLE_EQ(got.TachoPath, want.TachoPath);
+    EXPECT_DOUBLE_EQ(got.TachoPulses, want.TachoPulses);
+    EXPECT_DOUBLE_EQ(got.TachoPulsePath, want.TachoPulsePath);
+    EXPECT_EQ(got.TachoDirX, want.TachoDirX);
+    EXPECT_DOUBLE_EQ(got.TachoTurnX, want.TachoTurnX);
+    // With a reset at each wrap instead, the last lap would differ.
+    TachoCounter reset;
+    n = 0;
+    ReplayTrial(QByteArrayView(st.DataStreams[0].data()), rs, [&](const ReplayedSample& s) {
+        if (n++ == 204)
+            ResetTachoDistance(reset);
+        if (n > 204)
+            UpdateTachoDistance(reset, factors, s.Value.X, s.Value.Y);
+    });
+    EXPECT_NE(got.TachoPath, reset.TachoPath);
+    w.ui().GlassButton3->setEnabled(false);
 }

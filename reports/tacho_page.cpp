@@ -1,0 +1,79 @@
+#include "reports/tacho_page.h"
+
+#include <QStringList>
+
+#include "platform/common/numbers.h"
+#include "platform/i18n/string_table.h"
+#include "reports/report_frame.h"
+
+namespace t6 {
+
+namespace {
+
+QString Lines(const std::array<QString, 3>& lines)
+{
+    return QStringList { lines[0], lines[1], lines[2] }.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString TachoTopLine(const TachoPageInput& input)
+{
+    const QString date = FormatDate(input.Today);
+    const QString title = Str("Sitztachometer");
+    if (!input.Patient)
+        return QStringLiteral("%1 | %2").arg(date, title);
+    const TachoPagePatient& p = *input.Patient;
+    return QStringLiteral("%1 | %2 | %3 %4 | %5").arg(date, title, p.Vorname, p.Name, p.Nummer);
+}
+
+ReportPage TachoPage(const TachoPageInput& input)
+{
+    ReportPage page;
+    // Header panel: always the built-in picture, never the customer lines.
+    if (!input.BuiltinHeader.isNull())
+        page.PagePicture(QRectF(0, 0, 445, 92), input.BuiltinHeader);
+    // The top line runs over the width of the body (the page has no
+    // page-number label beside it).
+    page.Label(0, 95, page::kBodyWidth, 13, TachoTopLine(input), 10);
+    page.Fill(0, 126, 381, 109, kBandGrey);
+    page.Label(8, 186, 359, 23, ReportText(QT_TRANSLATE_NOOP("Report", "VELTRIX Sitztachometer")), 18);
+    page.Label(8, 213, 359, 23, ReportText(QT_TRANSLATE_NOOP("Report", "Ihr Ergebnis:")), 12);
+    if (!input.Picture.isNull())
+        page.Picture(16, 248, kTachoPictureSide, kTachoPictureSide, input.Picture);
+    page.Label(16, 462, 81, 23, ReportText(QT_TRANSLATE_NOOP("Report", "Name:")), 10);
+    const QString name
+        = input.Patient ? QStringLiteral("%1 %2").arg(input.Patient->Vorname, input.Patient->Name) : QString();
+    page.Label(135, 462, 194, 23, name, 15);
+    page.Fill(0, 485, 381, 1, QColor(128, 128, 128));
+    page.Label(16, 490, 105, 23, ReportText(QT_TRANSLATE_NOOP("Report", "Zurückgelegter Weg")), 10);
+    page.Text(144, 490, 57, 46,
+        Lines({ ReportText(QT_TRANSLATE_NOOP("Report", "- pro Std.:")),
+            ReportText(QT_TRANSLATE_NOOP("Report", "- pro 8 Std.:")),
+            ReportText(QT_TRANSLATE_NOOP("Report", "- pro Jahr:")) }),
+        10, 14);
+    page.Text(207, 490, 57, 46, Lines(input.Distances), 10, 14);
+    page.Fill(0, 538, 381, 1, QColor(128, 128, 128));
+    page.Text(16, 545, 169, 46,
+        Lines({ ReportText(QT_TRANSLATE_NOOP("Report", "Steuerimpulse pro Std.:")),
+            ReportText(QT_TRANSLATE_NOOP("Report", "Durchschnittl. Impulsweg:")),
+            ReportText(QT_TRANSLATE_NOOP("Report", "Konzentrationsfaktor (max. 1000):")) }),
+        10, 14);
+    page.Text(207, 545, 57, 46, Lines(input.Results), 10, 14);
+    // Practice footer: rule and two lines, no pictures, no page number.
+    page.Fill(0, 590, 381, 1, kFooterGrey);
+    const std::array<QString, 2> footer = PracticeFooterLines(input.Practice);
+    page.Label(0, 600, 355, 13, footer[0], 8);
+    page.Label(0, 612, 145, 23, footer[1], 8);
+    return page;
+}
+
+ReportDocument TachoDocument(const TachoPageInput& input)
+{
+    ReportDocument doc;
+    doc.settings = PatientReportSettings();
+    doc.pages.push_back(TachoPage(input));
+    return doc;
+}
+
+} // namespace t6

@@ -536,6 +536,9 @@ TEST_F(SeatWindowTest, Screenshots)
     sampleNo = 0;
     Make<TStuhlSeitlichForm>();
     shoot("seat-lateral-window.png", 1100, 250);
+    sampleNo = 0;
+    Make<TStuhlXtYtForm>();
+    shoot("seat-xtyt-window.png", 1400, 900);
 }
 
 // Autostart: nothing is stored while the sway stays inside the autostart

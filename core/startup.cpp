@@ -445,6 +445,8 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     t->SeatWindows.push_back(std::make_unique<TStuhlSeitlichForm>(t->seatServices));
     t->SeatWindows.push_back(std::make_unique<TStuhlKreiseForm>(t->seatServices));
     t->SeatWindows.push_back(std::make_unique<TDovraXYForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TStuhlXtYtForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TDovraXtYtForm>(t->seatServices));
     t->SeatWindows.push_back(std::make_unique<TSitztachometerForm>(t->seatServices));
     for (const auto& w : t->SeatWindows) {
         devices.windows().Register(w->Member().Type, w.get());

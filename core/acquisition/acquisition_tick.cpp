@@ -39,11 +39,11 @@ int LiveStreamSlot(const AcquisitionState& st, int channel)
         return 0;
     if (channel < 0 || channel > 3)
         return -1;
-    // Live plots occupy slots 0..3 (the two-plot window's 0..1); a slot
+    // Live plots occupy slots 0..3 (the two-plot windows' 0..1); a slot
     // beyond the window's plots would fill a stream no plot shows or
     // overwrite a loaded comparison, so such a block is not recorded.
     const int slot = st.SensorConfig[static_cast<std::size_t>(channel)].Slot;
-    const int plots = t == TypeStavolin2fach ? 2 : 4;
+    const int plots = t == TypeStavolin2fach || t == TypeDovrana2fach ? 2 : 4;
     return slot < plots ? slot : -1;
 }
 

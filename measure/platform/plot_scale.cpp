@@ -22,7 +22,12 @@ int ZoomClassForLevel(int zoomLevel)
 
 double PlotScaleG(int zoomLevel, PlotView view)
 {
-    const double s = TargetScaleFromValue(ZoomScalePlatform[static_cast<std::size_t>(ClampZoom(zoomLevel))]);
+    return PlotScaleG(ZoomScalePlatform, zoomLevel, view);
+}
+
+double PlotScaleG(const std::array<double, 11>& table, int zoomLevel, PlotView view)
+{
+    const double s = TargetScaleFromValue(table[static_cast<std::size_t>(ClampZoom(zoomLevel))]);
     return view == PlotView::Strips ? s * 2 : s;
 }
 

@@ -25,6 +25,8 @@ int ZoomClassForLevel(int zoomLevel);
 // twice that, v being the platform zoom table's value for the level.
 enum class PlotView { Target, Strips };
 double PlotScaleG(int zoomLevel, PlotView view);
+// The same with another zoom table (indexed by level, entry 0 unused).
+double PlotScaleG(const std::array<double, 11>& table, int zoomLevel, PlotView view);
 // The same from any scale value v in g (the seat and board tables).
 inline double TargetScaleFromValue(double v) { return v / 3 * 4; }
 

@@ -261,7 +261,8 @@ TrialReplay PlotCanvas::Redraw(const PlotFrame& frame, const PlotReplay& replay,
     geometry_.W = W();
     geometry_.H = H();
     geometry_.View = frame.View;
-    geometry_.ScaleG = PlotScaleG(frame.ZoomLevel, frame.View);
+    geometry_.ScaleG = frame.ZoomTable ? PlotScaleG(*frame.ZoomTable, frame.ZoomLevel, frame.View)
+                                        : PlotScaleG(frame.ZoomLevel, frame.View);
     geometry_.Bezier = frame.Bezier;
     geometry_.DurationSec = std::max(frame.DurationSec, 1);
     geometry_.RateHz = std::max(frame.RateHz, 1);
@@ -286,7 +287,8 @@ TrialReplay PlotCanvas::Redraw(const PlotFrame& frame, const PlotReplay& replay,
     const auto geometryOf = [this](const PlotReplay& pr) {
         PlotGeometry g = geometry_;
         if (pr.ZoomLevel > 0)
-            g.ScaleG = PlotScaleG(pr.ZoomLevel, g.View);
+            g.ScaleG = frame_.ZoomTable ? PlotScaleG(*frame_.ZoomTable, pr.ZoomLevel, g.View)
+                                        : PlotScaleG(pr.ZoomLevel, g.View);
         if (pr.RateHz > 0)
             g.RateHz = pr.RateHz;
         return g;

@@ -21,6 +21,9 @@ namespace t6 {
 struct PlotFrame {
     PlotView View = PlotView::Target;
     int ZoomLevel = 1;
+    // Zoom table of the levels (nullptr: the platform's); the seat windows
+    // draw their strips on the seat table.
+    const std::array<double, 11>* ZoomTable = nullptr;
     QImage Background;    // picture of the view, zoom class and pause variant (may be null)
     bool Bezier = false;
     int DurationSec = 1;  // time axis of the strips

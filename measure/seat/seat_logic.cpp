@@ -63,6 +63,26 @@ const SeatWindowMember kDovranaXY = [] {
     return m;
 }();
 
+const SeatWindowMember kSeatXtYt = [] {
+    SeatWindowMember m
+        = MakeSeat(151, "TStuhlXtYtForm", QT_TRANSLATE_NOOP("SeatWindow", "Sitzsystem XtYt"), "SitzXtYtAxisConfig", 7);
+    m.Countdown = false;
+    m.TimeCourse = true;
+    m.ResetLowBatteryAtShow = true;
+    m.ReadsRateByte = true;
+    return m;
+}();
+const SeatWindowMember kDovranaXtYt = [] {
+    SeatWindowMember m = kDovranaXY;
+    m.Type = 121;
+    m.ClassName = "TDovraXtYtForm";
+    m.Caption = QT_TRANSLATE_NOOP("SeatWindow", "Dovrana/Velomir XtYt");
+    m.AxisValue = "DovranaXtYtAxisConfig";
+    m.DebounceId = 11;
+    m.TimeCourse = true;
+    return m;
+}();
+
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("SeatWindow", text);
@@ -87,9 +107,18 @@ const SeatWindowMember& DovranaXYMember()
     return kDovranaXY;
 }
 
+const SeatWindowMember& SeatXtYtMember()
+{
+    return kSeatXtYt;
+}
+const SeatWindowMember& DovranaXtYtMember()
+{
+    return kDovranaXtYt;
+}
+
 const SeatWindowMember* FindSeatMember(std::int32_t type)
 {
-    for (const SeatWindowMember* m : { &kSeatXY, &kLateral, &kCircles, &kDovranaXY })
+    for (const SeatWindowMember* m : { &kSeatXY, &kLateral, &kCircles, &kDovranaXY, &kSeatXtYt, &kDovranaXtYt })
         if (m->Type == type)
             return m;
     return nullptr;
@@ -100,6 +129,10 @@ std::int32_t& SeatDuration(TSettings& s, std::int32_t type)
     switch (type) {
     case 120:
         return s.DovranaXYSettings.messdauer;
+    case 121:
+        return s.DovranaXtYtSettings.messdauer;
+    case 151:
+        return s.SitzXtYtSettings.messdauer;
     case 152:
         return s.SitzSeitlichSettings.messdauer;
     case 153:
@@ -116,6 +149,10 @@ std::int32_t& SeatZoom(TSettings& s, std::int32_t type)
     switch (type) {
     case 120:
         return s.DovranaXYSettings.zoom;
+    case 121:
+        return s.DovranaXtYtSettings.zoom;
+    case 151:
+        return s.SitzXtYtSettings.zoom;
     case 152:
         return s.SitzSeitlichSettings.zoom;
     case 153:
@@ -345,6 +382,10 @@ std::optional<Comparison> ComparisonFromStored(const StoredMeasurementResult& r,
     c.HeaderBytes = t.HeaderBytes;
     c.Header = t.Header;
     c.HasRateByte = t.HeaderBytes.size() >= kTrialHeaderSize;
+    // A rate index without a rate would put the comparison on a time base
+    // it was never recorded at.
+    if (c.Header && c.HasRateByte && c.Header->RateIndex >= SampleRateTable.size())
+        return fail(Tr("Die Messung hat eine unbekannte Abtastrate."));
     return c;
 }
 

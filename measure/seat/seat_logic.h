@@ -51,14 +51,21 @@ struct SeatWindowMember {
     TemplateArea Template = TemplateArea::Square;
     const char* SensorLocation = "SITZSYSTEM"; // items of the sensor dialog's location lists
     bool ZoomSetting = true; // its settings record has a zoom level (the tachometer's has none)
+    // The time-course windows: a plot as wide as the room left of the
+    // groups, a repaint when the duration changes (ticks and scale bar
+    // follow it), the quadrant counters kept at Start.
+    bool TimeCourse = false;
+    bool ResetLowBatteryAtShow = false; // LowBatteryTicks := 0 at show
 };
 
-// The member of a window type (120, 150, 152, 153); nullptr for others.
+// The member of a window type (120, 121, 150 to 153); nullptr for others.
 const SeatWindowMember* FindSeatMember(std::int32_t type);
 const SeatWindowMember& SeatXYMember();
 const SeatWindowMember& SeatLateralMember();
 const SeatWindowMember& SeatCirclesMember();
 const SeatWindowMember& DovranaXYMember();
+const SeatWindowMember& SeatXtYtMember();
+const SeatWindowMember& DovranaXtYtMember();
 
 // The settings record of the window: measuring time and zoom level.
 std::int32_t& SeatDuration(TSettings& settings, std::int32_t type);

@@ -18,7 +18,7 @@ SeatPlotWidget::SeatPlotWidget(QWidget* parent)
 void SeatPlotWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.drawImage(0, 0, image_);
+    p.drawImage(0, 0, shown_ ? *shown_ : image_);
 }
 
 void SeatPlotWidget::resizeEvent(QResizeEvent* event)

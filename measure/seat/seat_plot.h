@@ -18,6 +18,9 @@ public:
     // PlotLastX and PlotLastY: the last pixel column and row.
     int LastX() const { return width() - 1; }
     int LastY() const { return height() - 1; }
+    // A picture kept elsewhere (the strips' canvas) that paintEvent shows
+    // instead of Image(); nullptr: Image().
+    void ShowPicture(const QImage* picture) { shown_ = picture; }
     // Called after a resize: the picture has the new size and needs a repaint.
     std::function<void()> onResize;
 
@@ -27,6 +30,7 @@ protected:
 
 private:
     QImage image_;
+    const QImage* shown_ = nullptr;
 };
 
 } // namespace t6

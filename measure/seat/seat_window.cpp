@@ -144,6 +144,8 @@ void SeatWindow::FormShow()
     st.AutostartArmed = false;
     st.BatteryIconState.fill(-1);
     lowBattery_ = LowBatteryGuard();
+    if (member_.ResetLowBatteryAtShow)
+        st.LowBatteryTicks = 0;
     ui_->LMDLabel7->setText(QStringLiteral("0"));
     ui_->LMDLabel8->setText(QStringLiteral("0"));
     ui_->LMDLabel9->setText(QStringLiteral("0"));
@@ -216,8 +218,11 @@ void SeatWindow::FormResize()
     ui_->LMDGroupBox3->setGeometry(left, 595, 250, 75);
     ui_->Sensoren->move(left, 680);
     const int side = std::max(2, std::min(ch - 20, left - 20));
-    if (ui_->PaintBox1->geometry() != QRect(10, 10, side, side))
-        ui_->PaintBox1->setGeometry(10, 10, side, side);
+    // The time-course windows' strips take all the room left of the groups.
+    const QRect plot
+        = member_.TimeCourse ? QRect(10, 10, std::max(2, left - 20), std::max(2, ch - 20)) : QRect(10, 10, side, side);
+    if (ui_->PaintBox1->geometry() != plot)
+        ui_->PaintBox1->setGeometry(plot);
     setMinimumHeight(std::max(548, ui_->Sensoren->y() + ui_->Sensoren->height() + 10));
 }
 
@@ -298,6 +303,8 @@ bool SeatWindow::LMDEdit1Exit()
         return false;
     }
     SeatDuration(St().ProgramSettings, member_.Type) = *v;
+    if (member_.TimeCourse)
+        PaintBox1Paint(); // ticks, scale bar and replays follow the duration
     return true;
 }
 
@@ -387,7 +394,8 @@ void SeatWindow::Start()
     st.AcquireChannelMask[0] = st.ActiveChannels;
     st.SensorMap[0] = st.SensorConfig;
     st.ReplayFirstRecord = 0;
-    st.QuadrantCounters.fill(0);
+    if (!member_.TimeCourse)
+        st.QuadrantCounters.fill(0);
     PaintBox1Paint();
     st.pipeline.ResetHistory.fill(true);
     ui_->GlassButton3->setEnabled(false);

@@ -2823,6 +2823,26 @@ all measurement data of the chosen patients</translation>
         <translation>Dovrana/Velomir XY</translation>
     </message>
     <message>
+        <source>Sitzsystem XtYt</source>
+        <translation>Seat system XtYt</translation>
+    </message>
+    <message>
+        <source>Dovrana/Velomir XtYt</source>
+        <translation>Dovrana/Velomir XtYt</translation>
+    </message>
+    <message>
+        <source>Dovrana/Velomir 2-fach</source>
+        <translation>Dovrana/Velomir dual</translation>
+    </message>
+    <message>
+        <source>Hand</source>
+        <translation>Hand</translation>
+    </message>
+    <message>
+        <source>Die Messung hat eine unbekannte Abtastrate.</source>
+        <translation>The measurement has an unknown sample rate.</translation>
+    </message>
+    <message>
         <source>Start</source>
         <translation>Start</translation>
     </message>

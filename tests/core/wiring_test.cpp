@@ -493,7 +493,8 @@ TEST_F(WiringTest, SeatAndTrainerActionsOpenTheirWindows)
     f.sendrix->addModule("SRXA0001");
     f.sendrix->addModule("SRXB0001");
     devices.link().Timer2Timer(&devices.timers().Timer2);
-    for (const char* a : {"Sitzsystem_XY", "Sitzsystem_seitlich", "Sitzsystem_Kreise", "Dovrana_XY"})
+    for (const char* a : {"Sitzsystem_XY", "Sitzsystem_XtYt", "Sitzsystem_seitlich", "Sitzsystem_Kreise", "Dovrana_XY",
+                          "Dovrana_XtYt"})
         EXPECT_TRUE(w.Actions().IsEnabled(a)) << a;
     Load(patient);
     struct Case {
@@ -501,7 +502,7 @@ TEST_F(WiringTest, SeatAndTrainerActionsOpenTheirWindows)
         std::int32_t type;
     };
     for (const Case c : {Case{"Sitzsystem_XY", 150}, Case{"Sitzsystem_seitlich", 152}, Case{"Sitzsystem_Kreise", 153},
-                         Case{"Dovrana_XY", 120}}) {
+                         Case{"Dovrana_XY", 120}, Case{"Sitzsystem_XtYt", 151}, Case{"Dovrana_XtYt", 121}}) {
         std::int32_t typeWhileShown = 0;
         QString patientShown;
         WhileModal([&](QWidget* m) {

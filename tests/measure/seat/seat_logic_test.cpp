@@ -5,9 +5,12 @@
 
 #include <cmath>
 
+#include "core/acquisition/acquisition_tick.h"
 #include "core/acquisition/pipeline.h"
+#include "measure/platform/multi_plot.h"
 #include "measure/platform/plot_scale.h"
 #include "measure/seat/seat_logic.h"
+#include "measure/seat/two_sensor_logic.h"
 #include "platform/devices/sample_blocks.h"
 #include "platform/registry/registry_store.h"
 #include "test_support.h"
@@ -208,6 +211,9 @@ TEST(SeatLogic, ComparisonRowsAreCheckedBeforeAnythingIsLoaded)
     EXPECT_FALSE(ReadComparison(150, longLength, head, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(ReadComparison(150, daten, EncodeHeaderBlob({ badZoom })));
+    QByteArray badRate = header;
+    badRate[34] = 9; // no such rate: the comparison would run on a wrong time base
+    EXPECT_FALSE(ReadComparison(150, daten, EncodeHeaderBlob({ badRate }), &error));
     EXPECT_FALSE(ReadComparison(150, EncodeDatenBlob({ badChannel }), head));
     EXPECT_FALSE(ReadComparison(150, EncodeDatenBlob({}), QByteArray()));
 
@@ -268,4 +274,100 @@ TEST(SeatLogic, LateralAndCirclesScoresOfScriptedMovements)
             static_cast<std::int16_t>(std::lround(1000 * std::sin(a))), 0 };
     });
     EXPECT_EQ(ReplayBlocks(cfg, circle, o).Stats[0].Punkte.Punkte, 1000);
+}
+
+// --- Two-sensor window -------------------------------------------------------------
+
+// Default axes, the dialog's places in Slot order, and each plot's scale:
+// plot 1 spans +-8/3 g at level 1 and +-0.8/3 g at level 10, plot 2
+// +-1.0667 g and +-0.1067 g.
+TEST(TwoSensorLogic, AxesPlacesAndScalesOfBothPlots)
+{
+    const AxisConfig a = TwoSensorDefaultAxes();
+    EXPECT_EQ(a[0].Slot, 1);
+    EXPECT_EQ(a[1].Slot, 0);
+    EXPECT_EQ(a[2].Slot, 1);
+    EXPECT_EQ(a[3].Slot, 0);
+    EXPECT_EQ(a[1].XSource, 0);
+    EXPECT_EQ(a[1].YSource, 1);
+    EXPECT_EQ(a[1].ZSource, 2);
+    // Choosing "Hand" (item 1) gives Slot 1, the plot captioned "Hand".
+    EXPECT_EQ(TwoSensorPlaces(), (QStringList { "DOVRANA", "Hand" }));
+    EXPECT_EQ(PlotOfSensor(a, 0, kTwoSensorPlots), 2);
+    EXPECT_EQ(PlotOfSensor(a, 1, kTwoSensorPlots), 1);
+
+    struct Case {
+        int plot, zoom;
+        double s;
+    };
+    for (const Case c : { Case { 1, 1, 8.0 / 3 }, Case { 1, 10, 0.8 / 3 }, Case { 2, 1, 0.8 / 3 * 4 },
+             Case { 2, 10, 0.08 / 3 * 4 }, Case { 2, 0, 0.8 / 3 * 4 } })
+        EXPECT_NEAR(TwoSensorDivisor(c.plot, c.zoom), c.s, 1e-9) << c.plot << " " << c.zoom;
+    // S g reaches the plot's edge; positive Y below the centre.
+    EXPECT_EQ(TwoSensorPoint(16384 * 8 / 3, 16384 * 8 / 3, 400, 300, 1, 1), QPoint(400, 300));
+    EXPECT_EQ(TwoSensorPoint(0, -17476, 400, 300, 2, 1), QPoint(200, 0));
+}
+
+// Blocks are recorded by their sensor's Slot; a Slot outside the two plots
+// is neither recorded nor drawn, and a trial with hand data only can be saved.
+TEST(TwoSensorLogic, SlotsRouteTheBlocksAndAnyLiveStreamCanBeSaved)
+{
+    AcquisitionState st;
+    st.MeasurementType = 122;
+    st.SensorConfig = TwoSensorDefaultAxes();
+    st.SensorConfig[2].Slot = 2;
+    st.SensorConfig[3].Slot = 255;
+    EXPECT_EQ(LiveStreamSlot(st, 0), 1);
+    EXPECT_EQ(LiveStreamSlot(st, 1), 0);
+    EXPECT_EQ(LiveStreamSlot(st, 2), -1);
+    EXPECT_EQ(LiveStreamSlot(st, 3), -1);
+    EXPECT_EQ(PlotOfSensor(st.SensorConfig, 2, kTwoSensorPlots), 0);
+
+    EXPECT_FALSE(TwoSensorSaveable(st));
+    st.DataStreams[1].append(QByteArray(40, '\0')); // the hand sensor only
+    EXPECT_TRUE(TwoSensorSaveable(st));
+    const TrialBlobs b = MultiPlotBlobs(st, kTwoSensorPlots);
+    const StoredMeasurementResult r = ReadStoredMeasurement(122, b.Daten, b.Header);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.Measurement->TrialCount(), 1);
+}
+
+// A stored row of six entries: only as many as there are plots are loaded,
+// into slots 4 and 5; slots beyond keep what they held. A row whose entry
+// claims more bytes than follow is refused by the reader.
+TEST(TwoSensorLogic, ComparisonTakesAtMostOneEntryPerPlot)
+{
+    std::vector<QByteArray> data, heads;
+    for (int i = 0; i < 6; ++i) {
+        data.push_back(Blocks(3, 0, [i](int) { return TXYZ { static_cast<std::int16_t>(i * 100), 0, 0 }; }));
+        heads.push_back(EncodeTrialHeader(MakeTrialHeader(1, TwoSensorDefaultAxes(), 10, i + 1, 4)));
+    }
+    const StoredMeasurementResult r = ReadStoredMeasurement(122, EncodeDatenBlob(data), EncodeHeaderBlob(heads));
+    ASSERT_TRUE(r.ok());
+    AcquisitionState st;
+    st.DataStreams[6].append(QByteArrayLiteral("kept"));
+    st.LoadedRangeIndex[2] = 9;
+    EXPECT_EQ(LoadComparison(st, *r.Measurement, kComparisonFirstSlot, kTwoSensorPlots), 2);
+    EXPECT_EQ(st.DataStreams[4].data(), data[0]);
+    EXPECT_EQ(st.DataStreams[5].data(), data[1]);
+    EXPECT_EQ(st.DataStreams[6].data(), QByteArrayLiteral("kept"));
+    EXPECT_EQ(st.LoadedRangeIndex[0], 1);
+    EXPECT_EQ(st.LoadedRangeIndex[1], 2);
+    EXPECT_EQ(st.LoadedRangeIndex[2], 9);
+
+    QByteArray daten = EncodeDatenBlob(data);
+    daten[4] = char(0x7F);
+    EXPECT_FALSE(ReadStoredMeasurement(122, daten, EncodeHeaderBlob(heads)).ok());
+}
+
+// Battery: module k sets the states of sensors k and k + 1; a fourth module
+// stays within the four places.
+TEST(TwoSensorLogic, BatteryStatesStayWithinTheFourPlaces)
+{
+    std::array<std::int32_t, 4> states { -1, -1, -1, -1 };
+    EXPECT_EQ(TwoSensorBattery(states, { 90 }, 85), kSeatIconBatteryGood);
+    EXPECT_EQ(states, (std::array<std::int32_t, 4> { 2, 2, -1, -1 }));
+    EXPECT_EQ(TwoSensorBattery(states, { 90 }, 85), 0); // unchanged
+    EXPECT_EQ(TwoSensorBattery(states, { 84, 90, 90, 80, 70 }, 85), kSeatIconBatteryLow);
+    EXPECT_EQ(states, (std::array<std::int32_t, 4> { 3, 2, 2, 3 }));
 }

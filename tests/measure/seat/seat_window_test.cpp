@@ -29,6 +29,7 @@
 #include "measure/seat/seat_window.h"
 #include "measure/seat/tacho_window.h"
 #include "platform/common/numbers.h"
+#include "measure/seat/time_course_window.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/sample_blocks.h"
 #include "platform/devices/scripted_devices.h"
@@ -74,7 +75,7 @@ protected:
         s.SamplerateIndex = 4; // 50 Hz
         s.stat_schwelle = 150;
         s.autostart_schwelle = 50;
-        for (std::int32_t type : { 120, 150, 152, 153 }) {
+        for (std::int32_t type : { 120, 121, 150, 151, 152, 153 }) {
             SeatDuration(s, type) = 2;
             SeatZoom(s, type) = 4;
         }
@@ -198,6 +199,13 @@ protected:
         form->ui().GlassButton3->click();
         EXPECT_FALSE(form->ui().GlassButton3->isEnabled());
         return LastCounter();
+    }
+    // A steady deflection of one sensor: three samples per block.
+    void QueueSteady(ScriptedUnit& m, int channel, int blocks, std::int16_t x, std::int16_t y)
+    {
+        for (int b = 0; b < blocks; ++b)
+            m.queueBlocks({ MakeSampleBlock(
+                static_cast<std::uint8_t>(channel), 3, std::vector<TXYZ>(3, TXYZ { x, y, 16384 }), 180, 0xC4, 0) });
     }
     QVariant Column(int counter, const char* name)
     {
@@ -534,6 +542,9 @@ TEST_F(SeatWindowTest, Screenshots)
     sampleNo = 0;
     Make<TStuhlSeitlichForm>();
     shoot("seat-lateral-window.png", 1100, 250);
+    sampleNo = 0;
+    Make<TStuhlXtYtForm>();
+    shoot("seat-xtyt-window.png", 1400, 900);
 }
 
 // Autostart: nothing is stored while the sway stays inside the autostart
@@ -856,4 +867,166 @@ TEST_F(SeatWindowTest, TachometerWrapRestartsTheSumsOnly)
     });
     EXPECT_NE(got.TachoPath, reset.TachoPath);
     w.ui().GlassButton3->setEnabled(false);
+}
+
+// --- Time-course windows ---------------------------------------------------------------
+
+namespace {
+bool Drawn(const QImage& img, int x, int y)
+{
+    return img.pixelColor(x, y) != QColor(Qt::white);
+}
+} // namespace
+
+// A steady deflection recorded, saved and read back in both time-course
+// windows: the row holds the trial with its header; after Stop the replay
+// draws the deflection across the whole width, each on its own zoom table:
+// exactly v g at zoom 1 lies 3/16 of the plot height from its centre line
+// (seat: v = 0.3 g, trainer: v = 0.8 g).
+TEST_F(SeatWindowTest, EachTimeCourseWindowRecordsSavesAndDrawsTheStrips)
+{
+    struct Case {
+        std::int32_t type;
+        char kind;
+        std::int16_t raw; // v g of zoom level 1
+    };
+    for (const Case c : { Case { 151, 'A', 4915 }, Case { 121, 'B', 13107 } }) {
+        SCOPED_TRACE(c.type);
+        sendrix = ScriptedSendrix();
+        link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);
+        link->SetPause([](int) {});
+        ScriptedUnit& module = sendrix.addModule(QByteArray("SRX") + c.kind + "0001", 1, 180);
+        SeatZoom(st.ProgramSettings, c.type) = 1;
+        if (c.type == 151)
+            Make<TStuhlXtYtForm>();
+        else
+            Make<TDovraXtYtForm>();
+        form->resize(1100, 805);
+        Open();
+        auto& w = static_cast<SeatTimeCourseWindow&>(*form);
+        // Not square: all the room left of the groups.
+        EXPECT_EQ(form->ui().PaintBox1->geometry(), QRect(10, 10, 1100 - 280, 805 - 20));
+        EXPECT_EQ(form->ui().LMDLabel15->isVisible(), c.type == 121);
+        EXPECT_EQ(st.MeasurementType, c.type);
+        QueueSteady(module, 0, 60, c.raw, static_cast<std::int16_t>(-c.raw));
+        Press();
+        RunTicks();
+        EXPECT_EQ(st.DataStreams[0].size(), 34 * kSampleBlockSize);
+        ASSERT_TRUE(form->ui().GlassButton3->isEnabled());
+        form->ui().GlassButton3->click();
+        const StoredMeasurement m = Row(LastCounter());
+        ASSERT_EQ(m.TrialCount(), 1);
+        EXPECT_EQ(m.Typ, c.type);
+        ASSERT_TRUE(m.Trials[0].Header);
+        EXPECT_EQ(m.Trials[0].Header->Zoom, 1);
+        EXPECT_EQ(m.Trials[0].Header->DurationSec, 2);
+        EXPECT_EQ(m.Trials[0].Blocks, st.DataStreams[0].data());
+
+        const QImage& img = w.Canvas().Image();
+        const int W = img.width() - 1, H = img.height() - 1;
+        ASSERT_EQ(H, 784);
+        const int d = 3 * H / 16; // 147
+        for (int x : { W / 4, W / 2, 3 * W / 4 }) {
+            EXPECT_EQ(img.pixelColor(x, H / 4 + d), QColor(Qt::blue)) << x;
+            EXPECT_EQ(img.pixelColor(x, 3 * H / 4 - d), QColor(Qt::blue)) << x;
+            EXPECT_FALSE(Drawn(img, x, H / 4 + d + 3)) << x;
+        }
+        form->close();
+        EXPECT_EQ(st.MeasurementType, 0);
+    }
+}
+
+// The time axis: a tick at Round(W / D x i) for i = 1 .. D - 1 on both
+// centre lines, and the scale bar's length and label for several widths;
+// leaving the duration edit moves the ticks.
+TEST_F(SeatWindowTest, TimeCourseTicksAndScaleBarFollowWidthAndDuration)
+{
+    sendrix.addModule("SRXA0001");
+    Make<TStuhlXtYtForm>();
+    Open();
+    auto& w = static_cast<SeatTimeCourseWindow&>(*form);
+    struct Case {
+        int W;
+        int D;
+        const char* label;
+        int length;
+    };
+    for (const Case c : { Case { 800, 10, "2 sec", 160 }, Case { 1000, 5, "0.5 sec", 100 },
+             Case { 1000, 10, "1 sec", 100 }, Case { 600, 3, "0.5 sec", 100 }, Case { 1500, 2, "0.2 sec", 150 } }) {
+        SCOPED_TRACE(c.W * 100 + c.D);
+        form->resize(c.W + 1 + 280, 805);
+        form->ui().LMDEdit1->setText(QString::number(c.D));
+        ASSERT_TRUE(form->LMDEdit1Exit()); // repaints
+        const QImage& img = w.Canvas().Image();
+        ASSERT_EQ(img.width() - 1, c.W);
+        const int H = img.height() - 1;
+        for (int i = 1; i < c.D; ++i) {
+            const int x = static_cast<int>(std::nearbyint(static_cast<double>(c.W) / c.D * i));
+            EXPECT_TRUE(Drawn(img, x, H / 4 - 3)) << i;
+            EXPECT_TRUE(Drawn(img, x, 3 * (H / 4) + 3)) << i;
+        }
+        const ScaleBar bar = TimeScaleBar(c.W, c.D);
+        EXPECT_EQ(bar.Length, c.length);
+        EXPECT_EQ(bar.Label(QLocale::c()), QLatin1String(c.label));
+        for (int y0 : { H / 2, H }) {
+            EXPECT_EQ(img.pixelColor(c.W - 5, y0 - 14), QColor(Qt::black));
+            EXPECT_EQ(img.pixelColor(c.W - c.length - 5, y0 - 14), QColor(Qt::black));
+            EXPECT_FALSE(Drawn(img, c.W - c.length - 7, y0 - 10));
+        }
+    }
+}
+
+// The comparison of a time-course window: drawn in red at its own zoom and
+// rate; a stored header with an unknown rate is refused and a row without a
+// header (no zoom, no rate) loads but draws nothing.
+TEST_F(SeatWindowTest, TimeCourseComparisonNeedsAKnownRateAndZoom)
+{
+    sendrix.addModule("SRXB0001");
+    Make<TDovraXtYtForm>();
+    form->resize(1100, 805);
+    Open();
+    auto& w = static_cast<SeatTimeCourseWindow&>(*form);
+    QueueSteady(sendrix.modules[0], 0, 60, 3000, 3000);
+    Press();
+    RunTicks();
+    form->ui().GlassButton3->click();
+    const int saved = LastCounter();
+    // A live trial elsewhere, so the comparison is not drawn over.
+    QueueSteady(sendrix.modules[0], 0, 60, -3000, -3000);
+    Press();
+    RunTicks();
+    const auto redPixels = [&] {
+        const QImage& img = w.Canvas().Image();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixelColor(x, y) == QColor(Qt::red);
+        return n;
+    };
+    pick = saved;
+    form->LMDLabel14Click();
+    EXPECT_EQ(st.SampleRateHz[1], 50);
+    EXPECT_GT(redPixels(), 0);
+
+    // Rate index 9 in the stored header: refused, the loaded one stays.
+    QByteArray header = EncodeTrialHeader(*Row(saved).Trials[0].Header);
+    header[34] = 9;
+    QByteArray blob;
+    QDataStream ds(&blob, QIODevice::WriteOnly);
+    ds.setByteOrder(QDataStream::LittleEndian);
+    ds << static_cast<qint32>(header.size());
+    blob.append(header);
+    dm.IBDatabase1.execute(QStringLiteral("update MESSUNGEN set HEADER = ? where COUNTER = ?"), { blob, saved });
+    form->LMDLabel14Click();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_GT(redPixels(), 0);
+
+    // Without a header: loaded, nothing drawn before a zoom is known.
+    dm.IBDatabase1.execute(
+        QStringLiteral("update MESSUNGEN set HEADER = ? where COUNTER = ?"), { QByteArray(4, '\0'), saved });
+    st.LoadedRangeIndex[0] = 0;
+    form->LMDLabel14Click();
+    EXPECT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(form->ui().LMDCheckBox1->isChecked());
+    EXPECT_EQ(redPixels(), 0);
 }

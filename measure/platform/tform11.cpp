@@ -92,7 +92,7 @@ std::array<SensorPanelSlotView, 4> RefreshCyberRadioPanel(AcquisitionState& st, 
 }
 
 TForm11::TForm11(const MeasurementServices& services, CyberTest::Draw draw, QWidget* parent)
-    : QDialog(parent)
+    : MeasurementDialog(parent)
     , ui_(std::make_unique<Ui::TForm11>())
     , services_(services)
     , test_(*services.State, std::move(draw))
@@ -239,21 +239,6 @@ void TForm11::FormShow()
     PaintBox2Paint();
 }
 
-void TForm11::reject()
-{
-    close();
-}
-
-void TForm11::closeEvent(QCloseEvent* event)
-{
-    if (!FormCloseQuery()) {
-        event->ignore();
-        return;
-    }
-    FormClose();
-    QDialog::done(QDialog::Rejected);
-    event->accept();
-}
 
 bool TForm11::FormCloseQuery()
 {

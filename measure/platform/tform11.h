@@ -12,6 +12,7 @@
 
 #include "core/acquisition/window_protocol.h"
 #include "measure/platform/cyber_test.h"
+#include "measure/platform/measurement_dialog.h"
 #include "measure/platform/measurement_window.h"
 #include "measure/platform/plot_widget.h"
 #include "measure/platform/sensor_panel.h"
@@ -34,7 +35,7 @@ inline QString SKTAxisConfigValue()
 std::array<SensorPanelSlotView, 4> RefreshCyberRadioPanel(
     AcquisitionState& state, int counted, const QLocale& locale = QLocale());
 
-class TForm11 : public QDialog, public MeasurementWindowLink {
+class TForm11 : public MeasurementDialog, public MeasurementWindowLink {
     Q_OBJECT
 public:
     // FormCreate. The services must outlive the window; draw replaces the
@@ -61,8 +62,8 @@ public:
     // Handlers (names as designed).
     void FormShow();
     void FormResize();
-    bool FormCloseQuery();
-    void FormClose();
+    bool FormCloseQuery() override;
+    void FormClose() override;
     void GlassButton1Click(); // Start / Stop / Neu
     void LMDButton3Click(); // start or end a single trial
     void LMDButton2Click(); // Fehler
@@ -84,8 +85,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

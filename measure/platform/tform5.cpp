@@ -46,7 +46,7 @@ QString Percent(int value) { return QStringLiteral("%1%").arg(value); }
 }  // namespace
 
 TForm5::TForm5(const MeasurementServices& services, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::TForm5>()), services_(services), run_(*services.State)
+    : MeasurementDialog(parent), ui_(std::make_unique<Ui::TForm5>()), services_(services), run_(*services.State)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("Form5"));
@@ -196,22 +196,6 @@ void TForm5::FormShow()
     RepaintPreviews();
 }
 
-void TForm5::reject()
-{
-    // Escape goes through the closing question like the close button.
-    close();
-}
-
-void TForm5::closeEvent(QCloseEvent* event)
-{
-    if (!FormCloseQuery()) {
-        event->ignore();
-        return;
-    }
-    FormClose();
-    QDialog::done(QDialog::Rejected);
-    event->accept();
-}
 
 bool TForm5::FormCloseQuery()
 {

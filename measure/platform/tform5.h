@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/acquisition/window_protocol.h"
+#include "measure/platform/measurement_dialog.h"
 #include "measure/platform/measurement_window.h"
 #include "measure/platform/plot_widget.h"
 
@@ -28,7 +29,7 @@ class PreviewWidget;
 inline QString XYAxisConfigValue() { return QStringLiteral("StavolinXYAxisConfig"); }
 constexpr int kXYDebounceId = 1;
 
-class TForm5 : public QDialog, public MeasurementWindowLink {
+class TForm5 : public MeasurementDialog, public MeasurementWindowLink {
     Q_OBJECT
 public:
     // FormCreate. The services must outlive the window.
@@ -51,8 +52,8 @@ public:
     // Handlers (names as designed).
     void FormShow();
     void FormResize();
-    bool FormCloseQuery();
-    void FormClose();
+    bool FormCloseQuery() override;
+    void FormClose() override;
     void GlassButton1Click(bool autostart = false);
     void LMDButton2Click();  // Autostart
     void GlassButton4Click();  // Fehler
@@ -89,8 +90,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -27,7 +27,7 @@ QString Tr(const char* text)
 } // namespace
 
 TForm9::TForm9(const MeasurementServices& services, QWidget* parent)
-    : QDialog(parent)
+    : MeasurementDialog(parent)
     , ui_(std::make_unique<Ui::TForm9>())
     , services_(services)
     , run_(*services.State)
@@ -143,21 +143,6 @@ void TForm9::FormShow()
     LMDExtSpinEdit1Change();
 }
 
-void TForm9::reject()
-{
-    close();
-}
-
-void TForm9::closeEvent(QCloseEvent* event)
-{
-    if (!FormCloseQuery()) {
-        event->ignore();
-        return;
-    }
-    FormClose();
-    QDialog::done(QDialog::Rejected);
-    event->accept();
-}
 
 bool TForm9::FormCloseQuery()
 {

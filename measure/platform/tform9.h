@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/acquisition/window_protocol.h"
+#include "measure/platform/measurement_dialog.h"
 #include "measure/platform/measurement_window.h"
 #include "measure/platform/plot_widget.h"
 
@@ -25,7 +26,7 @@ inline QString XtYtAxisConfigValue()
 }
 constexpr int kXtYtDebounceId = 2;
 
-class TForm9 : public QDialog, public MeasurementWindowLink {
+class TForm9 : public MeasurementDialog, public MeasurementWindowLink {
     Q_OBJECT
 public:
     explicit TForm9(const MeasurementServices& services, QWidget* parent = nullptr);
@@ -43,8 +44,8 @@ public:
 
     // Handlers (names as designed).
     void FormShow();
-    bool FormCloseQuery();
-    void FormClose();
+    bool FormCloseQuery() override;
+    void FormClose() override;
     void FormResize();
     void LMDButton1Click(); // Start/Stop
     void LMDButton2Click(); // Autostart
@@ -65,8 +66,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

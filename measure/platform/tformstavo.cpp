@@ -34,7 +34,7 @@ constexpr int kZoomEditH = 26;
 } // namespace
 
 TFormStavo::TFormStavo(const MeasurementServices& services, int plots, QWidget* parent)
-    : QDialog(parent)
+    : MeasurementDialog(parent)
     , ui_(std::make_unique<Ui::TFormStavo>())
     , services_(services)
     , plots_(plots == 2 ? 2 : 4)
@@ -233,21 +233,6 @@ void TFormStavo::FormShow()
         ZoomEditChange(p);
 }
 
-void TFormStavo::reject()
-{
-    close();
-}
-
-void TFormStavo::closeEvent(QCloseEvent* event)
-{
-    if (!FormCloseQuery()) {
-        event->ignore();
-        return;
-    }
-    FormClose();
-    QDialog::done(QDialog::Rejected);
-    event->accept();
-}
 
 bool TFormStavo::FormCloseQuery()
 {

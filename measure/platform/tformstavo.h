@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/acquisition/window_protocol.h"
+#include "measure/platform/measurement_dialog.h"
 #include "measure/platform/measurement_window.h"
 
 namespace Ui {
@@ -34,7 +35,7 @@ inline QString Stavo2AxisConfigValue()
     return QStringLiteral("Stavolin2FachAxisConfig");
 }
 
-class TFormStavo : public QDialog, public MeasurementWindowLink {
+class TFormStavo : public MeasurementDialog, public MeasurementWindowLink {
     Q_OBJECT
 public:
     ~TFormStavo() override;
@@ -54,8 +55,8 @@ public:
 
     // Handlers (names as designed).
     void FormShow();
-    bool FormCloseQuery();
-    void FormClose();
+    bool FormCloseQuery() override;
+    void FormClose() override;
     void FormResize();
     void LMDButton3Click(); // Start/Stop
     void LMDButton2Click(); // Autostart
@@ -80,8 +81,6 @@ protected:
     TFormStavo(const MeasurementServices& services, int plots, QWidget* parent);
 
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

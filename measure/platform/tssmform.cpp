@@ -52,7 +52,7 @@ int IconFor(StanceTrialState s)
 } // namespace
 
 TSSMForm::TSSMForm(const MeasurementServices& services, QWidget* parent)
-    : QDialog(parent)
+    : MeasurementDialog(parent)
     , ui_(std::make_unique<Ui::TSSMForm>())
     , services_(services)
     , series_(*services.State)
@@ -178,22 +178,6 @@ void TSSMForm::FormShow()
     PaintBox1Paint();
 }
 
-void TSSMForm::reject()
-{
-    // Escape goes through the closing question like the close button.
-    close();
-}
-
-void TSSMForm::closeEvent(QCloseEvent* event)
-{
-    if (!FormCloseQuery()) {
-        event->ignore();
-        return;
-    }
-    FormClose();
-    QDialog::done(QDialog::Rejected);
-    event->accept();
-}
 
 bool TSSMForm::FormCloseQuery()
 {

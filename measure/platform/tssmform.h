@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/acquisition/window_protocol.h"
+#include "measure/platform/measurement_dialog.h"
 #include "measure/platform/measurement_window.h"
 #include "measure/platform/plot_widget.h"
 #include "measure/platform/stance_series.h"
@@ -29,7 +30,7 @@ inline QString SSMAxisConfigValue()
 }
 constexpr int kSSMDebounceId = 5;
 
-class TSSMForm : public QDialog, public MeasurementWindowLink {
+class TSSMForm : public MeasurementDialog, public MeasurementWindowLink {
     Q_OBJECT
 public:
     // FormCreate. The services must outlive the window.
@@ -56,8 +57,8 @@ public:
     // Handlers (names as designed).
     void FormShow();
     void FormResize();
-    bool FormCloseQuery();
-    void FormClose();
+    bool FormCloseQuery() override;
+    void FormClose() override;
     void LMDButton1Click(); // Start/Stop
     void LMDButton3Click(); // Speichern
     void rkGlassButton1Click(); // right/left exchange
@@ -77,8 +78,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -15,6 +15,8 @@ t6_library(t6_measure_platform_ui
     ${CMAKE_CURRENT_LIST_DIR}/plot_widget.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sensor_panel.h
     ${CMAKE_CURRENT_LIST_DIR}/sensor_panel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/measurement_dialog.h
+    ${CMAKE_CURRENT_LIST_DIR}/measurement_dialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tform5.h
     ${CMAKE_CURRENT_LIST_DIR}/tform5.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tform5.ui

@@ -47,7 +47,7 @@ constexpr int kCorner = 40;
 // --- Creation ---------------------------------------------------------------------
 
 SeatWindow::SeatWindow(const SeatWindowMember& member, const SeatServices& services, QWidget* parent)
-    : QDialog(parent)
+    : MeasurementDialog(parent)
     , ui_(std::make_unique<Ui::SeatWindowForm>())
     , member_(member)
     , services_(services)
@@ -163,22 +163,6 @@ void SeatWindow::FormShow()
     AfterShow();
 }
 
-void SeatWindow::reject()
-{
-    // Escape goes through the closing question like the close button.
-    close();
-}
-
-void SeatWindow::closeEvent(QCloseEvent* event)
-{
-    if (!FormCloseQuery()) {
-        event->ignore();
-        return;
-    }
-    FormClose();
-    QDialog::done(QDialog::Rejected);
-    event->accept();
-}
 
 bool SeatWindow::FormCloseQuery()
 {

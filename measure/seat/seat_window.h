@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/acquisition/window_protocol.h"
+#include "measure/platform/measurement_dialog.h"
 #include "measure/platform/measurement_window.h"
 #include "measure/seat/seat_logic.h"
 
@@ -35,7 +36,7 @@ struct SeatServices {
     std::function<std::array<QString, 11>()> PracticeFields;
 };
 
-class SeatWindow : public QDialog, public MeasurementWindowLink {
+class SeatWindow : public MeasurementDialog, public MeasurementWindowLink {
     Q_OBJECT
 public:
     // FormCreate. The services must outlive the window.
@@ -54,8 +55,8 @@ public:
     // Handlers (names as designed).
     void FormShow();
     virtual void FormResize();
-    bool FormCloseQuery();
-    void FormClose();
+    bool FormCloseQuery() override;
+    void FormClose() override;
     void LMDButton1Click(); // Start / Stop
     void LMDButton2Click(); // Autostart
     void LMDButton3Click(); // Speichern
@@ -83,8 +84,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

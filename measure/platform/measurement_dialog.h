@@ -1,0 +1,28 @@
+#pragma once
+// The closing rules every live measurement window shares: Escape and the
+// close button both go through the window's closing question
+// (FormCloseQuery), and only a window that may close runs FormClose and
+// ends its modal loop.
+#include <QDialog>
+
+class QCloseEvent;
+
+namespace t6 {
+
+class MeasurementDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+
+    // False keeps the window open (a running measurement, or the user
+    // cancelled the save question).
+    virtual bool FormCloseQuery() = 0;
+    // Runs once the window is allowed to close.
+    virtual void FormClose() = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Escape goes through the closing question like the close button.
+    void reject() override;
+};
+
+}  // namespace t6

@@ -19,6 +19,7 @@
 #include "platform/common/numbers.h"
 #include "platform/media/picture_index.h"
 #include "platform/media/picture_list.h"
+#include "platform/ui/search_edits.h"
 
 namespace t6 {
 
@@ -288,20 +289,7 @@ TExportieren_Form::TExportieren_Form(TDM1& dm, Tdm2& dm2, AcquisitionState& stat
     ui_->ProgressBar1->hide();
     AddSearchGlyph(ui_->LMDEdit1, pictures_);
     AddSearchGlyph(ui_->LMDEdit2, pictures_);
-    connect(ui_->LMDEdit1, &QLineEdit::textChanged, this, [this] {
-        if (!ui_->LMDEdit2->text().isEmpty()) {
-            const QSignalBlocker block(ui_->LMDEdit2);
-            ui_->LMDEdit2->clear();
-        }
-        LadePatientenDaten();
-    });
-    connect(ui_->LMDEdit2, &QLineEdit::textChanged, this, [this] {
-        if (!ui_->LMDEdit1->text().isEmpty()) {
-            const QSignalBlocker block(ui_->LMDEdit1);
-            ui_->LMDEdit1->clear();
-        }
-        LadePatientenDaten();
-    });
+    ConnectExclusiveSearchEdits(ui_->LMDEdit1, ui_->LMDEdit2, [this] { LadePatientenDaten(); });
     connect(ui_->LMDComboBoxExt2, &QComboBox::currentIndexChanged, this, [this] { LadePatientenDaten(); });
     connect(ui_->ListView1, &QTreeWidget::itemChanged, this, [this] { CheckButton(); });
     connect(ui_->LMDFileSaveEdit1, &QLineEdit::textChanged, this, [this] { CheckButton(); });
@@ -472,20 +460,7 @@ TImportieren_Form::TImportieren_Form(
     ui_->ProgressBar1->hide();
     AddSearchGlyph(ui_->LMDEdit1, pictures_);
     AddSearchGlyph(ui_->LMDEdit2, pictures_);
-    connect(ui_->LMDEdit1, &QLineEdit::textChanged, this, [this] {
-        if (!ui_->LMDEdit2->text().isEmpty()) {
-            const QSignalBlocker block(ui_->LMDEdit2);
-            ui_->LMDEdit2->clear();
-        }
-        LadePatientenDaten();
-    });
-    connect(ui_->LMDEdit2, &QLineEdit::textChanged, this, [this] {
-        if (!ui_->LMDEdit1->text().isEmpty()) {
-            const QSignalBlocker block(ui_->LMDEdit1);
-            ui_->LMDEdit1->clear();
-        }
-        LadePatientenDaten();
-    });
+    ConnectExclusiveSearchEdits(ui_->LMDEdit1, ui_->LMDEdit2, [this] { LadePatientenDaten(); });
     connect(ui_->ListView1, &QTreeWidget::itemChanged, this, [this] { CheckButton(); });
     connect(ui_->LMDFileOpenEdit1, &QLineEdit::textChanged, this, [this] { LMDFileOpenEdit1Browse(); });
     connect(ui_->rkGlassButton1, &QPushButton::clicked, this, [this] { rkGlassButton1Click(); });

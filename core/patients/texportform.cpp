@@ -20,6 +20,7 @@
 #include "platform/firebird/database.h"
 #include "platform/media/picture_index.h"
 #include "platform/media/picture_list.h"
+#include "platform/ui/search_edits.h"
 
 namespace t6 {
 
@@ -53,20 +54,7 @@ TExportForm::TExportForm(
     ui_->LMDEdit3->setToolTip(state_.ProgramSettings.export_path);
 
     // One search at a time: typing in one empties the other.
-    connect(ui_->LMDEdit1, &QLineEdit::textChanged, this, [this] {
-        {
-            const QSignalBlocker block(ui_->LMDEdit2);
-            ui_->LMDEdit2->clear();
-        }
-        LadePatientenDaten();
-    });
-    connect(ui_->LMDEdit2, &QLineEdit::textChanged, this, [this] {
-        {
-            const QSignalBlocker block(ui_->LMDEdit1);
-            ui_->LMDEdit1->clear();
-        }
-        LadePatientenDaten();
-    });
+    ConnectExclusiveSearchEdits(ui_->LMDEdit1, ui_->LMDEdit2, [this] { LadePatientenDaten(); });
     connect(ui_->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this] { ListView1SelectItem(); });
     // A click anywhere on a measurement's row toggles its tick.

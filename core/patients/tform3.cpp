@@ -13,6 +13,7 @@
 #include "platform/common/messages.h"
 #include "platform/firebird/database.h"
 #include "platform/media/picture_list.h"
+#include "platform/ui/search_edits.h"
 
 namespace t6 {
 
@@ -34,20 +35,7 @@ TForm3::TForm3(
     ui_->LMDEdit2->addAction(QIcon(pictures_.pixmap(pic::SearchGlyph)), QLineEdit::TrailingPosition);
 
     // Only one search at a time: typing in one empties the other.
-    connect(ui_->LMDEdit1, &QLineEdit::textChanged, this, [this] {
-        {
-            const QSignalBlocker block(ui_->LMDEdit2);
-            ui_->LMDEdit2->clear();
-        }
-        LadePatientenDaten();
-    });
-    connect(ui_->LMDEdit2, &QLineEdit::textChanged, this, [this] {
-        {
-            const QSignalBlocker block(ui_->LMDEdit1);
-            ui_->LMDEdit1->clear();
-        }
-        LadePatientenDaten();
-    });
+    ConnectExclusiveSearchEdits(ui_->LMDEdit1, ui_->LMDEdit2, [this] { LadePatientenDaten(); });
     ui_->ListView1->listModel().setIcon(QIcon(pictures_.pixmap(pic::PatientIcon)));
     connect(
         ui_->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });

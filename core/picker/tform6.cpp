@@ -18,7 +18,6 @@ namespace t6 {
 
 namespace {
 
-constexpr int kRowPicture = 33;  // stored-measurement row of the list
 // Columns of ListView1: the two shown ones, then the hidden sub-items.
 constexpr int kColDatum = 0;
 constexpr int kColMessung = 1;
@@ -91,7 +90,7 @@ void TForm6::LadeMessDaten()
     rows_ = std::move(rows);
     QTreeWidget* list = ui_->ListView1;
     list->clear();
-    const QIcon icon = pictures_ ? QIcon(pictures_->pixmap(kRowPicture)) : QIcon();
+    const QIcon icon = pictures_ ? QIcon(pictures_->pixmap(pic::MeasurementRow)) : QIcon();
     for (const PickerRow& r : rows_) {
         auto* item = new QTreeWidgetItem(list);
         item->setText(kColDatum, r.dateText);

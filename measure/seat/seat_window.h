@@ -100,6 +100,13 @@ protected:
     virtual void AfterShow() { }
     virtual void BeforeStart() { }
     virtual void AfterStop() { }
+    // Start, after the trial header of slot 0: further live streams.
+    virtual void StartStreams() { }
+    // Save: the row of the recorded trial (the skeleton: slot 0).
+    virtual MeasurementRow TrialRow(const QDateTime& now);
+    // Comparison load of a stored row read for it; false with *error: the
+    // old comparison stays.
+    virtual bool LoadStored(const StoredMeasurementResult& stored, QString* error);
 
     AcquisitionState& St() { return *services_.Base.State; }
     // The zoom level of drawing and trial header (the zoom spin edit).

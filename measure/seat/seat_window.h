@@ -67,7 +67,7 @@ public:
     void LMDExtSpinEdit1Change();
     void LMDLabel14Click(); // comparison
     void LMDCheckBox1Change();
-    void LMDLabel3Click(); // sensor dialog
+    virtual void LMDLabel3Click(); // sensor dialog
     void Image8MouseDown(std::uint8_t tag, Qt::MouseButton button = Qt::LeftButton);
     void Image2Click();
     void Timer1Timer(); // coordination countdown

@@ -53,6 +53,12 @@ void TDovra2fachForm::LMDExtSpinEdit2Change()
     PaintPlot(2);
 }
 
+void TDovra2fachForm::LMDLabel3Click()
+{
+    if (Services().Base.OpenSensorPlaces)
+        Services().Base.OpenSensorPlaces(TwoSensorPlaces());
+}
+
 void TDovra2fachForm::FormResize()
 {
     SeatWindow::FormResize();

@@ -28,6 +28,8 @@ public:
     void FormClose() override;
     void Timer2Proc(QObject* sender) override;
     void LMDExtSpinEdit2Change();
+    // The sensor dialog with the two plots as places: item i is Slot i.
+    void LMDLabel3Click() override;
 
     SeatPlotWidget* PaintBox2() const { return plot2_; }
     QSpinBox* LMDExtSpinEdit2() const { return spin2_; }

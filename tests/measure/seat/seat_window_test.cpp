@@ -1051,6 +1051,8 @@ TEST_F(SeatWindowTest, TwoSensorWindowRecordsAndSavesEachPlotsStream)
         SeatDuration(st.ProgramSettings, 122) = 2;
         st.ProgramSettings.Dovrana2fachSettings.zoom1 = 4;
         st.ProgramSettings.Dovrana2fachSettings.zoom2 = 7;
+        QStringList places;
+        services.Base.OpenSensorPlaces = [&places](const QStringList& p) { places = p; };
         auto& w = Make<TDovra2fachForm>();
         Open();
         EXPECT_EQ(st.MeasurementType, 122);
@@ -1058,6 +1060,8 @@ TEST_F(SeatWindowTest, TwoSensorWindowRecordsAndSavesEachPlotsStream)
         EXPECT_EQ(w.LMDExtSpinEdit2()->value(), 7);
         EXPECT_EQ(st.SensorConfig[0].Slot, 1);
         EXPECT_EQ(st.SensorConfig[1].Slot, 0);
+        form->ui().Sensoren->onSettings();
+        EXPECT_EQ(places, (QStringList { "DOVRANA", "Hand" }));
         // Both sensors of the module get their options at show.
         EXPECT_EQ(sendrix.modules[0].options.size(), 2u);
         for (int b = 0; b < 60; ++b) {

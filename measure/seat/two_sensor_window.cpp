@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include "measure/seat/seat_plot.h"
 #include "measure/seat/two_sensor_logic.h"
 #include "platform/devices/sendrix.h"
+#include "platform/media/picture_index.h"
+#include "platform/media/picture_list.h"
 #include "platform/registry/registry_store.h"
 #include "ui_seat_window.h"
 
@@ -20,6 +23,28 @@ namespace {
 
 // The caption strip below each plot area.
 constexpr int kCaptionStrip = 30;
+
+// One sample of a plot's line: a straight line from the pen, or with Bezier
+// drawing the four newest points as a curve every third sample.
+QRect DrawSample(QPainter& painter, bool bezier, QPoint& pen, std::array<QPoint, 4>& spline, int& count, QPoint pt)
+{
+    QRect dirty;
+    if (bezier) {
+        spline = { spline[1], spline[2], spline[3], pt };
+        if (count > 0 && count % 3 == 0) {
+            QPainterPath path(spline[0]);
+            path.cubicTo(spline[1], spline[2], spline[3]);
+            painter.drawPath(path);
+            dirty = path.boundingRect().toAlignedRect();
+        }
+        ++count;
+    } else {
+        painter.drawLine(pen, pt);
+        dirty = QRect(pen, pt).normalized();
+    }
+    pen = pt;
+    return dirty;
+}
 
 } // namespace
 
@@ -145,6 +170,8 @@ void TDovra2fachForm::StartStreams()
         st.ActiveChannels, st.SensorConfig, st.MeasureDuration, Zoom(2), st.ProgramSettings.SamplerateIndex);
     st.HeaderStreams[1].append(EncodeTrialHeader(header));
     st.RangeIndex[1] = header.Zoom;
+    drawn_ = {};
+    spin2_->setEnabled(false);
 }
 
 void TDovra2fachForm::AfterStop()
@@ -160,6 +187,7 @@ void TDovra2fachForm::AfterStop()
 void TDovra2fachForm::AfterWrap()
 {
     AcquisitionState& st = St();
+    drawn_ = {};
     if (!st.ProgramSettings.save_continous) {
         st.DataStreams[1].clear();
         PaintPlot(2);
@@ -224,20 +252,23 @@ void TDovra2fachForm::PaintValues()
     if (st.AutostartArmed && LeavesAutostartCircle(pt - QPoint(w / 2, h / 2), w, h, s.autostart_schwelle))
         st.AutostartArmed = false;
     if (!st.AutostartArmed || s.autostart_show_samples) {
-        QPoint& pen = pen_[static_cast<std::size_t>(p - 1)];
+        const auto k = static_cast<std::size_t>(p - 1);
+        QPoint& pen = pen_[k];
         bool& reset = st.pipeline.ResetHistory[static_cast<std::size_t>(ch)];
         if (reset) {
             pen = pt;
             st.SampleCounter = 0;
             reset = false;
         }
+        QRect dirty;
         if (!plot->Image().isNull()) {
             QPainter painter(&plot->Image());
             painter.setPen(QPen(Qt::blue, 1));
-            painter.drawLine(pen, pt);
+            dirty = DrawSample(painter, s.Bezier, pen, spline_[k], drawn_[k], pt);
         }
-        plot->update(QRect(pen, pt).normalized().adjusted(-2, -2, 2, 2));
         pen = pt;
+        if (!dirty.isNull())
+            plot->update(dirty.adjusted(-2, -2, 2, 2));
     }
     if (ch == LowestChannel(st.AcquireChannelMask[0]))
         ++st.SampleCounter;
@@ -264,6 +295,11 @@ void TDovra2fachForm::PaintPlot(int p)
     painter.setPen(QPen(palette().color(QPalette::Dark), 1));
     painter.drawRect(0, 0, w, h + kCaptionStrip);
     painter.drawLine(0, h, w, h);
+    if (const PictureList* pictures = Services().Base.Pictures) {
+        const QImage back = pictures->image(p == 1 ? pic::BoardBackground : pic::XYTemplate);
+        if (!back.isNull())
+            painter.drawImage(QRect(w / 8, h / 8, 7 * (w / 8) - w / 8, 7 * (h / 8) - h / 8), back);
+    }
     painter.drawLine(w / 2, 0, w / 2, h);
     painter.drawLine(0, h / 2, w, h / 2);
     QFont f = painter.font();
@@ -287,11 +323,14 @@ void TDovra2fachForm::PaintPlot(int p)
         r.Settings.FirstBlock = first;
         painter.setPen(QPen(colour, 1));
         QPoint pen;
+        std::array<QPoint, 4> spline {};
+        int count = 0;
+        const bool bezier = st.ProgramSettings.Bezier;
         ReplayTrial(r.Blocks, r.Settings, [&](const ReplayedSample& s) {
             const QPoint pt = TwoSensorPoint(s.Value.X, s.Value.Y, w, h, p, zoom);
-            if (!s.NewLine)
-                painter.drawLine(pen, pt);
-            pen = pt;
+            if (s.NewLine)
+                pen = pt;
+            DrawSample(painter, bezier, pen, spline, count, pt);
         });
     };
     if (ui().LMDCheckBox1->isChecked())

@@ -51,6 +51,9 @@ private:
     SeatPlotWidget* plot2_ = nullptr;
     QSpinBox* spin2_ = nullptr;
     std::array<QPoint, 2> pen_ {};
+    // SlotSplinePoints and SlotSampleCounter of the live drawing per plot.
+    std::array<std::array<QPoint, 4>, 2> spline_ {};
+    std::array<int, 2> drawn_ {};
 };
 
 } // namespace t6

@@ -1076,6 +1076,16 @@ TEST_F(SeatWindowTest, TwoSensorWindowRecordsAndSavesEachPlotsStream)
         EXPECT_EQ(st.DataStreams[0].size() > 0, c.device);
         EXPECT_GT(st.DataStreams[1].size(), 0);
         ASSERT_TRUE(form->ui().GlassButton3->isEnabled());
+        // Each plot draws the samples of its own sensors only.
+        const auto blue = [](const QImage& img) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    n += img.pixelColor(x, y) == QColor(Qt::blue);
+            return n;
+        };
+        EXPECT_EQ(blue(form->ui().PaintBox1->Image()) > 0, c.device);
+        EXPECT_GT(blue(w.PaintBox2()->Image()), 0);
         if (!c.device) // sensors 2 and 4 on the DOVRANA plot keep the reset score
             EXPECT_EQ(form->ui().LMDLabel11->text(), QStringLiteral("1000"));
         const QByteArray device = st.DataStreams[0].data();

@@ -448,6 +448,7 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     t->SeatWindows.push_back(std::make_unique<TStuhlXtYtForm>(t->seatServices));
     t->SeatWindows.push_back(std::make_unique<TDovraXtYtForm>(t->seatServices));
     t->SeatWindows.push_back(std::make_unique<TSitztachometerForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TDovra2fachForm>(t->seatServices));
     for (const auto& w : t->SeatWindows) {
         devices.windows().Register(w->Member().Type, w.get());
         t->actionWindows.push_back(std::make_unique<SeatActionWindow>(*w));

@@ -29,6 +29,7 @@
 #include "measure/seat/seat_window.h"
 #include "measure/seat/tacho_window.h"
 #include "measure/seat/time_course_window.h"
+#include "measure/seat/two_sensor_window.h"
 #include "platform/i18n/language_pack.h"
 #include "platform/media/sound_player.h"
 

@@ -139,6 +139,8 @@ std::int32_t& SeatDuration(TSettings& s, std::int32_t type)
         return s.SitzKreiseSettings.messdauer;
     case 154:
         return s.SitzTachometerSettings.messdauer;
+    case 122:
+        return s.Dovrana2fachSettings.messdauer;
     default:
         return s.SitzXYSettings.messdauer;
     }
@@ -157,6 +159,8 @@ std::int32_t& SeatZoom(TSettings& s, std::int32_t type)
         return s.SitzSeitlichSettings.zoom;
     case 153:
         return s.SitzKreiseSettings.zoom;
+    case 122:
+        return s.Dovrana2fachSettings.zoom1;
     default:
         return s.SitzXYSettings.zoom;
     }

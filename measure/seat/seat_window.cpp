@@ -378,6 +378,7 @@ void SeatWindow::Start()
     st.AcquireChannelMask[0] = st.ActiveChannels;
     st.SensorMap[0] = st.SensorConfig;
     st.ReplayFirstRecord = 0;
+    StartStreams();
     if (!member_.TimeCourse)
         st.QuadrantCounters.fill(0);
     PaintBox1Paint();
@@ -558,8 +559,7 @@ void SeatWindow::LMDButton3Click()
             ShowError(Tr("Die Messung konnte nicht gespeichert werden: keine Datenbank."));
             return;
         }
-        const MeasurementRow row = SeatMeasurementRow(st.CurrentPatient, st.MeasurementType, st.DataStreams[0].data(),
-            st.HeaderStreams[0].data(), QDateTime::currentDateTime());
+        const MeasurementRow row = TrialRow(QDateTime::currentDateTime());
         Tdm1MeasurementSink inner(*services_.Base.Data);
         SavepointMeasurementSink sink(*services_.Base.Data, inner);
         const RowWriteResult result = WriteMeasurementRow(sink, row, std::nullopt);
@@ -574,6 +574,22 @@ void SeatWindow::LMDButton3Click()
         return;
     }
     ui_->GlassButton3->setEnabled(false);
+}
+
+MeasurementRow SeatWindow::TrialRow(const QDateTime& now)
+{
+    AcquisitionState& st = St();
+    return SeatMeasurementRow(
+        st.CurrentPatient, st.MeasurementType, st.DataStreams[0].data(), st.HeaderStreams[0].data(), now);
+}
+
+bool SeatWindow::LoadStored(const StoredMeasurementResult& stored, QString* error)
+{
+    const std::optional<Comparison> c = ComparisonFromStored(stored, error);
+    if (!c)
+        return false;
+    ApplyComparison(St(), member_, *c);
+    return true;
 }
 
 void SeatWindow::LMDLabel14Click()
@@ -604,14 +620,12 @@ void SeatWindow::LMDLabel14Click()
         m.first();
         const StoredMeasurementResult stored = ReadCurrentMeasurement(m);
         QString error;
-        const std::optional<Comparison> c = ComparisonFromStored(stored, &error);
-        if (!c) {
+        if (!LoadStored(stored, &error)) {
             // The old comparison stays as it was.
             ShowError(Tr("Die Vergleichsmessung kann nicht geladen werden: %1").arg(error));
             return;
         }
         st.LoadedDate = ToDelphiDateTime(m.field(QStringLiteral("DATUM")).toDateTime());
-        ApplyComparison(st, member_, *c);
     } catch (const std::exception& e) {
         ShowError(Tr("Die Vergleichsmessung kann nicht geladen werden: %1").arg(QString::fromUtf8(e.what())));
         return;

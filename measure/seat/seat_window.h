@@ -67,7 +67,7 @@ public:
     void LMDExtSpinEdit1Change();
     void LMDLabel14Click(); // comparison
     void LMDCheckBox1Change();
-    void LMDLabel3Click(); // sensor dialog
+    virtual void LMDLabel3Click(); // sensor dialog
     void Image8MouseDown(std::uint8_t tag, Qt::MouseButton button = Qt::LeftButton);
     void Image2Click();
     void Timer1Timer(); // coordination countdown
@@ -100,6 +100,13 @@ protected:
     virtual void AfterShow() { }
     virtual void BeforeStart() { }
     virtual void AfterStop() { }
+    // Start, after the trial header of slot 0: further live streams.
+    virtual void StartStreams() { }
+    // Save: the row of the recorded trial (the skeleton: slot 0).
+    virtual MeasurementRow TrialRow(const QDateTime& now);
+    // Comparison load of a stored row read for it; false with *error: the
+    // old comparison stays.
+    virtual bool LoadStored(const StoredMeasurementResult& stored, QString* error);
 
     AcquisitionState& St() { return *services_.Base.State; }
     // The zoom level of drawing and trial header (the zoom spin edit).

@@ -2878,6 +2878,10 @@ all measurement data of the chosen patients</translation>
         <source>Versorgungsspannung kritisch, System wurde ausgeschaltet.</source>
         <translation>Supply voltage critical, system has been switched off.</translation>
     </message>
+    <message>
+        <source>Die Messung enthält keine Daten.</source>
+        <translation>The measurement holds no data.</translation>
+    </message>
 </context>
 <context>
     <name>SeatWindowForm</name>

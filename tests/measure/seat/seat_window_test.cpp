@@ -30,6 +30,7 @@
 #include "measure/seat/tacho_window.h"
 #include "platform/common/numbers.h"
 #include "measure/seat/time_course_window.h"
+#include "measure/seat/two_sensor_window.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/sample_blocks.h"
 #include "platform/devices/scripted_devices.h"
@@ -1029,4 +1030,88 @@ TEST_F(SeatWindowTest, TimeCourseComparisonNeedsAKnownRateAndZoom)
     EXPECT_EQ(messages.messages.size(), 1u);
     EXPECT_TRUE(form->ui().LMDCheckBox1->isChecked());
     EXPECT_EQ(redPixels(), 0);
+}
+
+// The two-sensor window: with the default axes sensor 2 is recorded for the
+// DOVRANA plot and sensor 1 for the hand plot; Save writes an entry per
+// non-empty plot stream, each with its plot's zoom, and a trial of the hand
+// sensor alone is savable too. The window keeps its kind after closing.
+TEST_F(SeatWindowTest, TwoSensorWindowRecordsAndSavesEachPlotsStream)
+{
+    struct Case {
+        bool device; // sensor 2 (the DOVRANA plot) sends as well
+        int entries;
+    };
+    for (const Case c : { Case { true, 2 }, Case { false, 1 } }) {
+        SCOPED_TRACE(c.device);
+        sendrix = ScriptedSendrix();
+        link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);
+        link->SetPause([](int) {});
+        ScriptedUnit& module = sendrix.addModule("SRXB0001", 2, 180);
+        SeatDuration(st.ProgramSettings, 122) = 2;
+        st.ProgramSettings.Dovrana2fachSettings.zoom1 = 4;
+        st.ProgramSettings.Dovrana2fachSettings.zoom2 = 7;
+        QStringList places;
+        services.Base.OpenSensorPlaces = [&places](const QStringList& p) { places = p; };
+        auto& w = Make<TDovra2fachForm>();
+        Open();
+        EXPECT_EQ(st.MeasurementType, 122);
+        EXPECT_EQ(st.ActiveChannels, 3);
+        EXPECT_EQ(w.LMDExtSpinEdit2()->value(), 7);
+        EXPECT_EQ(st.SensorConfig[0].Slot, 1);
+        EXPECT_EQ(st.SensorConfig[1].Slot, 0);
+        form->ui().Sensoren->onSettings();
+        EXPECT_EQ(places, (QStringList { "DOVRANA", "Hand" }));
+        // Both sensors of the module get their options at show.
+        EXPECT_EQ(sendrix.modules[0].options.size(), 2u);
+        for (int b = 0; b < 60; ++b) {
+            if (c.device)
+                QueueSway(module, 1, 1, 300, 200);
+            QueueSway(module, 0, 1);
+        }
+        Press();
+        ASSERT_TRUE(timers.Timer1.isActive());
+        RunTicks();
+        EXPECT_FALSE(timers.Timer1.isActive());
+        EXPECT_EQ(st.DataStreams[0].size() > 0, c.device);
+        EXPECT_GT(st.DataStreams[1].size(), 0);
+        ASSERT_TRUE(form->ui().GlassButton3->isEnabled());
+        // Each plot draws the samples of its own sensors only.
+        const auto blue = [](const QImage& img) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    n += img.pixelColor(x, y) == QColor(Qt::blue);
+            return n;
+        };
+        EXPECT_EQ(blue(form->ui().PaintBox1->Image()) > 0, c.device);
+        EXPECT_GT(blue(w.PaintBox2()->Image()), 0);
+        if (!c.device) // sensors 2 and 4 on the DOVRANA plot keep the reset score
+            EXPECT_EQ(form->ui().LMDLabel11->text(), QStringLiteral("1000"));
+        const QByteArray device = st.DataStreams[0].data();
+        const QByteArray hand = st.DataStreams[1].data();
+        form->ui().GlassButton3->click();
+        EXPECT_FALSE(form->ui().GlassButton3->isEnabled());
+        const StoredMeasurement m = Row(LastCounter());
+        EXPECT_EQ(m.Typ, 122);
+        ASSERT_EQ(m.TrialCount(), c.entries);
+        const StoredTrial& handTrial = m.Trials[static_cast<std::size_t>(c.entries - 1)];
+        EXPECT_EQ(handTrial.Blocks, hand);
+        ASSERT_TRUE(handTrial.Header);
+        EXPECT_EQ(handTrial.Header->Zoom, 7);
+        EXPECT_EQ(handTrial.Header->SensorMask, 3);
+        if (c.device) {
+            EXPECT_EQ(m.Trials[0].Blocks, device);
+            ASSERT_TRUE(m.Trials[0].Header);
+            EXPECT_EQ(m.Trials[0].Header->Zoom, 4);
+        }
+        // The comparison puts each entry in its own comparison slot.
+        pick = LastCounter();
+        form->ui().LMDCheckBox1->setChecked(false);
+        w.LMDLabel14Click();
+        EXPECT_EQ(st.DataStreams[4].data(), c.device ? device : hand);
+        EXPECT_TRUE(form->ui().LMDCheckBox1->isChecked());
+        form->close();
+        EXPECT_EQ(st.MeasurementType, 122);
+    }
 }

@@ -1,0 +1,343 @@
+#include "measure/seat/two_sensor_window.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSpinBox>
+
+#include <algorithm>
+
+#include "measure/platform/multi_plot.h"
+#include "measure/platform/trial_replay.h"
+#include "measure/platform/window_common.h"
+#include "measure/seat/seat_plot.h"
+#include "measure/seat/two_sensor_logic.h"
+#include "platform/devices/sendrix.h"
+#include "platform/media/picture_index.h"
+#include "platform/media/picture_list.h"
+#include "platform/registry/registry_store.h"
+#include "ui_seat_window.h"
+
+namespace t6 {
+namespace {
+
+// The caption strip below each plot area.
+constexpr int kCaptionStrip = 30;
+
+// One sample of a plot's line: a straight line from the pen, or with Bezier
+// drawing the four newest points as a curve every third sample.
+QRect DrawSample(QPainter& painter, bool bezier, QPoint& pen, std::array<QPoint, 4>& spline, int& count, QPoint pt)
+{
+    QRect dirty;
+    if (bezier) {
+        spline = { spline[1], spline[2], spline[3], pt };
+        if (count > 0 && count % 3 == 0) {
+            QPainterPath path(spline[0]);
+            path.cubicTo(spline[1], spline[2], spline[3]);
+            painter.drawPath(path);
+            dirty = path.boundingRect().toAlignedRect();
+        }
+        ++count;
+    } else {
+        painter.drawLine(pen, pt);
+        dirty = QRect(pen, pt).normalized();
+    }
+    pen = pt;
+    return dirty;
+}
+
+} // namespace
+
+TDovra2fachForm::TDovra2fachForm(const SeatServices& services, QWidget* parent)
+    : SeatWindow(Dovrana2fachMember(), services, parent)
+{
+    plot2_ = new SeatPlotWidget(ui().PaintBox1->parentWidget());
+    plot2_->setObjectName(QStringLiteral("PaintBox2"));
+    spin2_ = new QSpinBox(ui().PaintBox1->parentWidget());
+    spin2_->setObjectName(QStringLiteral("LMDExtSpinEdit2"));
+    spin2_->setRange(1, 10);
+    spin2_->setValue(4);
+    plot2_->onResize = [this] { PaintPlot(2); };
+    ui().PaintBox1->onResize = [this] { PaintPlot(1); };
+    connect(spin2_, qOverload<int>(&QSpinBox::valueChanged), this, [this] { LMDExtSpinEdit2Change(); });
+}
+
+SeatPlotWidget* TDovra2fachForm::Plot(int plot)
+{
+    return plot == 1 ? ui().PaintBox1 : plot2_;
+}
+
+int TDovra2fachForm::Zoom(int plot) const
+{
+    return plot == 1 ? ZoomValue() : spin2_->value();
+}
+
+void TDovra2fachForm::LMDExtSpinEdit2Change()
+{
+    St().ProgramSettings.Dovrana2fachSettings.zoom2 = spin2_->value();
+    PaintPlot(2);
+}
+
+void TDovra2fachForm::LMDLabel3Click()
+{
+    if (Services().Base.OpenSensorPlaces)
+        Services().Base.OpenSensorPlaces(TwoSensorPlaces());
+}
+
+void TDovra2fachForm::FormResize()
+{
+    SeatWindow::FormResize();
+    // The skeleton's plot area is shared by both plots side by side.
+    const QRect r = ui().PaintBox1->geometry();
+    const int half = std::max((r.width() - 5) / 2, 2);
+    ui().PaintBox1->setGeometry(r.x(), r.y(), half, r.height());
+    plot2_->setGeometry(r.x() + half + 5, r.y(), half, r.height());
+    const QRect b = plot2_->geometry();
+    spin2_->setGeometry(b.right() - 47, b.bottom() - 28, 45, 26);
+    spin2_->raise();
+    plot2_->show();
+    spin2_->show();
+}
+
+// Every online module of kind 'B' is active and gets the options of both
+// sensors; with newOnly only a module that was not active yet.
+void TDovra2fachForm::ActivateModules(bool newOnly)
+{
+    AcquisitionState& st = St();
+    const int modules = std::min<int>(st.RadioDeviceCount, 4);
+    for (int m = 0; m < 4; ++m) {
+        TSendrixDEV& d = st.RadioDevices[static_cast<std::size_t>(m)];
+        const bool kind = m < modules && d.Online && d.Typ == Member().Kind;
+        if (!kind) {
+            d.Active = false;
+            continue;
+        }
+        const bool fresh = !d.Active;
+        d.Active = true;
+        if ((!newOnly || fresh) && Services().Radio) {
+            Services().Radio->SetOptions(m, 0, 16, 3);
+            if (!newOnly || d.Ch_Count > 1)
+                Services().Radio->SetOptions(m, 1, 18, 3);
+        }
+    }
+}
+
+void TDovra2fachForm::AfterShow()
+{
+    AcquisitionState& st = St();
+    // Nothing stored: sensor 2 on the DOVRANA plot, sensor 1 on the hand plot.
+    if (RegistryStore* reg = Services().Base.Registry) {
+        const auto bytes = RegistryIni(*reg, QString::fromLatin1(ProgramKey))
+                               .ReadBinary(QString(), QLatin1String(Member().AxisValue));
+        if (!bytes || bytes->isEmpty())
+            st.SensorConfig = TwoSensorDefaultAxes();
+    }
+    ActivateModules(false);
+    st.ActiveChannels = ModulesOfKind(st, Member().Kind).empty() ? 0 : 3;
+    for (int s = 0; s <= 10; ++s) {
+        st.DataStreams[static_cast<std::size_t>(s)].clear();
+        st.HeaderStreams[static_cast<std::size_t>(s)].clear();
+    }
+    {
+        const QSignalBlocker block(spin2_);
+        spin2_->setValue(std::clamp(st.ProgramSettings.Dovrana2fachSettings.zoom2, 1, 10));
+    }
+    st.ProgramSettings.Dovrana2fachSettings.zoom2 = spin2_->value();
+    FormResize();
+    PaintBox1Paint();
+}
+
+void TDovra2fachForm::Timer2Proc(QObject* sender)
+{
+    AcquisitionState& st = St();
+    if (Recording())
+        return;
+    const std::uint8_t before = st.ActiveChannels;
+    SeatWindow::Timer2Proc(sender);
+    ActivateModules(true);
+    const bool any = !ModulesOfKind(st, Member().Kind).empty();
+    st.ActiveChannels = !any ? 0 : (before == 0 ? 3 : before);
+    ui().Sensoren->ShowSelection(st.ActiveChannels);
+}
+
+void TDovra2fachForm::StartStreams()
+{
+    AcquisitionState& st = St();
+    for (int s = 1; s < 4; ++s)
+        st.DataStreams[static_cast<std::size_t>(s)].clear();
+    st.HeaderStreams[1].clear();
+    const TrialHeader header = MakeTrialHeader(
+        st.ActiveChannels, st.SensorConfig, st.MeasureDuration, Zoom(2), st.ProgramSettings.SamplerateIndex);
+    st.HeaderStreams[1].append(EncodeTrialHeader(header));
+    st.RangeIndex[1] = header.Zoom;
+    drawn_ = {};
+    spin2_->setEnabled(false);
+}
+
+void TDovra2fachForm::AfterStop()
+{
+    AcquisitionState& st = St();
+    // A trial in which only the hand sensor sent is kept as well.
+    ui().GlassButton3->setEnabled(TwoSensorSaveable(st));
+    ui().LMDCheckBox1->setEnabled(st.DataStreams[kComparisonFirstSlot].size() > 0);
+    spin2_->setEnabled(true);
+    PaintBox1Paint();
+}
+
+void TDovra2fachForm::AfterWrap()
+{
+    AcquisitionState& st = St();
+    drawn_ = {};
+    if (!st.ProgramSettings.save_continous) {
+        st.DataStreams[1].clear();
+        PaintPlot(2);
+    }
+}
+
+void TDovra2fachForm::TrialDisplay()
+{
+    SeatWindow::TrialDisplay();
+    // The mean of every sensor on the DOVRANA plot, selected or not.
+    ShowScore(MultiPlotScore(St().SensorConfig, St().pipeline));
+}
+
+void TDovra2fachForm::FormClose()
+{
+    SeatWindow::FormClose();
+    // The supervision tick keeps serving this window's modules until
+    // another window is launched.
+    St().MeasurementType = Member().Type;
+}
+
+MeasurementRow TDovra2fachForm::TrialRow(const QDateTime& now)
+{
+    AcquisitionState& st = St();
+    const TrialBlobs b = MultiPlotBlobs(st, kTwoSensorPlots);
+    MeasurementRow row;
+    row.Datum = now;
+    row.Patient = st.CurrentPatient;
+    row.Typ = Member().Type;
+    row.Daten = b.Daten;
+    row.Header = b.Header;
+    return row;
+}
+
+bool TDovra2fachForm::LoadStored(const StoredMeasurementResult& stored, QString* error)
+{
+    if (!stored.ok() || !stored.Measurement || stored.Measurement->TrialCount() == 0) {
+        if (error)
+            *error = stored.ok() ? QCoreApplication::translate("SeatWindow", "Die Messung enthält keine Daten.")
+                                 : stored.Error;
+        return false;
+    }
+    LoadComparison(St(), *stored.Measurement, kComparisonFirstSlot, kTwoSensorPlots);
+    return true;
+}
+
+void TDovra2fachForm::PaintValues()
+{
+    AcquisitionState& st = St();
+    const int ch = st.CurrentBlock.Channel();
+    if (ch < 0 || ch > 3)
+        return;
+    const int p = PlotOfSensor(st.SensorConfig, ch, kTwoSensorPlots);
+    if (p == 0)
+        return;
+    SeatPlotWidget* plot = Plot(p);
+    const int w = plot->width() - 1;
+    const int h = plot->height() - kCaptionStrip - 1;
+    const TXYZ v = st.pipeline.CurrentValues[static_cast<std::size_t>(ch)];
+    const QPoint pt = TwoSensorPoint(v.X, v.Y, w, h, p, Zoom(p));
+    const TSettings& s = st.ProgramSettings;
+    if (st.AutostartArmed && LeavesAutostartCircle(pt - QPoint(w / 2, h / 2), w, h, s.autostart_schwelle))
+        st.AutostartArmed = false;
+    if (!st.AutostartArmed || s.autostart_show_samples) {
+        const auto k = static_cast<std::size_t>(p - 1);
+        QPoint& pen = pen_[k];
+        bool& reset = st.pipeline.ResetHistory[static_cast<std::size_t>(ch)];
+        if (reset) {
+            pen = pt;
+            st.SampleCounter = 0;
+            reset = false;
+        }
+        QRect dirty;
+        if (!plot->Image().isNull()) {
+            QPainter painter(&plot->Image());
+            painter.setPen(QPen(Qt::blue, 1));
+            dirty = DrawSample(painter, s.Bezier, pen, spline_[k], drawn_[k], pt);
+        }
+        pen = pt;
+        if (!dirty.isNull())
+            plot->update(dirty.adjusted(-2, -2, 2, 2));
+    }
+    if (ch == LowestChannel(st.AcquireChannelMask[0]))
+        ++st.SampleCounter;
+}
+
+void TDovra2fachForm::PaintBox1Paint()
+{
+    PaintPlot(1);
+    PaintPlot(2);
+}
+
+void TDovra2fachForm::PaintPlot(int p)
+{
+    if (!plot2_)
+        return; // the skeleton's construction
+    AcquisitionState& st = St();
+    SeatPlotWidget* plot = Plot(p);
+    QImage& img = plot->Image();
+    img = QImage(std::max(plot->width(), 2), std::max(plot->height(), 2), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const int w = img.width() - 1;
+    const int h = img.height() - kCaptionStrip - 1;
+    QPainter painter(&img);
+    painter.setPen(QPen(palette().color(QPalette::Dark), 1));
+    painter.drawRect(0, 0, w, h + kCaptionStrip);
+    painter.drawLine(0, h, w, h);
+    if (const PictureList* pictures = Services().Base.Pictures) {
+        const QImage back = pictures->image(p == 1 ? pic::BoardBackground : pic::XYTemplate);
+        if (!back.isNull())
+            painter.drawImage(QRect(w / 8, h / 8, 7 * (w / 8) - w / 8, 7 * (h / 8) - h / 8), back);
+    }
+    painter.drawLine(w / 2, 0, w / 2, h);
+    painter.drawLine(0, h / 2, w, h / 2);
+    QFont f = painter.font();
+    f.setPointSize(14);
+    painter.setFont(f);
+    const QString caption = TwoSensorPlaces().value(p - 1);
+    painter.drawText(QRect(20, h, w - 20, kCaptionStrip), Qt::AlignVCenter | Qt::AlignLeft, caption);
+    f.setPointSize(10);
+    painter.setFont(f);
+    painter.drawText(
+        w / 2 + 5, 5 + painter.fontMetrics().ascent(), p == 1 ? QStringLiteral("Y1") : QStringLiteral("Y2"));
+    painter.drawText(
+        5, h / 2 + 5 + painter.fontMetrics().ascent(), p == 1 ? QStringLiteral("X1") : QStringLiteral("X2"));
+    // Comparison (red) under the trial (blue), each at the zoom of its header.
+    const auto replay = [&](int slot, int zoom, const QColor& colour, std::int32_t first) {
+        if (zoom < 1 || zoom > 10 || st.DataStreams[static_cast<std::size_t>(slot)].size() == 0)
+            return;
+        PlotReplay r = SlotReplay(st, slot, false);
+        r.Settings.PerSensor = true;
+        r.Settings.PlotSlot = p - 1;
+        r.Settings.FirstBlock = first;
+        painter.setPen(QPen(colour, 1));
+        QPoint pen;
+        std::array<QPoint, 4> spline {};
+        int count = 0;
+        const bool bezier = st.ProgramSettings.Bezier;
+        ReplayTrial(r.Blocks, r.Settings, [&](const ReplayedSample& s) {
+            const QPoint pt = TwoSensorPoint(s.Value.X, s.Value.Y, w, h, p, zoom);
+            if (s.NewLine)
+                pen = pt;
+            DrawSample(painter, bezier, pen, spline, count, pt);
+        });
+    };
+    if (ui().LMDCheckBox1->isChecked())
+        replay(kComparisonFirstSlot + p - 1, st.LoadedRangeIndex[static_cast<std::size_t>(p - 1)], Qt::red, 0);
+    replay(p - 1, Zoom(p), Qt::blue, st.ReplayFirstRecord);
+    painter.end();
+    plot->update();
+}
+
+} // namespace t6

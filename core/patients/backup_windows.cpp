@@ -163,28 +163,7 @@ void TBack_Rest::rkGlassButton1Click()
     const QString archive = ui_->LMDFileSaveEdit1->text();
     if (archive.isEmpty())
         return;
-    running_ = true;
-    backupFlag_ = true;
-    ui_->LMDFileSaveEdit1->hide();
-    ui_->LMDFileSaveEdit1Browse->hide();
-    ui_->ProgressBar1->show();
-    ui_->rkGlassButton1->setEnabled(false);
-    ui_->rkGlassButton2->setEnabled(false);
-    ui_->LMDFileOpenEdit1->setEnabled(false);
-    ui_->LMDFileOpenEdit1Browse->setEnabled(false);
-    ui_->Label2->setText(Tr("TBack_Rest", "Bitte warten, Sicherungsdatei wird erstellt."));
-    Timer1.start();
-    ProcessPendingMessages();
-
-    QString error;
-    try {
-        RunBackup(dm_, archive, PollingHooks());
-    } catch (const RunError& e) {
-        error = e.text();
-    }
-    Finish();
-    if (!error.isEmpty())
-        ShowError(error);
+    RunBusy(true, [this, &archive] { RunBackup(dm_, archive, PollingHooks()); });
 }
 
 void TBack_Rest::rkGlassButton2Click()
@@ -197,22 +176,37 @@ void TBack_Rest::rkGlassButton2Click()
     if (!AskYesNo(Tr("TBack_Rest",
             "Patienten- und Messdaten werden von den gesicherten Daten ersetzt. Möchten Sie fortfahren?")))
         return;
+    RunBusy(false, [this, &archive] { RunRestore(dm_, archive, PollingHooks()); });
+}
+
+// One run of backup or restore: the run's own file field gives way to its
+// busy bar, every other control is locked, the bar steps while the run
+// polls, and an error is shown once the window is idle again.
+void TBack_Rest::RunBusy(bool backup, const std::function<void()>& run)
+{
     running_ = true;
-    backupFlag_ = false;
-    ui_->LMDFileOpenEdit1->hide();
-    ui_->LMDFileOpenEdit1Browse->hide();
-    ui_->ProgressBar2->show();
+    backupFlag_ = backup;
+    QLineEdit* const ownEdit = backup ? ui_->LMDFileSaveEdit1 : ui_->LMDFileOpenEdit1;
+    QWidget* const ownBrowse = backup ? static_cast<QWidget*>(ui_->LMDFileSaveEdit1Browse) : ui_->LMDFileOpenEdit1Browse;
+    QLineEdit* const otherEdit = backup ? ui_->LMDFileOpenEdit1 : ui_->LMDFileSaveEdit1;
+    QWidget* const otherBrowse = backup ? static_cast<QWidget*>(ui_->LMDFileOpenEdit1Browse) : ui_->LMDFileSaveEdit1Browse;
+    ownEdit->hide();
+    ownBrowse->hide();
+    (backup ? ui_->ProgressBar1 : ui_->ProgressBar2)->show();
     ui_->rkGlassButton1->setEnabled(false);
     ui_->rkGlassButton2->setEnabled(false);
-    ui_->LMDFileSaveEdit1->setEnabled(false);
-    ui_->LMDFileSaveEdit1Browse->setEnabled(false);
-    ui_->Label4->setText(Tr("TBack_Rest", "Bitte warten, Datenbank wird wiederhergestellt."));
+    otherEdit->setEnabled(false);
+    otherBrowse->setEnabled(false);
+    if (backup)
+        ui_->Label2->setText(Tr("TBack_Rest", "Bitte warten, Sicherungsdatei wird erstellt."));
+    else
+        ui_->Label4->setText(Tr("TBack_Rest", "Bitte warten, Datenbank wird wiederhergestellt."));
     Timer1.start();
     ProcessPendingMessages();
 
     QString error;
     try {
-        RunRestore(dm_, archive, PollingHooks());
+        run();
     } catch (const RunError& e) {
         error = e.text();
     }

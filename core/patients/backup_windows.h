@@ -64,6 +64,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void RunBusy(bool backup, const std::function<void()>& run);
     void Finish();
     QString SavePrompt() const;
     QString OpenPrompt() const;

@@ -213,6 +213,8 @@ Tremora::~Tremora()
             registry.Unregister(QLatin1String(kind));
         for (const auto& w : SeatWindows)
             registry.Unregister(QLatin1String(w->Member().ClassName));
+        registry.Unregister(QStringLiteral("TKoord_Auswahl_Form"));
+        registry.Unregister(QStringLiteral("TForm12"));
         if (Form1->Patients())
             Form1->Patients()->SetSheetPrinter({});
         if (Form1->Devices()) {
@@ -232,6 +234,8 @@ Tremora::~Tremora()
     FormStavo4.reset();
     Form9.reset();
     SSMForm.reset();
+    Form12.reset();
+    KoordAuswahl.reset();
     SeatWindows.clear();
     Form5.reset();
     SensorSettings.reset();
@@ -453,6 +457,41 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
         devices.windows().Register(w->Member().Type, w.get());
         t->actionWindows.push_back(std::make_unique<SeatActionWindow>(*w));
         registry.Register(QLatin1String(w->Member().ClassName), t->actionWindows.back().get());
+    }
+
+    // The coordination check ("Koord_check"): the start dialog, then the
+    // check window, which runs the seat windows and the platform XY window
+    // through their launch actions.
+    {
+        CoordinationServices coordination;
+        coordination.State = &st;
+        coordination.Data = t->DM1.get();
+        coordination.Pictures = &form1.LMDPNGImageList1;
+        QString pictogramError;
+        coordination.Pictograms
+            = LoadCoordinationPictograms(programDir + QString::fromLatin1(kPictogramListFile), &pictogramError);
+        if (!pictogramError.isEmpty())
+            qWarning("%s", qPrintable(pictogramError));
+        CoordinationExerciseWindows exercises;
+        exercises.Platform = t->Form5.get();
+        for (const auto& w : t->SeatWindows) {
+            if (w->Member().Type == TypeSitzSeitlich)
+                exercises.Lateral = w.get();
+            else if (w->Member().Type == TypeSitzKreise)
+                exercises.Circles = w.get();
+            else if (w->Member().Type == TypeSitzXY)
+                exercises.SeatXY = w.get();
+        }
+        coordination.RunExercise = CoordinationRunner(
+            st, [&form1](const QString& action) { return form1.Actions().Execute(action); }, exercises);
+        coordination.OeffnePatient = [&form1] { form1.Actions().Execute(QStringLiteral("OeffnePatient")); };
+        coordination.Patientname = [&form1] { return form1.PatientNameText(); };
+        coordination.AfterSave = [&form1] { form1.ShowCurrentPatient(); };
+        coordination.PracticeFields = [form4 = t->Form4.get()] { return form4->FooterTexts(); };
+        t->KoordAuswahl = std::make_unique<TKoord_Auswahl_Form>(st, &form1.LMDPNGImageList1);
+        registerDialog("TKoord_Auswahl_Form", t->KoordAuswahl.get());
+        t->Form12 = std::make_unique<TForm12>(coordination);
+        registerDialog("TForm12", t->Form12.get());
     }
 
     // Last: the autostart threshold ("&Autostartschwelle").

@@ -26,6 +26,7 @@
 #include "core/patients/backup_windows.h"
 #include "core/patients/tform2.h"
 #include "core/picker/tform6.h"
+#include "measure/seat/coordination_window.h"
 #include "measure/seat/seat_window.h"
 #include "core/settings/settings.h"
 #include "core/tform1.h"
@@ -41,6 +42,8 @@
 #include "ui_tback_rest.h"
 #include "ui_tform5.h"
 #include "ui_seat_window.h"
+#include "ui_tform12.h"
+#include "ui_tkoord_auswahl_form.h"
 
 using namespace t6;
 
@@ -518,4 +521,51 @@ TEST_F(WiringTest, SeatAndTrainerActionsOpenTheirWindows)
         EXPECT_EQ(patientShown, "Erika Muster");
         EXPECT_EQ(f.state->MeasurementType, 0);
     }
+}
+
+// "Koordinations-Check" from the started program: the start dialog (the base
+// station reports sensors, so the platform is offered), the check window,
+// and the first exercise running the lateral window through its action.
+TEST_F(WiringTest, CoordinationCheckOpensTheStartDialogThenTheCheckAndItsExercises)
+{
+    TForm1& w = f.Form1();
+    DeviceStation& devices = *w.Devices();
+    f.sendrix->addModule("SRXA0001");
+    devices.link().Timer2Timer(&devices.timers().Timer2);
+    ASSERT_TRUE(w.Actions().IsEnabled("Koord_check"));
+    f.state->WiredSensorCount = 1; // the base station reports a sensor
+    QWidget* dialog = nullptr;
+    QWidget* lateral = nullptr;
+    bool withPlatform = true;
+    QTimer::singleShot(0, [&] {
+        dialog = QApplication::activeModalWidget();
+        auto* start = dynamic_cast<TKoord_Auswahl_Form*>(dialog);
+        if (!start) {
+            ADD_FAILURE() << "the start dialog did not show";
+            if (auto* other = qobject_cast<QDialog*>(dialog))
+                other->reject();
+            return;
+        }
+        start->ui().RadioButton2->click(); // "Sitzsystem"
+        QTimer::singleShot(0, [&] {
+            auto* check = dynamic_cast<TForm12*>(QApplication::activeModalWidget());
+            if (!check) {
+                ADD_FAILURE() << "the check window did not show";
+                return;
+            }
+            withPlatform = f.state->CoordinationWithPlatform;
+            EXPECT_TRUE(f.state->CoordinationRunning);
+            WhileModal([&](QWidget* m) { lateral = m; });
+            check->Timer1Timer();
+            EXPECT_EQ(check->CoordinationStep, 2);
+            EXPECT_EQ(check->ui().Label8->text(), "0"); // closed before its trial: not done
+            check->close();
+        });
+        start->ui().rkGlassButton1->click();
+    });
+    EXPECT_TRUE(w.Actions().Execute("Koord_check"));
+    EXPECT_NE(dialog, nullptr);
+    EXPECT_FALSE(withPlatform);
+    EXPECT_EQ(lateral, f.program->SeatWindows[1].get());
+    EXPECT_FALSE(f.state->CoordinationRunning);
 }

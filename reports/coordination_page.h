@@ -67,7 +67,7 @@ struct CoordinationRecordContext {
 // the total as their integer mean ((sum of four) div 4 with the platform,
 // (sum of three) div 3 without), the platform row when the record's flag is
 // 1. A record that does not read gives nothing and a German *error.
-std::optional<CoordinationPageInput> CoordinationPageInputFromRecord(QByteArrayView daten,
-    const CoordinationRecordContext& context, QString* error = nullptr);
+std::optional<CoordinationPageInput> CoordinationPageInputFromRecord(
+    QByteArrayView daten, const CoordinationRecordContext& context, QString* error = nullptr);
 
 } // namespace t6

@@ -39,7 +39,7 @@ std::optional<std::int32_t> WholeScore(const QString& text, int max)
     return v;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::int32_t> SeatPointsFromText(const QString& text)
 {
@@ -163,4 +163,4 @@ MeasurementRow CoordinationRow(std::int32_t patient, const CoordinationRecord& r
     return row;
 }
 
-}  // namespace t6
+} // namespace t6

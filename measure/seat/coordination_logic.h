@@ -49,18 +49,21 @@ std::optional<std::int32_t> PlatformPointsFromText(const QString& text);
 
 // Mode bits of the window's arrangement.
 namespace coordmode {
-inline constexpr int Buttons = 1;   // "Speichern" and "Drucken"
-inline constexpr int Bottom = 2;    // "Neuer Koordinations-Check", "Schließen"
-inline constexpr int Total = 4;     // total band
-inline constexpr int Running = 8;   // the current step's row shows "Warten..."
-inline constexpr int Row4 = 16;     // platform XY
-inline constexpr int Row3 = 32;     // seat XY
-inline constexpr int Row2 = 64;     // circles
-inline constexpr int Row1 = 128;    // lateral
-inline constexpr int Start = 136;   // row 1, running
-}  // namespace coordmode
+inline constexpr int Buttons = 1; // "Speichern" and "Drucken"
+inline constexpr int Bottom = 2; // "Neuer Koordinations-Check", "Schließen"
+inline constexpr int Total = 4; // total band
+inline constexpr int Running = 8; // the current step's row shows "Warten..."
+inline constexpr int Row4 = 16; // platform XY
+inline constexpr int Row3 = 32; // seat XY
+inline constexpr int Row2 = 64; // circles
+inline constexpr int Row1 = 128; // lateral
+inline constexpr int Start = 136; // row 1, running
+} // namespace coordmode
 
-inline bool RowShown(int mode, int row) { return (mode & (coordmode::Row1 >> (row - 1))) != 0; }
+inline bool RowShown(int mode, int row)
+{
+    return (mode & (coordmode::Row1 >> (row - 1))) != 0;
+}
 
 // One firing of the check's timer: the step after it, the exercise it runs
 // (none at the platform step without the platform), the window mode after
@@ -90,4 +93,4 @@ CoordinationRecord MakeCoordinationRecord(bool withPlatform, const std::array<st
 // The row of type 200: DATUM, PATIENT, TYP and DATEN; nothing else written.
 MeasurementRow CoordinationRow(std::int32_t patient, const CoordinationRecord& record, const QDateTime& now);
 
-}  // namespace t6
+} // namespace t6

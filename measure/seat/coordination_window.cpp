@@ -123,15 +123,16 @@ TForm12::TForm12(const CoordinationServices& services, QWidget* parent)
     connect(&Timer1, &QTimer::timeout, this, &TForm12::Timer1Timer);
     if (const PictureList* pictures = services_.Pictures) {
         ui_->Image11->setPixmap(pictures->pixmap(pic::CoordinationHeader));
-        ui_->Image12->setPixmap(pictures->pixmap(pic::PatientIcon).scaled(16, 16, Qt::KeepAspectRatio,
-            Qt::SmoothTransformation));
+        ui_->Image12->setPixmap(
+            pictures->pixmap(pic::PatientIcon).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
     // The picture places show the exercises' pictograms.
     const std::array<Row, 4> rows = Rows();
     for (std::size_t i = 0; i < 4; ++i) {
         const QImage& p = services_.Pictograms[i];
         if (!p.isNull())
-            rows[i].Picture->setPixmap(QPixmap::fromImage(p.scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            rows[i].Picture->setPixmap(
+                QPixmap::fromImage(p.scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
     ApplyFonts();
     ScoreLabelWidth = ui_->Label23->width();
@@ -426,8 +427,7 @@ void TForm12::rkGlassButton3Click()
         if (services_.AfterSave)
             services_.AfterSave();
     } catch (const std::exception& e) {
-        ShowError(
-            Tr("Der Koordinations-Check konnte nicht gespeichert werden: %1").arg(QString::fromUtf8(e.what())));
+        ShowError(Tr("Der Koordinations-Check konnte nicht gespeichert werden: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
     ui_->rkGlassButton3->setEnabled(false);

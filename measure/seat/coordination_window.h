@@ -19,7 +19,7 @@
 namespace Ui {
 class TForm12;
 class TKoord_Auswahl_Form;
-}
+} // namespace Ui
 class QLabel;
 
 namespace t6 {
@@ -144,7 +144,7 @@ struct CoordinationExerciseWindows {
     SeatWindow* SeatXY = nullptr;
     TForm5* Platform = nullptr;
 };
-std::function<ExerciseReadout(CoordinationExercise)> CoordinationRunner(AcquisitionState& state,
-    std::function<bool(const QString&)> execute, CoordinationExerciseWindows windows);
+std::function<ExerciseReadout(CoordinationExercise)> CoordinationRunner(
+    AcquisitionState& state, std::function<bool(const QString&)> execute, CoordinationExerciseWindows windows);
 
 } // namespace t6

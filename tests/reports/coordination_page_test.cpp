@@ -107,8 +107,8 @@ TEST(CoordinationPage, WithoutThePlatformTheTotalTakesRowFoursPlace)
     EXPECT_EQ(RightAlignedAt(words, 312, 462), "850");
     for (const PdfWord& w : words) {
         EXPECT_NE(w.text, "Balance") << "row 4 is not printed";
-        EXPECT_FALSE(std::abs(w.y - BY(518)) < 3) << "nothing left at the total's place with the platform: "
-                                                  << w.text.toStdString();
+        EXPECT_FALSE(std::abs(w.y - BY(518)) < 3)
+            << "nothing left at the total's place with the platform: " << w.text.toStdString();
     }
     // The rules of the total moved with it.
     const ReportPage page = CoordinationPage(in);
@@ -132,13 +132,13 @@ TEST(CoordinationPage, PageOfAStoredRecord)
     EXPECT_FALSE(without->WithPlatform);
     EXPECT_EQ(without->Points, (std::array<QString, 4> { "900", "850", "799", "0" }));
     EXPECT_EQ(without->Total, "849");
-    const auto with = CoordinationPageInputFromRecord(
-        EncodeCoordinationRecord(CoordinationRecord { 1, 10, 10, 11, 0 }), context);
+    const auto with
+        = CoordinationPageInputFromRecord(EncodeCoordinationRecord(CoordinationRecord { 1, 10, 10, 11, 0 }), context);
     ASSERT_TRUE(with);
     EXPECT_TRUE(with->WithPlatform);
     EXPECT_EQ(with->Total, "7");
-    const auto three = CoordinationPageInputFromRecord(
-        EncodeCoordinationRecord(CoordinationRecord { 0, 10, 10, 11, 0 }), context);
+    const auto three
+        = CoordinationPageInputFromRecord(EncodeCoordinationRecord(CoordinationRecord { 0, 10, 10, 11, 0 }), context);
     EXPECT_EQ(three->Total, "10");
     QString error;
     EXPECT_FALSE(CoordinationPageInputFromRecord(QByteArray(16, '\0'), context, &error));

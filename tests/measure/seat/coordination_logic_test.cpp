@@ -120,7 +120,12 @@ TEST(CoordinationLogic, Total)
 TEST(CoordinationLogic, RecordAndRow)
 {
     const CoordinationRecord with = MakeCoordinationRecord(true, { 900, 850, 800, 700 });
-    EXPECT_EQ(EncodeCoordinationRecord(with).toHex(), QByteArray("01000000" "84030000" "52030000" "20030000" "bc020000"));
+    EXPECT_EQ(EncodeCoordinationRecord(with).toHex(),
+        QByteArray("01000000"
+                   "84030000"
+                   "52030000"
+                   "20030000"
+                   "bc020000"));
     const CoordinationRecord without = MakeCoordinationRecord(false, { 900, 850, 800, 700 });
     EXPECT_EQ(without.WithPlatform, 0);
     EXPECT_EQ(without.PlatformXY, 0);

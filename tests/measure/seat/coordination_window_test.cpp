@@ -6,6 +6,7 @@
 // embedded database and prints the page.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -135,8 +136,8 @@ protected:
         coordination.State = &st;
         coordination.Data = &dm;
         coordination.Pictures = &pictures;
-        coordination.RunExercise = CoordinationRunner(
-            st, execute, { lateral.get(), circles.get(), seatXY.get(), form5.get() });
+        coordination.RunExercise
+            = CoordinationRunner(st, execute, { lateral.get(), circles.get(), seatXY.get(), form5.get() });
         coordination.Patientname = [] { return QStringLiteral("Erika Muster"); };
         coordination.AfterSave = [this] { ++afterSaves; };
         coordination.OeffnePatient = [this] {
@@ -327,8 +328,7 @@ TEST_F(CoordinationTest, AWholeCheckWithThePlatform)
     ASSERT_EQ(daten.size(), 20);
     const StoredMeasurementResult read = ReadStoredMeasurement(TypeKoordinationCheck, daten, QByteArray());
     ASSERT_TRUE(read.ok()) << read.Error.toStdString();
-    EXPECT_EQ(*read.Measurement->Coordination,
-        (CoordinationRecord { 1, points[0], points[1], points[2], points[3] }));
+    EXPECT_EQ(*read.Measurement->Coordination, (CoordinationRecord { 1, points[0], points[1], points[2], points[3] }));
     EXPECT_TRUE(dm.IBDatabase1.queryValue(QStringLiteral("select HEADER from MESSUNGEN")).isNull());
     EXPECT_EQ(dm.IBDatabase1.queryValue(QStringLiteral("select PATIENT from MESSUNGEN")).toInt(), 5);
 
@@ -468,4 +468,41 @@ TEST_F(CoordinationTest, StartDialog)
     EXPECT_TRUE(st.CoordinationWithPlatform);
     QTimer::singleShot(0, [&dialog] { dialog.ui().rkGlassButton1->click(); });
     EXPECT_EQ(dialog.exec(), 1);
+}
+
+// Under xvfb-run with T6_SCREENSHOT_DIR=<folder>: the check window after a
+// whole check with the platform and its printed page (as PDF, for
+// pdftoppm), with the real picture and pictogram lists, for the README.
+TEST_F(CoordinationTest, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("T6_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "T6_SCREENSHOT_DIR not set";
+    QString error;
+    ASSERT_TRUE(pictures.load(QStringLiteral(T6_BINARY_DIR "/bin/Tremora.pnl"), &error)) << error.toStdString();
+    coordination.Pictograms = LoadCoordinationPictograms(QStringLiteral(T6_BINARY_DIR "/bin/Tremora.iml"), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    check = std::make_unique<TForm12>(coordination);
+    st.CoordinationWithPlatform = true;
+    link->Timer2Timer(&timers.Timer2);
+    check->show();
+    QString shown[4];
+    DriveSeat(*lateral, 900, 300, &shown[0]);
+    check->Timer1Timer();
+    DriveSeat(*circles, 1400, 1400, &shown[1]);
+    check->Timer1Timer();
+    DriveSeat(*seatXY, 500, 400, &shown[2]);
+    check->Timer1Timer();
+    DrivePlatform(&shown[3]);
+    check->Timer1Timer();
+    check->ui().Patientname->setText(QStringLiteral("Erika Muster"));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(check->grab().save(dir + QStringLiteral("/coordination-check.png")));
+    const DocumentOpener previous = SetDocumentOpener([](const QUrl&) { return true; });
+    const QString pdf = check->rkGlassButton4Click();
+    SetDocumentOpener(previous);
+    QFile::remove(dir + QStringLiteral("/coordination-page.pdf"));
+    EXPECT_TRUE(QFile::copy(pdf, dir + QStringLiteral("/coordination-page.pdf")));
+    check->close();
 }

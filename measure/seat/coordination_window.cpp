@@ -495,11 +495,16 @@ std::function<ExerciseReadout(CoordinationExercise)> CoordinationRunner(
         case CoordinationExercise::PlatformXY:
             break;
         }
-        const bool platform = exercise == CoordinationExercise::PlatformXY;
-        if ((platform ? static_cast<void*>(windows.Platform) : static_cast<void*>(seat)) == nullptr || !execute
-            || !execute(CoordinationActionName(exercise)))
+        if (!execute)
             return {};
-        return platform ? ReadPlatformExercise(*windows.Platform, state) : ReadSeatExercise(*seat, state);
+        if (exercise == CoordinationExercise::PlatformXY) {
+            if (!windows.Platform || !execute(CoordinationActionName(exercise)))
+                return {};
+            return ReadPlatformExercise(*windows.Platform, state);
+        }
+        if (!seat || !execute(CoordinationActionName(exercise)))
+            return {};
+        return ReadSeatExercise(*seat, state);
     };
 }
 

@@ -1115,3 +1115,35 @@ TEST_F(SeatWindowTest, TwoSensorWindowRecordsAndSavesEachPlotsStream)
         EXPECT_EQ(st.MeasurementType, 122);
     }
 }
+
+// Under xvfb-run with T6_SCREENSHOT_DIR=<folder> (and QT_QPA_PLATFORM=xcb):
+// the two-sensor window after a simulated trial of both sensors of one
+// trainer module, with the real picture list, for the README.
+TEST_F(SeatWindowTest, TwoSensorScreenshots)
+{
+    const QString dir = qEnvironmentVariable("T6_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "T6_SCREENSHOT_DIR not set";
+    QString error;
+    ASSERT_TRUE(pictures.load(QStringLiteral(T6_BINARY_DIR "/bin/Tremora.pnl"), &error)) << error.toStdString();
+    ScriptedUnit& module = sendrix.addModule("SRXB0001", 2, 180);
+    st.ProgramSettings.Bezier = true;
+    SeatDuration(st.ProgramSettings, 122) = 2;
+    st.ProgramSettings.Dovrana2fachSettings.zoom1 = 8;
+    st.ProgramSettings.Dovrana2fachSettings.zoom2 = 4;
+    Make<TDovra2fachForm>();
+    Open();
+    for (int b = 0; b < 40; ++b) {
+        QueueSway(module, 1, 1, 2600, 1900);
+        sampleNo -= 3;
+        QueueSway(module, 0, 1, 1500, 900);
+    }
+    Press();
+    RunTicks();
+    tick->Entprell_TimerTimer();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(dir + QLatin1String("/dovrana-2fach-window.png")));
+    form->ui().GlassButton3->setEnabled(false);
+    form->close();
+}

@@ -1088,8 +1088,9 @@ TEST_F(SeatWindowTest, TwoSensorWindowRecordsAndSavesEachPlotsStream)
         };
         EXPECT_EQ(blue(form->ui().PaintBox1->Image()) > 0, c.device);
         EXPECT_GT(blue(w.PaintBox2()->Image()), 0);
-        if (!c.device) // sensors 2 and 4 on the DOVRANA plot keep the reset score
+        if (!c.device) { // sensors 2 and 4 on the DOVRANA plot keep the reset score
             EXPECT_EQ(form->ui().LMDLabel11->text(), QStringLiteral("1000"));
+        }
         const QByteArray device = st.DataStreams[0].data();
         const QByteArray hand = st.DataStreams[1].data();
         form->ui().GlassButton3->click();

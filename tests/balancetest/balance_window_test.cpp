@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <map>
 
 #include "balancetest/tform11_balance.h"
 #include "core/acquisition/pipeline.h"
@@ -18,6 +19,7 @@
 #include "platform/common/tick_count.h"
 #include "platform/devices/sample_blocks.h"
 #include "platform/devices/scripted_devices.h"
+#include "platform/i18n/language_pack.h"
 #include "platform/media/picture_list.h"
 #include "platform/media/sound_list.h"
 #include "platform/media/sound_player.h"
@@ -352,4 +354,21 @@ TEST_F(BalanceWindowTest, TestModeStopAndCloseGuard)
     window->PaintBox3MouseUp(QPoint(g.x0(1) + 10, 10));
     EXPECT_EQ(test.RightSelection, 1);
     EXPECT_TRUE(window->close());
+}
+
+TEST_F(BalanceWindowTest, EnglishLanguagePack)
+{
+    kabrix.station.report.countA = 1;
+    Open();
+    std::map<QString, QString> kept;
+    LanguagePack pack;
+    pack.init(KeyValueStore { [&kept](const QString& n) { return kept[n]; },
+                              [&kept](const QString& n, const QString& v) { kept[n] = v; } },
+              QStringLiteral(T6_BINARY_DIR "/bin/translations"));
+    ASSERT_TRUE(pack.switchTo(pack.indexOfChoice("en")));
+    EXPECT_EQ(ui().GlassButton2->text(), QStringLiteral("Error"));
+    EXPECT_EQ(ui().GlassButton6->text(), QStringLiteral("New"));
+    EXPECT_EQ(window->Test().TitleText(Side::Right), QStringLiteral("One-leg stance right"));
+    pack.switchTo(pack.indexOfChoice("de"));
+    EXPECT_EQ(ui().GlassButton2->text(), QStringLiteral("Fehler"));
 }

@@ -5,9 +5,11 @@
 
 #include <QFile>
 
+#include "balancetest/balance_replay.h"
 #include "balancetest/balance_settings.h"
 #include "balancetest/balance_test.h"
 #include "core/settings/settings.h"
+#include "platform/devices/sample_blocks.h"
 #include "test_support.h"
 
 using namespace t6;
@@ -243,4 +245,26 @@ TEST(BalanceSettings, ThresholdAndSmoothingLimits)
                                                           : st.ProgramSettings.autostart_schwelle;
         EXPECT_EQ(got, c.expected) << c.name << " " << c.text;
     }
+}
+
+TEST(BalanceReplay, StoredBlocksAreCheckedBeforeUse)
+{
+    AcquisitionState st;
+    st.ProgramSettings.smoothing_count = 1;
+    st.AcquireChannelMask[0] = 1;
+    for (AxisEntry& e : st.SensorConfig)
+        e = AxisEntry { 0, 1, 0, 0, 0, 0, 0 };
+    st.SensorMap[0] = st.SensorConfig;
+    const std::vector<TXYZ> samples(5, TXYZ { 300, -200, 0 });
+    QByteArray blocks = BlockBytes({ MakeSampleBlock(0, 9, samples), MakeSampleBlock(6, 5, samples),
+                                     MakeSampleBlock(200, 5, samples) });
+    blocks.append(QByteArray(25, '\x05'));
+    const std::vector<QPoint> values = ReplayValues(blocks, st);
+    EXPECT_EQ(values.size(), 5u) << "count held to five, sensors beyond 3 and the partial block skipped";
+    EXPECT_EQ(values.front(), QPoint(300, -200));
+    EXPECT_EQ(ScoreBlocks(QByteArray(), st), 1000);
+    EXPECT_EQ(ScoreBlocks(blocks, st), 1000) << "a still sensor";
+    // The replay leaves the live state alone.
+    EXPECT_EQ(st.pipeline.Stats[0].AnzWert, 0);
+    EXPECT_EQ(st.SampleCounter, 0);
 }

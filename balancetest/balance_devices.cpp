@@ -33,10 +33,13 @@ void HoldSelection(std::uint8_t& active, int present)
         active = static_cast<std::uint8_t>(1u << (n - 1));
 }
 
-}  // namespace
+} // namespace
 
 BalanceDevices::BalanceDevices(AcquisitionState& state, Kabrix& kabrix, Sendrix& sendrix)
-    : st_(state), kabrix_(kabrix), sendrix_(sendrix), buffer_(kReceiveBufferSize)
+    : st_(state)
+    , kabrix_(kabrix)
+    , sendrix_(sendrix)
+    , buffer_(kReceiveBufferSize)
 {
     Timer1.setInterval(50);
     Timer2.setInterval(1000);
@@ -220,8 +223,8 @@ bool BalanceDevices::ProcessRead(bool station, int dev)
     }
     const std::size_t blocks = std::min<std::size_t>(count, buffer_.size()) / kSampleBlockSize;
     for (std::size_t b = 0; b < blocks; ++b) {
-        std::copy_n(buffer_.begin() + std::ptrdiff_t(b * kSampleBlockSize), kSampleBlockSize,
-                    st_.CurrentBlock.bytes.begin());
+        std::copy_n(
+            buffer_.begin() + std::ptrdiff_t(b * kSampleBlockSize), kSampleBlockSize, st_.CurrentBlock.bytes.begin());
         TakeBlock(station ? kMaxCountUsb : kMaxCountRadio);
     }
     return true;
@@ -240,7 +243,8 @@ void BalanceDevices::TakeBlock(int maxCount)
     for (int i = 0; i < block.Count(); ++i) {
         const PipelineConfig cfg = LivePipelineConfig(st_);
         const TXYZ_INT v = SmoothSample(pipe, cfg, block.Sample(i), ch, 0, ch);
-        pipe.CurrentValues[std::size_t(ch)] = TXYZ { static_cast<std::int16_t>(v.X), static_cast<std::int16_t>(v.Y), 0 };
+        pipe.CurrentValues[std::size_t(ch)]
+            = TXYZ { static_cast<std::int16_t>(v.X), static_cast<std::int16_t>(v.Y), 0 };
         if (window_)
             window_->PaintValues();
         st_.StatisticsType = st_.MeasurementType;
@@ -308,4 +312,4 @@ void BalanceDevices::CloseAtExit()
         kabrix_.CloseDevice(0);
 }
 
-}  // namespace t6::balance
+} // namespace t6::balance

@@ -39,9 +39,15 @@ enum class DeviceMode { Radio = 1, Usb = 2 };
 
 // Radio modules the program handles: the library's count, at most the four
 // records it keeps.
-inline int UsableModules(int reported) { return reported < 0 ? 0 : (reported > 4 ? 4 : reported); }
+inline int UsableModules(int reported)
+{
+    return reported < 0 ? 0 : (reported > 4 ? 4 : reported);
+}
 // The kinds of radio module the balance test measures with.
-inline bool IsBalanceModule(const TSendrixDEV& d) { return d.Typ == 'C' || d.Typ == 'E'; }
+inline bool IsBalanceModule(const TSendrixDEV& d)
+{
+    return d.Typ == 'C' || d.Typ == 'E';
+}
 
 class BalanceDevices {
 public:
@@ -99,4 +105,4 @@ private:
     std::vector<std::uint8_t> buffer_;
 };
 
-}  // namespace t6::balance
+} // namespace t6::balance

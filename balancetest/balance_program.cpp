@@ -28,7 +28,7 @@ QString DefaultBalanceTempDir()
 }
 
 TForm1::TForm1(AcquisitionState& state, RegistryStore& store, LanguagePack& language, SoundPlayer& sounds,
-               const QString& programDir, QWidget* parent)
+    const QString& programDir, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint)
     , LMDWaveList1(sounds)
     , st_(state)
@@ -48,8 +48,8 @@ TForm1::~TForm1()
     FormDestroy();
 }
 
-bool TForm1::FormCreate(const QSize& screen, const QString& tempDir,
-                        const std::function<DeviceBackend(int)>& makeBackend)
+bool TForm1::FormCreate(
+    const QSize& screen, const QString& tempDir, const std::function<DeviceBackend(int)>& makeBackend)
 {
     // 1. The test window is laid out for 1024 x 768 at least.
     if (screen.width() < 1024 || screen.height() < 768) {
@@ -169,8 +169,8 @@ std::unique_ptr<BalanceProgram> StartBalanceTest(BalanceOptions& options)
     AcquisitionState& st = *b->state;
 
     // 1. The language chosen in the main program.
-    b->language.init(RegistryLanguageStore(*b->store, QString::fromLatin1(ProgramKey)),
-                     programDir + QStringLiteral("translations"));
+    b->language.init(
+        RegistryLanguageStore(*b->store, QString::fromLatin1(ProgramKey)), programDir + QStringLiteral("translations"));
     // 3. The splash window, then the pause.
     b->StartForm = std::make_unique<TStartForm>(st, programDir + QString::fromLatin1(kSplashPictureFile));
     if (options.show) {
@@ -195,8 +195,8 @@ std::unique_ptr<BalanceProgram> StartBalanceTest(BalanceOptions& options)
     if (!makeBackend)
         makeBackend = [programDir](int rateIndex) {
             QStringList notes;
-            DeviceBackend backend = CreateDeviceBackend(
-                ChooseDeviceBackend(QString(), &notes), programDir, rateIndex, &notes);
+            DeviceBackend backend
+                = CreateDeviceBackend(ChooseDeviceBackend(QString(), &notes), programDir, rateIndex, &notes);
             for (const QString& n : notes)
                 qWarning("%s", qPrintable(n));
             return backend;
@@ -234,4 +234,4 @@ int RunBalanceTest(BalanceOptions options)
     return code;
 }
 
-}  // namespace t6::balance
+} // namespace t6::balance

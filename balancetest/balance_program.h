@@ -34,14 +34,14 @@ class TForm11;
 QString DefaultBalanceTempDir();
 
 struct BalanceOptions {
-    QString programDir;  // pictures, sounds, translations; empty: the program's folder
-    QString tempDir;     // empty: DefaultBalanceTempDir()
-    RegistryStore* store = nullptr;  // null: the program's store (TREMORA_CONFIG_DIR)
-    AcquisitionState* state = nullptr;  // null: a state of the program's own
-    std::optional<QSize> screenSize;    // unset: the primary screen
+    QString programDir; // pictures, sounds, translations; empty: the program's folder
+    QString tempDir; // empty: DefaultBalanceTempDir()
+    RegistryStore* store = nullptr; // null: the program's store (TREMORA_CONFIG_DIR)
+    AcquisitionState* state = nullptr; // null: a state of the program's own
+    std::optional<QSize> screenSize; // unset: the primary screen
     int splashPauseMs = 2000;
-    std::function<void(int)> pause;     // empty: a blocking pause
-    std::unique_ptr<SoundPlayer> sounds;  // null: the QSoundEffect player
+    std::function<void(int)> pause; // empty: a blocking pause
+    std::unique_ptr<SoundPlayer> sounds; // null: the QSoundEffect player
     // The device libraries for the rate setting; empty: TREMORA_DEVICES.
     std::function<DeviceBackend(int)> makeBackend;
     bool show = true;
@@ -54,13 +54,12 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     TForm1(AcquisitionState& state, RegistryStore& store, LanguagePack& language, SoundPlayer& sounds,
-           const QString& programDir, QWidget* parent = nullptr);
+        const QString& programDir, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The creation work; false when the screen is too small (the message
     // has been shown) or the temporary folder cannot be made private.
-    bool FormCreate(const QSize& screen, const QString& tempDir,
-                    const std::function<DeviceBackend(int)>& makeBackend);
+    bool FormCreate(const QSize& screen, const QString& tempDir, const std::function<DeviceBackend(int)>& makeBackend);
     void FormShow();
     void Timer3Timer();
     void GlassButton1Click();
@@ -111,4 +110,4 @@ std::unique_ptr<BalanceProgram> StartBalanceTest(BalanceOptions& options);
 // The whole program; returns the exit code.
 int RunBalanceTest(BalanceOptions options);
 
-}  // namespace t6::balance
+} // namespace t6::balance

@@ -23,4 +23,4 @@ int ScoreBlocks(QByteArrayView blocks, const AcquisitionState& st)
     return ReCalcStat(blocks, LiveReCalcSettings(st));
 }
 
-}  // namespace t6::balance
+} // namespace t6::balance

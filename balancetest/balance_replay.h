@@ -19,4 +19,4 @@ std::vector<QPoint> ReplayValues(QByteArrayView blocks, const AcquisitionState& 
 // fresh statistics, zoom 4, channel 0); 1000 for an empty run.
 int ScoreBlocks(QByteArrayView blocks, const AcquisitionState& st);
 
-}  // namespace t6::balance
+} // namespace t6::balance

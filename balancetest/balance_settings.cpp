@@ -8,7 +8,7 @@ namespace t6::balance {
 namespace {
 const QString kSettings = QStringLiteral("Settings");
 const QString kSkt = QStringLiteral("StavolinSKTSettings");
-}  // namespace
+} // namespace
 
 void ReadBalanceSettings(RegistryStore& store, AcquisitionState& st)
 {
@@ -19,7 +19,8 @@ void ReadBalanceSettings(RegistryStore& store, AcquisitionState& st)
     t.save_continous = ini.ReadBool(kSettings, QStringLiteral("save_continous"), false);
     t.Bezier = ini.ReadBool(kSettings, QStringLiteral("splines"), false);
     t.statistics_continous = ini.ReadBool(kSettings, QStringLiteral("statistics_continous"), false);
-    const std::int32_t threshold = std::clamp(ini.ReadInteger(kSettings, QStringLiteral("autostart_threshold"), 50), 10, 100);
+    const std::int32_t threshold
+        = std::clamp(ini.ReadInteger(kSettings, QStringLiteral("autostart_threshold"), 50), 10, 100);
     t.autostart_schwelle = threshold / 10 * 10;
     t.export_path = ini.ReadString(kSettings, QStringLiteral("export_path"), QString());
     t.Kundenlogo = ini.ReadString(kSettings, QStringLiteral("Kundenlogo"), QString());
@@ -53,4 +54,4 @@ bool WriteBalanceSettings(RegistryStore& store, const AcquisitionState& st)
     return store.Flush();
 }
 
-}  // namespace t6::balance
+} // namespace t6::balance

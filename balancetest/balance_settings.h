@@ -15,4 +15,4 @@ void ReadBalanceSettings(RegistryStore& store, AcquisitionState& st);
 // flushed; false when the flush failed.
 bool WriteBalanceSettings(RegistryStore& store, const AcquisitionState& st);
 
-}  // namespace t6::balance
+} // namespace t6::balance

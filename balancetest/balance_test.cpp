@@ -147,7 +147,9 @@ bool BalanceTest::SelectTile(int trial)
 
 QString StabilityCaption(int score)
 {
-    return QStringLiteral("%1: %2%").arg(QCoreApplication::translate("BalanceTest", "Stabilität")).arg(StabilityPercent(score));
+    return QStringLiteral("%1: %2%")
+        .arg(QCoreApplication::translate("BalanceTest", "Stabilität"))
+        .arg(StabilityPercent(score));
 }
 
 QString BalanceTest::StabilityText(Side side) const
@@ -199,4 +201,4 @@ int StripGeometry::TileAt(int x, int y) const
     return 0;
 }
 
-}  // namespace t6::balance
+} // namespace t6::balance

@@ -19,15 +19,21 @@ constexpr int kTrials = 6;
 constexpr int kTrialsPerLeg = 3;
 constexpr int kTrialSeconds = 10;
 constexpr int kZoom = 4;
-constexpr int kStreamSlots = 11;  // slot 0 the live trial, 1..6 the trials of the test
+constexpr int kStreamSlots = 11; // slot 0 the live trial, 1..6 the trials of the test
 constexpr std::int32_t kMeasurementType = 103;
 
 enum class Side { Right = 1, Left = 2 };
 
-inline Side SideOfTrial(int trial) { return trial % 2 != 0 ? Side::Right : Side::Left; }
+inline Side SideOfTrial(int trial)
+{
+    return trial % 2 != 0 ? Side::Right : Side::Left;
+}
 
 // The stability percentage shown for a score: score div 10 (475 -> 47).
-inline int StabilityPercent(int score) { return score / 10; }
+inline int StabilityPercent(int score)
+{
+    return score / 10;
+}
 
 // The statistics channel whose score the once-per-second display shows: the
 // sensor of the selection mask (log2 of the mask, rounded). An empty mask
@@ -36,24 +42,27 @@ int DisplayChannel(std::uint8_t activeChannels);
 
 // What the end of a trial decided.
 enum class TrialEnd {
-    Discarded,  // "Fehler" (or a data time-out) during the trial: not counted
-    Next,       // scored; TrialIndex moved to the next trial
-    Finished,   // the sixth trial: the test is over
+    Discarded, // "Fehler" (or a data time-out) during the trial: not counted
+    Next, // scored; TrialIndex moved to the next trial
+    Finished, // the sixth trial: the test is over
 };
 
 // What a "Fehler" press asks for.
 enum class FehlerAction {
-    Ignored,         // the latch is set (one action between two Starts)
-    DiscardRunning,  // the window stops the running trial, which is then discarded
-    Undone,          // the last finished trial of the leg was taken back
+    Ignored, // the latch is set (one action between two Starts)
+    DiscardRunning, // the window stops the running trial, which is then discarded
+    Undone, // the last finished trial of the leg was taken back
 };
 
 class BalanceTest {
 public:
-    explicit BalanceTest(AcquisitionState& state) : st_(state) {}
+    explicit BalanceTest(AcquisitionState& state)
+        : st_(state)
+    {
+    }
 
-    std::array<int, kTrialsPerLeg + 1> RightScores {};  // [1..3]
-    std::array<int, kTrialsPerLeg + 1> LeftScores {};   // [1..3]
+    std::array<int, kTrialsPerLeg + 1> RightScores {}; // [1..3]
+    std::array<int, kTrialsPerLeg + 1> LeftScores {}; // [1..3]
     int RightTrialCount = 0;
     int LeftTrialCount = 0;
     int RightSelection = 0;
@@ -84,9 +93,12 @@ public:
     // Results strip: tiles 1..6.
     int CheckedTiles() const { return TestFinished ? st_.TrialIndex : st_.TrialIndex - 1; }
     bool ScoreShown(int trial) const;
-    int ScoreOfTrial(int trial) const;  // 0 outside 1..6
+    int ScoreOfTrial(int trial) const; // 0 outside 1..6
     bool ScoreBold(int trial) const;
-    bool Selectable(int trial) const { return trial >= 1 && trial <= kTrials && (trial < st_.TrialIndex || TestFinished); }
+    bool Selectable(int trial) const
+    {
+        return trial >= 1 && trial <= kTrials && (trial < st_.TrialIndex || TestFinished);
+    }
     bool Selected(int trial) const;
     // A click on a selectable tile; false (nothing changed) otherwise.
     bool SelectTile(int trial);
@@ -121,7 +133,7 @@ bool LeavesAutostartZone(const PlotOffset& p, int w, int h, int thresholdPercent
 // ---- Results strip ------------------------------------------------------------
 
 struct StripGeometry {
-    int h = 0;  // strip height
+    int h = 0; // strip height
     int e() const { return h - 21; }
     int step() const { return h - 8; }
     int x0(int tile) const { return (tile - 1) * step(); }
@@ -130,4 +142,4 @@ struct StripGeometry {
     int TileAt(int x, int y) const;
 };
 
-}  // namespace t6::balance
+} // namespace t6::balance

@@ -44,7 +44,11 @@ QFont SizedFont(const QFont& base, int points, bool bold = false)
 // the last four points at every third sample.
 class CurvePen {
 public:
-    CurvePen(QPainter& p, bool bezier) : p_(p), bezier_(bezier) {}
+    CurvePen(QPainter& p, bool bezier)
+        : p_(p)
+        , bezier_(bezier)
+    {
+    }
     void Add(const QPoint& point)
     {
         if (first_) {
@@ -75,10 +79,10 @@ private:
     int counter_ = 0;
 };
 
-}  // namespace
+} // namespace
 
-TForm11::TForm11(AcquisitionState& state, BalanceDevices& devices, const PictureList& pictures, SoundPlayer& sounds,
-                 QWidget* parent)
+TForm11::TForm11(
+    AcquisitionState& state, BalanceDevices& devices, const PictureList& pictures, SoundPlayer& sounds, QWidget* parent)
     : QDialog(parent)
     , ui_(std::make_unique<Ui::BalanceForm11>())
     , st_(state)
@@ -126,7 +130,8 @@ QWidget* TForm11::PlotBox(Side side) const
 
 void TForm11::FormShow()
 {
-    for (QPushButton* b : { ui_->GlassButton1, ui_->GlassButton2, ui_->GlassButton3, ui_->GlassButton4, ui_->GlassButton6 })
+    for (QPushButton* b :
+        { ui_->GlassButton1, ui_->GlassButton2, ui_->GlassButton3, ui_->GlassButton4, ui_->GlassButton6 })
         b->setEnabled(false);
     test_.Reset();
     devices_.PrepareTest();
@@ -535,7 +540,7 @@ void TForm11::PaintBox3Paint()
         if (t <= test_.CheckedTiles())
             p.drawImage(QRect(QPoint(x0 + e - 14, e - 14), QPoint(x0 + e - 2, e - 2)), pictures_.image(pic::CheckMark));
         p.drawImage(QRect(QPoint(t * g.step() - 11, e / 2 - 7), QPoint(t * g.step() + 2, e / 2 + 7)),
-                    pictures_.image(pic::TileSeparator));
+            pictures_.image(pic::TileSeparator));
     }
     p.setPen(QPen(QColor(Qt::green), 1));
     for (int t = 1; t <= kTrials; ++t) {
@@ -605,4 +610,4 @@ bool TForm11::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-}  // namespace t6::balance
+} // namespace t6::balance

@@ -24,7 +24,7 @@ class QWidget;
 namespace t6 {
 class PictureList;
 class SoundPlayer;
-}  // namespace t6
+} // namespace t6
 
 namespace t6::balance {
 
@@ -32,7 +32,7 @@ class TForm11 : public QDialog, public BalanceWindowLink {
     Q_OBJECT
 public:
     TForm11(AcquisitionState& state, BalanceDevices& devices, const PictureList& pictures, SoundPlayer& sounds,
-            QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
     ~TForm11() override;
 
     Ui::BalanceForm11& ui() { return *ui_; }
@@ -44,15 +44,15 @@ public:
     void FormShow();
     bool FormCloseQuery();
     void FormResize();
-    void LMDButton3Click();  // Start, or Stop of the running trial
-    void LMDButton2Click();  // "Fehler" right
-    void LMDButton4Click();  // "Fehler" left
-    void LMDButton6Click();  // "Neu" / "Stop"
+    void LMDButton3Click(); // Start, or Stop of the running trial
+    void LMDButton2Click(); // "Fehler" right
+    void LMDButton4Click(); // "Fehler" left
+    void LMDButton6Click(); // "Neu" / "Stop"
     void PaintBox2Paint(Side side);
     void PaintBox3Paint();
     void PaintBox3MouseMove(const QPoint& p);
     void PaintBox3MouseUp(const QPoint& p);
-    void CalcFinal() {}
+    void CalcFinal() { }
 
     bool Running() const;
     const QImage& PlotImage(Side side) const { return plots_[std::size_t(side)].image; }
@@ -97,10 +97,10 @@ private:
     SoundPlayer& sounds_;
     BalanceTest test_;
     std::function<void(int)> pause_;
-    std::array<Plot, 3> plots_;  // [1] right, [2] left
+    std::array<Plot, 3> plots_; // [1] right, [2] left
     QImage strip_;
     int zoom_ = kZoom;
     bool shown_ = false;
 };
 
-}  // namespace t6::balance
+} // namespace t6::balance

@@ -75,10 +75,11 @@ struct Link {
 
 SampleBlock Block(std::uint8_t channel, std::uint8_t count)
 {
-    return MakeSampleBlock(channel, count, { { 100, 200, 0 }, { 110, 210, 0 }, { 120, 220, 0 }, { 130, 230, 0 }, { 140, 240, 0 } });
+    return MakeSampleBlock(
+        channel, count, { { 100, 200, 0 }, { 110, 210, 0 }, { 120, 220, 0 }, { 130, 230, 0 }, { 140, 240, 0 } });
 }
 
-}  // namespace
+} // namespace
 
 TEST(BalanceDevices, RadioModeWithAKindCModule)
 {
@@ -157,7 +158,7 @@ TEST(BalanceDevices, BlocksOutsideTheChannelsAndPartialBlocksAreSkipped)
     Link l;
     l.kabrix.station.report.countA = 1;
     l.devices.Timer2Timer();
-    l.st.ActiveChannels = 0xFF;  // a damaged selection must not reach past the four channels
+    l.st.ActiveChannels = 0xFF; // a damaged selection must not reach past the four channels
     l.StartTrial();
     l.st.AcquireChannelMask[0] = 0xFF;
     QByteArray bytes = BlockBytes({ Block(5, 5), Block(7, 5), Block(0, 9), Block(1, 2) });

@@ -34,7 +34,7 @@ struct Fixture {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(BalanceTest, SixTrialsAlternateAndTheBestPerLegIsBold)
 {
@@ -147,7 +147,7 @@ TEST(BalanceTest, TilesHitAndSelection)
 {
     Fixture f;
     f.Trial(500);
-    const StripGeometry g { 80 };  // e 59, step 72
+    const StripGeometry g { 80 }; // e 59, step 72
     EXPECT_EQ(g.TileAt(2, 2), 1);
     EXPECT_EQ(g.TileAt(57, 57), 1);
     EXPECT_EQ(g.TileAt(58, 30), 0);
@@ -177,7 +177,8 @@ TEST(BalanceTest, PlotGeometryAndAutostartZone)
 
 TEST(BalanceTest, DisplayChannelStaysWithinTheFourChannels)
 {
-    for (auto [mask, channel] : { std::pair { 0, 0 }, { 1, 0 }, { 2, 1 }, { 4, 2 }, { 8, 3 }, { 16, 3 }, { 128, 3 }, { 255, 3 } })
+    for (auto [mask, channel] :
+        { std::pair { 0, 0 }, { 1, 0 }, { 2, 1 }, { 4, 2 }, { 8, 3 }, { 16, 3 }, { 128, 3 }, { 255, 3 } })
         EXPECT_EQ(DisplayChannel(std::uint8_t(mask)), channel) << mask;
 }
 
@@ -196,7 +197,8 @@ TEST(BalanceSettings, ReadHeldToLimitsAndWrittenBackAtExit)
         ini.WriteString("Settings", "filter", "9");
         ini.WriteString("Settings", "Kundenlogo", "/praxis/logo.bmp");
         ini.WriteString("Settings", "CheckUpdate", "1");
-        RegistryIni(store, QString::fromLatin1(WindowSettingsKey)).WriteString("StavolinSKTSettings", "Testbetrieb", "1");
+        RegistryIni(store, QString::fromLatin1(WindowSettingsKey))
+            .WriteString("StavolinSKTSettings", "Testbetrieb", "1");
         ASSERT_TRUE(store.Flush());
     }
     RegistryStore store(QString::fromLatin1(ProgramKey), file);
@@ -221,7 +223,8 @@ TEST(BalanceSettings, ReadHeldToLimitsAndWrittenBackAtExit)
     // Values only read are not written; the main program's own stay.
     EXPECT_EQ(ini.ReadString("Settings", "smoothing", "?"), QString("10"));
     EXPECT_EQ(ini.ReadString("Settings", "CheckUpdate", "?"), QString("1"));
-    EXPECT_TRUE(RegistryIni(again, QString::fromLatin1(WindowSettingsKey)).ReadBool("StavolinSKTSettings", "Testbetrieb", false));
+    EXPECT_TRUE(RegistryIni(again, QString::fromLatin1(WindowSettingsKey))
+                    .ReadBool("StavolinSKTSettings", "Testbetrieb", false));
     // The "" written for the missing export folder reads as the main
     // program's default folder there.
     EXPECT_EQ(ReadProgramSettings(again, "/export/default").export_path, QString("/export/default"));
@@ -235,7 +238,7 @@ TEST(BalanceSettings, ThresholdAndSmoothingLimits)
         int expected;
     };
     for (const Case& c : { Case { "autostart_threshold", "5", 10 }, { "autostart_threshold", "150", 100 },
-                           { "autostart_threshold", "55", 50 }, { "smoothing", "0", 1 }, { "smoothing", "12", 10 } }) {
+             { "autostart_threshold", "55", 50 }, { "smoothing", "0", 1 }, { "smoothing", "12", 10 } }) {
         t6test::TempDir dir;
         RegistryStore store(QString::fromLatin1(ProgramKey), dir.file("t.reg"));
         RegistryIni(store, QString::fromLatin1(ProgramKey)).WriteString("Settings", c.name, c.text);
@@ -256,8 +259,8 @@ TEST(BalanceReplay, StoredBlocksAreCheckedBeforeUse)
         e = AxisEntry { 0, 1, 0, 0, 0, 0, 0 };
     st.SensorMap[0] = st.SensorConfig;
     const std::vector<TXYZ> samples(5, TXYZ { 300, -200, 0 });
-    QByteArray blocks = BlockBytes({ MakeSampleBlock(0, 9, samples), MakeSampleBlock(6, 5, samples),
-                                     MakeSampleBlock(200, 5, samples) });
+    QByteArray blocks = BlockBytes(
+        { MakeSampleBlock(0, 9, samples), MakeSampleBlock(6, 5, samples), MakeSampleBlock(200, 5, samples) });
     blocks.append(QByteArray(25, '\x05'));
     const std::vector<QPoint> values = ReplayValues(blocks, st);
     EXPECT_EQ(values.size(), 5u) << "count held to five, sensors beyond 3 and the partial block skipped";

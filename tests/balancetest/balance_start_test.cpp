@@ -28,7 +28,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-}  // namespace
+} // namespace
 
 TEST(BalanceStart, ChildProcessOpensTheTestWindowAndEndsWithItsClose)
 {
@@ -52,7 +52,7 @@ TEST(BalanceStart, ChildProcessOpensTheTestWindowAndEndsWithItsClose)
         ASSERT_TRUE(store.Flush());
     }
     ASSERT_TRUE(WriteFile(root + "/screens.json",
-                          R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,"logicalDpiX":96,"logicalDpiY":96}]})"));
+        R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,"logicalDpiX":96,"logicalDpiY":96}]})"));
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -71,7 +71,7 @@ TEST(BalanceStart, ChildProcessOpensTheTestWindowAndEndsWithItsClose)
 
     EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
     EXPECT_TRUE(QFileInfo::exists(root + "/outside/keep.txt"));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::lstat(QFile::encodeName(temp).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
@@ -81,7 +81,8 @@ TEST(BalanceStart, ChildProcessOpensTheTestWindowAndEndsWithItsClose)
     EXPECT_EQ(ini.ReadString("Settings", "stat_threshold", "?"), QString("150"));
     EXPECT_EQ(ini.ReadString("Settings", "checkupdate", "?"), QString("1")) << "the main program's value stays";
     EXPECT_EQ(ini.ReadBinary(QString(), "Kundendaten").value_or(QByteArray()).size(), 144);
-    EXPECT_TRUE(t6::RegistryIni(store, QString::fromLatin1(t6::WindowSettingsKey)).ValueExists("StavolinSKTSettings", "Testbetrieb"));
+    EXPECT_TRUE(t6::RegistryIni(store, QString::fromLatin1(t6::WindowSettingsKey))
+                    .ValueExists("StavolinSKTSettings", "Testbetrieb"));
 }
 
 TEST(BalanceStart, SmallScreenEndsWithAMessage)
@@ -94,7 +95,7 @@ TEST(BalanceStart, SmallScreenEndsWithAMessage)
     options.tempDir = dir.path() + "/temp";
     options.store = &store;
     options.screenSize = QSize(1024, 700);
-    options.pause = [](int) { };
+    options.pause = [](int) {};
     options.show = false;
     options.makeBackend = [](int) {
         return t6::DeviceBackend { std::make_unique<t6::ScriptedKabrix>(), std::make_unique<t6::ScriptedSendrix>() };

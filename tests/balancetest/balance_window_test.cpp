@@ -49,7 +49,7 @@ protected:
         st.MeasurementType = kMeasurementType;
         for (AxisEntry& e : st.SensorConfig)
             e = AxisEntry { 0, 1, 0, 0, 0, 0, 0 };
-        devices.SetPause([](int) { });
+        devices.SetPause([](int) {});
     }
     void TearDown() override
     {
@@ -59,7 +59,7 @@ protected:
     void Open()
     {
         window = std::make_unique<TForm11>(st, devices, pictures, sounds);
-        window->SetPause([](int) { });
+        window->SetPause([](int) {});
         devices.SetWindow(window.get());
         window->resize(1100, 800);
         window->show();
@@ -99,7 +99,8 @@ protected:
         Tick();
         EXPECT_TRUE(st.AutostartArmed);
         // A step out of the zone starts the ten seconds.
-        Source().queueBlocks({ MakeSampleBlock(0, std::uint8_t(PerBlock()), std::vector<TXYZ>(5, TXYZ { 2600, 300, 0 })) });
+        Source().queueBlocks(
+            { MakeSampleBlock(0, std::uint8_t(PerBlock()), std::vector<TXYZ>(5, TXYZ { 2600, 300, 0 })) });
         Tick();
         EXPECT_FALSE(st.AutostartArmed);
         int ticks = 0;
@@ -110,7 +111,7 @@ protected:
                 midway(ticks);
             ++ticks;
         }
-        devices.Timer2Timer();  // the supervision enables the next Start
+        devices.Timer2Timer(); // the supervision enables the next Start
         return ticks;
     }
     void Tick()
@@ -144,7 +145,7 @@ protected:
     {
         const double amps[] = { 420, 700, 900, 560, 420, 1100 };
         for (int t = 1; t <= 6; ++t) {
-            phase = 0;  // trials 1 and 5 sway alike: a tie
+            phase = 0; // trials 1 and 5 sway alike: a tie
             RunTrial(amps[t - 1]);
         }
     }
@@ -162,7 +163,7 @@ protected:
     t6test::MessageRecorder messages;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(BalanceWindowTest, SixTrialsThroughTheBaseStation)
 {
@@ -363,8 +364,8 @@ TEST_F(BalanceWindowTest, EnglishLanguagePack)
     std::map<QString, QString> kept;
     LanguagePack pack;
     pack.init(KeyValueStore { [&kept](const QString& n) { return kept[n]; },
-                              [&kept](const QString& n, const QString& v) { kept[n] = v; } },
-              QStringLiteral(T6_BINARY_DIR "/bin/translations"));
+                  [&kept](const QString& n, const QString& v) { kept[n] = v; } },
+        QStringLiteral(T6_BINARY_DIR "/bin/translations"));
     ASSERT_TRUE(pack.switchTo(pack.indexOfChoice("en")));
     EXPECT_EQ(ui().GlassButton2->text(), QStringLiteral("Error"));
     EXPECT_EQ(ui().GlassButton6->text(), QStringLiteral("New"));

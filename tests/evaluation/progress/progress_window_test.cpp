@@ -147,6 +147,8 @@ TEST_F(ProgressTest, LinkOpensTheChartOfItsOwnListAndTheEvaluationStays)
     form->Vorschau1Click(3, true);
     ASSERT_EQ(form->Measurement().Device->Name, "Stavolin Praxis");
     const QByteArray loaded = EvaluationState(st, *form);
+    EXPECT_TRUE(form->ui().Panel2->isVisible());
+    EXPECT_EQ(Text(form->ui().LMDLabel5), "Messungen\nvon Erika Muster\nim zeitlichen Verlauf");
 
     bool seen = false;
     QTimer::singleShot(0, [&] {
@@ -352,7 +354,7 @@ TEST_F(ProgressTest, Screenshot)
         GTEST_SKIP() << "T6_SCREENSHOT_DIR not set";
     const int pains[] = { 6, 5, -1, 4, 3, 2, 3, 1 };
     for (int day = 1; day <= 8; ++day)
-        AddAt(100, Blobs(Trials({ 2600.0 - 200 * day, 2500.0 - 180 * day, day == 4 ? -1.0 : 2400.0 - 150 * day })),
+        AddAt(100, Blobs(Trials({ 14000.0 - 1200 * day, 13000.0 - 1100 * day, day == 4 ? -1.0 : 12500.0 - 1000 * day })),
             day * 3, 30001, pains[day - 1] < 0 ? QVariant() : QVariant(pains[day - 1]));
     st.ProgressDeviceName = "Stavolin Praxis";
     st.ProgressType = 100;

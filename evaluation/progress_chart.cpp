@@ -41,10 +41,6 @@ void Triangle(Canvas& c, int x, int top, int h, const QColor& colour)
     }
 }
 
-struct Series {
-    std::optional<QPoint> last; // the previous point of the series
-};
-
 } // namespace
 
 void ProgressLegend::ShowAll()
@@ -93,8 +89,8 @@ bool AnyPain(const std::vector<TMessHeader>& entries)
         entries.begin(), entries.end(), [](const TMessHeader& e) { return e.Checked && e.Schmerzen >= 0; });
 }
 
-bool PaintGrafik(Canvas& c, int Wc, int V, int Hc, const std::vector<TMessHeader>& entries, std::int32_t t,
-    ProgressLegend& legend)
+bool PaintGrafik(
+    Canvas& c, int Wc, int V, int Hc, const std::vector<TMessHeader>& entries, std::int32_t t, ProgressLegend& legend)
 {
     std::vector<const TMessHeader*> flagged;
     for (const TMessHeader& e : entries)
@@ -165,19 +161,19 @@ bool PaintGrafik(Canvas& c, int Wc, int V, int Hc, const std::vector<TMessHeader
         painAxis = true;
         c.SetPen(Qt::red, 2 * V);
         c.SetBrush(Qt::red, BrushStyle::Solid);
-        Series pain;
+        std::optional<QPoint> lastPain;
         for (int k = 0; k < N; ++k) {
             const int p = flagged[std::size_t(k)]->Schmerzen;
             if (p < 0)
                 continue;
             const QPoint at(xs[std::size_t(k)], y0 - RoundEven(s * std::min(p, 10)));
-            if (pain.last) {
+            if (lastPain) {
                 c.SetPen(Qt::red, 2 * V);
-                c.MoveTo(pain.last->x(), pain.last->y());
+                c.MoveTo(lastPain->x(), lastPain->y());
                 c.LineTo(at.x(), at.y());
             }
             Triangle(c, at.x(), at.y() - f, f, Qt::red);
-            pain.last = at;
+            lastPain = at;
         }
         Font(c, 10 * V, Qt::red);
         c.SetBrush(Qt::white, BrushStyle::Clear);
@@ -195,41 +191,36 @@ bool PaintGrafik(Canvas& c, int Wc, int V, int Hc, const std::vector<TMessHeader
     const int xc = painAxis ? x0 + w + 80 * V : x0 + w + 10 * V;
     const auto yv = [&](int v) { return y0 - RoundEven(double(G) / 1000.0 * v); };
 
-    const auto squares = [&](const QColor& colour, auto value) {
-        c.SetPen(colour, 2 * V);
-        c.SetBrush(colour, BrushStyle::Solid);
-        Series series;
-        for (int k = 0; k < N; ++k) {
-            const std::optional<int> v = value(EntryMeans(*flagged[std::size_t(k)], t));
-            if (!v)
-                continue;
-            const QPoint at(xs[std::size_t(k)], yv(*v));
-            if (series.last) {
-                c.MoveTo(series.last->x(), series.last->y());
-                c.LineTo(at.x(), at.y());
-            }
-            c.Rectangle(at.x() - f, at.y() - f, at.x() + f, at.y() + f);
-            series.last = at;
-        }
-    };
-    const auto circles = [&](const QColor& colour, const QColor& fill, auto value) {
+    // One series: a mark per entry with a value, joined by a line to the
+    // previous mark; a round mark is drawn again over that line.
+    const auto series = [&](const QColor& colour, const QColor& fill, bool round, auto value) {
         c.SetPen(colour, 2 * V);
         c.SetBrush(fill, BrushStyle::Solid);
-        Series series;
+        const auto mark = [&](QPoint p) {
+            if (round)
+                c.Ellipse(p.x() - f, p.y() - f, p.x() + f, p.y() + f);
+            else
+                c.Rectangle(p.x() - f, p.y() - f, p.x() + f, p.y() + f);
+        };
+        std::optional<QPoint> last;
         for (int k = 0; k < N; ++k) {
             const std::optional<int> v = value(EntryMeans(*flagged[std::size_t(k)], t));
             if (!v)
                 continue;
             const QPoint at(xs[std::size_t(k)], yv(*v));
-            if (series.last) {
-                c.MoveTo(series.last->x(), series.last->y());
+            if (last) {
+                c.MoveTo(last->x(), last->y());
                 c.LineTo(at.x(), at.y());
-                c.Ellipse(series.last->x() - f, series.last->y() - f, series.last->x() + f, series.last->y() + f);
+                if (round)
+                    mark(*last);
             }
-            c.Ellipse(at.x() - f, at.y() - f, at.x() + f, at.y() + f);
-            series.last = at;
+            mark(at);
+            last = at;
         }
     };
+    const auto squares = [&](const QColor& colour, auto value) { series(colour, colour, false, value); };
+    const auto circles
+        = [&](const QColor& colour, const QColor& fill, auto value) { series(colour, fill, true, value); };
 
     if (t == TypeStavolinXY) {
         if (legend.Entries[0].Visible)

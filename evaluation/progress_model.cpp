@@ -256,7 +256,8 @@ QString ProgressSummary(const ProgressList& list)
             ++n;
             trials += CountedTrials(e);
         }
-    return ProgressText(QT_TRANSLATE_NOOP("TEntwicklung_Form", "%1 Messungen mit insgesamt %2 Messdurchgängen ausgewählt"))
+    return ProgressText(
+        QT_TRANSLATE_NOOP("TEntwicklung_Form", "%1 Messungen mit insgesamt %2 Messdurchgängen ausgewählt"))
         .arg(n)
         .arg(trials);
 }

@@ -122,8 +122,9 @@ TEST(ProgressChart, SwitchesWidenThePlotAndDropAxes)
     const std::vector<TMessHeader> entries { Entry(100, { 800 }, 4), Entry(100, { 900 }, -1), Entry(100, { 850 }, 6) };
     const Drawn all = Draw(entries, 100);
     EXPECT_TRUE(all.HasText("Schmerzen nach NRS"));
-    const auto pains = std::count_if(all.ops.begin(), all.ops.end(),
-        [](const CanvasOp& op) { return op.kind == CanvasOp::Line && op.pen == QColor(Qt::red) && op.from.y() != op.to.y(); });
+    const auto pains = std::count_if(all.ops.begin(), all.ops.end(), [](const CanvasOp& op) {
+        return op.kind == CanvasOp::Line && op.pen == QColor(Qt::red) && op.from.y() != op.to.y();
+    });
     EXPECT_EQ(pains, 1); // one line joins the two pain values across the entry without one
 
     ProgressLegend legend;

@@ -93,9 +93,10 @@ TEST(ProgressEntryScores, EachTrialWithItsOwnHeaderAtZoomOne)
     AxisConfig zAxes = axes; // X and Y from the constant Z: the trial stands still
     zAxes[0].XSource = 2;
     zAxes[0].YSource = 2;
-    const TMessHeader e = ProgressEntry(
-        Row(100, { a, QByteArray(), b, a }, { HeaderWith(axes), HeaderWith(axes), HeaderWith(axes), HeaderWith(zAxes) }),
-        base);
+    const TMessHeader e
+        = ProgressEntry(Row(100, { a, QByteArray(), b, a },
+                            { HeaderWith(axes), HeaderWith(axes), HeaderWith(axes), HeaderWith(zAxes) }),
+            base);
     EXPECT_EQ(e.AnzKurven, 4);
     EXPECT_EQ(e.Counter, 7);
     EXPECT_FALSE(e.Checked);
@@ -193,8 +194,8 @@ TEST(ProgressListFlags, PreselectionKeepsOrderAndLimits)
 TEST(ProgressListRows, NamesDatesColoursAndScroll)
 {
     LabelTables labels;
-    labels.TypeNames100 = { "2D-Messung", "2D-Messung", "DSVG", "StavoKybernetikTest", "Stavolin 2-fach",
-        "Stavolin 4-fach" };
+    labels.TypeNames100
+        = { "2D-Messung", "2D-Messung", "DSVG", "StavoKybernetikTest", "Stavolin 2-fach", "Stavolin 4-fach" };
     std::vector<TMessHeader> rows(10);
     const int types[] = { 100, 104, 105, 200, 103, 100, 100, 100, 100, 101 };
     for (int i = 0; i < 10; ++i) {

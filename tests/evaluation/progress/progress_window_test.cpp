@@ -35,16 +35,16 @@ protected:
     void SetUp() override
     {
         etest::EvaluationDbTest::SetUp();
-        dm.IBDatabase1.execute(
-            "insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D, DSVG, SKT) values (30001, 'Stavolin Praxis', 0, 1, 1, 0, 1)");
-        dm.IBDatabase1.execute(
-            "insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D, DSVG) values (30002, 'Stavolin Flur', 0, 1, 1, 1)");
+        dm.IBDatabase1.execute("insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D, DSVG, SKT) values (30001, "
+                               "'Stavolin Praxis', 0, 1, 1, 0, 1)");
+        dm.IBDatabase1.execute("insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D, DSVG) values (30002, "
+                               "'Stavolin Flur', 0, 1, 1, 1)");
         dm.IBDatabase1.execute("insert into GERAETE (COUNTER, NAME, TYP) values (30003, 'Sitz ohne Verfahren', 2)");
         dm.CommitRetaining();
-        st.Labels.TypeNames100 = { "2D-Messung", "2D-Messung", "DSVG", "StavoKybernetikTest", "Stavolin 2-fach",
-            "Stavolin 4-fach" };
-        st.Labels.TypeNames150 = { "Sitzsystem XY", "Sitzsystem XtYt", "Sitzsystem seitlich", "Sitzsystem Kreise",
-            "Sitztachometer" };
+        st.Labels.TypeNames100
+            = { "2D-Messung", "2D-Messung", "DSVG", "StavoKybernetikTest", "Stavolin 2-fach", "Stavolin 4-fach" };
+        st.Labels.TypeNames150
+            = { "Sitzsystem XY", "Sitzsystem XtYt", "Sitzsystem seitlich", "Sitzsystem Kreise", "Sitztachometer" };
         ProgressServices ps;
         ps.State = &st;
         ps.Data = &dm;
@@ -335,7 +335,8 @@ TEST_F(ProgressTest, PageReadsBack)
     EXPECT_EQ(info.value("Pages"), "1");
     EXPECT_EQ(info.value("Author"), "Tremora PDF Generator");
     const auto words = rtest::Words(pdf);
-    EXPECT_EQ(rtest::TextAt(words, 1, rtest::BX(0), rtest::BY(134)), "VELTRIX StavoKybernetikTest - Entwicklungsgrafik");
+    EXPECT_EQ(
+        rtest::TextAt(words, 1, rtest::BX(0), rtest::BY(134)), "VELTRIX StavoKybernetikTest - Entwicklungsgrafik");
     EXPECT_EQ(rtest::TextAt(words, 1, rtest::BX(0), rtest::BY(117)), "Erika Muster");
     EXPECT_EQ(rtest::TextAt(words, 1, 199, 24), "Praxis am Markt");
     EXPECT_EQ(rtest::TextAt(words, 1, rtest::BX(37), rtest::BY(600)), "Tremora 6");
@@ -354,7 +355,8 @@ TEST_F(ProgressTest, Screenshot)
         GTEST_SKIP() << "T6_SCREENSHOT_DIR not set";
     const int pains[] = { 6, 5, -1, 4, 3, 2, 3, 1 };
     for (int day = 1; day <= 8; ++day)
-        AddAt(100, Blobs(Trials({ 14000.0 - 1200 * day, 13000.0 - 1100 * day, day == 4 ? -1.0 : 12500.0 - 1000 * day })),
+        AddAt(100,
+            Blobs(Trials({ 14000.0 - 1200 * day, 13000.0 - 1100 * day, day == 4 ? -1.0 : 12500.0 - 1000 * day })),
             day * 3, 30001, pains[day - 1] < 0 ? QVariant() : QVariant(pains[day - 1]));
     st.ProgressDeviceName = "Stavolin Praxis";
     st.ProgressType = 100;

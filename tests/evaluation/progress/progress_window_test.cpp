@@ -114,6 +114,13 @@ QByteArray EvaluationState(const AcquisitionState& st, TAuswert_Form& form)
     raw(st.LoadedDate);
     raw(st.TrialPoints);
     raw(st.QuadrantCounters);
+    raw(st.pipeline.CurrentValues);
+    raw(st.pipeline.ResetHistory);
+    raw(st.pipeline.StatSampleCount);
+    for (const TStat& stat : st.pipeline.Stats) {
+        raw(stat.Punkte);
+        raw(stat.Koordinationsfaktor);
+    }
     for (int k = 0; k <= 20; ++k) {
         b.append(st.DataStreams[k].data());
         b.append(st.HeaderStreams[k].data());
@@ -143,6 +150,10 @@ TEST_F(ProgressTest, LinkOpensTheChartOfItsOwnListAndTheEvaluationStays)
     tile.Counter = c[1];
     tile.Typ = 101;
     st.MessHeaders = { tile, tile };
+    // The live pipeline holds a trial of its own.
+    PipelineConfig live = etest::BaseConfig();
+    live.StatisticsType = 100;
+    st.pipeline = ReplayBlocks(live, etest::SwayTrial(2000, 1, 3));
     OpenFromTile(c[2]);
     form->Vorschau1Click(3, true);
     ASSERT_EQ(form->Measurement().Device->Name, "Stavolin Praxis");

@@ -2,6 +2,7 @@
 
 #include "core/bench_start.h"
 #include "evaluation/evaluation_windows.h"
+#include "evaluation/progress_windows.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -490,6 +491,17 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
         form6->exec();
     };
     evaluation.AfterClose = [&form1] { form1.ShowCurrentPatient(); };
+    // The progress link: the picker and the progress window.
+    ProgressServices progress;
+    progress.State = &st;
+    progress.Data = t->DM1.get();
+    progress.Pictures = &form1.LMDPNGImageList1;
+    progress.FilterOn = [&form1] { return form1.FilterOn(); };
+    t->Progress = std::make_unique<ProgressWindows>(std::move(progress));
+    evaluation.OpenProgress = [windows = t->Progress.get()](std::int32_t type, const QString& device,
+                                                            const QString& patientLine) {
+        windows->Open(type, device, patientLine);
+    };
     t->Evaluation = std::make_unique<EvaluationWindows>(std::move(evaluation));
     registry.Register(QStringLiteral("TAuswert_Form"), t->Evaluation.get());
     form1.SetEvaluationWindow(t->Evaluation.get());

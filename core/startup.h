@@ -39,6 +39,7 @@ struct AcquisitionState;
 class RegistryStore;
 class ReportWindows;
 class EvaluationWindows;
+class ProgressWindows;
 struct BackupWindows;
 
 struct StartOptions {
@@ -107,6 +108,8 @@ public:
     std::unique_ptr<TExportForm> ExportForm;  // raw CSV export
     // The report pages and the report header settings.
     std::unique_ptr<ReportWindows> Reports;
+    // The progress picker and progress window (the evaluation's progress link).
+    std::unique_ptr<ProgressWindows> Progress;
     // The evaluation window and the test result page.
     std::unique_ptr<EvaluationWindows> Evaluation;
     // Backup and restore, exchange export and import.

@@ -3193,4 +3193,106 @@ right</translation>
         <translation>Yl</translation>
     </message>
 </context>
+<context>
+    <name>TEntwicklung_Auswahl_Form</name>
+    <message>
+        <source>Messungen</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>Patient:</source>
+        <translation>Patient:</translation>
+    </message>
+    <message>
+        <source>Gerät:</source>
+        <translation>Device:</translation>
+    </message>
+    <message>
+        <source>Messverfahren:</source>
+        <translation>Procedure:</translation>
+    </message>
+    <message>
+        <source>Messungen für Entwicklungsgrafik auswählen</source>
+        <translation>Choose measurements for the progress chart</translation>
+    </message>
+    <message>
+        <source>Alle Messungen auswählen</source>
+        <translation>Select all measurements</translation>
+    </message>
+    <message>
+        <source>Auswählen</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>2D-Messung</source>
+        <translation>2D measurement</translation>
+    </message>
+    <message>
+        <source>DSVG</source>
+        <translation>DSVG</translation>
+    </message>
+    <message>
+        <source>StavoKybernetikTest</source>
+        <translation>StavoCyberneticsTest</translation>
+    </message>
+    <message>
+        <source>2-fach-Messung</source>
+        <translation>Dual measurement</translation>
+    </message>
+    <message>
+        <source>Zu viele Messungen ausgewählt (%1, max 20).</source>
+        <translation>Too many measurements selected (%1, max 20).</translation>
+    </message>
+    <message>
+        <source>Zu wenig Messungen ausgewählt (min 2).</source>
+        <translation>Too few measurements selected (min 2).</translation>
+    </message>
+</context>
+<context>
+    <name>TEntwicklung_Form</name>
+    <message>
+        <source>Entwicklung</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>Messung wählen ...</source>
+        <translation>Choose measurements ...</translation>
+    </message>
+    <message>
+        <source>Drucken</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>%1 Messungen mit insgesamt %2 Messdurchgängen ausgewählt</source>
+        <translation>%1 measurements with %2 trials in all selected</translation>
+    </message>
+    <message>
+        <source>Stabilität in %</source>
+        <translation>Stability in %</translation>
+    </message>
+    <message>
+        <source>Schmerzen nach NRS</source>
+        <translation>Pain (NRS)</translation>
+    </message>
+    <message>
+        <source>Koordinationsfaktor</source>
+        <translation>Coordination factor</translation>
+    </message>
+    <message>
+        <source>Stabilität</source>
+        <translation>Stability</translation>
+    </message>
+    <message>
+        <source>Einbeinstand links (Mittelwert)</source>
+        <translation>One-leg stance left (mean)</translation>
+    </message>
+    <message>
+        <source>Einbeinstand rechts (Mittelwert)</source>
+        <translation>One-leg stance right (mean)</translation>
+    </message>
+    <message>
+        <source>Schmerzen</source>
+        <translation>Pain</translation>
+    </message>
+</context>
 </TS>

@@ -30,6 +30,7 @@
 #include "core/settings/settings.h"
 #include "core/tform1.h"
 #include "evaluation/evaluation_windows.h"
+#include "evaluation/progress_windows.h"
 #include "main_fixture.h"
 #include "platform/common/rounding.h"
 #include "platform/common/tick_count.h"
@@ -430,6 +431,13 @@ TEST_F(WiringTest, SeriesFromTheXYWindowEvaluatedFromItsTileAndPrinted)
         EXPECT_EQ(evaluation.Means().Overall, RoundEven(sum / 5 / 10));
         evaluation.Vorschau1Click(2, true);
         EXPECT_EQ(evaluation.Means().Selected, RoundEven((kept[1] + kept[2]) / 2.0 / 10));
+        // The progress link: one measurement is too few, so the picker comes
+        // up over the progress window, which then closes by itself.
+        QWidget* picker = nullptr;
+        WhileModal([&](QWidget* p) { picker = p; });
+        evaluation.LMDLabel5Click();
+        EXPECT_EQ(picker, &f.program->Progress->Picker());
+        EXPECT_FALSE(f.program->Progress->Form().isVisible());
     });
     w.LMDLabel17Click(1);
     EXPECT_TRUE(shown);

@@ -2,6 +2,7 @@
 
 #include "core/bench_start.h"
 #include "evaluation/evaluation_windows.h"
+#include "evaluation/tdruckform.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -207,7 +208,7 @@ Tremora::~Tremora()
     // windows before they go.
     if (Form1) {
         WindowRegistry& registry = Form1->Actions().Windows();
-        for (const char* kind : {"TBack_Rest", "TExportieren_Form", "TImportieren_Form", "TDruckKopfzeile",
+        for (const char* kind : {"TDruckForm", "TBack_Rest", "TExportieren_Form", "TImportieren_Form", "TDruckKopfzeile",
                                   "TExportForm", "TForm13", "TFormStavo2", "TFormStavo4", "TForm9", "TSSMForm", "TForm11",
                                   "TForm5", "TForm4"})
             registry.Unregister(QLatin1String(kind));
@@ -225,6 +226,7 @@ Tremora::~Tremora()
         }
     }
     Backup.reset();
+    DruckForm.reset();
     Reports.reset();
     ExportForm.reset();
     Form13.reset();
@@ -494,6 +496,18 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     registry.Register(QStringLiteral("TAuswert_Form"), t->Evaluation.get());
     form1.SetEvaluationWindow(t->Evaluation.get());
     t->Reports->DruckKopfzeile().testPrint = [ev = t->Evaluation.get()] { ev->TestPrint(); };
+    // The print dialog of the action "Drucken": patient, measurements and
+    // report pages in one document. The coordination page of a type-200 row
+    // comes through TDruckForm::SetCoordinationPage.
+    PrintDialogServices printServices;
+    printServices.State = &st;
+    printServices.Data = t->DM1.get();
+    printServices.Pictures = &form1.LMDPNGImageList1;
+    printServices.Reports = t->Reports.get();
+    printServices.FilterOn = [&form1] { return form1.FilterOn(); };
+    printServices.AfterCancel = [&form1] { form1.ShowCurrentPatient(); };
+    t->DruckForm = std::make_unique<TDruckForm>(std::move(printServices));
+    registerDialog("TDruckForm", t->DruckForm.get());
     // Backup and restore, exchange export and import ("D&atenbank").
     t->Backup = std::make_unique<BackupWindows>(
         *t->DM1, st, &form1.LMDPNGImageList1, [&form1] { return form1.FilterOn(); },

@@ -39,6 +39,7 @@ struct AcquisitionState;
 class RegistryStore;
 class ReportWindows;
 class EvaluationWindows;
+class TDruckForm;
 struct BackupWindows;
 
 struct StartOptions {
@@ -109,6 +110,8 @@ public:
     std::unique_ptr<ReportWindows> Reports;
     // The evaluation window and the test result page.
     std::unique_ptr<EvaluationWindows> Evaluation;
+    // The print dialog ("Drucken").
+    std::unique_ptr<TDruckForm> DruckForm;
     // Backup and restore, exchange export and import.
     std::unique_ptr<BackupWindows> Backup;
     // The entries of the action registry for the windows above.

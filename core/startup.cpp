@@ -208,12 +208,13 @@ Tremora::~Tremora()
     // windows before they go.
     if (Form1) {
         WindowRegistry& registry = Form1->Actions().Windows();
-        for (const char* kind : {"TDruckForm", "TBack_Rest", "TExportieren_Form", "TImportieren_Form", "TDruckKopfzeile",
+        for (const char* kind : {"TBack_Rest", "TExportieren_Form", "TImportieren_Form", "TDruckKopfzeile",
                                   "TExportForm", "TForm13", "TFormStavo2", "TFormStavo4", "TForm9", "TSSMForm", "TForm11",
                                   "TForm5", "TForm4"})
             registry.Unregister(QLatin1String(kind));
         for (const auto& w : SeatWindows)
             registry.Unregister(QLatin1String(w->Member().ClassName));
+        registry.Unregister(QStringLiteral("TDruckForm"));
         if (Form1->Patients())
             Form1->Patients()->SetSheetPrinter({});
         if (Form1->Devices()) {
@@ -505,7 +506,7 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     printServices.Pictures = &form1.LMDPNGImageList1;
     printServices.Reports = t->Reports.get();
     printServices.FilterOn = [&form1] { return form1.FilterOn(); };
-    printServices.AfterCancel = [&form1] { form1.ShowCurrentPatient(); };
+    printServices.AfterClose = [&form1] { form1.ShowCurrentPatient(); };
     t->DruckForm = std::make_unique<TDruckForm>(std::move(printServices));
     registerDialog("TDruckForm", t->DruckForm.get());
     // Backup and restore, exchange export and import ("D&atenbank").

@@ -171,8 +171,8 @@ ReportPage PlainCoordinationPage(const CoordinationPageRequest& request)
 {
     ReportPage page;
     const ReportEnvironment* env = request.Environment;
-    QString line = FormatDate(env ? env->today : QDate::currentDate()) + QStringLiteral(" | ")
-        + Str("Koordinations-Ckeck");
+    QString line
+        = FormatDate(env ? env->today : QDate::currentDate()) + QStringLiteral(" | ") + Str("Koordinations-Ckeck");
     if (request.Patient)
         line += QStringLiteral(" | %1 %2").arg(request.Patient->vorname, request.Patient->name);
     AddTopLine(page, line, QString());
@@ -196,8 +196,8 @@ TachoPrintTexts TachoPageTexts(const ResultPictureFacts& facts, int rateHz)
     const std::int64_t seconds = rateHz > 0 ? facts.SampleCounter / rateHz : 0;
     const TachoTexts t = FormatTachoFigures(ComputeTachoFigures(facts.Tacho, seconds));
     TachoPrintTexts out;
-    out.Distances = { t.PerHour + QStringLiteral(" m"), t.Per8Hours + QStringLiteral(" m"),
-        t.PerYear + QStringLiteral(" km") };
+    out.Distances
+        = { t.PerHour + QStringLiteral(" m"), t.Per8Hours + QStringLiteral(" m"), t.PerYear + QStringLiteral(" km") };
     out.Results = { t.Pulses, t.MeanPulsePath + QStringLiteral(" mm"), QString::number(facts.Stats[1].Punkte.Punkte) };
     return out;
 }

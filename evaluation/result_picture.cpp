@@ -103,10 +103,9 @@ void DrawBackground(Canvas& c, const ResultPictureGeometry& g, std::int32_t typ,
         c.SetPen(kFrame, 1, PenStyle::Solid);
         c.Rectangle(0, 0, pw, ph);
         if (!pics.TimeBand.isNull()) {
-            c.StretchDraw(Corners(x0, ph / 16, g.PictureWidth - x0, RoundEven(ph / 16.0 * 7)),
-                pics.TimeBand);
-            c.StretchDraw(Corners(x0, RoundEven(ph / 16.0 * 9), g.PictureWidth - x0, RoundEven(ph / 16.0 * 15)),
-                pics.TimeBand);
+            c.StretchDraw(Corners(x0, ph / 16, g.PictureWidth - x0, RoundEven(ph / 16.0 * 7)), pics.TimeBand);
+            c.StretchDraw(
+                Corners(x0, RoundEven(ph / 16.0 * 9), g.PictureWidth - x0, RoundEven(ph / 16.0 * 15)), pics.TimeBand);
         }
         for (int y : { ph / 4, ph / 2, RoundEven(ph / 4.0 * 3) }) {
             c.MoveTo(0, y);
@@ -178,9 +177,8 @@ ResultPictureFacts Replay(Canvas& c, const ResultPictureGeometry& g, const Resul
     // the trial do).
     for (int q = 1; q <= plots; ++q) {
         const int entry = (in.Trial - 1) * plots + q;
-        const QByteArray blocks = entry >= 1 && entry <= int(m.Trials.size())
-            ? m.Trials[std::size_t(entry - 1)].Blocks
-            : QByteArray();
+        const QByteArray blocks
+            = entry >= 1 && entry <= int(m.Trials.size()) ? m.Trials[std::size_t(entry - 1)].Blocks : QByteArray();
         const int zoom = entry >= 1 && entry <= 20 ? m.LoadedZoom[std::size_t(entry)] : m.RangeIndex;
         const double scale = PlotScaleValue(typ, q, zoom);
         int counter = 0;
@@ -309,8 +307,6 @@ ResultPictureFacts Replay(Canvas& c, const ResultPictureGeometry& g, const Resul
                             c.PolyBezier(trace.window);
                     }
                     c.ClearClip();
-                } else if (typ == TypeStavolinSKT) {
-                    s.ResetHistory[h] = false;
                 }
                 ++counter;
             }
@@ -331,9 +327,15 @@ QString Percent(int v)
 bool HasZoneShares(std::int32_t typ)
 {
     switch (typ) {
-    case 100: case 120: case 150:
-    case 101: case 121: case 151:
-    case 104: case 105: case 122:
+    case 100:
+    case 120:
+    case 150:
+    case 101:
+    case 121:
+    case 151:
+    case 104:
+    case 105:
+    case 122:
         return true;
     default:
         return false;
@@ -435,8 +437,8 @@ void DrawFactsTable(Canvas& c, const ResultPictureGeometry& g, std::int32_t typ,
         c.SetBrush(kSilver, BrushStyle::Solid);
         c.FillRect(Corners(x0, g.PlotHeight + 10, b, g.PlotHeight + d + 10));
         c.SetBrush(ColorFromBgr(14737632), BrushStyle::Solid);
-        for (const auto& band : { std::pair { 1.0, 2.0 }, { 2.0, 3.0 }, { 3.25, 4.25 }, { 4.25, 5.25 },
-                 { 5.25, 6.25 }, { 6.5, 7.5 } })
+        for (const auto& band :
+            { std::pair { 1.0, 2.0 }, { 2.0, 3.0 }, { 3.25, 4.25 }, { 4.25, 5.25 }, { 5.25, 6.25 }, { 6.5, 7.5 } })
             c.FillRect(Corners(x0, y(band.first), b, y(band.second) - 2));
     }
     c.SetBrush(kSilver, BrushStyle::Clear);
@@ -445,8 +447,8 @@ void DrawFactsTable(Canvas& c, const ResultPictureGeometry& g, std::int32_t typ,
     };
     const std::pair<const char*, double> labels[] = { { QT_TRANSLATE_NOOP("Report", "Zoom"), 1.5 },
         { QT_TRANSLATE_NOOP("Report", "Messdauer"), 2.5 }, { QT_TRANSLATE_NOOP("Report", "Amplitude"), 3.75 },
-        { QT_TRANSLATE_NOOP("Report", "Frequenz"), 4.75 },
-        { QT_TRANSLATE_NOOP("Report", "Koordinationsfaktor"), 5.75 }, { QT_TRANSLATE_NOOP("Report", "Punkte"), 7 } };
+        { QT_TRANSLATE_NOOP("Report", "Frequenz"), 4.75 }, { QT_TRANSLATE_NOOP("Report", "Koordinationsfaktor"), 5.75 },
+        { QT_TRANSLATE_NOOP("Report", "Punkte"), 7 } };
     for (const auto& [text, row] : labels) {
         const QString t = ReportText(text) + QLatin1Char(':');
         c.TextOut(x0 + 10, y(row) - c.TextHeight(t) / 2, t);
@@ -496,9 +498,13 @@ void DrawFactsTable(Canvas& c, const ResultPictureGeometry& g, std::int32_t typ,
 PictureFamily PictureFamilyOf(std::int32_t typ)
 {
     switch (typ) {
-    case 101: case 121: case 151:
+    case 101:
+    case 121:
+    case 151:
         return PictureFamily::TimeCourse;
-    case 104: case 105: case 122:
+    case 104:
+    case 105:
+    case 122:
         return PictureFamily::TwoPlots;
     default:
         return PictureFamily::XY;

@@ -102,11 +102,11 @@ int BoardPoints(std::int32_t bandCount, std::int32_t eventCount);
 
 // GenerateBackBufferForPrint: geometry, background, replay, zone shares and
 // fact table on a canvas of geometry.BitmapSize().
-ResultPictureFacts DrawResultPicture(Canvas& canvas, const ResultPictureGeometry& geometry,
-    const ResultPictureInput& input);
+ResultPictureFacts DrawResultPicture(
+    Canvas& canvas, const ResultPictureGeometry& geometry, const ResultPictureInput& input);
 // GenerateBackBufferForSitzTachoPrint: the tachometer picture (background
 // and replay, no shares, no table) on a canvas of geometry.BitmapSize().
-ResultPictureFacts DrawTachoPicture(Canvas& canvas, const ResultPictureGeometry& geometry,
-    const ResultPictureInput& input);
+ResultPictureFacts DrawTachoPicture(
+    Canvas& canvas, const ResultPictureGeometry& geometry, const ResultPictureInput& input);
 
 } // namespace t6

@@ -81,8 +81,8 @@ void TDruckForm::LadePatientenDaten()
     const bool hadSelection = ui_->ListView1->selectionModel()->hasSelection();
     std::vector<PatientListRow> rows;
     try {
-        rows = LoadPatientList(*svc_.Data, st.FilterCriteria, FilterOf(svc_), ui_->LMDEdit1->text(),
-            ui_->LMDEdit2->text());
+        rows = LoadPatientList(
+            *svc_.Data, st.FilterCriteria, FilterOf(svc_), ui_->LMDEdit1->text(), ui_->LMDEdit2->text());
     } catch (const fb::DatabaseError& e) {
         ShowError(e.text());
     }
@@ -238,8 +238,6 @@ QString TDruckForm::LMDButton1Click()
 void TDruckForm::LMDButton2Click()
 {
     reject();
-    if (svc_.AfterCancel)
-        svc_.AfterCancel();
 }
 
 void TDruckForm::showEvent(QShowEvent* event)
@@ -283,6 +281,8 @@ void TDruckForm::done(int result)
     if (open_) {
         open_ = false;
         svc_.State->CurrentPatient = savedPatient_;
+        if (svc_.AfterClose)
+            svc_.AfterClose();
     }
     QDialog::done(result);
 }

@@ -36,8 +36,10 @@ struct PrintDialogServices {
     ReportWindows* Reports = nullptr;
     // The main window's database filter switch.
     std::function<bool()> FilterOn;
-    // "Abbrechen": the main window's Ladepatient after CurrentPatient was restored.
-    std::function<void()> AfterCancel;
+    // The main window's Ladepatient once CurrentPatient is restored, at
+    // every close, so that the patient dataset stands on the loaded patient
+    // again (not on the one printed).
+    std::function<void()> AfterClose;
     // The coordination page of a stored type-200 row; while empty a plain
     // page with the numbers is printed.
     CoordinationPageMaker Coordination;

@@ -52,8 +52,9 @@ void MeasurementTickList::Fill(const LabelTables& labels)
         auto* title = new QStandardItem(MeasurementTitle(h, labels, true));
         title->setData(i, kEntryRole);
         title->setFlags(Qt::ItemIsEnabled); // the row's click toggles the tick
-        auto* date = new QStandardItem(ListText(QT_TRANSLATE_NOOP("MeasurementTickList", "Datum: %1 %2"))
-                                           .arg(FormatDate(when.date()), when.time().toString(QStringLiteral("HH:mm:ss"))));
+        auto* date
+            = new QStandardItem(ListText(QT_TRANSLATE_NOOP("MeasurementTickList", "Datum: %1 %2"))
+                                    .arg(FormatDate(when.date()), when.time().toString(QStringLiteral("HH:mm:ss"))));
         date->setFlags(Qt::ItemIsEnabled);
         const QBrush background(i % 2 == 0 ? QColor(Qt::white) : QColor(0xEE, 0xEE, 0xEE));
         title->setBackground(background);

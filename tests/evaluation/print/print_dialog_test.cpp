@@ -11,6 +11,7 @@
 #include "evaluation/print_report.h"
 #include "evaluation/tdruckform.h"
 #include "evaluation_fixture.h"
+#include "platform/common/numbers.h"
 #include "platform/i18n/string_table.h"
 #include "report_fixture.h"
 
@@ -78,7 +79,7 @@ protected:
         s.Pictures = &pictures;
         s.Reports = reports.get();
         s.FilterOn = [] { return false; };
-        s.AfterCancel = [this] { ++afterCancel; };
+        s.AfterClose = [this] { ++afterClose; };
         s.Coordination = [this](const CoordinationPageRequest& r) {
             requests.push_back({ r.Row ? r.Row->Counter : 0, r.Values.Mean, r.Values.WithPlatform,
                 r.Patient ? r.Patient->name : QString() });
@@ -118,7 +119,7 @@ protected:
 
     PictureList pictures;
     int albers = 0, oneil = 0, zander = 0;
-    int afterCancel = 0;
+    int afterClose = 0;
     struct Request {
         int counter, mean;
         bool platform;
@@ -167,6 +168,7 @@ TEST_F(PrintDialogTest, ReportOfSeveralKindsHasItsPagesInListOrderWithTheirNumbe
     EXPECT_EQ(rtest::Info(pdf).value("Pages"), "7");
     EXPECT_FALSE(form->isVisible()); // the dialog closed after printing
     EXPECT_EQ(state.CurrentPatient, zander); // and the patient from before is back
+    EXPECT_EQ(afterClose, 1); // on the main window too
 
     const QString p1 = PageText(pdf, 1), p2 = PageText(pdf, 2), p3 = PageText(pdf, 3), p4 = PageText(pdf, 4),
                   p5 = PageText(pdf, 5), p6 = PageText(pdf, 6), p7 = PageText(pdf, 7);
@@ -237,7 +239,7 @@ TEST_F(PrintDialogTest, DruckenNeedsAChosenPatientAndAPageToPrint)
     EXPECT_FALSE(form->ui().rkGlassButton3->isEnabled());
     // "Abbrechen" brings the patient from before back and refreshes the main window.
     form->LMDButton2Click();
-    EXPECT_EQ(afterCancel, 1);
+    EXPECT_EQ(afterClose, 1);
     EXPECT_FALSE(form->isVisible());
 }
 
@@ -290,6 +292,30 @@ TEST_F(PrintDialogTest, SecondPlotOfAOnePlotRecordStaysEmptyAfterATwoPlotRecord)
     EXPECT_EQ(count(canvases.logs[1], "100%"), 4); // both plots: one quadrant, one ring
 }
 
+// Records without trials print their pages without dividing by zero: the
+// result page, page 3 with an empty picture and the tachometer page with
+// zero rates.
+TEST_F(PrintDialogTest, RecordsWithoutTrialsPrintEmptyPages)
+{
+    const std::pair<QByteArray, QByteArray> none { EncodeDatenBlob({}), QByteArray() };
+    AddRow(albers, 100, Day(3), none);
+    AddRow(albers, 122, Day(2), none);
+    AddRow(albers, 154, Day(1), none);
+    Choose(0);
+    ASSERT_EQ(form->PrintHeaderCount(), 3);
+    form->ui().CheckBox1->click();
+    rtest::OpenerSpy opener;
+    const QString pdf = form->LMDButton1Click();
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(rtest::Info(pdf).value("Pages"), "5");
+    EXPECT_TRUE(PageText(pdf, 3).contains("Seite 3/5"));
+    EXPECT_TRUE(PageText(pdf, 4).contains("Seite 4/5"));
+    const QString tacho = PageText(pdf, 5);
+    EXPECT_TRUE(tacho.contains(NumberLocale().toString(0.0, 'f', 1) + " km")) << tacho.toStdString();
+    EXPECT_TRUE(tacho.contains("1000"));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 TEST(PrintReport, PlanNumbersEveryPageAndLeavesOutTheNumbersOfCoordinationAndTachometer)
 {
     std::vector<TMessHeader> h(5);
@@ -303,8 +329,9 @@ TEST(PrintReport, PlanNumbersEveryPageAndLeavesOutTheNumbersOfCoordinationAndTac
     std::vector<std::tuple<int, int, bool>> got;
     for (const PlannedPage& p : plan)
         got.emplace_back(p.number, p.total, p.numbered);
-    EXPECT_EQ(got, (std::vector<std::tuple<int, int, bool>> { { 1, 6, true }, { 2, 6, true }, { 3, 6, false },
-                       { 4, 6, true }, { 5, 6, true }, { 6, 6, false } }));
+    EXPECT_EQ(got,
+        (std::vector<std::tuple<int, int, bool>> {
+            { 1, 6, true }, { 2, 6, true }, { 3, 6, false }, { 4, 6, true }, { 5, 6, true }, { 6, 6, false } }));
     EXPECT_EQ(PlanReport({ false, true, false }, h).size(), 1u);
     EXPECT_EQ(PlanReport({ false, false, true }, h).front().entry, 0);
 
@@ -314,9 +341,9 @@ TEST(PrintReport, PlanNumbersEveryPageAndLeavesOutTheNumbersOfCoordinationAndTac
         int checked;
         bool enabled;
     };
-    for (const Rule& r : { Rule { false, { true, true, true }, 1, false }, Rule { true, { true, false, false }, 0, true },
-             Rule { true, { false, false, true }, 0, false }, Rule { true, { false, false, true }, 1, true },
-             Rule { true, { false, false, false }, 3, false } })
+    for (const Rule& r : { Rule { false, { true, true, true }, 1, false },
+             Rule { true, { true, false, false }, 0, true }, Rule { true, { false, false, true }, 0, false },
+             Rule { true, { false, false, true }, 1, true }, Rule { true, { false, false, false }, 3, false } })
         EXPECT_EQ(PrintEnabled(r.chosen, r.pages, r.checked), r.enabled);
 
     EXPECT_EQ(CoordinationValues({ 0, 10, 10, 11, 0 }).Mean, 10);
@@ -324,4 +351,32 @@ TEST(PrintReport, PlanNumbersEveryPageAndLeavesOutTheNumbersOfCoordinationAndTac
     EXPECT_TRUE(with.WithPlatform);
     EXPECT_EQ(with.Mean, 11); // 44 div 4
     EXPECT_EQ(with.Points, (std::array<int, 4> { 10, 10, 11, 13 }));
+}
+
+// Pictures for the README: T6_SCREENSHOT_DIR names a folder (run under
+// xvfb-run for real fonts).
+TEST_F(PrintDialogTest, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("T6_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "T6_SCREENSHOT_DIR not set";
+    state.CustomerHeaderData.SetLine(0, "Praxis für Physiotherapie");
+    state.CustomerHeaderData.SetLine(1, "Dr. Anna Beispiel");
+    state.CustomerHeaderData.SetLine(2, "Ringstraße 12, 89073 Ulm");
+    AddRow(albers, 150, Day(9), Record({ etest::SwayTrial(450, 10) }, 10, 4));
+    AddRow(albers, 121, Day(8), Record({ etest::SwayTrial(1800, 10) }, 10, 4));
+    AddRow(albers, 154, Day(7), Record({ etest::SwayTrial(2500, 10) }, 10, 9));
+    Choose(0);
+    form->resize(1000, 540);
+    form->SetTicked(0, true);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(dir + "/print-dialog.png"));
+    form->ui().CheckBox2->setChecked(false);
+    form->ui().CheckBox3->setChecked(false);
+    rtest::OpenerSpy opener;
+    const QString pdf = form->LMDButton1Click();
+    ASSERT_FALSE(pdf.isEmpty());
+    rtest::Run("pdftoppm", { "-png", "-r", "110", "-singlefile", pdf, dir + "/print-result-page" });
+    EXPECT_TRUE(QFileInfo::exists(dir + "/print-result-page.png"));
 }

@@ -45,9 +45,11 @@ PrintTrials Trials(int typ, const std::vector<QByteArray>& trials, int seconds =
 LabelTables Labels()
 {
     LabelTables l;
-    l.TypeNames100 = { "2D-Messung", "2D-Messung", "DSVG", "StavoKybernetikTest", "Stavolin 2-fach", "Stavolin 4-fach" };
+    l.TypeNames100
+        = { "2D-Messung", "2D-Messung", "DSVG", "StavoKybernetikTest", "Stavolin 2-fach", "Stavolin 4-fach" };
     l.TypeNames120 = { "Dovrana XY", "Dovrana XtYt", "Dovrana 2fach" };
-    l.TypeNames150 = { "Sitzsystem XY", "Sitzsystem XtYt", "Sitzsystem seitlich", "Sitzsystem Kreise", "Sitztachometer" };
+    l.TypeNames150
+        = { "Sitzsystem XY", "Sitzsystem XtYt", "Sitzsystem seitlich", "Sitzsystem Kreise", "Sitztachometer" };
     for (int i = 0; i < 12; ++i)
         l.SensorNames[std::size_t(i)] = QStringLiteral("Sensor%1").arg(i + 1);
     return l;
@@ -157,10 +159,13 @@ TEST(ResultPicture, OneQuadrantGives100PercentAndTheOriginCountsInAllFour)
     EXPECT_EQ(std::count(box.begin(), box.end(), QString("100%")), 2); // a quadrant and a ring
     EXPECT_EQ(std::count(box.begin(), box.end(), QString("0%")), 3 + 3);
     // The top-left quadrant's share at the box's top-left corner (R - w + 1, h + 11).
-    const int R = p.g.PictureWidth - p.g.PictureOffsetX, w = RoundEven((p.g.PictureHeight - p.g.PlotHeight - 20) * 1.338);
+    const int R = p.g.PictureWidth - p.g.PictureOffsetX,
+              w = RoundEven((p.g.PictureHeight - p.g.PlotHeight - 20) * 1.338);
     bool topLeft = false;
     for (const CanvasOp& op : p.ops)
-        topLeft = topLeft || (op.kind == CanvasOp::Text && op.text == "100%" && op.rect.topLeft() == QPoint(R - w + 1, p.g.PlotHeight + 11));
+        topLeft = topLeft
+            || (op.kind == CanvasOp::Text && op.text == "100%"
+                && op.rect.topLeft() == QPoint(R - w + 1, p.g.PlotHeight + 11));
     EXPECT_TRUE(topLeft);
 
     const Picture origin = Draw(Trials(100, { Constant(10, 0, 0) }));

@@ -290,6 +290,7 @@ TEST_F(PrintDialogTest, SecondPlotOfAOnePlotRecordStaysEmptyAfterATwoPlotRecord)
     EXPECT_EQ(count(canvases.logs[0], "25%"), 8);
     EXPECT_EQ(count(canvases.logs[1], "25%"), 0);
     EXPECT_EQ(count(canvases.logs[1], "100%"), 4); // both plots: one quadrant, one ring
+    EXPECT_TRUE(PageText(pdf, 1).contains("Stavolin 2-fach")); // the kind's name in the top line
 }
 
 // Records without trials print their pages without dividing by zero: the

@@ -315,6 +315,23 @@ TEST_F(PrintDialogTest, RecordsWithoutTrialsPrintEmptyPages)
     EXPECT_TRUE(tacho.contains(NumberLocale().toString(0.0, 'f', 1) + " km")) << tacho.toStdString();
     EXPECT_TRUE(tacho.contains("1000"));
     EXPECT_TRUE(messages.messages.empty());
+
+    // A damaged record (two trials announced, one stored) keeps its page
+    // without a curve and is named in one message.
+    QByteArray damaged = EncodeDatenBlob({ etest::SwayTrial(900, 1) });
+    damaged[0] = 2;
+    AddRow(albers, 150, Day(4), { damaged, QByteArray() });
+    Choose(0);
+    ASSERT_EQ(form->PrintHeaderCount(), 4);
+    form->ui().CheckBox2->setChecked(false);
+    form->ui().CheckBox3->setChecked(false);
+    form->SetTicked(0, true);
+    const QString second = form->LMDButton1Click();
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(rtest::Info(second).value("Pages"), "1");
+    EXPECT_TRUE(PageText(second, 1).contains("Sitzsystem XY"));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].text.startsWith("Nicht jede Messung konnte gedruckt werden:"));
 }
 
 TEST(PrintReport, PlanNumbersEveryPageAndLeavesOutTheNumbersOfCoordinationAndTachometer)

@@ -229,6 +229,16 @@ TEST(ResultPicture, TimeCourseSpreadsTheTrialOverTheWidthAtItsOwnRate)
         if (op.kind == CanvasOp::Line && op.pen == QColor(0, 0, 255))
             noneRight = std::max(noneRight, op.to.x());
     EXPECT_EQ(noneRight, none.g.PlotWidth);
+    // The second ticks follow the window's duration setting (4 s: 3 ticks on
+    // each centre line), not the trial's 2 s.
+    const Picture ticks = Draw(t, false, 4);
+    int shortLines = 0;
+    for (const CanvasOp& op : ticks.ops)
+        shortLines += (op.kind == CanvasOp::Line && op.pen != QColor(0, 0, 255) && op.from.x() == op.to.x()
+                          && std::abs(op.from.y() - op.to.y()) == 8)
+            ? 1
+            : 0;
+    EXPECT_EQ(shortLines, 6);
 }
 
 TEST(ResultPicture, BoardDiagramWithoutTurnsReads50AndBoardPointsGuardTheirDivisor)

@@ -3246,4 +3246,84 @@ right</translation>
         <translation>Date: %1 %2</translation>
     </message>
 </context>
+<context>
+    <name>BalanceForm11</name>
+    <message>
+        <source>VELTRIX Balance-Test - Sicher auf einem Bein</source>
+        <translation>VELTRIX balance test - steady on one leg</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Fehler</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Zeit (sec):</source>
+        <translation>Time (sec):</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>Neu</source>
+        <translation>New</translation>
+    </message>
+</context>
+<context>
+    <name>BalanceTest</name>
+    <message>
+        <source>Stabilität</source>
+        <translation>Stability</translation>
+    </message>
+    <message>
+        <source>Einbeinstand rechts</source>
+        <translation>One-leg stance right</translation>
+    </message>
+    <message>
+        <source>Einbeinstand links</source>
+        <translation>One-leg stance left</translation>
+    </message>
+</context>
+<context>
+    <name>t6::balance::TForm1</name>
+    <message>
+        <source>Display-Auflösung wird nicht unterstützt</source>
+        <translation>Display resolution is not supported</translation>
+    </message>
+</context>
+<context>
+    <name>t6::balance::TForm11</name>
+    <message>
+        <source>Es wird gerade eine Messung durchgeführt.</source>
+        <translation>A measurement is in progress.</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Neu</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Xre</source>
+        <translation>Xr</translation>
+    </message>
+    <message>
+        <source>Yre</source>
+        <translation>Yr</translation>
+    </message>
+    <message>
+        <source>Xli</source>
+        <translation>Xl</translation>
+    </message>
+    <message>
+        <source>Yli</source>
+        <translation>Yl</translation>
+    </message>
+</context>
 </TS>

@@ -3,6 +3,7 @@
 #include "core/bench_start.h"
 #include "evaluation/evaluation_windows.h"
 #include "evaluation/progress_windows.h"
+#include "evaluation/tdruckform.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -214,6 +215,7 @@ Tremora::~Tremora()
             registry.Unregister(QLatin1String(kind));
         for (const auto& w : SeatWindows)
             registry.Unregister(QLatin1String(w->Member().ClassName));
+        registry.Unregister(QStringLiteral("TDruckForm"));
         if (Form1->Patients())
             Form1->Patients()->SetSheetPrinter({});
         if (Form1->Devices()) {
@@ -226,6 +228,7 @@ Tremora::~Tremora()
         }
     }
     Backup.reset();
+    DruckForm.reset();
     Reports.reset();
     ExportForm.reset();
     Form13.reset();
@@ -506,6 +509,18 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     registry.Register(QStringLiteral("TAuswert_Form"), t->Evaluation.get());
     form1.SetEvaluationWindow(t->Evaluation.get());
     t->Reports->DruckKopfzeile().testPrint = [ev = t->Evaluation.get()] { ev->TestPrint(); };
+    // The print dialog of the action "Drucken": patient, measurements and
+    // report pages in one document. The coordination page of a type-200 row
+    // comes through TDruckForm::SetCoordinationPage.
+    PrintDialogServices printServices;
+    printServices.State = &st;
+    printServices.Data = t->DM1.get();
+    printServices.Pictures = &form1.LMDPNGImageList1;
+    printServices.Reports = t->Reports.get();
+    printServices.FilterOn = [&form1] { return form1.FilterOn(); };
+    printServices.AfterClose = [&form1] { form1.ShowCurrentPatient(); };
+    t->DruckForm = std::make_unique<TDruckForm>(std::move(printServices));
+    registerDialog("TDruckForm", t->DruckForm.get());
     // Backup and restore, exchange export and import ("D&atenbank").
     t->Backup = std::make_unique<BackupWindows>(
         *t->DM1, st, &form1.LMDPNGImageList1, [&form1] { return form1.FilterOn(); },

@@ -40,6 +40,7 @@ class RegistryStore;
 class ReportWindows;
 class EvaluationWindows;
 class ProgressWindows;
+class TDruckForm;
 struct BackupWindows;
 
 struct StartOptions {
@@ -112,6 +113,8 @@ public:
     std::unique_ptr<ProgressWindows> Progress;
     // The evaluation window and the test result page.
     std::unique_ptr<EvaluationWindows> Evaluation;
+    // The print dialog ("Drucken").
+    std::unique_ptr<TDruckForm> DruckForm;
     // Backup and restore, exchange export and import.
     std::unique_ptr<BackupWindows> Backup;
     // The entries of the action registry for the windows above.

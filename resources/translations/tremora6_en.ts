@@ -2272,6 +2272,50 @@ The files before it were written (%2).</translation>
         <source>mehr Informationen unter </source>
         <translation>more information at </translation>
     </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Messdauer</source>
+        <translation>Measuring time</translation>
+    </message>
+    <message>
+        <source>Amplitude</source>
+        <translation>Amplitude</translation>
+    </message>
+    <message>
+        <source>Frequenz</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>Koordinationsfaktor</source>
+        <translation>Coordination factor</translation>
+    </message>
+    <message>
+        <source>Punkte</source>
+        <translation>Points</translation>
+    </message>
+    <message>
+        <source>Sitzsystem seitlich</source>
+        <translation>Seat system lateral</translation>
+    </message>
+    <message>
+        <source>Sitzsystem Kreise</source>
+        <translation>Seat system circles</translation>
+    </message>
+    <message>
+        <source>Sitzsystem XY</source>
+        <translation>Seat system XY</translation>
+    </message>
+    <message>
+        <source>Stavolin XY</source>
+        <translation>Stavolin XY</translation>
+    </message>
+    <message>
+        <source>Gesamt</source>
+        <translation>Total</translation>
+    </message>
 </context>
 <context>
     <name>TDruckKopfzeile</name>
@@ -3111,6 +3155,95 @@ right</translation>
     <message>
         <source>Die Messung konnte nicht gespeichert werden: %1</source>
         <translation>The measurement could not be saved: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TDruckForm</name>
+    <message>
+        <source>Drucken</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Patienten</source>
+        <translation>Patients</translation>
+    </message>
+    <message>
+        <source>Suche nach Name:</source>
+        <translation>Search by name:</translation>
+    </message>
+    <message>
+        <source>Suche nach Nr.:</source>
+        <translation>Search by no.:</translation>
+    </message>
+    <message>
+        <source>Messungen</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>Messungen zum Drucken auswählen</source>
+        <translation>Select measurements to print</translation>
+    </message>
+    <message>
+        <source>Alle Messungen drucken</source>
+        <translation>Print all measurements</translation>
+    </message>
+    <message>
+        <source>Seiten:</source>
+        <translation>Pages:</translation>
+    </message>
+    <message>
+        <source>Deckblatt</source>
+        <translation>Cover sheet</translation>
+    </message>
+    <message>
+        <source>Diagnosen, Medikation, Dokumentation</source>
+        <translation>Diagnoses, medication, documentation</translation>
+    </message>
+    <message>
+        <source>Messergebnisse</source>
+        <translation>Measurement results</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Die Messung ist nicht mehr gespeichert.</source>
+        <translation>The measurement is no longer stored.</translation>
+    </message>
+</context>
+<context>
+    <name>t6::TDruckForm</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Patient Nr.</source>
+        <translation>Patient no.</translation>
+    </message>
+    <message>
+        <source>Messungen</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>Nicht jede Messung konnte gedruckt werden:</source>
+        <translation>Not every measurement could be printed:</translation>
+    </message>
+</context>
+<context>
+    <name>MeasurementTickList</name>
+    <message>
+        <source>Messung</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Datum</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Datum: %1 %2</source>
+        <translation>Date: %1 %2</translation>
     </message>
 </context>
 <context>

@@ -31,6 +31,7 @@
 #include "core/tform1.h"
 #include "evaluation/evaluation_windows.h"
 #include "evaluation/progress_windows.h"
+#include "evaluation/tdruckform.h"
 #include "main_fixture.h"
 #include "platform/common/rounding.h"
 #include "platform/common/tick_count.h"
@@ -339,6 +340,29 @@ TEST_F(WiringTest, RawExportMenuEntryOpensTheExportWindowAndKeepsTheLoadedPatien
     });
     w.ActionByName("export_data")->trigger();  // "&Rohdaten Exportieren"
     EXPECT_EQ(shown, f.program->ExportForm.get());
+    EXPECT_EQ(patientWhileOpen, patient);
+    EXPECT_EQ(f.state->CurrentPatient, patient);
+    EXPECT_EQ(w.ui().Patientname->text(), "Erika Muster");
+}
+
+// "Drucken" opens the print dialog; the patient chosen there is current
+// only while it is open.
+TEST_F(WiringTest, PrintMenuEntryOpensThePrintDialogAndKeepsTheLoadedPatient)
+{
+    TForm1& w = f.Form1();
+    Load(patient);
+    ASSERT_TRUE(w.Actions().IsEnabled("Drucken"));
+    QWidget* shown = nullptr;
+    int patientWhileOpen = -1;
+    WhileModal([&](QWidget* m) {
+        shown = m;
+        auto* form = static_cast<TDruckForm*>(m);
+        form->SelectPatientRow(0);
+        patientWhileOpen = f.state->CurrentPatient;
+        form->LMDButton2Click(); // "Abbrechen"
+    });
+    w.ActionByName("Drucken")->trigger();
+    EXPECT_EQ(shown, f.program->DruckForm.get());
     EXPECT_EQ(patientWhileOpen, patient);
     EXPECT_EQ(f.state->CurrentPatient, patient);
     EXPECT_EQ(w.ui().Patientname->text(), "Erika Muster");

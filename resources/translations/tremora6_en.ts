@@ -3113,4 +3113,11 @@ right</translation>
         <translation>The measurement could not be saved: %1</translation>
     </message>
 </context>
+<context>
+    <name>TDM1</name>
+    <message>
+        <source>Tremora 6 wird beendet. Starten Sie das Programm wieder, sobald der Datenbankserver erreichbar ist.</source>
+        <translation>Tremora 6 is closing. Start the program again once the database server can be reached.</translation>
+    </message>
+</context>
 </TS>

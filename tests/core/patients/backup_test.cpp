@@ -319,20 +319,24 @@ TEST_F(Backup, ArchivesNamedLikeTheDatabaseOrItsWorkFilesAreRefused)
     EXPECT_TRUE(cab::IsCabinetFile(DbDir() + "Tremora.gbk"));
 }
 
-TEST_F(Backup, ADatabaseOnAServerIsNotBackedUpFromHere)
+// A database on a server goes through that server's service manager; a
+// server that cannot be reached fails the run and leaves no archive and no
+// work file. (Runs against a real server: tests/core/data/server.)
+TEST_F(Backup, AServerThatCannotBeReachedFailsTheRunWithoutLeftovers)
 {
     TDM1 remote;
     fb::ConnectionParams server = connection;
     server.database = "localhost/1:/srv/tremora/Tremora.gdb";
     ASSERT_FALSE(remote.DataModuleCreate(folders, server)); // nobody listens on port 1
-    for (auto run : { &RunBackup, &RunRestore }) {
-        try {
-            run(remote, tmp.file("x.bkp"), {});
-            ADD_FAILURE() << "run on a server database reported success";
-        } catch (const RunError& e) {
-            EXPECT_TRUE(e.text().contains("Datenbankserver")) << e.text().toStdString();
-        }
+    const QString archive = tmp.file("x.bkp");
+    try {
+        RunBackup(remote, archive);
+        ADD_FAILURE() << "backup without a server reported success";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.text().contains("Datenbankserver")) << e.text().toStdString();
     }
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    EXPECT_FALSE(QFileInfo::exists(folders.tempDir + "Tremora.gbk"));
 }
 
 TEST_F(Backup, ARestoredDatabaseThatCannotBeOpenedIsReplacedByTheOldOne)

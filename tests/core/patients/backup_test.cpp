@@ -203,6 +203,16 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
     const fb::ConnectionParams empty = OtherDatabase("leer.gdb", {});
     const QString foreign = ArchiveOf(tmp.path(), empty, "Tremora.gbk");
     QFile::rename(foreign, tmp.file("leer.bkp"));
+    // A whole database's backup cut short: the service stops part-way
+    // without an error line, after it has created the tables.
+    RunBackup(dm, tmp.file("ganz.bkp"));
+    cab::ExtractFirstMember(tmp.file("ganz.bkp"), tmp.file("halb.gbk"));
+    {
+        QFile half(tmp.file("halb.gbk"));
+        ASSERT_TRUE(half.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(half.resize(half.size() / 2));
+    }
+    cab::WriteSingleMemberCabinet(tmp.file("halb.bkp"), tmp.file("halb.gbk"), "Tremora.gbk");
 
     const struct {
         const char* archive;
@@ -213,6 +223,7 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
         { "leer.bkp", "keine Tremora-Datenbank" }, // a backup of another database
         { "fehlt.bkp", "keine Sicherungsdatei" },
         { "export.exp", "Exportdatei" }, // an exchange archive holds no whole database
+        { "halb.bkp", "nicht zu Ende geführt" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);

@@ -182,7 +182,11 @@ void EndAfterLostConnection(const MessageHandler& asking, Tremora& t)
     g_ending = true;
     g_connectionLost = true;
     StopDeviceTimers(t);
-    const QString text = fb::ConnectionLostText() + QLatin1Char('\n')
+    // The data layer's own text (fb::ConnectionLostText), translated here.
+    const QString text = QCoreApplication::translate("TDM1",
+                             "Die Verbindung zum Datenbankserver ist unterbrochen. Die letzte Änderung wurde nicht "
+                             "gespeichert.")
+        + QLatin1Char('\n')
         + QCoreApplication::translate("TDM1",
             "Tremora 6 wird beendet. Starten Sie das Programm wieder, sobald der Datenbankserver erreichbar ist.");
     if (asking)

@@ -112,6 +112,7 @@ QString LocalBackupFile(const TDM1& dm)
 // sees it. The server keeps them; this workstation cannot remove a file
 // there, only a database.
 struct ServerFiles {
+    QString folder; // of the database on the server, ends with its separator
     fb::ConnectionParams restoring; // the restored copy, "Tremora_restore.gdb"
     QString swapBackup; // backup of the checked copy, "Tremora_restore.gbk"
     QString safetyBackup; // backup of the database before the restore, "Tremora_bkp.gbk"
@@ -123,6 +124,7 @@ ServerFiles ServerFilesFor(const fb::ConnectionParams& database)
     const int slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     const QString folder = path.left(slash + 1);
     ServerFiles f;
+    f.folder = folder;
     f.restoring
         = WithDatabase(database, database.host() + QLatin1Char(':') + folder + QStringLiteral("Tremora_restore.gdb"));
     f.swapBackup = folder + QStringLiteral("Tremora_restore.gbk");
@@ -306,6 +308,14 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
     const fb::ConnectionParams& database = dm.Connection();
     const QString backup = LocalBackupFile(dm);
     const ServerFiles server = ServerFilesFor(database);
+    // The copy goes beside the database: a name without a folder (an alias
+    // of the server's configuration) gives no place for it.
+    if (server.folder.isEmpty())
+        throw RunError(what
+            + QStringLiteral("\nDie Einstellung der Datenbank (%1) nennt keinen Ordner auf dem Server. Für eine "
+                             "Wiederherstellung geben Sie den vollständigen Pfad an, z. B. "
+                             "server:/var/lib/firebird/data/Tremora.gdb.")
+                  .arg(database.database));
     WithDataModuleClosed(dm, what, [&] {
         RequireNoOtherWorkstation(database, what);
         RemoveOrThrow(backup, what);
@@ -366,7 +376,11 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
             }
             throw;
         }
-        DropIfExists(server.restoring);
+        // The restore is done; a copy that stays is removed by the next run.
+        try {
+            DropIfExists(server.restoring);
+        } catch (const DatabaseError&) {
+        }
     });
 }
 

@@ -348,6 +348,19 @@ TEST_F(Backup, AServerThatCannotBeReachedFailsTheRunWithoutLeftovers)
     }
     EXPECT_FALSE(QFileInfo::exists(archive));
     EXPECT_FALSE(QFileInfo::exists(folders.tempDir + "Tremora.gbk"));
+
+    // A server database named without its folder (an alias) gives the
+    // restore no place for its copy: refused before anything happens.
+    RunBackup(dm, archive);
+    TDM1 alias;
+    server.database = "localhost/1:Tremora";
+    ASSERT_FALSE(alias.DataModuleCreate(folders, server));
+    try {
+        RunRestore(alias, archive);
+        ADD_FAILURE() << "restore without a folder reported success";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.text().contains("keinen Ordner")) << e.text().toStdString();
+    }
 }
 
 TEST_F(Backup, ARestoredDatabaseThatCannotBeOpenedIsReplacedByTheOldOne)

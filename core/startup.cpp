@@ -29,6 +29,7 @@
 #include "core/records/acquisition_state.h"
 #include "platform/common/messages.h"
 #include "platform/common/timers.h"
+#include "platform/firebird/database.h"
 #include "platform/firebird/engine.h"
 #include "platform/i18n/registry_language_store.h"
 #include "platform/media/effect_sound_player.h"
@@ -166,6 +167,36 @@ void EndAtExit()
     fb::ShutdownEngine(kEngineShutdownMs);
     std::fflush(nullptr);
     ::_exit(1);
+}
+
+// The database server went away in the middle of work. As at a start
+// without database, the user is told once and the program ends; nothing is
+// retried. What the engine had not committed is dropped by the server, so no
+// half-written row remains. Every other message from here on (the failed
+// work's own error among them) goes to standard error, the device timers
+// stop, and the usual end follows once the message is closed.
+bool g_connectionLost = false;
+
+void EndAfterLostConnection(const MessageHandler& asking, Tremora& t)
+{
+    if (g_ending)
+        return;
+    g_ending = true;
+    g_connectionLost = true;
+    StopDeviceTimers(t);
+    // The data layer's own text (fb::ConnectionLostText), translated here.
+    const QString text = QCoreApplication::translate("TDM1",
+                             "Die Verbindung zum Datenbankserver ist unterbrochen. Die letzte Änderung wurde nicht "
+                             "gespeichert.")
+        + QLatin1Char('\n')
+        + QCoreApplication::translate("TDM1",
+            "Tremora 6 wird beendet. Starten Sie das Programm wieder, sobald der Datenbankserver erreichbar ist.");
+    if (asking)
+        asking(MessageKind::Error, text, MessageButtons::Ok);
+    else
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    ArmWatchdog();
+    QCoreApplication::exit(kExitConnectionLost);
 }
 
 // While it lives, a message shown during the start first hides the splash
@@ -549,6 +580,7 @@ int RunTremora(StartOptions options)
     while (g_signalPipe[0] >= 0 && ::read(g_signalPipe[0], stale, sizeof stale) > 0) { }
     g_endSignalled = 0;
     g_ending = false;
+    g_connectionLost = false;
     SavedSignals savedSignals;
     InstallEndSignals(&savedSignals);
     fb::KeepEngineFromSignals(WriteEndByte);
@@ -577,6 +609,7 @@ int RunTremora(StartOptions options)
     if (BenchmarkQuitWhenIdleRequested())
         options.splashPauseMs = 0;
     StartResult result = StartResult::Running;
+    const std::function<void(Tremora&)> running = std::move(options.running);
     std::unique_ptr<Tremora> t = StartTremora(std::move(options), &result);
     int code = 1;
     if (result == StartResult::Running) {
@@ -598,6 +631,13 @@ int RunTremora(StartOptions options)
         } watch;
         t->Form1->installEventFilter(&watch);
         ArmBenchmarkQuitWhenIdle(*t->Form1);
+        const fb::ConnectionLostHandler previousLost
+            = fb::SetConnectionLostHandler([&asking, &leaveLoops, tremora = t.get()] {
+                  EndAfterLostConnection(asking, *tremora);
+                  leaveLoops.start();
+              });
+        if (running)
+            running(*t);
         code = 0;
         if (g_endSignalled || g_ending)
             EndWithoutAsking();
@@ -606,8 +646,9 @@ int RunTremora(StartOptions options)
         t->Form1->removeEventFilter(&watch);
         if (g_ending) {
             StopDeviceTimers(*t);
-            code = 0;
+            code = g_connectionLost ? kExitConnectionLost : 0;
         }
+        fb::SetConnectionLostHandler(previousLost);
         // Shut-down: settings, streams, base station.
         t->Shutdown();
         g_running = nullptr;

@@ -74,7 +74,15 @@ struct StartOptions {
     // RunTremora installs the message boxes as the handler of t6::ShowMessage
     // (tests answer through their own handler instead).
     bool messageBoxes = true;
+
+    // Called by RunTremora once the program runs, right before its message
+    // loop (tests drive the running program from there).
+    std::function<void(class Tremora&)> running;
 };
+
+// The exit code of a program that ended because the connection to its
+// database server broke.
+constexpr int kExitConnectionLost = 3;
 
 enum class StartResult { Running, DatabaseFailed, ScreenUnsupported };
 

@@ -3428,4 +3428,15 @@ right</translation>
         <translation>Pain</translation>
     </message>
 </context>
+<context>
+    <name>TDM1</name>
+    <message>
+        <source>Die Verbindung zum Datenbankserver ist unterbrochen. Die letzte Änderung wurde nicht gespeichert.</source>
+        <translation>The connection to the database server is interrupted. The last change was not saved.</translation>
+    </message>
+    <message>
+        <source>Tremora 6 wird beendet. Starten Sie das Programm wieder, sobald der Datenbankserver erreichbar ist.</source>
+        <translation>Tremora 6 is closing. Start the program again once the database server can be reached.</translation>
+    </message>
+</context>
 </TS>

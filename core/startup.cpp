@@ -2,6 +2,8 @@
 
 #include "core/bench_start.h"
 #include "evaluation/evaluation_windows.h"
+#include "evaluation/progress_windows.h"
+#include "evaluation/tdruckform.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -27,6 +29,7 @@
 #include "core/records/acquisition_state.h"
 #include "platform/common/messages.h"
 #include "platform/common/timers.h"
+#include "platform/firebird/database.h"
 #include "platform/firebird/engine.h"
 #include "platform/i18n/registry_language_store.h"
 #include "platform/media/effect_sound_player.h"
@@ -166,6 +169,36 @@ void EndAtExit()
     ::_exit(1);
 }
 
+// The database server went away in the middle of work. As at a start
+// without database, the user is told once and the program ends; nothing is
+// retried. What the engine had not committed is dropped by the server, so no
+// half-written row remains. Every other message from here on (the failed
+// work's own error among them) goes to standard error, the device timers
+// stop, and the usual end follows once the message is closed.
+bool g_connectionLost = false;
+
+void EndAfterLostConnection(const MessageHandler& asking, Tremora& t)
+{
+    if (g_ending)
+        return;
+    g_ending = true;
+    g_connectionLost = true;
+    StopDeviceTimers(t);
+    // The data layer's own text (fb::ConnectionLostText), translated here.
+    const QString text = QCoreApplication::translate("TDM1",
+                             "Die Verbindung zum Datenbankserver ist unterbrochen. Die letzte Änderung wurde nicht "
+                             "gespeichert.")
+        + QLatin1Char('\n')
+        + QCoreApplication::translate("TDM1",
+            "Tremora 6 wird beendet. Starten Sie das Programm wieder, sobald der Datenbankserver erreichbar ist.");
+    if (asking)
+        asking(MessageKind::Error, text, MessageButtons::Ok);
+    else
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    ArmWatchdog();
+    QCoreApplication::exit(kExitConnectionLost);
+}
+
 // While it lives, a message shown during the start first hides the splash
 // window, which stays on top and would cover the message box.
 class SplashAwareMessages {
@@ -215,6 +248,7 @@ Tremora::~Tremora()
             registry.Unregister(QLatin1String(w->Member().ClassName));
         registry.Unregister(QStringLiteral("TKoord_Auswahl_Form"));
         registry.Unregister(QStringLiteral("TForm12"));
+        registry.Unregister(QStringLiteral("TDruckForm"));
         if (Form1->Patients())
             Form1->Patients()->SetSheetPrinter({});
         if (Form1->Devices()) {
@@ -227,6 +261,7 @@ Tremora::~Tremora()
         }
     }
     Backup.reset();
+    DruckForm.reset();
     Reports.reset();
     ExportForm.reset();
     Form13.reset();
@@ -529,10 +564,33 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
         form6->exec();
     };
     evaluation.AfterClose = [&form1] { form1.ShowCurrentPatient(); };
+    // The progress link: the picker and the progress window.
+    ProgressServices progress;
+    progress.State = &st;
+    progress.Data = t->DM1.get();
+    progress.Pictures = &form1.LMDPNGImageList1;
+    progress.FilterOn = [&form1] { return form1.FilterOn(); };
+    t->Progress = std::make_unique<ProgressWindows>(std::move(progress));
+    evaluation.OpenProgress = [windows = t->Progress.get()](std::int32_t type, const QString& device,
+                                                            const QString& patientLine) {
+        windows->Open(type, device, patientLine);
+    };
     t->Evaluation = std::make_unique<EvaluationWindows>(std::move(evaluation));
     registry.Register(QStringLiteral("TAuswert_Form"), t->Evaluation.get());
     form1.SetEvaluationWindow(t->Evaluation.get());
     t->Reports->DruckKopfzeile().testPrint = [ev = t->Evaluation.get()] { ev->TestPrint(); };
+    // The print dialog of the action "Drucken": patient, measurements and
+    // report pages in one document. The coordination page of a type-200 row
+    // comes through TDruckForm::SetCoordinationPage.
+    PrintDialogServices printServices;
+    printServices.State = &st;
+    printServices.Data = t->DM1.get();
+    printServices.Pictures = &form1.LMDPNGImageList1;
+    printServices.Reports = t->Reports.get();
+    printServices.FilterOn = [&form1] { return form1.FilterOn(); };
+    printServices.AfterClose = [&form1] { form1.ShowCurrentPatient(); };
+    t->DruckForm = std::make_unique<TDruckForm>(std::move(printServices));
+    registerDialog("TDruckForm", t->DruckForm.get());
     // Backup and restore, exchange export and import ("D&atenbank").
     t->Backup = std::make_unique<BackupWindows>(
         *t->DM1, st, &form1.LMDPNGImageList1, [&form1] { return form1.FilterOn(); },
@@ -561,6 +619,7 @@ int RunTremora(StartOptions options)
     while (g_signalPipe[0] >= 0 && ::read(g_signalPipe[0], stale, sizeof stale) > 0) { }
     g_endSignalled = 0;
     g_ending = false;
+    g_connectionLost = false;
     SavedSignals savedSignals;
     InstallEndSignals(&savedSignals);
     fb::KeepEngineFromSignals(WriteEndByte);
@@ -589,6 +648,7 @@ int RunTremora(StartOptions options)
     if (BenchmarkQuitWhenIdleRequested())
         options.splashPauseMs = 0;
     StartResult result = StartResult::Running;
+    const std::function<void(Tremora&)> running = std::move(options.running);
     std::unique_ptr<Tremora> t = StartTremora(std::move(options), &result);
     int code = 1;
     if (result == StartResult::Running) {
@@ -610,6 +670,13 @@ int RunTremora(StartOptions options)
         } watch;
         t->Form1->installEventFilter(&watch);
         ArmBenchmarkQuitWhenIdle(*t->Form1);
+        const fb::ConnectionLostHandler previousLost
+            = fb::SetConnectionLostHandler([&asking, &leaveLoops, tremora = t.get()] {
+                  EndAfterLostConnection(asking, *tremora);
+                  leaveLoops.start();
+              });
+        if (running)
+            running(*t);
         code = 0;
         if (g_endSignalled || g_ending)
             EndWithoutAsking();
@@ -618,8 +685,9 @@ int RunTremora(StartOptions options)
         t->Form1->removeEventFilter(&watch);
         if (g_ending) {
             StopDeviceTimers(*t);
-            code = 0;
+            code = g_connectionLost ? kExitConnectionLost : 0;
         }
+        fb::SetConnectionLostHandler(previousLost);
         // Shut-down: settings, streams, base station.
         t->Shutdown();
         g_running = nullptr;

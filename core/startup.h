@@ -40,6 +40,8 @@ struct AcquisitionState;
 class RegistryStore;
 class ReportWindows;
 class EvaluationWindows;
+class ProgressWindows;
+class TDruckForm;
 struct BackupWindows;
 
 struct StartOptions {
@@ -73,7 +75,15 @@ struct StartOptions {
     // RunTremora installs the message boxes as the handler of t6::ShowMessage
     // (tests answer through their own handler instead).
     bool messageBoxes = true;
+
+    // Called by RunTremora once the program runs, right before its message
+    // loop (tests drive the running program from there).
+    std::function<void(class Tremora&)> running;
 };
+
+// The exit code of a program that ended because the connection to its
+// database server broke.
+constexpr int kExitConnectionLost = 3;
 
 enum class StartResult { Running, DatabaseFailed, ScreenUnsupported };
 
@@ -111,8 +121,12 @@ public:
     std::unique_ptr<TExportForm> ExportForm;  // raw CSV export
     // The report pages and the report header settings.
     std::unique_ptr<ReportWindows> Reports;
+    // The progress picker and progress window (the evaluation's progress link).
+    std::unique_ptr<ProgressWindows> Progress;
     // The evaluation window and the test result page.
     std::unique_ptr<EvaluationWindows> Evaluation;
+    // The print dialog ("Drucken").
+    std::unique_ptr<TDruckForm> DruckForm;
     // Backup and restore, exchange export and import.
     std::unique_ptr<BackupWindows> Backup;
     // The entries of the action registry for the windows above.

@@ -673,7 +673,7 @@ void TAuswert_Form::LMDLabel5Click()
     QString name = measurement_.Device ? measurement_.Device->Name : QString();
     if (name.isEmpty() && measurement_.StatisticsType >= 100 && measurement_.StatisticsType <= 103)
         name = QStringLiteral("Stavolin 515");
-    svc_.OpenProgress(measurement_.StatisticsType, name);
+    svc_.OpenProgress(measurement_.StatisticsType, name, ui_->LMDLabel16->text());
 }
 
 } // namespace t6

@@ -38,9 +38,9 @@ struct EvaluationServices {
     std::function<void()> PickMeasurement;
     // FillMessHeader of the main window, after closing.
     std::function<void()> AfterClose;
-    // The progress view of the loaded device and procedure; while it is
-    // empty the progress panel stays hidden.
-    std::function<void(std::int32_t type, const QString& deviceName)> OpenProgress;
+    // The progress view of the loaded device and procedure, with the
+    // patient line; while it is empty the progress panel stays hidden.
+    std::function<void(std::int32_t type, const QString& deviceName, const QString& patientLine)> OpenProgress;
 };
 
 class TAuswert_Form : public QDialog {

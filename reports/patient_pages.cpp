@@ -2,6 +2,7 @@
 
 #include "core/data/dataset.h"
 #include "core/data/tdm1.h"
+#include "core/queries/patient_view.h"
 #include "platform/common/messages.h"
 #include "platform/common/numbers.h"
 #include "platform/i18n/string_table.h"
@@ -293,7 +294,11 @@ ReportPage PatientReportForm::Page3(const HeaderContent& header, const PatientSh
 {
     ReportPage page;
     AddHeader(page, header);
-    const QString typeName = printedType == 200 ? Str("Koordinations-Ckeck") : TypeName(env.labels, printedType);
+    // The list's title of the kind, so that the two- and four-plot kinds are
+    // named too.
+    TMessHeader kind;
+    kind.Typ = printedType;
+    const QString typeName = MeasurementTitle(kind, env.labels, false);
     AddTopLine(page,
         QStringLiteral("%1 | %2 | %3 %4 | %5").arg(FormatDate(env.today), typeName, p.vorname, p.name, p.nummer),
         pageLabel);

@@ -45,16 +45,6 @@ void SyncFolder(const QString& folder)
     }
 }
 
-void RequireLocal(const TDM1& dm, const QString& what)
-{
-    if (dm.Connection().isRemote())
-        throw RunError(what
-            + QStringLiteral("\nDie Datenbank liegt auf einem Datenbankserver (%1). Sichern und Wiederherstellen "
-                             "sind hier nur für eine Datenbank auf diesem Rechner möglich; sichern Sie die "
-                             "Datenbank auf dem Server.")
-                  .arg(dm.Connection().host()));
-}
-
 void RemoveOrThrow(const QString& path, const QString& what)
 {
     QString error;
@@ -110,6 +100,89 @@ QString ResolvedPath(const QString& path)
     return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
 }
 
+// The backup file of a run on this workstation: beside a local database, in
+// the private temporary folder for a database on a server.
+QString LocalBackupFile(const TDM1& dm)
+{
+    return dm.Connection().isRemote() ? dm.Folders().tempDir + QLatin1String(kBackupMember)
+                                      : BackupFilesFor(dm.DatabaseFile()).backup;
+}
+
+// The files of a restore on a server, beside the database as the server
+// sees it. The server keeps them; this workstation cannot remove a file
+// there, only a database.
+struct ServerFiles {
+    QString folder; // of the database on the server, ends with its separator
+    fb::ConnectionParams restoring; // the restored copy, "Tremora_restore.gdb"
+    QString swapBackup; // backup of the checked copy, "Tremora_restore.gbk"
+    QString safetyBackup; // backup of the database before the restore, "Tremora_bkp.gbk"
+};
+
+ServerFiles ServerFilesFor(const fb::ConnectionParams& database)
+{
+    const QString path = database.pathOnServer();
+    const int slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString folder = path.left(slash + 1);
+    ServerFiles f;
+    f.folder = folder;
+    f.restoring
+        = WithDatabase(database, database.host() + QLatin1Char(':') + folder + QStringLiteral("Tremora_restore.gdb"));
+    f.swapBackup = folder + QStringLiteral("Tremora_restore.gbk");
+    f.safetyBackup = folder + QStringLiteral("Tremora_bkp.gbk");
+    return f;
+}
+
+// Removes a database left by a run that was killed; nothing when there is
+// none.
+void DropIfExists(const fb::ConnectionParams& database)
+{
+    fb::Database db;
+    try {
+        db.connect(database);
+    } catch (const DatabaseError& e) {
+        if (e.kind() == DatabaseError::Kind::ConnectionLost)
+            throw;
+        return;
+    }
+    db.dropDatabase();
+}
+
+// When the database was created, or an empty value when it cannot be
+// opened: a restore that replaced it makes a new one.
+QVariant CreationOf(const fb::ConnectionParams& database)
+{
+    try {
+        fb::Database db;
+        db.connect(database);
+        const QVariant created = db.queryValue(QStringLiteral("select MON$CREATION_DATE from MON$DATABASE"));
+        db.disconnect();
+        return created;
+    } catch (const DatabaseError&) {
+        return {};
+    }
+}
+
+// Refuses while other workstations work on the database: a restore would
+// take it away under them. The server itself refuses as well when one
+// connects between this check and the restore.
+void RequireNoOtherWorkstation(const fb::ConnectionParams& database, const QString& what)
+{
+    fb::Database db;
+    db.connect(database);
+    const int others = db.queryValue(QStringLiteral("select count(*) from MON$ATTACHMENTS "
+                                                    "where MON$ATTACHMENT_ID <> current_connection "
+                                                    "and MON$SYSTEM_FLAG = 0"))
+                           .toInt();
+    db.disconnect();
+    if (others > 0)
+        throw RunError(what
+            + QStringLiteral(
+                "\nDie Datenbank ist auf dem Server noch %1-mal geöffnet (an anderen Arbeitsplätzen oder durch "
+                "andere Programme). Beenden Sie Tremora 6 an den anderen Arbeitsplätzen und versuchen Sie "
+                "es dann erneut. Die Datenbank bleibt unverändert.")
+                  .arg(others));
+}
+
 } // namespace
 
 void RefuseWorkFileAsArchive(const QString& archive, const QStringList& files, const QString& what)
@@ -126,7 +199,7 @@ void RefuseWorkFileAsArchive(const QString& archive, const QStringList& files, c
 QStringList ProtectedFiles(const TDM1& dm)
 {
     const BackupFiles f = BackupFilesFor(dm.DatabaseFile());
-    return { f.database, f.backup, f.safetyCopy, f.restoring,
+    return { f.database, f.backup, f.safetyCopy, f.restoring, LocalBackupFile(dm),
         dm.Folders().databaseDir + QStringLiteral("Tremora_exp.gdb"),
         dm.Folders().databaseDir + QStringLiteral("Tremora_exp.gbk") };
 }
@@ -201,34 +274,129 @@ void UpgradeToCurrentSchema(fb::Database& db)
 void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
 {
     const QString what = QStringLiteral("Die Datensicherung nach %1 ist fehlgeschlagen.").arg(archive);
-    RequireLocal(dm, what);
-    const BackupFiles files = BackupFilesFor(dm.DatabaseFile());
+    // For a database on a server, the server sends its backup here and the
+    // archive is packed on this workstation.
+    const QString backup = LocalBackupFile(dm);
     RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
     WithDataModuleClosed(dm, what, [&] {
         // An older backup must never be packed in place of this one.
-        RemoveOrThrow(files.backup, what);
+        RemoveOrThrow(backup, what);
         try {
-            fb::BackupDatabase(dm.Connection(), files.backup, hooks.poll);
-            if (QFileInfo(files.backup).size() <= 0)
+            fb::BackupDatabaseToLocalFile(dm.Connection(), backup, hooks.poll);
+            if (QFileInfo(backup).size() <= 0)
                 throw RunError(what + QStringLiteral("\nDer Datenbankdienst hat keine Sicherung geschrieben."));
             Step(hooks, "backed-up");
-            cab::WriteSingleMemberCabinet(archive, files.backup, QLatin1String(kBackupMember), hooks.progress);
+            cab::WriteSingleMemberCabinet(archive, backup, QLatin1String(kBackupMember), hooks.progress);
         } catch (...) {
-            RemoveIfExists(files.backup);
+            RemoveIfExists(backup);
             throw;
         }
-        RemoveIfExists(files.backup);
+        RemoveIfExists(backup);
     });
 }
+
+namespace {
+
+// A restore on a server. The server cannot rename its files, so the backup
+// is first restored into a copy beside the database and checked there; the
+// database itself is saved into a backup on the server; then the server
+// replaces the database with the checked copy. Should that fail half-way,
+// the saved backup is put back. Refused while other workstations are
+// connected (and refused by the server itself should one connect meanwhile).
+void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, const QString& what)
+{
+    const fb::ConnectionParams& database = dm.Connection();
+    const QString backup = LocalBackupFile(dm);
+    const ServerFiles server = ServerFilesFor(database);
+    // The copy goes beside the database: a name without a folder (an alias
+    // of the server's configuration) gives no place for it.
+    if (server.folder.isEmpty())
+        throw RunError(what
+            + QStringLiteral("\nDie Einstellung der Datenbank (%1) nennt keinen Ordner auf dem Server. Für eine "
+                             "Wiederherstellung geben Sie den vollständigen Pfad an, z. B. "
+                             "server:/var/lib/firebird/data/Tremora.gdb.")
+                  .arg(database.database));
+    WithDataModuleClosed(dm, what, [&] {
+        RequireNoOtherWorkstation(database, what);
+        RemoveOrThrow(backup, what);
+        try {
+            cab::ExtractFirstMember(archive, backup, hooks.progress);
+            Step(hooks, "extracted");
+            DropIfExists(server.restoring);
+            fb::RestoreOptions create;
+            create.replace = false;
+            fb::RestoreDatabaseFromLocalFile(server.restoring, backup, create, hooks.poll);
+            {
+                fb::Database db;
+                db.connect(server.restoring);
+                UpgradeToCurrentSchema(db);
+                db.disconnect();
+            }
+            RemoveIfExists(backup);
+            Step(hooks, "restored");
+
+            const QVariant before = CreationOf(database);
+            try {
+                fb::BackupDatabase(database, server.safetyBackup, hooks.poll);
+            } catch (const DatabaseError& e) {
+                throw RunError(what
+                    + QStringLiteral("\nDie bisherige Datenbank kann auf dem Server nicht gesichert werden; sie "
+                                     "bleibt unverändert.\n")
+                    + e.text());
+            }
+            fb::BackupDatabase(server.restoring, server.swapBackup, hooks.poll);
+            Step(hooks, "saved");
+
+            fb::RestoreOptions replace;
+            replace.replace = true;
+            try {
+                fb::RestoreDatabase(database, server.swapBackup, replace, hooks.poll);
+            } catch (const DatabaseError& e) {
+                QString text = what + QLatin1Char('\n') + e.text();
+                if (!before.isNull() && CreationOf(database) == before) {
+                    text += QStringLiteral("\n\nDie Datenbank auf dem Server ist unverändert.");
+                } else {
+                    try {
+                        fb::RestoreDatabase(database, server.safetyBackup, replace, hooks.poll);
+                        text += QStringLiteral("\n\nDie bisherige Datenbank wurde wiederhergestellt.");
+                    } catch (const DatabaseError& again) {
+                        text += QStringLiteral("\n\nDie bisherige Datenbank liegt als Sicherung %1 auf dem Server.\n")
+                                    .arg(server.safetyBackup)
+                            + again.text();
+                    }
+                }
+                throw RunError(text);
+            }
+            Step(hooks, "swapped");
+        } catch (...) {
+            RemoveIfExists(backup);
+            try {
+                DropIfExists(server.restoring);
+            } catch (const DatabaseError&) {
+            }
+            throw;
+        }
+        // The restore is done; a copy that stays is removed by the next run.
+        try {
+            DropIfExists(server.restoring);
+        } catch (const DatabaseError&) {
+        }
+    });
+}
+
+} // namespace
 
 void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks)
 {
     const QString what = QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archive);
-    RequireLocal(dm, what);
     if (!cab::IsCabinetFile(archive))
         throw RunError(what + QStringLiteral("\nDie Datei ist keine Sicherungsdatei."));
-    const BackupFiles files = BackupFilesFor(dm.DatabaseFile());
     RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
+    if (dm.Connection().isRemote()) {
+        RunServerRestore(dm, archive, hooks, what);
+        return;
+    }
+    const BackupFiles files = BackupFilesFor(dm.DatabaseFile());
     const fb::ConnectionParams restored = WithDatabase(dm.Connection(), files.restoring);
     bool swapped = false;
 

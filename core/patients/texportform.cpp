@@ -6,7 +6,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QSignalBlocker>
 
@@ -27,7 +26,6 @@ namespace t6 {
 namespace {
 
 constexpr int kCounterRole = Qt::UserRole;
-constexpr int kEntryRole = Qt::UserRole + 1;
 
 } // namespace
 
@@ -43,7 +41,8 @@ TExportForm::TExportForm(
     ui_->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui_->ListView1->setModel(&patients_);
-    ui_->MessungenListe->setModel(&measurements_);
+    list_ = std::make_unique<MeasurementTickList>(*ui_->MessungenListe, headers_);
+    list_->ticked = [this] { UpdateExportButton(); };
     SetHeaders();
     ui_->Image7->setPixmap(pictures_.pixmap(pic::ListIcon));
     ui_->LMDEdit1->addAction(QIcon(pictures_.pixmap(pic::SearchGlyph)), QLineEdit::TrailingPosition);
@@ -57,13 +56,6 @@ TExportForm::TExportForm(
     ConnectExclusiveSearchEdits(ui_->LMDEdit1, ui_->LMDEdit2, [this] { LadePatientenDaten(); });
     connect(ui_->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this] { ListView1SelectItem(); });
-    // A click anywhere on a measurement's row toggles its tick.
-    connect(ui_->MessungenListe, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        const int entry = measurements_.index(index.row(), 0).data(kEntryRole).toInt();
-        if (entry >= 0 && entry < int(headers_.size()))
-            SetTicked(entry, !headers_[size_t(entry)].Checked);
-    });
-    ui_->MessungenListe->installEventFilter(this);
     connect(ui_->CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
     connect(browse, &QAction::triggered, this, [this] { LMDEdit3CustomButtons0Click(); });
     connect(ui_->LMDEdit3, &QLineEdit::editingFinished, this, [this] { LMDEdit3Exit(); });
@@ -81,7 +73,7 @@ TExportForm::~TExportForm() = default;
 void TExportForm::SetHeaders()
 {
     patients_.setHorizontalHeaderLabels({ tr("Name"), tr("Patient Nr.") });
-    measurements_.setHorizontalHeaderLabels({ tr("Messung"), tr("Datum") });
+    list_->SetHeaders();
 }
 
 void TExportForm::LadePatientenDaten()
@@ -149,7 +141,7 @@ void TExportForm::FillMessHeader()
 
 void TExportForm::Ladepatient()
 {
-    measurements_.removeRows(0, measurements_.rowCount());
+    list_->Clear();
     ui_->CheckBox1->setChecked(false);
     names_ = PatientNames {};
     if (state_.CurrentPatient <= 0 || patientCaption_.isEmpty()) { // no patient chosen here
@@ -162,48 +154,17 @@ void TExportForm::Ladepatient()
         ShowError(e.text());
     }
     ui_->CheckBox1->setEnabled(!headers_.empty());
-    for (int i = 0; i < int(headers_.size()); ++i) {
-        const TMessHeader& h = headers_[size_t(i)];
-        const QDateTime when = FromDelphiDateTime(h.Datum);
-        auto* title = new QStandardItem(MeasurementTitle(h, state_.Labels, true));
-        title->setData(i, kEntryRole);
-        title->setFlags(Qt::ItemIsEnabled); // the row's click toggles the tick
-        auto* date = new QStandardItem(
-            tr("Datum: %1 %2").arg(FormatDate(when.date()), when.time().toString(QStringLiteral("HH:mm:ss"))));
-        date->setFlags(Qt::ItemIsEnabled);
-        const QBrush background(i % 2 == 0 ? QColor(Qt::white) : QColor(0xEE, 0xEE, 0xEE));
-        title->setBackground(background);
-        date->setBackground(background);
-        measurements_.appendRow({ title, date });
-    }
-    ShowTicks();
-}
-
-void TExportForm::ShowTicks()
-{
-    for (int row = 0; row < measurements_.rowCount(); ++row) {
-        QStandardItem* item = measurements_.item(row, 0);
-        const int entry = item->data(kEntryRole).toInt();
-        const bool ticked = entry >= 0 && entry < int(headers_.size()) && headers_[size_t(entry)].Checked;
-        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-    }
+    list_->Fill(state_.Labels);
 }
 
 void TExportForm::SetTicked(int entry, bool ticked)
 {
-    if (entry < 0 || entry >= int(headers_.size()))
-        return;
-    headers_[size_t(entry)].Checked = ticked;
-    ShowTicks();
-    UpdateExportButton();
+    list_->SetTicked(entry, ticked);
 }
 
 void TExportForm::CheckBox1Click()
 {
-    for (TMessHeader& h : headers_)
-        h.Checked = ui_->CheckBox1->isChecked();
-    ShowTicks();
-    UpdateExportButton();
+    list_->SetAll(ui_->CheckBox1->isChecked());
 }
 
 void TExportForm::UpdateExportButton()
@@ -295,21 +256,6 @@ void TExportForm::done(int result)
         host_.ShowCurrentPatient();
     }
     QDialog::done(result);
-}
-
-bool TExportForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == ui_->MessungenListe && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
-        const QModelIndex current = ui_->MessungenListe->currentIndex();
-        if (current.isValid()) {
-            const int entry = measurements_.index(current.row(), 0).data(kEntryRole).toInt();
-            if (entry >= 0 && entry < int(headers_.size()))
-                SetTicked(entry, !headers_[size_t(entry)].Checked);
-        }
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TExportForm::changeEvent(QEvent* event)

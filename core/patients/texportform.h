@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/patients/measurement_tick_list.h"
 #include "core/patients/raw_export.h"
 #include "core/records/mess_header.h"
 
@@ -35,7 +36,7 @@ public:
 
     Ui::TExportForm& ui() { return *ui_; }
     QStandardItemModel& PatientModel() { return patients_; }
-    QStandardItemModel& MeasurementModel() { return measurements_; }
+    QStandardItemModel& MeasurementModel() { return list_->Model(); }
     const std::vector<TMessHeader>& ExportMessHeaders() const { return headers_; }
 
     // The folder dialog; returns the chosen folder or an empty text when the
@@ -58,14 +59,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void ListView1SelectItem();
     void FillMessHeader();
     void Ladepatient();
-    void ShowTicks();
     void UpdateExportButton();
     void SetHeaders();
 
@@ -75,8 +74,8 @@ private:
     const PictureList& pictures_;
     PatientWindowsHost& host_;
     QStandardItemModel patients_;
-    QStandardItemModel measurements_;
     std::vector<TMessHeader> headers_;
+    std::unique_ptr<MeasurementTickList> list_;
     PatientNames names_;
     QString patientCaption_;
     std::int32_t patientBefore_ = 0;

@@ -215,6 +215,10 @@ TSettings ReadProgramSettings(RegistryStore& store, const QString& exportDirDefa
     const std::int32_t threshold = std::max(std::min(ini.ReadInteger(kSettings, "autostart_threshold", 50), 100), 10);
     t.autostart_schwelle = threshold / 10 * 10;
     t.export_path = ini.ReadString(kSettings, "export_path", exportDirDefault);
+    // An empty value (the balance test writes back what it found, "" when the
+    // value was missing) means the default folder, never the current one.
+    if (t.export_path.trimmed().isEmpty())
+        t.export_path = exportDirDefault;
     t.Kundenlogo = ini.ReadString(kSettings, "Kundenlogo", QString());
     t.CheckUpdate = ini.ReadBool(kSettings, "CheckUpdate", true);
     t.autostart_show_samples = ini.ReadBool(kSettings, "autostart_show_samples", false);

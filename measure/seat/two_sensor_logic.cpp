@@ -83,4 +83,72 @@ int TwoSensorBattery(std::array<std::int32_t, 4>& states, const std::vector<std:
     return icon;
 }
 
+std::vector<TwoSensorOption> TwoSensorActivate(AcquisitionState& st, bool atShow)
+{
+    std::vector<TwoSensorOption> options;
+    const int modules = std::min<int>(st.RadioDeviceCount, 4);
+    for (int m = 0; m < 4; ++m) {
+        TSendrixDEV& d = st.RadioDevices[static_cast<std::size_t>(m)];
+        if (m >= modules || !d.Online || d.Typ != kDovrana2fach.Kind) {
+            d.Active = false;
+            continue;
+        }
+        const bool fresh = !d.Active;
+        d.Active = true;
+        if (!atShow && !fresh)
+            continue;
+        options.push_back({ m, 0 });
+        if (atShow || d.Ch_Count > 1)
+            options.push_back({ m, 1 });
+    }
+    return options;
+}
+
+TwoSensorPanelStep TwoSensorPanel(
+    AcquisitionState& st, std::array<SeatSlotView, 4>& views, bool durationValid, const QLocale& locale)
+{
+    TwoSensorPanelStep out;
+    out.Options = TwoSensorActivate(st, false);
+    const std::vector<int> kind = ModulesOfKind(st, kDovrana2fach.Kind);
+    const int n = static_cast<int>(kind.size());
+    out.StartEnabled = n > 0 && durationValid;
+    if (n == 0)
+        st.ActiveChannels = 0;
+    else if (st.ActiveChannels == 0)
+        st.ActiveChannels = 3;
+    // Both sensors of the first module: its hint, enabled.
+    if (n > 0) {
+        const TSendrixDEV& d = st.RadioDevices[static_cast<std::size_t>(kind.front())];
+        for (std::size_t s = 0; s < 2; ++s) {
+            views[s].Hint = ModuleHint(d, kDovrana2fach.BatteryDivisor, locale);
+            views[s].Enabled = true;
+        }
+    }
+    // Places without a sensor.
+    for (int s = std::min(2 * n, 4); s < 4; ++s) {
+        std::int32_t& state = st.BatteryIconState[static_cast<std::size_t>(s)];
+        if (state == 0)
+            continue;
+        SeatSlotView& v = views[static_cast<std::size_t>(s)];
+        v.Icon = kSeatIconNoSensor;
+        v.Enabled = false;
+        v.Hint.clear();
+        state = 0;
+    }
+    // Battery of each module in module order, shown on sensors 1 and 2.
+    std::vector<std::uint8_t> bytes;
+    for (int m : kind)
+        bytes.push_back(st.RadioDevices[static_cast<std::size_t>(m)].Battery);
+    const int icon = TwoSensorBattery(st.BatteryIconState, bytes, kDovrana2fach.LowIconBelow);
+    if (icon != 0) {
+        views[0].Icon = icon;
+        views[1].Icon = icon;
+    }
+    for (std::size_t s = 0; s < 4; ++s) {
+        views[s].IconState = st.BatteryIconState[s];
+        views[s].Selected = (st.ActiveChannels >> s) & 1;
+    }
+    return out;
+}
+
 } // namespace t6

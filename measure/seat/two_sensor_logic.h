@@ -46,4 +46,32 @@ bool TwoSensorSaveable(const AcquisitionState& st);
 // Returns the icon that sensors 1 and 2 show afterwards (0: unchanged).
 int TwoSensorBattery(std::array<std::int32_t, 4>& states, const std::vector<std::uint8_t>& batteryBytes, int lowBelow);
 
+// A radio option for one sensor of a module: sensor 0 gets
+// SetOptions(module, 0, 16, 3), sensor 1 SetOptions(module, 1, 18, 3).
+struct TwoSensorOption {
+    int Module = 0;
+    int Sensor = 0;
+    bool operator==(const TwoSensorOption& o) const { return Module == o.Module && Sensor == o.Sensor; }
+};
+
+// Every online module of kind 'B' becomes active, every other module
+// inactive. At show each such module gets the options of both its sensors;
+// in the supervision tick only a module that was inactive gets them, the
+// second sensor's only when the module reports more than one channel.
+std::vector<TwoSensorOption> TwoSensorActivate(AcquisitionState& st, bool atShow);
+
+struct TwoSensorPanelStep {
+    bool StartEnabled = false; // GlassButton1 and GlassButton2
+    std::vector<TwoSensorOption> Options;
+};
+
+// One supervision tick of the two-sensor window's sensor panel. One module
+// carries both sensors, so the first module of kind 'B' serves the places
+// of sensors 1 and 2 (hint, enabled) and their battery icon; the places
+// 2n + 1 .. 4 of n modules show no sensor. `views` is the panel as shown and
+// is changed only where the tick changes it; the selection becomes sensors
+// 1 and 2 when a module appears and none when all are gone.
+TwoSensorPanelStep TwoSensorPanel(
+    AcquisitionState& st, std::array<SeatSlotView, 4>& views, bool durationValid, const QLocale& locale = QLocale());
+
 } // namespace t6

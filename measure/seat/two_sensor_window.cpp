@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "measure/platform/multi_plot.h"
+#include "measure/platform/sensor_panel.h"
 #include "measure/platform/trial_replay.h"
 #include "measure/platform/window_common.h"
 #include "measure/seat/seat_plot.h"
@@ -60,6 +61,40 @@ TDovra2fachForm::TDovra2fachForm(const SeatServices& services, QWidget* parent)
     plot2_->onResize = [this] { PaintPlot(2); };
     ui().PaintBox1->onResize = [this] { PaintPlot(1); };
     connect(spin2_, qOverload<int>(&QSpinBox::valueChanged), this, [this] { LMDExtSpinEdit2Change(); });
+
+    // The two-sensor form: each plot has its zoom spin edit in its bottom
+    // right corner, so "Einstellungen" holds the duration only; "Messung"
+    // shows no frequency, amplitude or coordination factor and has Save
+    // beside Start and Autostart.
+    setMinimumSize(950, 750);
+    Ui::SeatWindowForm& u = ui();
+    for (QWidget* w : std::initializer_list<QWidget*> { u.LMDLabel2, u.Shape5, u.LMDLabel15, u.LMDLabel4, u.LMDLabel5,
+             u.LMDLabel6, u.LMDLabel7, u.LMDLabel8, u.LMDLabel9, u.Shape1, u.Shape2, u.Shape3 })
+        w->hide();
+    u.lay_settings->removeWidget(u.LMDExtSpinEdit1);
+    u.LMDExtSpinEdit1->setParent(this);
+    u.LMDExtSpinEdit1->show();
+    // The groups below the plots are low: tighter margins.
+    u.lay_settings->setContentsMargins(5, 2, 5, 2);
+    u.lay_settings->setVerticalSpacing(2);
+    u.lay_compare->setContentsMargins(5, 2, 5, 2);
+    u.lay_compare->setSpacing(2);
+    // "Messung" is placed control by control (FormResize).
+    delete u.lay_measure;
+    u.lay_measure = nullptr;
+    // Score, grade icon and grade word 10, 20 and 20 pixels apart.
+    u.lay_score->setSpacing(0);
+    u.lay_score->insertSpacing(1, 10);
+    u.lay_score->insertSpacing(3, 20);
+    u.lay_score->insertSpacing(5, 20);
+    u.Sensoren->onSelect = [this](std::uint8_t) { Shape4MouseDown(Qt::LeftButton); };
+    u.Sensoren->onRightClick = [this] { Shape4MouseDown(Qt::RightButton); };
+}
+
+void TDovra2fachForm::Shape4MouseDown(Qt::MouseButton button)
+{
+    if (button == Qt::LeftButton || button == Qt::RightButton)
+        LMDLabel3Click();
 }
 
 SeatPlotWidget* TDovra2fachForm::Plot(int plot)
@@ -84,41 +119,64 @@ void TDovra2fachForm::LMDLabel3Click()
         Services().Base.OpenSensorPlaces(TwoSensorPlaces());
 }
 
+// Both plots side by side at the top, square plot areas over their caption
+// strips; "Messung" below the right plot, the patient panel left of it and
+// "Einstellungen", "Vergleich" and "Sensoren" in a row below the patient.
 void TDovra2fachForm::FormResize()
 {
-    SeatWindow::FormResize();
-    // The skeleton's plot area is shared by both plots side by side.
-    const QRect r = ui().PaintBox1->geometry();
-    const int half = std::max((r.width() - 5) / 2, 2);
-    ui().PaintBox1->setGeometry(r.x(), r.y(), half, r.height());
-    plot2_->setGeometry(r.x() + half + 5, r.y(), half, r.height());
-    const QRect b = plot2_->geometry();
-    spin2_->setGeometry(b.right() - 47, b.bottom() - 28, 45, 26);
-    spin2_->raise();
+    if (!plot2_)
+        return; // the skeleton's construction
+    Ui::SeatWindowForm& u = ui();
+    const int cw = width();
+    const int ch = height();
+    // 1. "Messung", 325 wide, as high as its score row needs.
+    u.GlassButton1->setGeometry(10, 22, 95, 30);
+    u.GlassButton2->setGeometry(115, 22, 95, 30);
+    u.GlassButton3->setGeometry(220, 22, 95, 30);
+    u.rkVistaPanel1->setGeometry(10, 67, 305, 133);
+    const int scoreHeight = u.ScoreRow->sizeHint().height();
+    u.ScoreRow->setGeometry(25, 205, 290, scoreHeight);
+    const int measureHeight = 205 + scoreHeight + 8;
+    // 2. Plots: side P and a caption strip below.
+    const int side = std::max(2, std::min((cw - 15) / 2, ch - measureHeight - 55));
+    const QRect box1(5, 5, side, side + kCaptionStrip);
+    const QRect box2(cw - side - 5, 5, side, side + kCaptionStrip);
+    if (u.PaintBox1->geometry() != box1)
+        u.PaintBox1->setGeometry(box1);
+    if (plot2_->geometry() != box2)
+        plot2_->setGeometry(box2);
+    // 3. Each spin edit in the bottom right corner of its plot.
+    for (const auto& [box, spin] : { std::pair { box1, u.LMDExtSpinEdit1 }, std::pair { box2, spin2_ } }) {
+        spin->setGeometry(box.x() + box.width() - 47, box.y() + box.height() - 28, 45, 26);
+        spin->raise();
+    }
+    // 4. "Messung" right-aligned under plot 2.
+    const int measureLeft = box2.x() + box2.width() - 325;
+    const int measureTop = box2.height() + 20;
+    u.LMDGroupBox2->setGeometry(measureLeft, measureTop, 325, measureHeight);
+    // 5. Patient panel.
+    const int dpi = logicalDpiY();
+    u.LMDSimplePanel7->setGeometry(5, measureTop + 4, measureLeft - 10, 50 * dpi / 96);
+    const int row = measureTop + 4 + 50 * dpi / 96 + 10;
+    // 6. "Einstellungen" and "Vergleich" share the room left of "Sensoren".
+    const int h = (measureLeft - 260) / 2;
+    u.LMDGroupBox1->setGeometry(5, row, h - 10, 65 * dpi / 96);
+    u.LMDGroupBox3->setGeometry(h + 5, row, h - 10, 65 * dpi / 96);
+    // 7. "Sensoren".
+    u.Sensoren->move(measureLeft - 255, row);
     plot2_->show();
     spin2_->show();
 }
 
-// Every online module of kind 'B' is active and gets the options of both
-// sensors; with newOnly only a module that was not active yet.
-void TDovra2fachForm::ActivateModules(bool newOnly)
+void TDovra2fachForm::SendOptions(const std::vector<TwoSensorOption>& options)
 {
-    AcquisitionState& st = St();
-    const int modules = std::min<int>(st.RadioDeviceCount, 4);
-    for (int m = 0; m < 4; ++m) {
-        TSendrixDEV& d = st.RadioDevices[static_cast<std::size_t>(m)];
-        const bool kind = m < modules && d.Online && d.Typ == Member().Kind;
-        if (!kind) {
-            d.Active = false;
-            continue;
-        }
-        const bool fresh = !d.Active;
-        d.Active = true;
-        if ((!newOnly || fresh) && Services().Radio) {
-            Services().Radio->SetOptions(m, 0, 16, 3);
-            if (!newOnly || d.Ch_Count > 1)
-                Services().Radio->SetOptions(m, 1, 18, 3);
-        }
+    if (!Services().Radio)
+        return;
+    for (const TwoSensorOption& o : options) {
+        if (o.Sensor == 0)
+            Services().Radio->SetOptions(o.Module, 0, 16, 3);
+        else
+            Services().Radio->SetOptions(o.Module, 1, 18, 3);
     }
 }
 
@@ -132,8 +190,14 @@ void TDovra2fachForm::AfterShow()
         if (!bytes || bytes->isEmpty())
             st.SensorConfig = TwoSensorDefaultAxes();
     }
-    ActivateModules(false);
-    st.ActiveChannels = ModulesOfKind(st, Member().Kind).empty() ? 0 : 3;
+    SendOptions(TwoSensorActivate(st, true));
+    const bool any = !ModulesOfKind(st, Member().Kind).empty();
+    st.ActiveChannels = any ? 3 : 0;
+    // The duration edit shows the stored measuring time again.
+    ui().LMDEdit1->setText(QString::number(st.ProgramSettings.Dovrana2fachSettings.messdauer));
+    LMDEdit1Change();
+    ui().GlassButton1->setEnabled(any && DurationValid());
+    ui().GlassButton2->setEnabled(any && DurationValid());
     for (int s = 0; s <= 10; ++s) {
         st.DataStreams[static_cast<std::size_t>(s)].clear();
         st.HeaderStreams[static_cast<std::size_t>(s)].clear();
@@ -147,17 +211,20 @@ void TDovra2fachForm::AfterShow()
     PaintBox1Paint();
 }
 
-void TDovra2fachForm::Timer2Proc(QObject* sender)
+void TDovra2fachForm::Timer2Proc(QObject*)
 {
-    AcquisitionState& st = St();
     if (Recording())
         return;
-    const std::uint8_t before = st.ActiveChannels;
-    SeatWindow::Timer2Proc(sender);
-    ActivateModules(true);
-    const bool any = !ModulesOfKind(st, Member().Kind).empty();
-    st.ActiveChannels = !any ? 0 : (before == 0 ? 3 : before);
-    ui().Sensoren->ShowSelection(st.ActiveChannels);
+    const TwoSensorPanelStep step = TwoSensorPanel(St(), views_, DurationValid());
+    SendOptions(step.Options);
+    ui().GlassButton1->setEnabled(step.StartEnabled);
+    ui().GlassButton2->setEnabled(step.StartEnabled);
+    std::array<SensorPanelSlotView, 4> shown;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const SeatSlotView& v = views_[i];
+        shown[i] = SensorPanelSlotView { v.Icon, v.IconState, v.Enabled, v.Hint, v.Selected };
+    }
+    ui().Sensoren->Show(shown);
 }
 
 void TDovra2fachForm::StartStreams()
@@ -240,9 +307,19 @@ void TDovra2fachForm::PaintValues()
     const int ch = st.CurrentBlock.Channel();
     if (ch < 0 || ch > 3)
         return;
+    // A sensor whose Slot names no plot is neither recorded nor drawn, but
+    // its samples still count as the trial's time when it is the lowest
+    // selected sensor.
     const int p = PlotOfSensor(st.SensorConfig, ch, kTwoSensorPlots);
-    if (p == 0)
-        return;
+    if (p != 0)
+        DrawLiveSample(p, ch);
+    if (ch == LowestChannel(st.AcquireChannelMask[0]))
+        ++st.SampleCounter;
+}
+
+void TDovra2fachForm::DrawLiveSample(int p, int ch)
+{
+    AcquisitionState& st = St();
     SeatPlotWidget* plot = Plot(p);
     const int w = plot->width() - 1;
     const int h = plot->height() - kCaptionStrip - 1;
@@ -270,8 +347,6 @@ void TDovra2fachForm::PaintValues()
         if (!dirty.isNull())
             plot->update(dirty.adjusted(-2, -2, 2, 2));
     }
-    if (ch == LowestChannel(st.AcquireChannelMask[0]))
-        ++st.SampleCounter;
 }
 
 void TDovra2fachForm::PaintBox1Paint()
@@ -302,6 +377,8 @@ void TDovra2fachForm::PaintPlot(int p)
     }
     painter.drawLine(w / 2, 0, w / 2, h);
     painter.drawLine(0, h / 2, w, h / 2);
+    // Caption and axis letters in the font's colour.
+    painter.setPen(Qt::black);
     QFont f = painter.font();
     f.setPointSize(14);
     painter.setFont(f);
@@ -333,9 +410,12 @@ void TDovra2fachForm::PaintPlot(int p)
             DrawSample(painter, bezier, pen, spline, count, pt);
         });
     };
+    // The recorded trial at the zoom of its header; with continuous saving
+    // both skip the records of earlier rounds, counted on plot 1's stream.
+    const auto k = static_cast<std::size_t>(p - 1);
     if (ui().LMDCheckBox1->isChecked())
-        replay(kComparisonFirstSlot + p - 1, st.LoadedRangeIndex[static_cast<std::size_t>(p - 1)], Qt::red, 0);
-    replay(p - 1, Zoom(p), Qt::blue, st.ReplayFirstRecord);
+        replay(kComparisonFirstSlot + p - 1, st.LoadedRangeIndex[k], Qt::red, st.ReplayFirstRecord);
+    replay(p - 1, st.RangeIndex[k], Qt::blue, st.ReplayFirstRecord);
     painter.end();
     plot->update();
 }

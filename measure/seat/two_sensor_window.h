@@ -8,6 +8,7 @@
 #include <array>
 
 #include "measure/seat/seat_window.h"
+#include "measure/seat/two_sensor_logic.h"
 
 class QSpinBox;
 
@@ -30,6 +31,9 @@ public:
     void LMDExtSpinEdit2Change();
     // The sensor dialog with the two plots as places: item i is Slot i.
     void LMDLabel3Click() override;
+    // A left or right click on a sensor icon or shape opens the sensor
+    // dialog; the selection (both sensors of the module) stays.
+    void Shape4MouseDown(Qt::MouseButton button);
 
     SeatPlotWidget* PaintBox2() const { return plot2_; }
     QSpinBox* LMDExtSpinEdit2() const { return spin2_; }
@@ -45,8 +49,9 @@ protected:
 
 private:
     SeatPlotWidget* Plot(int plot);
+    void DrawLiveSample(int plot, int ch);
     int Zoom(int plot) const;
-    void ActivateModules(bool newOnly);
+    void SendOptions(const std::vector<TwoSensorOption>& options);
 
     SeatPlotWidget* plot2_ = nullptr;
     QSpinBox* spin2_ = nullptr;
@@ -54,6 +59,9 @@ private:
     // SlotSplinePoints and SlotSampleCounter of the live drawing per plot.
     std::array<std::array<QPoint, 4>, 2> spline_ {};
     std::array<int, 2> drawn_ {};
+    // The sensor panel as shown: a supervision tick changes only what it
+    // has to.
+    std::array<SeatSlotView, 4> views_ {};
 };
 
 } // namespace t6

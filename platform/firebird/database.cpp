@@ -61,6 +61,29 @@ QString ConnectionLostText()
                           "gespeichert.");
 }
 
+namespace {
+ConnectionLostHandler& LostHandler()
+{
+    static ConnectionLostHandler handler;
+    return handler;
+}
+} // namespace
+
+ConnectionLostHandler SetConnectionLostHandler(ConnectionLostHandler handler)
+{
+    ConnectionLostHandler previous = std::move(LostHandler());
+    LostHandler() = std::move(handler);
+    return previous;
+}
+
+void detail::NotifyConnectionLost()
+{
+    // A copy: the handler may install another one while it runs.
+    const ConnectionLostHandler handler = LostHandler();
+    if (handler)
+        handler();
+}
+
 int ResultSet::columnIndex(const QString& name) const
 {
     for (int i = 0; i < columns.size(); ++i)
@@ -965,6 +988,23 @@ void Database::disconnect()
 void Database::close() noexcept
 {
     d_->dropAll();
+}
+
+void Database::dropDatabase()
+{
+    d_->requireConnection();
+    d_->detachCursors();
+    Status st;
+    if (d_->tra) {
+        d_->tra->rollback(&st);
+        if (st.failed())
+            d_->tra->release();
+        d_->tra = nullptr;
+    }
+    st.clear();
+    d_->att->dropDatabase(&st);
+    st.check(QStringLiteral("Die Datenbank %1 kann nicht entfernt werden.").arg(params_.database), d_->secret);
+    d_->att = nullptr;
 }
 
 bool Database::isConnected() const

@@ -18,6 +18,7 @@
 #include <QVariant>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -60,6 +61,13 @@ private:
 // The German texts put in front of the engine's message for these kinds.
 QString ConflictText();
 QString ConnectionLostText();
+
+// Called once for every error of kind ConnectionLost, on the thread that
+// raised it and before the error is thrown. The program decides there how it
+// goes on without its database; empty (the default): nothing but the error.
+using ConnectionLostHandler = std::function<void()>;
+// Installs a handler and returns the previous one.
+ConnectionLostHandler SetConnectionLostHandler(ConnectionLostHandler handler);
 
 // A blob not yet read: its id, valid for the attachment that fetched it.
 // Queries return it in place of the content when asked to defer blobs, so
@@ -161,6 +169,9 @@ public:
     // Drops what is not committed and detaches; never throws. For the end of
     // the program, when nobody can be asked any more.
     void close() noexcept;
+    // Removes the attached database (its file on the server too) and
+    // detaches. Throws DatabaseError; the attachment stays then.
+    void dropDatabase();
     bool isConnected() const;
     const ConnectionParams& params() const { return params_; }
 

@@ -87,6 +87,8 @@ void Status::check(const QString& what, const QString& secret)
         lead = ConflictText() + QLatin1Char('\n');
     else if (k == DatabaseError::Kind::ConnectionLost)
         lead = ConnectionLostText() + QLatin1Char('\n');
+    if (k == DatabaseError::Kind::ConnectionLost)
+        NotifyConnectionLost();
     throw DatabaseError(Scrub(lead + what + QLatin1Char('\n') + text, secret), k);
 }
 

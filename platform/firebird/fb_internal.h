@@ -47,6 +47,9 @@ private:
 // Removes the secret from a text that goes into an error.
 QString Scrub(QString text, const QString& secret);
 
+// Runs the handler of SetConnectionLostHandler, if any.
+void NotifyConnectionLost();
+
 // Bytes for a file name or login value handed to the engine.
 QByteArray NameBytes(const QString& text);
 

@@ -108,6 +108,22 @@ QString ErrorLines(const QStringList& output)
     return errors.join(QLatin1Char('\n'));
 }
 
+// The service reports a run that stopped part-way (a backup file cut
+// short, for one) not always as an error: its verbose output then simply
+// lacks the last words of a finished run. Those words are the engine's own.
+constexpr char kBackupFinished[] = "closing file, committing, and finishing";
+constexpr char kRestoreFinished[] = "finishing, closing, and going home";
+
+void RequireFinished(const QStringList& output, const char* lastWords, const QString& what)
+{
+    for (const QString& line : output)
+        if (line.contains(QLatin1String(lastWords), Qt::CaseInsensitive))
+            return;
+    throw DatabaseError(what
+        + QStringLiteral("\nDer Datenbankdienst hat die Arbeit nicht zu Ende geführt; die Sicherungsdatei ist "
+                         "vielleicht unvollständig oder beschädigt."));
+}
+
 // Makes sure a local output file that the service will write is created
 // private to owner and group before any data goes into it.
 void PrepareLocalFile(const ConnectionParams& p, const QString& file)
@@ -150,6 +166,7 @@ void BackupDatabase(const ConnectionParams& database, const QString& backupFile,
     const QString errors = ErrorLines(output);
     if (!errors.isEmpty())
         throw DatabaseError(detail::Scrub(what + QLatin1Char('\n') + errors, database.password));
+    RequireFinished(output, kBackupFinished, what);
     RestrictFileMode(database.isRemote() ? database.host() + QLatin1Char(':') + backupFile : backupFile);
 }
 
@@ -185,6 +202,7 @@ void RestoreDatabase(
     const QString errors = ErrorLines(output);
     if (!errors.isEmpty())
         throw DatabaseError(detail::Scrub(what + QLatin1Char('\n') + errors, database.password));
+    RequireFinished(output, kRestoreFinished, what);
 }
 
 namespace {
@@ -298,6 +316,7 @@ void RestoreDatabaseFromLocalFile(
         start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
         start->insertInt(&st, isc_spb_options, options.replace ? isc_spb_res_replace : isc_spb_res_create);
         start->insertInt(&st, isc_spb_res_page_size, options.pageSize);
+        start->insertTag(&st, isc_spb_verbose);
         st.check(what);
         svc->start(&st, start->getBufferLength(&st), start->getBuffer(&st));
         st.check(what, database.password);
@@ -354,6 +373,7 @@ void RestoreDatabaseFromLocalFile(
         const QString errors = ErrorLines(output);
         if (!errors.isEmpty())
             throw DatabaseError(detail::Scrub(what + QLatin1Char('\n') + errors, database.password));
+        RequireFinished(output, kRestoreFinished, what);
     } catch (...) {
         start->dispose();
         Detach(svc);

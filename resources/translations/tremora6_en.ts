@@ -2304,6 +2304,50 @@ The files before it were written (%2).</translation>
         <source>mehr Informationen unter </source>
         <translation>more information at </translation>
     </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Messdauer</source>
+        <translation>Measuring time</translation>
+    </message>
+    <message>
+        <source>Amplitude</source>
+        <translation>Amplitude</translation>
+    </message>
+    <message>
+        <source>Frequenz</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>Koordinationsfaktor</source>
+        <translation>Coordination factor</translation>
+    </message>
+    <message>
+        <source>Punkte</source>
+        <translation>Points</translation>
+    </message>
+    <message>
+        <source>Sitzsystem seitlich</source>
+        <translation>Seat system lateral</translation>
+    </message>
+    <message>
+        <source>Sitzsystem Kreise</source>
+        <translation>Seat system circles</translation>
+    </message>
+    <message>
+        <source>Sitzsystem XY</source>
+        <translation>Seat system XY</translation>
+    </message>
+    <message>
+        <source>Stavolin XY</source>
+        <translation>Stavolin XY</translation>
+    </message>
+    <message>
+        <source>Gesamt</source>
+        <translation>Total</translation>
+    </message>
 </context>
 <context>
     <name>TDruckKopfzeile</name>
@@ -3143,6 +3187,288 @@ right</translation>
     <message>
         <source>Die Messung konnte nicht gespeichert werden: %1</source>
         <translation>The measurement could not be saved: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TDruckForm</name>
+    <message>
+        <source>Drucken</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Patienten</source>
+        <translation>Patients</translation>
+    </message>
+    <message>
+        <source>Suche nach Name:</source>
+        <translation>Search by name:</translation>
+    </message>
+    <message>
+        <source>Suche nach Nr.:</source>
+        <translation>Search by no.:</translation>
+    </message>
+    <message>
+        <source>Messungen</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>Messungen zum Drucken auswählen</source>
+        <translation>Select measurements to print</translation>
+    </message>
+    <message>
+        <source>Alle Messungen drucken</source>
+        <translation>Print all measurements</translation>
+    </message>
+    <message>
+        <source>Seiten:</source>
+        <translation>Pages:</translation>
+    </message>
+    <message>
+        <source>Deckblatt</source>
+        <translation>Cover sheet</translation>
+    </message>
+    <message>
+        <source>Diagnosen, Medikation, Dokumentation</source>
+        <translation>Diagnoses, medication, documentation</translation>
+    </message>
+    <message>
+        <source>Messergebnisse</source>
+        <translation>Measurement results</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Die Messung ist nicht mehr gespeichert.</source>
+        <translation>The measurement is no longer stored.</translation>
+    </message>
+</context>
+<context>
+    <name>t6::TDruckForm</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Patient Nr.</source>
+        <translation>Patient no.</translation>
+    </message>
+    <message>
+        <source>Messungen</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>Nicht jede Messung konnte gedruckt werden:</source>
+        <translation>Not every measurement could be printed:</translation>
+    </message>
+</context>
+<context>
+    <name>MeasurementTickList</name>
+    <message>
+        <source>Messung</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Datum</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Datum: %1 %2</source>
+        <translation>Date: %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>BalanceForm11</name>
+    <message>
+        <source>VELTRIX Balance-Test - Sicher auf einem Bein</source>
+        <translation>VELTRIX balance test - steady on one leg</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Fehler</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Zeit (sec):</source>
+        <translation>Time (sec):</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>Neu</source>
+        <translation>New</translation>
+    </message>
+</context>
+<context>
+    <name>BalanceTest</name>
+    <message>
+        <source>Stabilität</source>
+        <translation>Stability</translation>
+    </message>
+    <message>
+        <source>Einbeinstand rechts</source>
+        <translation>One-leg stance right</translation>
+    </message>
+    <message>
+        <source>Einbeinstand links</source>
+        <translation>One-leg stance left</translation>
+    </message>
+</context>
+<context>
+    <name>t6::balance::TForm1</name>
+    <message>
+        <source>Display-Auflösung wird nicht unterstützt</source>
+        <translation>Display resolution is not supported</translation>
+    </message>
+</context>
+<context>
+    <name>t6::balance::TForm11</name>
+    <message>
+        <source>Es wird gerade eine Messung durchgeführt.</source>
+        <translation>A measurement is in progress.</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Neu</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Xre</source>
+        <translation>Xr</translation>
+    </message>
+    <message>
+        <source>Yre</source>
+        <translation>Yr</translation>
+    </message>
+    <message>
+        <source>Xli</source>
+        <translation>Xl</translation>
+    </message>
+    <message>
+        <source>Yli</source>
+        <translation>Yl</translation>
+    </message>
+</context>
+<context>
+    <name>TEntwicklung_Auswahl_Form</name>
+    <message>
+        <source>Messungen</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>Patient:</source>
+        <translation>Patient:</translation>
+    </message>
+    <message>
+        <source>Gerät:</source>
+        <translation>Device:</translation>
+    </message>
+    <message>
+        <source>Messverfahren:</source>
+        <translation>Procedure:</translation>
+    </message>
+    <message>
+        <source>Messungen für Entwicklungsgrafik auswählen</source>
+        <translation>Choose measurements for the progress chart</translation>
+    </message>
+    <message>
+        <source>Alle Messungen auswählen</source>
+        <translation>Select all measurements</translation>
+    </message>
+    <message>
+        <source>Auswählen</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>2D-Messung</source>
+        <translation>2D measurement</translation>
+    </message>
+    <message>
+        <source>DSVG</source>
+        <translation>DSVG</translation>
+    </message>
+    <message>
+        <source>StavoKybernetikTest</source>
+        <translation>StavoCyberneticsTest</translation>
+    </message>
+    <message>
+        <source>2-fach-Messung</source>
+        <translation>Dual measurement</translation>
+    </message>
+    <message>
+        <source>Zu viele Messungen ausgewählt (%1, max 20).</source>
+        <translation>Too many measurements selected (%1, max 20).</translation>
+    </message>
+    <message>
+        <source>Zu wenig Messungen ausgewählt (min 2).</source>
+        <translation>Too few measurements selected (min 2).</translation>
+    </message>
+</context>
+<context>
+    <name>TEntwicklung_Form</name>
+    <message>
+        <source>Entwicklung</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>Messung wählen ...</source>
+        <translation>Choose measurements ...</translation>
+    </message>
+    <message>
+        <source>Drucken</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>%1 Messungen mit insgesamt %2 Messdurchgängen ausgewählt</source>
+        <translation>%1 measurements with %2 trials in all selected</translation>
+    </message>
+    <message>
+        <source>Stabilität in %</source>
+        <translation>Stability in %</translation>
+    </message>
+    <message>
+        <source>Schmerzen nach NRS</source>
+        <translation>Pain (NRS)</translation>
+    </message>
+    <message>
+        <source>Koordinationsfaktor</source>
+        <translation>Coordination factor</translation>
+    </message>
+    <message>
+        <source>Stabilität</source>
+        <translation>Stability</translation>
+    </message>
+    <message>
+        <source>Einbeinstand links (Mittelwert)</source>
+        <translation>One-leg stance left (mean)</translation>
+    </message>
+    <message>
+        <source>Einbeinstand rechts (Mittelwert)</source>
+        <translation>One-leg stance right (mean)</translation>
+    </message>
+    <message>
+        <source>Schmerzen</source>
+        <translation>Pain</translation>
+    </message>
+</context>
+<context>
+    <name>TDM1</name>
+    <message>
+        <source>Die Verbindung zum Datenbankserver ist unterbrochen. Die letzte Änderung wurde nicht gespeichert.</source>
+        <translation>The connection to the database server is interrupted. The last change was not saved.</translation>
+    </message>
+    <message>
+        <source>Tremora 6 wird beendet. Starten Sie das Programm wieder, sobald der Datenbankserver erreichbar ist.</source>
+        <translation>Tremora 6 is closing. Start the program again once the database server can be reached.</translation>
     </message>
 </context>
 <context>

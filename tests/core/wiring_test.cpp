@@ -31,6 +31,8 @@
 #include "core/settings/settings.h"
 #include "core/tform1.h"
 #include "evaluation/evaluation_windows.h"
+#include "evaluation/progress_windows.h"
+#include "evaluation/tdruckform.h"
 #include "main_fixture.h"
 #include "platform/common/rounding.h"
 #include "platform/common/tick_count.h"
@@ -346,6 +348,29 @@ TEST_F(WiringTest, RawExportMenuEntryOpensTheExportWindowAndKeepsTheLoadedPatien
     EXPECT_EQ(w.ui().Patientname->text(), "Erika Muster");
 }
 
+// "Drucken" opens the print dialog; the patient chosen there is current
+// only while it is open.
+TEST_F(WiringTest, PrintMenuEntryOpensThePrintDialogAndKeepsTheLoadedPatient)
+{
+    TForm1& w = f.Form1();
+    Load(patient);
+    ASSERT_TRUE(w.Actions().IsEnabled("Drucken"));
+    QWidget* shown = nullptr;
+    int patientWhileOpen = -1;
+    WhileModal([&](QWidget* m) {
+        shown = m;
+        auto* form = static_cast<TDruckForm*>(m);
+        form->SelectPatientRow(0);
+        patientWhileOpen = f.state->CurrentPatient;
+        form->LMDButton2Click(); // "Abbrechen"
+    });
+    w.ActionByName("Drucken")->trigger();
+    EXPECT_EQ(shown, f.program->DruckForm.get());
+    EXPECT_EQ(patientWhileOpen, patient);
+    EXPECT_EQ(f.state->CurrentPatient, patient);
+    EXPECT_EQ(w.ui().Patientname->text(), "Erika Muster");
+}
+
 // A series of five trials recorded through the XY window (the zoom changed
 // before trial 3), saved, then opened from its tile: the evaluation shows
 // the scores the measurement window kept, and the report header's "Test"
@@ -433,6 +458,13 @@ TEST_F(WiringTest, SeriesFromTheXYWindowEvaluatedFromItsTileAndPrinted)
         EXPECT_EQ(evaluation.Means().Overall, RoundEven(sum / 5 / 10));
         evaluation.Vorschau1Click(2, true);
         EXPECT_EQ(evaluation.Means().Selected, RoundEven((kept[1] + kept[2]) / 2.0 / 10));
+        // The progress link: one measurement is too few, so the picker comes
+        // up over the progress window, which then closes by itself.
+        QWidget* picker = nullptr;
+        WhileModal([&](QWidget* p) { picker = p; });
+        evaluation.LMDLabel5Click();
+        EXPECT_EQ(picker, &f.program->Progress->Picker());
+        EXPECT_FALSE(f.program->Progress->Form().isVisible());
     });
     w.LMDLabel17Click(1);
     EXPECT_TRUE(shown);

@@ -203,6 +203,16 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
     const fb::ConnectionParams empty = OtherDatabase("leer.gdb", {});
     const QString foreign = ArchiveOf(tmp.path(), empty, "Tremora.gbk");
     QFile::rename(foreign, tmp.file("leer.bkp"));
+    // A whole database's backup cut short: the service stops part-way
+    // without an error line, after it has created the tables.
+    RunBackup(dm, tmp.file("ganz.bkp"));
+    cab::ExtractFirstMember(tmp.file("ganz.bkp"), tmp.file("halb.gbk"));
+    {
+        QFile half(tmp.file("halb.gbk"));
+        ASSERT_TRUE(half.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(half.resize(half.size() / 2));
+    }
+    cab::WriteSingleMemberCabinet(tmp.file("halb.bkp"), tmp.file("halb.gbk"), "Tremora.gbk");
 
     const struct {
         const char* archive;
@@ -213,6 +223,7 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
         { "leer.bkp", "keine Tremora-Datenbank" }, // a backup of another database
         { "fehlt.bkp", "keine Sicherungsdatei" },
         { "export.exp", "Exportdatei" }, // an exchange archive holds no whole database
+        { "halb.bkp", "nicht zu Ende geführt" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);
@@ -319,19 +330,36 @@ TEST_F(Backup, ArchivesNamedLikeTheDatabaseOrItsWorkFilesAreRefused)
     EXPECT_TRUE(cab::IsCabinetFile(DbDir() + "Tremora.gbk"));
 }
 
-TEST_F(Backup, ADatabaseOnAServerIsNotBackedUpFromHere)
+// A database on a server goes through that server's service manager; a
+// server that cannot be reached fails the run and leaves no archive and no
+// work file. (Runs against a real server: tests/core/data/server.)
+TEST_F(Backup, AServerThatCannotBeReachedFailsTheRunWithoutLeftovers)
 {
     TDM1 remote;
     fb::ConnectionParams server = connection;
     server.database = "localhost/1:/srv/tremora/Tremora.gdb";
     ASSERT_FALSE(remote.DataModuleCreate(folders, server)); // nobody listens on port 1
-    for (auto run : { &RunBackup, &RunRestore }) {
-        try {
-            run(remote, tmp.file("x.bkp"), {});
-            ADD_FAILURE() << "run on a server database reported success";
-        } catch (const RunError& e) {
-            EXPECT_TRUE(e.text().contains("Datenbankserver")) << e.text().toStdString();
-        }
+    const QString archive = tmp.file("x.bkp");
+    try {
+        RunBackup(remote, archive);
+        ADD_FAILURE() << "backup without a server reported success";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.text().contains("Datenbankserver")) << e.text().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    EXPECT_FALSE(QFileInfo::exists(folders.tempDir + "Tremora.gbk"));
+
+    // A server database named without its folder (an alias) gives the
+    // restore no place for its copy: refused before anything happens.
+    RunBackup(dm, archive);
+    TDM1 alias;
+    server.database = "localhost/1:Tremora";
+    ASSERT_FALSE(alias.DataModuleCreate(folders, server));
+    try {
+        RunRestore(alias, archive);
+        ADD_FAILURE() << "restore without a folder reported success";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.text().contains("keinen Ordner")) << e.text().toStdString();
     }
 }
 

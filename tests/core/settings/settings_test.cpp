@@ -104,6 +104,20 @@ TEST(Settings, DefaultsWithoutAnyKey)
     EXPECT_TRUE(s.StavlinXYSettings.Geraet.isEmpty());
 }
 
+// The balance test writes a missing "export_path" back as "": the main
+// program's raw export must then use its default folder, not the root.
+TEST(Settings, EmptyExportPathReadsAsDefaultFolder)
+{
+    t6test::TempDir dir;
+    RegistryStore store(kRoot, dir.file("t.reg"));
+    for (const char* text : {"", "  "}) {
+        Put(store, {{"Settings", "export_path", text}});
+        EXPECT_EQ(ReadProgramSettings(store, "/export/default").export_path, QString("/export/default")) << text;
+    }
+    Put(store, {{"Settings", "export_path", "/daten/export"}});
+    EXPECT_EQ(ReadProgramSettings(store, "/export/default").export_path, QString("/daten/export"));
+}
+
 TEST(Settings, LimitsOnReading)
 {
     struct Case {

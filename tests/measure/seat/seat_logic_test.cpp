@@ -371,3 +371,77 @@ TEST(TwoSensorLogic, BatteryStatesStayWithinTheFourPlaces)
     EXPECT_EQ(TwoSensorBattery(states, { 84, 90, 90, 80, 70 }, 85), kSeatIconBatteryLow);
     EXPECT_EQ(states, (std::array<std::int32_t, 4> { 3, 2, 2, 3 }));
 }
+
+// The two-sensor sensor panel: one trainer module serves the places of
+// sensors 1 and 2 (hint of the module, battery icon on both), places beyond
+// 2n show no sensor, the selection is both sensors; a module that comes
+// online gets the options of its second sensor only when it has two
+// channels. With two modules the places 3 and 4 keep what they showed.
+TEST(TwoSensorLogic, SensorPanelServesBothSensorsOfAModule)
+{
+    AcquisitionState st;
+    st.BatteryIconState.fill(-1);
+    AddModule(st, 0, 'B', 184);
+    AddModule(st, 1, 'A', 180); // another kind: never active
+    st.RadioDevices[0].Ch_Count = 2;
+    st.RadioDevices[1].Active = true;
+    std::array<SeatSlotView, 4> views {};
+    TwoSensorPanelStep step = TwoSensorPanel(st, views, true, QLocale::c());
+    EXPECT_TRUE(step.StartEnabled);
+    EXPECT_EQ(step.Options, (std::vector<TwoSensorOption> { { 0, 0 }, { 0, 1 } }));
+    EXPECT_TRUE(st.RadioDevices[0].Active);
+    EXPECT_FALSE(st.RadioDevices[1].Active);
+    EXPECT_EQ(st.ActiveChannels, 3);
+    EXPECT_EQ(st.BatteryIconState, (std::array<std::int32_t, 4> { 2, 2, 0, 0 }));
+    const QString hint = ModuleHint(st.RadioDevices[0], 80, QLocale::c());
+    EXPECT_TRUE(hint.startsWith(QStringLiteral("Batterie: 2.3 V"))) << hint.toStdString();
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        const SeatSlotView& v = views[static_cast<std::size_t>(s)];
+        EXPECT_EQ(v.Enabled, s < 2);
+        EXPECT_EQ(v.Icon, s < 2 ? kSeatIconBatteryGood : kSeatIconNoSensor);
+        EXPECT_EQ(v.Hint, s < 2 ? hint : QString());
+        EXPECT_EQ(v.Selected, s < 2);
+    }
+    // Already active: no options again; a low byte turns both icons low.
+    st.RadioDevices[0].Battery = 84;
+    step = TwoSensorPanel(st, views, false, QLocale::c());
+    EXPECT_FALSE(step.StartEnabled); // the duration edit is red
+    EXPECT_TRUE(step.Options.empty());
+    EXPECT_EQ(views[0].Icon, kSeatIconBatteryLow);
+    EXPECT_EQ(views[1].Icon, kSeatIconBatteryLow);
+    EXPECT_EQ(st.BatteryIconState, (std::array<std::int32_t, 4> { 3, 3, 0, 0 }));
+
+    // Offline: no sensor anywhere, nothing selected.
+    st.RadioDevices[0].Online = false;
+    step = TwoSensorPanel(st, views, true, QLocale::c());
+    EXPECT_FALSE(step.StartEnabled);
+    EXPECT_EQ(st.ActiveChannels, 0);
+    EXPECT_FALSE(st.RadioDevices[0].Active);
+    for (const SeatSlotView& v : views) {
+        EXPECT_EQ(v.Icon, kSeatIconNoSensor);
+        EXPECT_FALSE(v.Enabled);
+    }
+    // Back with one channel only: the first sensor's options only.
+    st.RadioDevices[0].Online = true;
+    st.RadioDevices[0].Ch_Count = 1;
+    step = TwoSensorPanel(st, views, true, QLocale::c());
+    EXPECT_EQ(step.Options, (std::vector<TwoSensorOption> { { 0, 0 } }));
+    EXPECT_EQ(st.ActiveChannels, 3);
+    EXPECT_EQ(views[0].Icon, kSeatIconBatteryLow);
+
+    // A second trainer module: places 3 and 4 keep their look, module 2
+    // writes the states of sensors 2 and 3 (its icon shows on 1 and 2).
+    AddModule(st, 2, 'B', 84);
+    st.RadioDevices[0].Battery = 180;
+    views[2].Hint = QStringLiteral("kept");
+    step = TwoSensorPanel(st, views, true, QLocale::c());
+    EXPECT_EQ(step.Options, (std::vector<TwoSensorOption> { { 2, 0 } }));
+    EXPECT_EQ(views[2].Hint, QStringLiteral("kept"));
+    EXPECT_EQ(st.BatteryIconState, (std::array<std::int32_t, 4> { 2, 3, 3, 0 }));
+    EXPECT_EQ(views[0].Icon, kSeatIconBatteryLow);
+    EXPECT_EQ(views[0].Hint, ModuleHint(st.RadioDevices[0], 80, QLocale::c()));
+
+    // At show every module of the kind gets both sensors' options.
+    EXPECT_EQ(TwoSensorActivate(st, true), (std::vector<TwoSensorOption> { { 0, 0 }, { 0, 1 }, { 2, 0 }, { 2, 1 } }));
+}

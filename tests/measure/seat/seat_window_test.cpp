@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QUrl>
 
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "core/data/tdm1.h"
 #include "measure/platform/measurement_record.h"
 #include "measure/platform/measurement_row_tdm1.h"
+#include "measure/platform/sensor_panel.h"
 #include "measure/platform/trial_replay.h"
 #include "measure/seat/seat_plot.h"
 #include "measure/seat/seat_window.h"
@@ -1086,8 +1088,9 @@ TEST_F(SeatWindowTest, TwoSensorWindowRecordsAndSavesEachPlotsStream)
         };
         EXPECT_EQ(blue(form->ui().PaintBox1->Image()) > 0, c.device);
         EXPECT_GT(blue(w.PaintBox2()->Image()), 0);
-        if (!c.device) // sensors 2 and 4 on the DOVRANA plot keep the reset score
+        if (!c.device) { // sensors 2 and 4 on the DOVRANA plot keep the reset score
             EXPECT_EQ(form->ui().LMDLabel11->text(), QStringLiteral("1000"));
+        }
         const QByteArray device = st.DataStreams[0].data();
         const QByteArray hand = st.DataStreams[1].data();
         form->ui().GlassButton3->click();
@@ -1114,4 +1117,137 @@ TEST_F(SeatWindowTest, TwoSensorWindowRecordsAndSavesEachPlotsStream)
         form->close();
         EXPECT_EQ(st.MeasurementType, 122);
     }
+}
+
+// The two-sensor window's form: two square plots over their caption strips
+// side by side at the top, each with its zoom spin edit in its bottom right
+// corner, "Messung" right-aligned below plot 2 and the other groups in a row
+// left of it, for several window sizes. The sensor panel shows both sensors
+// of the one trainer module; a click on a sensor opens the sensor dialog and
+// keeps both selected.
+TEST_F(SeatWindowTest, TwoSensorFormPlacesBothPlotsAndServesBothSensors)
+{
+    sendrix.addModule("SRXB0001", 2, 184);
+    QStringList places;
+    services.Base.OpenSensorPlaces = [&places](const QStringList& p) { places = p; };
+    auto& w = Make<TDovra2fachForm>();
+    Open();
+    Ui::SeatWindowForm& u = form->ui();
+    for (const QSize size : { QSize(1020, 790), QSize(1600, 800), QSize(950, 750), QSize(1100, 1200) }) {
+        SCOPED_TRACE(size.width() * 10000 + size.height());
+        form->resize(size);
+        const QRect measure = u.LMDGroupBox2->geometry();
+        const int p = std::min((size.width() - 15) / 2, size.height() - measure.height() - 55);
+        const QRect box1(5, 5, p, p + 30), box2(size.width() - p - 5, 5, p, p + 30);
+        EXPECT_EQ(u.PaintBox1->geometry(), box1);
+        EXPECT_EQ(w.PaintBox2()->geometry(), box2);
+        EXPECT_EQ(u.LMDExtSpinEdit1->geometry(), QRect(box1.x() + p - 47, box1.y() + p + 30 - 28, 45, 26));
+        EXPECT_EQ(w.LMDExtSpinEdit2()->geometry(), QRect(box2.x() + p - 47, box2.y() + p + 30 - 28, 45, 26));
+        EXPECT_EQ(measure, QRect(box2.x() + p - 325, p + 30 + 20, 325, measure.height()));
+        // The plot area stays square: the repaint leaves a 30-pixel strip.
+        EXPECT_EQ(u.PaintBox1->Image().size(), QSize(p, p + 30));
+        // Patient panel, then "Einstellungen", "Vergleich", "Sensoren" in a
+        // row, all left of "Messung", below the plots, within the window.
+        const QRect patient = u.LMDSimplePanel7->geometry();
+        EXPECT_EQ(patient.topLeft(), QPoint(5, measure.y() + 4));
+        EXPECT_EQ(patient.right(), measure.x() - 6);
+        const QRect settings = u.LMDGroupBox1->geometry();
+        const QRect compare = u.LMDGroupBox3->geometry();
+        const QRect sensors = u.Sensoren->geometry();
+        for (const QRect& r : { settings, compare, sensors })
+            EXPECT_EQ(r.y(), patient.bottom() + 11);
+        EXPECT_LT(settings.right(), compare.left());
+        EXPECT_LT(compare.right(), sensors.left());
+        EXPECT_LT(sensors.right(), measure.left());
+        EXPECT_GT(patient.top(), box2.bottom());
+        EXPECT_LE(measure.bottom(), size.height() - 1);
+    }
+    EXPECT_FALSE(u.LMDLabel7->isVisible()); // no frequency in this form
+    EXPECT_EQ(u.GlassButton3->parentWidget(), u.LMDGroupBox2);
+    EXPECT_EQ(u.GlassButton3->y(), u.GlassButton1->y()); // Save beside Start
+
+    // Sensors 1 and 2 are the module's two sensors, 3 and 4 are empty.
+    SensorPanel& panel = *u.Sensoren;
+    for (int s = 1; s <= 4; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(panel.Icon(s)->isEnabled(), s <= 2);
+        EXPECT_EQ(panel.Icon(s)->toolTip().startsWith(QStringLiteral("Batterie: 2")), s <= 2);
+    }
+    EXPECT_EQ(st.BatteryIconState, (std::array<std::int32_t, 4> { 2, 2, 0, 0 }));
+    EXPECT_EQ(sendrix.modules[0].options.size(), 2u); // at show; the ticks send no more
+    QTest::mouseClick(panel.Frame(1), Qt::LeftButton);
+    EXPECT_EQ(places, (QStringList { "DOVRANA", "Hand" }));
+    EXPECT_EQ(st.ActiveChannels, 3);
+    places.clear();
+    QTest::mouseClick(panel.Icon(2), Qt::RightButton);
+    EXPECT_EQ(places.size(), 2);
+    places.clear();
+    QTest::mouseClick(panel.Frame(3), Qt::LeftButton); // an empty place takes no click
+    EXPECT_TRUE(places.isEmpty());
+    link->Timer2Timer(&timers.Timer2);
+    EXPECT_EQ(st.ActiveChannels, 3);
+    EXPECT_EQ(sendrix.modules[0].options.size(), 2u);
+}
+
+// A lowest selected sensor whose Slot names no plot is neither recorded nor
+// drawn but still times the trial, which ends after its measuring time. The
+// recorded trial is redrawn at the zoom of its header: turning a spin edit
+// afterwards leaves the traces as recorded.
+TEST_F(SeatWindowTest, TwoSensorTrialTimedByAnUnplottedSensorKeepsItsZoomWhenRedrawn)
+{
+    ScriptedUnit& module = sendrix.addModule("SRXB0001", 2, 180);
+    SeatDuration(st.ProgramSettings, 122) = 2;
+    auto& w = Make<TDovra2fachForm>();
+    Open();
+    st.SensorConfig[0].Slot = 7; // sensor 1: no plot
+    for (int b = 0; b < 60; ++b) {
+        QueueSway(module, 1, 1, 2000, 1500);
+        QueueSway(module, 0, 1);
+    }
+    Press();
+    EXPECT_EQ(RunTicks(), 68); // 34 blocks of sensor 1, one in every other tick
+    EXPECT_FALSE(timers.Timer1.isActive());
+    EXPECT_GT(st.DataStreams[0].size(), 0);
+    EXPECT_EQ(st.DataStreams[1].size(), 0);
+    EXPECT_TRUE(form->ui().GlassButton3->isEnabled());
+    const QImage plot1 = form->ui().PaintBox1->Image();
+    const QImage plot2 = w.PaintBox2()->Image();
+    form->ui().LMDExtSpinEdit1->setValue(9);
+    w.LMDExtSpinEdit2()->setValue(1);
+    EXPECT_EQ(st.ProgramSettings.Dovrana2fachSettings.zoom1, 9);
+    EXPECT_EQ(st.ProgramSettings.Dovrana2fachSettings.zoom2, 1);
+    EXPECT_EQ(form->ui().PaintBox1->Image(), plot1);
+    EXPECT_EQ(w.PaintBox2()->Image(), plot2);
+}
+
+// Under xvfb-run with T6_SCREENSHOT_DIR=<folder> (and QT_QPA_PLATFORM=xcb):
+// the two-sensor window after a simulated trial of both sensors of one
+// trainer module, with the real picture list, for the README.
+TEST_F(SeatWindowTest, TwoSensorScreenshots)
+{
+    const QString dir = qEnvironmentVariable("T6_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "T6_SCREENSHOT_DIR not set";
+    QString error;
+    ASSERT_TRUE(pictures.load(QStringLiteral(T6_BINARY_DIR "/bin/Tremora.pnl"), &error)) << error.toStdString();
+    ScriptedUnit& module = sendrix.addModule("SRXB0001", 2, 180);
+    st.ProgramSettings.Bezier = true;
+    SeatDuration(st.ProgramSettings, 122) = 2;
+    st.ProgramSettings.Dovrana2fachSettings.zoom1 = 8;
+    st.ProgramSettings.Dovrana2fachSettings.zoom2 = 4;
+    Make<TDovra2fachForm>();
+    Open();
+    for (int b = 0; b < 40; ++b) {
+        QueueSway(module, 1, 1, 2600, 1900);
+        sampleNo -= 3;
+        QueueSway(module, 0, 1, 1500, 900);
+    }
+    Press();
+    RunTicks();
+    tick->Entprell_TimerTimer();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(dir + QLatin1String("/dovrana-2fach-window.png")));
+    form->ui().GlassButton3->setEnabled(false);
+    form->close();
 }

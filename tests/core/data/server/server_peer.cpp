@@ -9,6 +9,7 @@
 //   server_peer <data root> rename COUNTER NAME
 //   server_peer <data root> delete COUNTER
 //   server_peer <data root> save-measurements PATIENT COUNT SIZE TAG
+//   server_peer <data root> hold      (stays connected until stdin closes)
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -51,6 +52,9 @@ int main(int argc, char** argv)
             dm.Patienten.post();
             dm.CommitRetaining();
             Out(dm.Patienten.field(QStringLiteral("COUNTER")).toString());
+        } else if (command == QLatin1String("hold")) {
+            Out(QStringLiteral("holding"));
+            while (std::getchar() != EOF) { }
         } else if (command == QLatin1String("list-patients")) {
             for (dm.Patienten.first(); !dm.Patienten.eof(); dm.Patienten.next())
                 Out(dm.Patienten.field(QStringLiteral("NAME")).toString());

@@ -1,118 +1,16 @@
 // The data module on a real Firebird server ("host:path"), as a practice with
-// several workstations runs it: a server started by the test on a port of
-// its own, this test process as one workstation and t6_server_peer processes
-// as the others.
-#include <gtest/gtest.h>
+// several workstations runs it.
+#include "server_fixture.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QThread>
-
-#include <map>
-#include <set>
-
-#include "core/data/schema.h"
-#include "core/data/tdm1.h"
-#include "firebird_server.h"
-#include "measurement_pattern.h"
-#include "platform/firebird/services.h"
-#include "test_support.h"
+#include <QRegularExpression>
 
 namespace {
 
 using t6::TDM1;
 using t6::fb::DatabaseError;
-using t6test::FirebirdServer;
 using t6test::MeasurementPattern;
-
-const QString kPeer = QStringLiteral(T6_BINARY_DIR "/tests/core/data/server/t6_server_peer");
-
-struct PeerResult {
-    int exitCode = -1;
-    QStringList lines;
-};
-
-class ServerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const QString reason = FirebirdServer::SkipReason();
-        if (!reason.isEmpty())
-            GTEST_SKIP() << "No Firebird server for this test: " << reason.toStdString();
-        server = std::make_unique<FirebirdServer>(tmp.path() + "/server");
-        ASSERT_TRUE(server->start()) << server->log().toStdString();
-        folders = t6::MakeDataFolders(tmp.path() + "/root", tmp.path() + "/temp/Kessmar");
-        QDir().mkpath(folders.databaseDir);
-        connection = server->params(folders.databaseFile);
-        t6::CreateCurrentDatabase(connection);
-    }
-
-    bool Start(TDM1& dm) { return dm.DataModuleCreate(folders, connection); }
-
-    // A peer workstation with its own data root; the login reaches it through
-    // the environment, never on its command line.
-    std::unique_ptr<QProcess> StartPeer(const QStringList& args)
-    {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TREMORA_DB_PATH", connection.database);
-        env.insert("TREMORA_DB_USER", connection.user);
-        env.insert("TREMORA_DB_PASSWORD", connection.password);
-        env.insert("FIREBIRD_LOCK", tmp.path() + "/peerlock");
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(kPeer, QStringList { tmp.path() + "/peer" } + args);
-        p->waitForStarted(10000);
-        return p;
-    }
-
-    static PeerResult Finish(QProcess& p, int timeoutMs = 60000)
-    {
-        PeerResult r;
-        if (!p.waitForFinished(timeoutMs)) {
-            p.kill();
-            p.waitForFinished(5000);
-            r.lines << "TIMEOUT";
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        return r;
-    }
-
-    PeerResult Peer(const QStringList& args) { return Finish(*StartPeer(args)); }
-
-    // Every measurement row as its pattern; fails the test on a torn row.
-    static std::map<QString, std::set<int>> WholeMeasurements(t6::fb::Database& db)
-    {
-        std::map<QString, std::set<int>> seen;
-        for (const auto& row : db.query("select HEADER, DATEN from MESSUNGEN").rows) {
-            MeasurementPattern m;
-            EXPECT_TRUE(MeasurementPattern::FromHeader(row[0].toByteArray(), &m)) << row[0].toByteArray().constData();
-            EXPECT_EQ(row[1].toByteArray(), m.data()) << m.header().constData();
-            EXPECT_TRUE(seen[m.tag].insert(m.index).second) << "twice: " << m.header().constData();
-        }
-        return seen;
-    }
-
-    int AddPatient(TDM1& dm, const QString& name)
-    {
-        dm.Patienten.append();
-        dm.Patienten.setField("NAME", name);
-        dm.Patienten.post();
-        dm.CommitRetaining();
-        return dm.Patienten.field("COUNTER").toInt();
-    }
-
-    t6test::TempDir tmp;
-    t6test::MessageRecorder messages;
-    std::unique_ptr<FirebirdServer> server;
-    t6::DataFolders folders;
-    t6::fb::ConnectionParams connection;
-};
+using t6test::PeerResult;
+using t6test::ServerTest;
 
 TEST_F(ServerTest, PatientOfOneWorkstationIsListedOnTheOtherAfterItsRefresh)
 {
@@ -281,6 +179,69 @@ TEST_F(ServerTest, ServerStoppedDuringASaveLeavesNoTornRow)
     const std::set<int>& k = seen.at("K");
     ASSERT_GE(k.size(), 3u);
     EXPECT_EQ(*k.rbegin(), int(k.size()) - 1) << "rows saved in order, none missing in between";
+}
+
+// The whole program at work when the server goes away in the middle of a
+// save: it tells the user once, in German, that the connection broke and
+// that it ends, and ends by itself (exit code kExitConnectionLost of
+// core/startup.h); the failed save's own error box is not stacked on top.
+// Once the server is back, every row it saved is whole and in order.
+TEST_F(ServerTest, ProgramEndsWithOneGermanMessageWhenTheServerGoesAwayDuringASave)
+{
+    int patient = 0;
+    {
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        patient = AddPatient(dm, "Messer");
+        dm.IBDatabase1.close();
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TREMORA_DB_PATH", connection.database);
+    env.insert("TREMORA_DB_USER", connection.user);
+    env.insert("TREMORA_DB_PASSWORD", connection.password);
+    env.insert("TREMORA_DATA_ROOT", tmp.path() + "/child");
+    env.insert("TREMORA_CONFIG_DIR", tmp.path() + "/child/config");
+    env.insert("TREMORA_DEVICES", "none");
+    env.insert("TMPDIR", tmp.path() + "/child/tmp");
+    env.insert("FIREBIRD_LOCK", tmp.path() + "/child/lock");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QDir().mkpath(tmp.path() + "/child/tmp");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(T6_BINARY_DIR "/tests/core/data/server/t6_server_child"), { QString::number(patient) });
+    ASSERT_TRUE(child.waitForStarted(10000));
+
+    QByteArray out;
+    const QDeadlineTimer deadline(60000);
+    while (!out.contains("saved 3") && !deadline.hasExpired() && child.state() == QProcess::Running) {
+        child.waitForReadyRead(100);
+        out += child.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("saved 3")) << out.constData();
+    server->kill();
+    const bool ended = child.waitForFinished(60000);
+    if (!ended)
+        child.kill();
+    ASSERT_TRUE(ended) << "the program went on without its database";
+    out += child.readAllStandardOutput();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 3) << out.constData();
+    const QStringList shown = QString::fromUtf8(out).split('\n').filter(QRegularExpression("^MESSAGE "));
+    ASSERT_EQ(shown.size(), 1) << out.constData();
+    EXPECT_TRUE(shown[0].startsWith("MESSAGE " + t6::fb::ConnectionLostText())) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("Tremora 6 wird beendet")) << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains(connection.password));
+    EXPECT_TRUE(out.contains("ENDED"));
+
+    ASSERT_TRUE(server->start()) << server->log().toStdString();
+    TDM1 again;
+    ASSERT_TRUE(Start(again));
+    const auto seen = WholeMeasurements(again.IBDatabase1);
+    ASSERT_EQ(seen.size(), 1u);
+    const std::set<int>& c = seen.at("C");
+    ASSERT_GE(c.size(), 3u);
+    EXPECT_EQ(*c.rbegin(), int(c.size()) - 1) << "rows saved in order, none missing in between";
 }
 
 // A backup of the server's database lands in a file of this workstation and

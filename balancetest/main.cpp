@@ -1,0 +1,35 @@
+// tremora6_Balance_Test: the stand-alone six-trial one-leg balance test.
+//
+// Environment: TREMORA_CONFIG_DIR (folder of the settings store shared with
+// tremora6), TREMORA_DEVICES ("simulator", "simulator:<file>" or "none").
+// TREMORA_BALANCE_AUTOCLOSE_MS=<n> (for start-up checks): once the test
+// window is open, writes "window-open" to standard output and closes the
+// window n ms later the ordinary way.
+#include <QApplication>
+#include <QLocale>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "balancetest/balance_program.h"
+#include "balancetest/tform11_balance.h"
+#include "platform/ui/message_box.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tremora6_Balance_Test"));
+    QApplication::setOrganizationName(QStringLiteral("Kessmar"));
+    QLocale::setDefault(QLocale::system());
+    t6::InstallMessageBoxHandler();
+    t6::balance::BalanceOptions options;
+    bool ok = false;
+    const int closeAfter = qEnvironmentVariableIntValue("TREMORA_BALANCE_AUTOCLOSE_MS", &ok);
+    if (ok && closeAfter >= 0)
+        options.windowOpened = [closeAfter](t6::balance::TForm11& window) {
+            std::printf("window-open\n");
+            std::fflush(stdout);
+            QTimer::singleShot(closeAfter, &window, [&window] { window.close(); });
+        };
+    return t6::balance::RunBalanceTest(std::move(options));
+}

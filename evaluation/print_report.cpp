@@ -1,0 +1,315 @@
+#include "evaluation/print_report.h"
+
+#include <QCoreApplication>
+
+#include "core/data/tdm1.h"
+#include "core/patients/groups.h"
+#include "core/queries/patient_view.h"
+#include "core/queries/query_builder.h"
+#include "core/records/type_codes.h"
+#include "platform/common/numbers.h"
+#include "platform/firebird/database.h"
+#include "platform/i18n/string_table.h"
+#include "reports/report_frame.h"
+
+namespace t6 {
+
+namespace {
+
+QString PrintText(const char* german)
+{
+    return QCoreApplication::translate("TDruckForm", german);
+}
+
+std::optional<std::int32_t> IntOf(Dataset& d, const char* column)
+{
+    const QVariant v = d.field(QString::fromLatin1(column));
+    if (v.isNull())
+        return std::nullopt;
+    return v.toInt();
+}
+
+int TickSecondsOf(const PrintSources& s, std::int32_t typ)
+{
+    switch (typ) {
+    case TypeStavolinXtYt:
+        return s.TickSeconds101;
+    case TypeDovranaXtYt:
+        return s.TickSeconds121;
+    case TypeSitzXtYt:
+        return s.TickSeconds151;
+    default:
+        return 0;
+    }
+}
+
+ResultPictureInput PictureInput(const PrintSources& s, const PrintTrials& trials)
+{
+    ResultPictureInput in;
+    in.Measurement = &trials;
+    in.Trial = 1;
+    in.Base = s.Base;
+    in.Bezier = s.Bezier;
+    in.TickSeconds = TickSecondsOf(s, trials.Typ);
+    in.Tacho = s.Tacho;
+    in.Pictures = s.Pictures;
+    in.Labels = &s.Environment.labels;
+    return in;
+}
+
+QImage Blank(QSize size)
+{
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    return image;
+}
+
+} // namespace
+
+bool PrintEnabled(bool patientChosen, const PrintPageChoice& pages, int checkedMeasurements)
+{
+    if (!patientChosen)
+        return false;
+    return pages.Cover || pages.Medical || (pages.Results && checkedMeasurements > 0);
+}
+
+int CheckedCount(const std::vector<TMessHeader>& headers)
+{
+    int n = 0;
+    for (const TMessHeader& h : headers)
+        n += h.Checked ? 1 : 0;
+    return n;
+}
+
+bool PageShowsNumber(std::int32_t typ)
+{
+    return typ != TypeKoordinationCheck && typ != TypeSitzTachometer;
+}
+
+std::vector<PlannedPage> PlanReport(const PrintPageChoice& pages, const std::vector<TMessHeader>& headers)
+{
+    std::vector<PlannedPage> plan;
+    if (pages.Cover)
+        plan.push_back({ PlannedPage::Cover });
+    if (pages.Medical)
+        plan.push_back({ PlannedPage::Medical });
+    if (pages.Results)
+        for (int i = 0; i < int(headers.size()); ++i)
+            if (headers[std::size_t(i)].Checked) {
+                PlannedPage p { PlannedPage::Measurement, i };
+                p.numbered = PageShowsNumber(headers[std::size_t(i)].Typ);
+                plan.push_back(p);
+            }
+    const int total = int(plan.size());
+    for (int i = 0; i < total; ++i) {
+        plan[std::size_t(i)].number = i + 1;
+        plan[std::size_t(i)].total = total;
+    }
+    return plan;
+}
+
+std::vector<TMessHeader> LoadPrintHeaders(TDM1& dm, const TDBFilter& criteria, bool filterOn, std::int32_t patient)
+{
+    ConditionList lines;
+    lines.add(QStringLiteral("Patient = ?"), { int(patient) });
+    lines.add(QStringLiteral("and Typ <> ?"), { int(TypeStavolinSSM) });
+    return ReadMessHeaders(dm, criteria, filterOn, lines);
+}
+
+std::optional<StoredRow> ReadStoredRow(TDM1& dm, std::int32_t counter, std::int32_t patient)
+{
+    Dataset& m = dm.Messungen;
+    if (patient > 0) {
+        m.setSql(QStringLiteral("Select * from Messungen where Patient = :PATIENT and Counter = :COUNTER"));
+        m.setParam(QStringLiteral("PATIENT"), int(patient));
+    } else {
+        m.setSql(QStringLiteral("Select * from Messungen where Counter = :COUNTER"));
+    }
+    m.setParam(QStringLiteral("COUNTER"), int(counter));
+    m.open();
+    if (m.isEmpty())
+        return std::nullopt;
+    m.first();
+    StoredRow r;
+    EvaluationRow& row = r.Row;
+    row.Counter = m.field(QStringLiteral("COUNTER")).toInt();
+    row.Patient = m.field(QStringLiteral("PATIENT")).toInt();
+    row.Typ = m.field(QStringLiteral("TYP")).toInt();
+    row.Datum = m.field(QStringLiteral("DATUM")).toDateTime();
+    row.Schmerzen = IntOf(m, "SCHMERZEN");
+    row.Fehler = IntOf(m, "FEHLER");
+    row.Pause = IntOf(m, "PAUSE");
+    row.Geraet = IntOf(m, "GERAET");
+    row.Riegeleinstellung = IntOf(m, "RIEGELEINSTELLUNG");
+    row.Daten = m.field(QStringLiteral("DATEN")).toByteArray();
+    row.Header = m.field(QStringLiteral("HEADER")).toByteArray();
+    if (row.Geraet) {
+        Dataset& g = dm.Geraete;
+        g.setSql(QStringLiteral("Select * from Geraete where Counter = :COUNTER"));
+        g.setParam(QStringLiteral("COUNTER"), int(*row.Geraet));
+        g.open();
+        if (!g.isEmpty()) {
+            g.first();
+            r.Device = EvaluationDevice { g.field(QStringLiteral("NAME")).toString(),
+                g.field(QStringLiteral("RIEGEL")).toString().trimmed() == QLatin1String("1") };
+        }
+    }
+    return r;
+}
+
+CoordinationPrintValues CoordinationValues(const CoordinationRecord& record)
+{
+    CoordinationPrintValues v;
+    v.Points = { record.Lateral, record.Circles, record.SeatXY, record.PlatformXY };
+    v.WithPlatform = record.withPlatform();
+    const std::int64_t three = std::int64_t(record.Lateral) + record.Circles + record.SeatXY;
+    v.Mean = v.WithPlatform ? int((three + record.PlatformXY) / 4) : int(three / 3);
+    return v;
+}
+
+ReportPage PlainCoordinationPage(const CoordinationPageRequest& request)
+{
+    ReportPage page;
+    const ReportEnvironment* env = request.Environment;
+    QString line
+        = FormatDate(env ? env->today : QDate::currentDate()) + QStringLiteral(" | ") + Str("Koordinations-Ckeck");
+    if (request.Patient)
+        line += QStringLiteral(" | %1 %2").arg(request.Patient->vorname, request.Patient->name);
+    AddTopLine(page, line, QString());
+    const std::array<const char*, 4> names { QT_TRANSLATE_NOOP("Report", "Sitzsystem seitlich"),
+        QT_TRANSLATE_NOOP("Report", "Sitzsystem Kreise"), QT_TRANSLATE_NOOP("Report", "Sitzsystem XY"),
+        QT_TRANSLATE_NOOP("Report", "Stavolin XY") };
+    const int shown = request.Values.WithPlatform ? 4 : 3;
+    for (int i = 0; i < shown; ++i)
+        page.Label(16, 160 + 24 * i, 300, 14,
+            QStringLiteral("%1: %2").arg(ReportText(names[std::size_t(i)])).arg(request.Values.Points[std::size_t(i)]),
+            10);
+    page.Label(16, 160 + 24 * shown, 300, 14,
+        QStringLiteral("%1: %2").arg(ReportText(QT_TRANSLATE_NOOP("Report", "Gesamt"))).arg(request.Values.Mean), 10);
+    if (env)
+        AddPracticeFooter(page, env->practice);
+    return page;
+}
+
+TachoPrintTexts TachoPageTexts(const ResultPictureFacts& facts, int rateHz)
+{
+    const std::int64_t seconds = rateHz > 0 ? facts.SampleCounter / rateHz : 0;
+    const TachoTexts t = FormatTachoFigures(ComputeTachoFigures(facts.Tacho, seconds));
+    TachoPrintTexts out;
+    out.Distances
+        = { t.PerHour + QStringLiteral(" m"), t.Per8Hours + QStringLiteral(" m"), t.PerYear + QStringLiteral(" km") };
+    out.Results = { t.Pulses, t.MeanPulsePath + QStringLiteral(" mm"), QString::number(facts.Stats[1].Punkte.Punkte) };
+    return out;
+}
+
+ReportDocument ComposeReport(const PrintSources& s, const PrintPageChoice& pages,
+    const std::vector<TMessHeader>& headers, std::int32_t patient, QStringList* problems)
+{
+    ReportDocument doc;
+    doc.settings = PatientReportSettings();
+    TDM1& dm = *s.Data;
+    const ReportEnvironment& env = s.Environment;
+
+    // The chosen patient's row, read by its counter.
+    PatientSheetData p;
+    {
+        Dataset& d = dm.Patienten;
+        d.setSql(QStringLiteral("Select * from Patienten where Counter = :COUNTER"));
+        d.setParam(QStringLiteral("COUNTER"), int(patient));
+        d.open();
+        if (!d.isEmpty()) {
+            d.first();
+            p = ReadPatientSheet(d);
+        }
+    }
+    const HeaderContent header = s.Drucken->Header(env);
+    const std::vector<PlannedPage> plan = PlanReport(pages, headers);
+    std::optional<HeaderContent> resultHeader;
+    const auto problem = [problems](const QString& text) {
+        if (problems)
+            problems->append(text);
+    };
+
+    for (const PlannedPage& planned : plan) {
+        const QString label = PageNumberLabel(planned.number, planned.total);
+        if (planned.kind == PlannedPage::Cover) {
+            doc.pages.push_back(s.Drucken->Page1(header, p, ListGroups(dm), env, label));
+            continue;
+        }
+        if (planned.kind == PlannedPage::Medical) {
+            PainMapState pain;
+            doc.pages.push_back(s.Drucken->Page2(header, p, pain, env, *s.Canvases, label));
+            continue;
+        }
+        const TMessHeader& h = headers[std::size_t(planned.entry)];
+        const std::optional<StoredRow> stored = ReadStoredRow(dm, h.Counter, patient);
+        const std::int32_t typ = stored ? stored->Row.Typ : h.Typ;
+        StoredMeasurementResult read;
+        if (stored)
+            read = ReadStoredMeasurement(typ, stored->Row.Daten, stored->Row.Header);
+        else
+            read.Error = PrintText(QT_TRANSLATE_NOOP("TDruckForm", "Die Messung ist nicht mehr gespeichert."));
+        if (!read.ok())
+            problem(read.Error);
+        const QDateTime loadedDate = stored ? stored->Row.Datum : FromDelphiDateTime(h.Datum);
+
+        if (typ == TypeStavolinXY || typ == TypeStavolinSKT) {
+            if (!resultHeader)
+                resultHeader = s.ResultForm->Header(env.header, env.logoPath, env.builtinHeader);
+            LoadedMeasurement m;
+            if (stored)
+                m = LoadMeasurement(stored->Row, stored->Device, s.Base, 0);
+            ResultPageInput in;
+            in.Measurement = &m;
+            if (!p.vorname.isEmpty() || !p.name.isEmpty())
+                in.PatientName = QStringLiteral("%1 %2").arg(p.vorname, p.name);
+            in.BirthText = p.geburtsdatum.isValid() ? FormatDate(p.geburtsdatum) : QString();
+            in.PageLabel = label;
+            in.Settings = EvaluationReplaySettings(m, s.Base, 0);
+            in.Bezier = s.Bezier;
+            in.Pictures = s.Charts;
+            in.Labels = &env.labels;
+            doc.pages.push_back(s.ResultForm->Page(*resultHeader, in, *s.Canvases));
+            continue;
+        }
+        if (typ == TypeKoordinationCheck) {
+            CoordinationPageRequest request;
+            request.Row = stored ? &stored->Row : nullptr;
+            if (read.ok() && read.Measurement->Coordination)
+                request.Values = CoordinationValues(*read.Measurement->Coordination);
+            request.Patient = &p;
+            request.Environment = &env;
+            doc.pages.push_back(s.Coordination ? s.Coordination(request) : PlainCoordinationPage(request));
+            continue;
+        }
+        PrintTrials trials;
+        trials.Typ = typ;
+        if (read.ok())
+            trials = LoadPrintTrials(*read.Measurement);
+        const ResultPictureInput in = PictureInput(s, trials);
+        if (typ == TypeSitzTachometer) {
+            const ResultPictureGeometry g = TachoGeometry(kTachoPictureSide, kTachoPictureSide);
+            std::unique_ptr<Canvas> canvas = s.Canvases->Create(Blank(g.BitmapSize()));
+            const ResultPictureFacts facts = DrawTachoPicture(*canvas, g, in);
+            TachoPageInput page;
+            page.Picture = s.Canvases->Finish(*canvas);
+            const TachoPrintTexts texts = TachoPageTexts(facts, trials.RateHz);
+            page.Distances = texts.Distances;
+            page.Results = texts.Results;
+            page.Patient = TachoPagePatient { p.vorname, p.name, p.nummer };
+            page.Practice = env.practice;
+            page.BuiltinHeader = env.builtinHeader;
+            page.Today = env.today;
+            doc.pages.push_back(TachoPage(page));
+            continue;
+        }
+        const ResultPictureGeometry g = ResultGeometry(typ, kResultPictureWidth, kResultPictureHeight);
+        std::unique_ptr<Canvas> canvas = s.Canvases->Create(Blank(g.BitmapSize()));
+        DrawResultPicture(*canvas, g, in);
+        const QImage picture = s.Canvases->Finish(*canvas);
+        doc.pages.push_back(s.Drucken->Page3(header, p, typ, loadedDate, picture, env, label));
+    }
+    return doc;
+}
+
+} // namespace t6

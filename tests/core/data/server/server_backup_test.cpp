@@ -1,0 +1,160 @@
+// Backup and restore of a database on a real Firebird server: the backup
+// comes to this workstation and is packed here, a restore is unpacked here
+// and sent to the server, and the server's database is never lost on the way.
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/patients/backup_restore.h"
+#include "core/patients/backup_windows.h"
+#include "core/records/acquisition_state.h"
+#include "platform/cabinet/cabinet.h"
+#include "server_fixture.h"
+#include "ui_tback_rest.h"
+
+namespace {
+
+using t6::RunError;
+using t6::TDM1;
+using t6::fb::DatabaseError;
+using t6test::PeerResult;
+using t6test::ServerTest;
+
+class ServerBackupTest : public ServerTest {
+protected:
+    QStringList Names(TDM1& dm)
+    {
+        QStringList names;
+        for (const auto& row : dm.IBDatabase1.query("select NAME from PATIENTEN order by NAME").rows)
+            names << row[0].toString();
+        return names;
+    }
+    // Files on the server beside the database (the server runs here).
+    QString OnServer(const char* name) const { return folders.databaseDir + name; }
+};
+
+// Through the window, as the user does it: the archive lands on this
+// workstation, the restore brings the server's database back to it, a
+// second restore works over the first one's leftovers, and the other
+// workstations see the restored data.
+TEST_F(ServerBackupTest, BackupWindowSavesAndRestoresTheServerDatabaseOnThisWorkstation)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    AddPatient(dm, "Vorher");
+    t6::AcquisitionState state;
+    int closed = 0;
+    t6::BackupWindows windows(
+        dm, state, nullptr, [] { return false; }, [&] { ++closed; });
+    t6::TBack_Rest& w = *windows.BackRest;
+    auto& ui = w.ui();
+
+    const QString archive = tmp.file("praxis.bkp");
+    ui.LMDFileSaveEdit1->setText(archive);
+    ui.rkGlassButton1->click();
+    ASSERT_TRUE(messages.messages.empty()) << messages.messages[0].text.toStdString();
+    EXPECT_TRUE(t6::cab::IsCabinetFile(archive));
+    EXPECT_EQ(QFileInfo(archive).permissions() & (QFile::ReadOther | QFile::WriteOther), 0);
+    EXPECT_FALSE(QFileInfo::exists(folders.tempDir + "Tremora.gbk")) << "the work file is removed";
+    EXPECT_TRUE(dm.IBDatabase1.isConnected());
+
+    // A copy left by a run that was killed does not stop the restore.
+    t6::CreateCurrentDatabase(server->params(OnServer("Tremora_restore.gdb")));
+    AddPatient(dm, "Nachher");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ui.LMDFileOpenEdit1->setText(archive);
+        ASSERT_TRUE(ui.rkGlassButton2->isEnabled());
+        messages.queueAnswer(t6::MessageAnswer::Yes);
+        ui.rkGlassButton2->click();
+        ASSERT_EQ(messages.messages.size(), 1u) << messages.messages.back().text.toStdString();
+        EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Confirmation);
+        messages.messages.clear();
+        ASSERT_TRUE(dm.IBDatabase1.isConnected());
+        EXPECT_EQ(Names(dm), QStringList { "Vorher" });
+        EXPECT_FALSE(QFileInfo::exists(OnServer("Tremora_restore.gdb")));
+        EXPECT_TRUE(QFileInfo::exists(OnServer("Tremora_bkp.gbk"))) << "the database before the restore";
+        EXPECT_FALSE(QFileInfo::exists(folders.tempDir + "Tremora.gbk"));
+        EXPECT_EQ(closed, 2 + run);
+        AddPatient(dm, "Nachher");
+    }
+    const PeerResult listed = Peer({ "list-patients" });
+    ASSERT_EQ(listed.exitCode, 0) << listed.lines.join('\n').toStdString();
+    EXPECT_EQ(listed.lines, QStringList({ "Vorher", "Nachher" }));
+}
+
+// While another workstation works on the database, the restore refuses
+// with a German message and leaves everything as it was; should one connect
+// after that check, the server itself refuses to replace the database.
+TEST_F(ServerBackupTest, RestoreIsRefusedWhileAnotherWorkstationIsConnected)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    AddPatient(dm, "Bleibt");
+    const QString archive = tmp.file("praxis.bkp");
+    t6::RunBackup(dm, archive);
+    AddPatient(dm, "Auch");
+
+    auto other = StartPeer({ "hold" });
+    ASSERT_TRUE(other->waitForReadyRead(30000));
+    ASSERT_TRUE(other->readAllStandardOutput().contains("holding"));
+    try {
+        t6::RunRestore(dm, archive);
+        ADD_FAILURE() << "restore under another workstation reported success";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.text().contains("an anderen Arbeitsplätzen")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("unverändert")) << e.text().toStdString();
+    }
+    ASSERT_TRUE(dm.IBDatabase1.isConnected());
+    EXPECT_EQ(Names(dm), QStringList({ "Auch", "Bleibt" }));
+    EXPECT_FALSE(QFileInfo::exists(OnServer("Tremora_restore.gdb")));
+
+    // The server's own refusal, for the moment after the check.
+    const QVariant created = dm.IBDatabase1.queryValue("select MON$CREATION_DATE from MON$DATABASE");
+    t6::DisconnectDataModule(dm);
+    t6::fb::BackupDatabase(connection, OnServer("probe.gbk"));
+    t6::fb::RestoreOptions replace;
+    replace.replace = true;
+    EXPECT_THROW(t6::fb::RestoreDatabase(connection, OnServer("probe.gbk"), replace), DatabaseError);
+    t6::ReconnectDataModule(dm);
+    EXPECT_EQ(dm.IBDatabase1.queryValue("select MON$CREATION_DATE from MON$DATABASE"), created);
+    EXPECT_EQ(Names(dm), QStringList({ "Auch", "Bleibt" }));
+
+    other->closeWriteChannel();
+    EXPECT_EQ(Finish(*other).exitCode, 0);
+}
+
+// The server's replacing of the database breaks half-way (its backup of the
+// checked copy is cut short): the database as it was before comes back from
+// the backup the run made of it first.
+TEST_F(ServerBackupTest, ARestoreThatBreaksWhileReplacingPutsTheOldDatabaseBack)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    AddPatient(dm, "Alt");
+    const QString archive = tmp.file("praxis.bkp");
+    t6::RunBackup(dm, archive);
+    for (int i = 0; i < 200; ++i)
+        AddPatient(dm, QStringLiteral("Neu%1").arg(i, 3, 10, QLatin1Char('0')));
+    const QStringList before = Names(dm);
+
+    t6::RunHooks hooks;
+    hooks.step = [&](const char* step) {
+        if (QByteArray(step) != "saved")
+            return;
+        QFile swap(OnServer("Tremora_restore.gbk"));
+        ASSERT_TRUE(swap.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(swap.resize(swap.size() / 2));
+    };
+    try {
+        t6::RunRestore(dm, archive, hooks);
+        ADD_FAILURE() << "restore from a broken backup reported success";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.text().contains("nicht zu Ende geführt")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("Die bisherige Datenbank wurde wiederhergestellt")) << e.text().toStdString();
+    }
+    ASSERT_TRUE(dm.IBDatabase1.isConnected());
+    EXPECT_EQ(Names(dm), before);
+    EXPECT_FALSE(QFileInfo::exists(OnServer("Tremora_restore.gdb")));
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+#pragma once
+// The fixture of the server tests: a Firebird server started by the test on
+// a port of its own, this test process as one workstation and
+// t6_server_peer processes as the others.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <map>
+#include <set>
+
+#include "core/data/schema.h"
+#include "core/data/tdm1.h"
+#include "firebird_server.h"
+#include "measurement_pattern.h"
+#include "platform/firebird/services.h"
+#include "test_support.h"
+
+namespace t6test {
+using t6::TDM1;
+using t6::fb::DatabaseError;
+
+inline const QString kPeer = QStringLiteral(T6_BINARY_DIR "/tests/core/data/server/t6_server_peer");
+
+struct PeerResult {
+    int exitCode = -1;
+    QStringList lines;
+};
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString reason = FirebirdServer::SkipReason();
+        if (!reason.isEmpty())
+            GTEST_SKIP() << "No Firebird server for this test: " << reason.toStdString();
+        server = std::make_unique<FirebirdServer>(tmp.path() + "/server");
+        ASSERT_TRUE(server->start()) << server->log().toStdString();
+        folders = t6::MakeDataFolders(tmp.path() + "/root", tmp.path() + "/temp/Kessmar");
+        QDir().mkpath(folders.databaseDir);
+        connection = server->params(folders.databaseFile);
+        t6::CreateCurrentDatabase(connection);
+    }
+
+    bool Start(TDM1& dm) { return dm.DataModuleCreate(folders, connection); }
+
+    // A peer workstation with its own data root; the login reaches it through
+    // the environment, never on its command line.
+    std::unique_ptr<QProcess> StartPeer(const QStringList& args)
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TREMORA_DB_PATH", connection.database);
+        env.insert("TREMORA_DB_USER", connection.user);
+        env.insert("TREMORA_DB_PASSWORD", connection.password);
+        env.insert("FIREBIRD_LOCK", tmp.path() + "/peerlock");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(kPeer, QStringList { tmp.path() + "/peer" } + args);
+        p->waitForStarted(10000);
+        return p;
+    }
+
+    static PeerResult Finish(QProcess& p, int timeoutMs = 60000)
+    {
+        PeerResult r;
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished(5000);
+            r.lines << "TIMEOUT";
+            return r;
+        }
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        return r;
+    }
+
+    PeerResult Peer(const QStringList& args) { return Finish(*StartPeer(args)); }
+
+    // Every measurement row as its pattern; fails the test on a torn row.
+    static std::map<QString, std::set<int>> WholeMeasurements(t6::fb::Database& db)
+    {
+        std::map<QString, std::set<int>> seen;
+        for (const auto& row : db.query("select HEADER, DATEN from MESSUNGEN").rows) {
+            MeasurementPattern m;
+            EXPECT_TRUE(MeasurementPattern::FromHeader(row[0].toByteArray(), &m)) << row[0].toByteArray().constData();
+            EXPECT_EQ(row[1].toByteArray(), m.data()) << m.header().constData();
+            EXPECT_TRUE(seen[m.tag].insert(m.index).second) << "twice: " << m.header().constData();
+        }
+        return seen;
+    }
+
+    int AddPatient(TDM1& dm, const QString& name)
+    {
+        dm.Patienten.append();
+        dm.Patienten.setField("NAME", name);
+        dm.Patienten.post();
+        dm.CommitRetaining();
+        return dm.Patienten.field("COUNTER").toInt();
+    }
+
+    t6test::TempDir tmp;
+    t6test::MessageRecorder messages;
+    std::unique_ptr<FirebirdServer> server;
+    t6::DataFolders folders;
+    t6::fb::ConnectionParams connection;
+};
+
+} // namespace t6test

@@ -591,6 +591,24 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     printServices.AfterClose = [&form1] { form1.ShowCurrentPatient(); };
     t->DruckForm = std::make_unique<TDruckForm>(std::move(printServices));
     registerDialog("TDruckForm", t->DruckForm.get());
+    // Its coordination page is the check window's page, filled from the
+    // stored record (points as stored, integer mean); a record that does not
+    // read prints the dialog's plain page.
+    t->DruckForm->SetCoordinationPage([pictograms = t->Form12->Pictograms()](const CoordinationPageRequest& r) {
+        CoordinationRecordContext context;
+        if (r.Patient)
+            context.Patient = CoordinationPagePatient { r.Patient->vorname, r.Patient->name, r.Patient->nummer };
+        if (r.Environment) {
+            context.Practice = r.Environment->practice;
+            context.BuiltinHeader = r.Environment->builtinHeader;
+            context.Today = r.Environment->today;
+        }
+        context.Pictograms = pictograms;
+        if (r.Row)
+            if (const auto in = CoordinationPageInputFromRecord(r.Row->Daten, context))
+                return CoordinationPage(*in);
+        return PlainCoordinationPage(r);
+    });
     // Backup and restore, exchange export and import ("D&atenbank").
     t->Backup = std::make_unique<BackupWindows>(
         *t->DM1, st, &form1.LMDPNGImageList1, [&form1] { return form1.FilterOn(); },

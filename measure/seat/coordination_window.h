@@ -101,6 +101,8 @@ public:
     const std::array<std::optional<std::int32_t>, 4>& Points() const { return points_; }
     const std::array<bool, 4>& Done() const { return done_; }
     std::optional<std::int32_t> Total() const;
+    // The pictograms the page prints (read from the list at start).
+    const std::array<QImage, 4>& Pictograms() const { return services_.Pictograms; }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -33,6 +33,7 @@
 #include "evaluation/evaluation_windows.h"
 #include "evaluation/progress_windows.h"
 #include "evaluation/tdruckform.h"
+#include "measure/platform/measurement_record.h"
 #include "main_fixture.h"
 #include "platform/common/rounding.h"
 #include "platform/common/tick_count.h"
@@ -600,4 +601,38 @@ TEST_F(WiringTest, CoordinationCheckOpensTheStartDialogThenTheCheckAndItsExercis
     EXPECT_FALSE(withPlatform);
     EXPECT_EQ(lateral, f.program->SeatWindows[1].get());
     EXPECT_FALSE(f.state->CoordinationRunning);
+}
+
+// The print dialog prints a stored coordination check on the coordination
+// page: the points as stored, their integer mean, no platform row.
+TEST_F(WiringTest, PrintDialogPrintsAStoredCoordinationCheckOnItsPage)
+{
+    TForm1& w = f.Form1();
+    TDM1& dm = *f.program->DM1;
+    dm.IBDatabase1.execute(
+        QStringLiteral("insert into MESSUNGEN (COUNTER, DATUM, PATIENT, TYP, DATEN) values (?, ?, ?, ?, ?)"),
+        { 7001, QDateTime(QDate(2026, 12, 1), QTime(9, 0)), patient, 200,
+            EncodeCoordinationRecord(CoordinationRecord { 0, 900, 850, 799, 0 }) });
+    dm.IBDatabase1.commitRetaining();
+    Load(patient);
+    QString pdf;
+    const DocumentOpener previous = SetDocumentOpener([](const QUrl&) { return true; });
+    WhileModal([&](QWidget* m) {
+        auto* form = static_cast<TDruckForm*>(m);
+        form->SelectPatientRow(0);
+        ASSERT_EQ(form->PrintHeaderCount(), 1);
+        form->SetTicked(0, true);
+        pdf = form->LMDButton1Click();
+    });
+    w.ActionByName("Drucken")->trigger();
+    SetDocumentOpener(previous);
+    ASSERT_FALSE(pdf.isEmpty());
+    QProcess text;
+    text.start("pdftotext", { "-layout", pdf, "-" });
+    text.waitForFinished(30000);
+    const QString all = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(all.contains("VELTRIX Koordinations-Check")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Hula Hoop:"));
+    EXPECT_FALSE(all.contains("Balance im Stehen:"));
+    EXPECT_TRUE(all.contains("849")); // (900 + 850 + 799) div 3
 }

@@ -246,6 +246,8 @@ Tremora::~Tremora()
             registry.Unregister(QLatin1String(kind));
         for (const auto& w : SeatWindows)
             registry.Unregister(QLatin1String(w->Member().ClassName));
+        registry.Unregister(QStringLiteral("TKoord_Auswahl_Form"));
+        registry.Unregister(QStringLiteral("TForm12"));
         registry.Unregister(QStringLiteral("TDruckForm"));
         if (Form1->Patients())
             Form1->Patients()->SetSheetPrinter({});
@@ -267,6 +269,8 @@ Tremora::~Tremora()
     FormStavo4.reset();
     Form9.reset();
     SSMForm.reset();
+    Form12.reset();
+    KoordAuswahl.reset();
     SeatWindows.clear();
     Form5.reset();
     SensorSettings.reset();
@@ -490,6 +494,41 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
         registry.Register(QLatin1String(w->Member().ClassName), t->actionWindows.back().get());
     }
 
+    // The coordination check ("Koord_check"): the start dialog, then the
+    // check window, which runs the seat windows and the platform XY window
+    // through their launch actions.
+    {
+        CoordinationServices coordination;
+        coordination.State = &st;
+        coordination.Data = t->DM1.get();
+        coordination.Pictures = &form1.LMDPNGImageList1;
+        QString pictogramError;
+        coordination.Pictograms
+            = LoadCoordinationPictograms(programDir + QString::fromLatin1(kPictogramListFile), &pictogramError);
+        if (!pictogramError.isEmpty())
+            qWarning("%s", qPrintable(pictogramError));
+        CoordinationExerciseWindows exercises;
+        exercises.Platform = t->Form5.get();
+        for (const auto& w : t->SeatWindows) {
+            if (w->Member().Type == TypeSitzSeitlich)
+                exercises.Lateral = w.get();
+            else if (w->Member().Type == TypeSitzKreise)
+                exercises.Circles = w.get();
+            else if (w->Member().Type == TypeSitzXY)
+                exercises.SeatXY = w.get();
+        }
+        coordination.RunExercise = CoordinationRunner(
+            st, [&form1](const QString& action) { return form1.Actions().Execute(action); }, exercises);
+        coordination.OeffnePatient = [&form1] { form1.Actions().Execute(QStringLiteral("OeffnePatient")); };
+        coordination.Patientname = [&form1] { return form1.PatientNameText(); };
+        coordination.AfterSave = [&form1] { form1.ShowCurrentPatient(); };
+        coordination.PracticeFields = [form4 = t->Form4.get()] { return form4->FooterTexts(); };
+        t->KoordAuswahl = std::make_unique<TKoord_Auswahl_Form>(st, &form1.LMDPNGImageList1);
+        registerDialog("TKoord_Auswahl_Form", t->KoordAuswahl.get());
+        t->Form12 = std::make_unique<TForm12>(coordination);
+        registerDialog("TForm12", t->Form12.get());
+    }
+
     // Last: the autostart threshold ("&Autostartschwelle").
     t->Form13 = std::make_unique<TForm13>(st, &form1.LMDPNGImageList1);
     registerDialog("TForm13", t->Form13.get());
@@ -552,6 +591,24 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     printServices.AfterClose = [&form1] { form1.ShowCurrentPatient(); };
     t->DruckForm = std::make_unique<TDruckForm>(std::move(printServices));
     registerDialog("TDruckForm", t->DruckForm.get());
+    // Its coordination page is the check window's page, filled from the
+    // stored record (points as stored, integer mean); a record that does not
+    // read prints the dialog's plain page.
+    t->DruckForm->SetCoordinationPage([pictograms = t->Form12->Pictograms()](const CoordinationPageRequest& r) {
+        CoordinationRecordContext context;
+        if (r.Patient)
+            context.Patient = CoordinationPagePatient { r.Patient->vorname, r.Patient->name, r.Patient->nummer };
+        if (r.Environment) {
+            context.Practice = r.Environment->practice;
+            context.BuiltinHeader = r.Environment->builtinHeader;
+            context.Today = r.Environment->today;
+        }
+        context.Pictograms = pictograms;
+        if (r.Row)
+            if (const auto in = CoordinationPageInputFromRecord(r.Row->Daten, context))
+                return CoordinationPage(*in);
+        return PlainCoordinationPage(r);
+    });
     // Backup and restore, exchange export and import ("D&atenbank").
     t->Backup = std::make_unique<BackupWindows>(
         *t->DM1, st, &form1.LMDPNGImageList1, [&form1] { return form1.FilterOn(); },

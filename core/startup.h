@@ -26,6 +26,7 @@
 #include "measure/platform/tformstavo.h"
 #include "measure/platform/tform11.h"
 #include "measure/platform/tssmform.h"
+#include "measure/seat/coordination_window.h"
 #include "measure/seat/seat_window.h"
 #include "measure/seat/tacho_window.h"
 #include "measure/seat/time_course_window.h"
@@ -113,6 +114,9 @@ public:
     // The seat and trainer windows (types 150, 152, 153 and 120).
     SeatServices seatServices;
     std::vector<std::unique_ptr<SeatWindow>> SeatWindows;
+    // The coordination check: its start dialog and the check window.
+    std::unique_ptr<TKoord_Auswahl_Form> KoordAuswahl;
+    std::unique_ptr<TForm12> Form12;
     std::unique_ptr<TForm13> Form13;  // autostart threshold
     std::unique_ptr<TExportForm> ExportForm;  // raw CSV export
     // The report pages and the report header settings.

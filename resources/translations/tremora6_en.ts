@@ -2113,6 +2113,38 @@ The files before it were written (%2).</translation>
         <translation>VELTRIX seat tachometer</translation>
     </message>
     <message>
+        <source>VELTRIX Koordinations-Check</source>
+        <translation>VELTRIX coordination check</translation>
+    </message>
+    <message>
+        <source>Disziplin:</source>
+        <translation>Exercise:</translation>
+    </message>
+    <message>
+        <source>Ihre Punktzahl:</source>
+        <translation>Your points:</translation>
+    </message>
+    <message>
+        <source>Twist:</source>
+        <translation>Twist:</translation>
+    </message>
+    <message>
+        <source>Hula Hoop:</source>
+        <translation>Hula hoop:</translation>
+    </message>
+    <message>
+        <source>Konzentration:</source>
+        <translation>Concentration:</translation>
+    </message>
+    <message>
+        <source>Balance im Stehen:</source>
+        <translation>Standing balance:</translation>
+    </message>
+    <message>
+        <source>Gesamt:</source>
+        <translation>Total:</translation>
+    </message>
+    <message>
         <source>Ihr Ergebnis:</source>
         <translation>Your result:</translation>
     </message>
@@ -3437,6 +3469,100 @@ right</translation>
     <message>
         <source>Tremora 6 wird beendet. Starten Sie das Programm wieder, sobald der Datenbankserver erreichbar ist.</source>
         <translation>Tremora 6 is closing. Start the program again once the database server can be reached.</translation>
+    </message>
+</context>
+<context>
+    <name>TForm12</name>
+    <message>
+        <source>Koordinationscheck</source>
+        <translation>Coordination check</translation>
+    </message>
+    <message>
+        <source>Koordinations-Check Ergebnis</source>
+        <translation>Coordination check result</translation>
+    </message>
+    <message>
+        <source>Sitzsystem seitlich</source>
+        <translation>Seat system lateral</translation>
+    </message>
+    <message>
+        <source>Sitzsystem Kreise</source>
+        <translation>Seat system circles</translation>
+    </message>
+    <message>
+        <source>Sitzsystem XY</source>
+        <translation>Seat system XY</translation>
+    </message>
+    <message>
+        <source>Stavolin XY</source>
+        <translation>Stavolin XY</translation>
+    </message>
+    <message>
+        <source>Punkte:</source>
+        <translation>Points:</translation>
+    </message>
+    <message>
+        <source>Gesamt:</source>
+        <translation>Total:</translation>
+    </message>
+    <message>
+        <source>Patient:</source>
+        <translation>Patient:</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Drucken</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Neuer Koordinations-Check</source>
+        <translation>New coordination check</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Nicht durchgeführt:</source>
+        <translation>Not done:</translation>
+    </message>
+    <message>
+        <source>Die Übung wurde nicht durchgeführt.</source>
+        <translation>The exercise was not done.</translation>
+    </message>
+    <message>
+        <source>Der Koordinations-Check konnte nicht gespeichert werden: keine Datenbank.</source>
+        <translation>The coordination check could not be saved: no database.</translation>
+    </message>
+    <message>
+        <source>Der Koordinations-Check konnte nicht gespeichert werden: %1</source>
+        <translation>The coordination check could not be saved: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TKoord_Auswahl_Form</name>
+    <message>
+        <source>Koordinationscheck</source>
+        <translation>Coordination check</translation>
+    </message>
+    <message>
+        <source>Koordinations-Check</source>
+        <translation>Coordination check</translation>
+    </message>
+    <message>
+        <source>Sitzsystem und Stavolin</source>
+        <translation>Seat system and Stavolin</translation>
+    </message>
+    <message>
+        <source>Sitzsystem</source>
+        <translation>Seat system</translation>
+    </message>
+    <message>
+        <source>Koordinations-Check starten</source>
+        <translation>Start the coordination check</translation>
     </message>
 </context>
 </TS>

@@ -26,12 +26,14 @@
 #include "core/patients/backup_windows.h"
 #include "core/patients/tform2.h"
 #include "core/picker/tform6.h"
+#include "measure/seat/coordination_window.h"
 #include "measure/seat/seat_window.h"
 #include "core/settings/settings.h"
 #include "core/tform1.h"
 #include "evaluation/evaluation_windows.h"
 #include "evaluation/progress_windows.h"
 #include "evaluation/tdruckform.h"
+#include "measure/platform/measurement_record.h"
 #include "main_fixture.h"
 #include "platform/common/rounding.h"
 #include "platform/common/tick_count.h"
@@ -43,6 +45,8 @@
 #include "ui_tback_rest.h"
 #include "ui_tform5.h"
 #include "ui_seat_window.h"
+#include "ui_tform12.h"
+#include "ui_tkoord_auswahl_form.h"
 
 using namespace t6;
 
@@ -550,4 +554,85 @@ TEST_F(WiringTest, SeatAndTrainerActionsOpenTheirWindows)
         EXPECT_EQ(patientShown, "Erika Muster");
         EXPECT_EQ(f.state->MeasurementType, 0);
     }
+}
+
+// "Koordinations-Check" from the started program: the start dialog (the base
+// station reports sensors, so the platform is offered), the check window,
+// and the first exercise running the lateral window through its action.
+TEST_F(WiringTest, CoordinationCheckOpensTheStartDialogThenTheCheckAndItsExercises)
+{
+    TForm1& w = f.Form1();
+    DeviceStation& devices = *w.Devices();
+    f.sendrix->addModule("SRXA0001");
+    devices.link().Timer2Timer(&devices.timers().Timer2);
+    ASSERT_TRUE(w.Actions().IsEnabled("Koord_check"));
+    f.state->WiredSensorCount = 1; // the base station reports a sensor
+    QWidget* dialog = nullptr;
+    QWidget* lateral = nullptr;
+    bool withPlatform = true;
+    QTimer::singleShot(0, [&] {
+        dialog = QApplication::activeModalWidget();
+        auto* start = dynamic_cast<TKoord_Auswahl_Form*>(dialog);
+        if (!start) {
+            ADD_FAILURE() << "the start dialog did not show";
+            if (auto* other = qobject_cast<QDialog*>(dialog))
+                other->reject();
+            return;
+        }
+        start->ui().RadioButton2->click(); // "Sitzsystem"
+        QTimer::singleShot(0, [&] {
+            auto* check = dynamic_cast<TForm12*>(QApplication::activeModalWidget());
+            if (!check) {
+                ADD_FAILURE() << "the check window did not show";
+                return;
+            }
+            withPlatform = f.state->CoordinationWithPlatform;
+            EXPECT_TRUE(f.state->CoordinationRunning);
+            WhileModal([&](QWidget* m) { lateral = m; });
+            check->Timer1Timer();
+            EXPECT_EQ(check->CoordinationStep, 2);
+            EXPECT_EQ(check->ui().Label8->text(), "0"); // closed before its trial: not done
+            check->close();
+        });
+        start->ui().rkGlassButton1->click();
+    });
+    EXPECT_TRUE(w.Actions().Execute("Koord_check"));
+    EXPECT_NE(dialog, nullptr);
+    EXPECT_FALSE(withPlatform);
+    EXPECT_EQ(lateral, f.program->SeatWindows[1].get());
+    EXPECT_FALSE(f.state->CoordinationRunning);
+}
+
+// The print dialog prints a stored coordination check on the coordination
+// page: the points as stored, their integer mean, no platform row.
+TEST_F(WiringTest, PrintDialogPrintsAStoredCoordinationCheckOnItsPage)
+{
+    TForm1& w = f.Form1();
+    TDM1& dm = *f.program->DM1;
+    dm.IBDatabase1.execute(
+        QStringLiteral("insert into MESSUNGEN (COUNTER, DATUM, PATIENT, TYP, DATEN) values (?, ?, ?, ?, ?)"),
+        { 7001, QDateTime(QDate(2026, 12, 1), QTime(9, 0)), patient, 200,
+            EncodeCoordinationRecord(CoordinationRecord { 0, 900, 850, 799, 0 }) });
+    dm.IBDatabase1.commitRetaining();
+    Load(patient);
+    QString pdf;
+    const DocumentOpener previous = SetDocumentOpener([](const QUrl&) { return true; });
+    WhileModal([&](QWidget* m) {
+        auto* form = static_cast<TDruckForm*>(m);
+        form->SelectPatientRow(0);
+        ASSERT_EQ(form->PrintHeaderCount(), 1);
+        form->SetTicked(0, true);
+        pdf = form->LMDButton1Click();
+    });
+    w.ActionByName("Drucken")->trigger();
+    SetDocumentOpener(previous);
+    ASSERT_FALSE(pdf.isEmpty());
+    QProcess text;
+    text.start("pdftotext", { "-layout", pdf, "-" });
+    text.waitForFinished(30000);
+    const QString all = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(all.contains("VELTRIX Koordinations-Check")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Hula Hoop:"));
+    EXPECT_FALSE(all.contains("Balance im Stehen:"));
+    EXPECT_TRUE(all.contains("849")); // (900 + 850 + 799) div 3
 }

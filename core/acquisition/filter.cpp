@@ -107,21 +107,23 @@ inline __int128 ReciprocalTerm(const MagnitudeTables& t, std::int32_t v)
 
 // --- The sorted entries for the median -----------------------------------------
 
-// How many of the sorted entries lie below x and below y: one pass over
-// all places without a branch (the places past the window's length hold
-// the largest int and count for neither), which the compiler does a
-// vector at a time.
+// How many of the sorted entries lie below x and below y: two binary
+// searches over all places side by side, without a branch (the places past
+// the window's length hold the largest int, so all places are in order; the
+// step taken is as good as random, so a conditional move beats a jump).
 inline void CountBelow(const std::array<std::int32_t, kMaxFilterLength>& a, std::int32_t x, std::int32_t y,
                        int& belowX, int& belowY)
 {
-    int cx = 0;
-    int cy = 0;
-    for (int i = 0; i < kMaxFilterLength; ++i) {
-        cx += a[i] < x ? 1 : 0;
-        cy += a[i] < y ? 1 : 0;
+    int bx = 0;
+    int by = 0;
+    for (int n = kMaxFilterLength; n > 1;) {
+        const int half = n / 2;
+        bx = a[bx + half] < x ? bx + half : bx;
+        by = a[by + half] < y ? by + half : by;
+        n -= half;
     }
-    belowX = cx;
-    belowY = cy;
+    belowX = bx + (a[bx] < x ? 1 : 0);
+    belowY = by + (a[by] < y ? 1 : 0);
 }
 
 // Sorts the ring's entries (the first use, or the window was kept for

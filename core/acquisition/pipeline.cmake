@@ -4,6 +4,7 @@ t6_library(t6_pipeline
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/pipeline.h
     ${CMAKE_CURRENT_LIST_DIR}/pipeline_math.h
+    ${CMAKE_CURRENT_LIST_DIR}/pipeline_steps.h
     ${CMAKE_CURRENT_LIST_DIR}/filter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/statistik.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pipeline.cpp

@@ -62,6 +62,14 @@ const std::int32_t* ScaledTable(std::int32_t statisticsType, int zoom)
     return table + 32768;
 }
 
+// Looks the table up for the state's next samples.
+[[gnu::noinline]] void RememberScaledTable(PipelineState& s, std::int32_t statisticsType, int zoom)
+{
+    s.ScaledValues = ScaledTable(statisticsType, zoom);
+    s.ScaledType = statisticsType;
+    s.ScaledZoom = zoom;
+}
+
 // One step distance of the two-sensor exercise: every distance above 0 is an
 // event, one strictly between 840 and 1185 also a band hit.
 void CountStep(PipelineState& s, double r)
@@ -325,7 +333,9 @@ void Statistik(PipelineState& s, const PipelineConfig& cfg, int CH, const TXYZ_I
     if (previousCount == 0 && type == TypeSitzSeitlich)
         pk.Punkte = 0;
 
-    const std::int32_t* scaled = ScaledTable(type, cfg.Zoom);
+    if (s.ScaledValues == nullptr || s.ScaledType != type || s.ScaledZoom != cfg.Zoom)
+        RememberScaledTable(s, type, cfg.Zoom);
+    const std::int32_t* scaled = s.ScaledValues;
 
     // Field by field: whole-record copies of these 6-byte records stall on
     // the 2-byte stores that wrote them.

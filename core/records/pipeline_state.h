@@ -119,6 +119,13 @@ struct PipelineState {
     std::array<bool, kPipelineChannels> XBelowFlag{};
     std::array<bool, kPipelineChannels> YBelowFlag{};
 
+    // Statistik's table of scaled values, remembered with the kind and zoom
+    // level it was taken for, so that a sample with the same settings reads
+    // it without looking it up (the tables live as long as the program).
+    const std::int32_t* ScaledValues = nullptr;
+    std::int32_t ScaledType = 0;
+    std::int32_t ScaledZoom = 0;
+
     std::int32_t StatSampleCount = 0;
     std::int32_t StatBandCount = 0;
     std::int32_t StatEventCount = 0;

@@ -554,8 +554,12 @@ std::uint64_t SmoothValid(PipelineState& s, const PipelineConfig& cfg, const TXY
 {
     const int k = ClampSmoothingCount(cfg.SmoothingCount);
     SmoothingRing& ring = PrepareSmoothingRing(s, idx, k);
+    std::int32_t sumX = 0;
+    std::int32_t sumY = 0;
     if (s.ResetHistory[idx]) {
         RefillSmoothing(s, cfg, p, idx, e, k);
+        sumX = ring.SumX;
+        sumY = ring.SumY;
     } else {
         if (!ring.SumValid)
             SumRing(s, idx, k);
@@ -572,16 +576,18 @@ std::uint64_t SmoothValid(PipelineState& s, const PipelineConfig& cfg, const TXY
         // Field by field: a whole-record copy would stall on the 2-byte
         // stores that wrote the entries.
         TXYZ& out = h[slot];
-        ring.SumX += x - out.X;
-        ring.SumY += y - out.Y;
+        sumX = ring.SumX + x - out.X;
+        sumY = ring.SumY + y - out.Y;
+        ring.SumX = sumX;
+        ring.SumY = sumY;
         out.X = static_cast<std::int16_t>(x);
         out.Y = static_cast<std::int16_t>(y);
         out.Z = z;
         ring.Start = slot + 1 == k ? 0 : slot + 1;
     }
     // |sums| <= 80 x 32768.
-    const auto x = static_cast<std::uint32_t>(DivRoundEvenSmall(ring.SumX, k));
-    const auto y = static_cast<std::uint32_t>(DivRoundEvenSmall(ring.SumY, k));
+    const auto x = static_cast<std::uint32_t>(DivRoundEvenSmall(sumX, k));
+    const auto y = static_cast<std::uint32_t>(DivRoundEvenSmall(sumY, k));
     return x | (static_cast<std::uint64_t>(y) << 32);
 }
 

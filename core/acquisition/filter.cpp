@@ -2,6 +2,7 @@
 // per-sample steps, kept in one unit so that they are compiled together.
 #include "core/acquisition/pipeline.h"
 #include "core/acquisition/pipeline_math.h"
+#include "core/acquisition/pipeline_steps.h"
 
 #include "platform/common/rounding.h"
 
@@ -397,10 +398,11 @@ inline std::int32_t WindowValue(FilterWindow& w, int kind)
     }
 }
 
-// Both windows of a channel take their new values; out gets the filtered X
-// and Y. One instance per kind keeps the per-sample path free of switches.
+// Both windows of a channel take their new values x and y, which then hold
+// the filtered values (wrapped to 16 bits, as the smoothing window stores
+// them). One instance per kind keeps the per-sample path free of switches.
 template <int Kind>
-inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, std::int32_t x, std::int32_t y, TXYZ& out)
+inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, std::int32_t& x, std::int32_t& y)
 {
     // Only the geometric and harmonic means read the tables (made on first
     // use).
@@ -423,43 +425,58 @@ inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, std::int32_t x, std::
         fx = HarmonicValue(wx);
         fy = HarmonicValue(wy);
     }
-    out.X = ToInt16Wrap(fx);
-    out.Y = ToInt16Wrap(fy);
+    x = ToInt16Wrap(fx);
+    y = ToInt16Wrap(fy);
 }
 
-// Maps p with e and, when a filter is chosen, filters it in the windows of
-// channel idx; writes X and Y of out (an invalid axis source without filter
-// leaves that coordinate as it was).
-// FilterSample with a filter: one function per kind, so that each is
-// compiled for its own work alone.
+// The newest entry of channel idx's smoothing window for the raw sample p:
+// mapped with e and, for a filter kind, filtered in the channel's windows.
+// x and y come in as the entry's value before, which an invalid axis source
+// without filter leaves as it is, and leave wrapped to 16 bits.
 template <int Kind>
-[[gnu::noinline]] void FilterWindows(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx,
-                                     const AxisEntry& e, TXYZ& out)
+inline void FilterSample(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e,
+                         std::int32_t& x, std::int32_t& y)
 {
-    const int length = ClampFilterLength(cfg.FilterLength);
-    FilterWindow& wx = s.FilterWindowX[idx];
-    FilterWindow& wy = s.FilterWindowY[idx];
-    if (wx.Length != length)
-        SizeWindow(wx, length);
-    if (wy.Length != length)
-        SizeWindow(wy, length);
-    // After the windows move up, entry 0 still holds the previous newest
-    // value; an invalid axis source leaves it there.
-    std::int32_t x = wx.Ring[wx.Head];
-    std::int32_t y = wy.Ring[wy.Head];
-    MapPair(e, p, x, y);
-    FilterBoth<Kind>(wx, wy, x, y, out);
+    if constexpr (Kind == FilterNone) {
+        MapPair(e, p, x, y);
+        x = ToInt16Wrap(x);
+        y = ToInt16Wrap(y);
+    } else {
+        const int length = ClampFilterLength(cfg.FilterLength);
+        FilterWindow& wx = s.FilterWindowX[idx];
+        FilterWindow& wy = s.FilterWindowY[idx];
+        if (wx.Length != length)
+            SizeWindow(wx, length);
+        if (wy.Length != length)
+            SizeWindow(wy, length);
+        // After the windows move up, entry 0 still holds the previous
+        // newest value; an invalid axis source leaves it there.
+        x = wx.Ring[wx.Head];
+        y = wy.Ring[wy.Head];
+        MapPair(e, p, x, y);
+        FilterBoth<Kind>(wx, wy, x, y);
+    }
 }
 
-inline void FilterSample(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e,
-                         TXYZ& out)
+// The same into out, for the kind that cfg names.
+template <int Kind>
+void FilterInto(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e, TXYZ& out)
+{
+    std::int32_t x = out.X;
+    std::int32_t y = out.Y;
+    FilterSample<Kind>(s, cfg, p, idx, e, x, y);
+    out.X = static_cast<std::int16_t>(x);
+    out.Y = static_cast<std::int16_t>(y);
+}
+
+void FilterInto(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e, TXYZ& out)
 {
     switch (ClampFilterKind(cfg.Filter)) {
-    case FilterNone: MapInto(e, p, out); break;
-    case FilterMedian: FilterWindows<FilterMedian>(s, cfg, p, idx, e, out); break;
-    case FilterArithmetic: FilterWindows<FilterArithmetic>(s, cfg, p, idx, e, out); break;
-    case FilterGeometric: FilterWindows<FilterGeometric>(s, cfg, p, idx, e, out); break;
-    default: FilterWindows<FilterHarmonic>(s, cfg, p, idx, e, out); break;
+    case FilterNone: FilterInto<FilterNone>(s, cfg, p, idx, e, out); break;
+    case FilterMedian: FilterInto<FilterMedian>(s, cfg, p, idx, e, out); break;
+    case FilterArithmetic: FilterInto<FilterArithmetic>(s, cfg, p, idx, e, out); break;
+    case FilterGeometric: FilterInto<FilterGeometric>(s, cfg, p, idx, e, out); break;
+    default: FilterInto<FilterHarmonic>(s, cfg, p, idx, e, out); break;
     }
 }
 
@@ -514,56 +531,77 @@ std::int32_t FilterWindowValue(FilterWindow& w, int kind)
 
 namespace {
 
-// SmoothSample for valid indexes: the rounded means of X and Y, packed into
-// the layout of TXYZ_INT's first two members.
-inline std::uint64_t SmoothValid(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e)
+// The first sample after ResetHistory: entries 0..k-2 are refilled with the
+// mapped, unfiltered sample (an invalid axis source keeps each entry's old
+// value) and the filter writes entry k-1.
+[[gnu::noinline]] void RefillSmoothing(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx,
+                                       const AxisEntry& e, int k)
 {
-    const int k = ClampSmoothingCount(cfg.SmoothingCount);
     auto& h = s.SmoothingHistory[idx];
-    SmoothingRing& ring = PrepareSmoothingRing(s, idx, k);
-    if (s.ResetHistory[idx]) {
-        // Refill entries 0..k-2 with the mapped, unfiltered sample; an
-        // invalid axis source keeps each entry's old value. The filter
-        // writes entry k-1.
-        LayOutPlainly(s, idx);
-        for (int i = 0; i < k - 1; ++i)
-            MapInto(e, p, h[i]);
-        FilterSample(s, cfg, p, idx, e, h[k - 1]);
-        SumRing(s, idx, k);
-    } else {
-        if (!ring.SumValid)
-            SumRing(s, idx, k);
-        // The oldest entry becomes the newest. Until the filter writes it,
-        // it holds the previous newest value, as a window moved by one
-        // place would (an invalid axis source without filter keeps that).
-        const int slot = ring.Start;
-        TXYZ& out = h[slot];
-        ring.SumX -= out.X;
-        ring.SumY -= out.Y;
-        // Field by field: a whole-record copy would stall on the 2-byte
-        // stores that wrote the previous entry.
-        const TXYZ& previous = h[slot == 0 ? k - 1 : slot - 1];
-        out.X = previous.X;
-        out.Y = previous.Y;
-        out.Z = previous.Z;
-        ring.Start = slot + 1 == k ? 0 : slot + 1;
-        FilterSample(s, cfg, p, idx, e, out);
-        ring.SumX += out.X;
-        ring.SumY += out.Y;
-    }
-    // |sums| <= 80 x 32768.
-    const auto x = static_cast<std::uint32_t>(DivRoundEvenSmall(ring.SumX, k));
-    const auto y = static_cast<std::uint32_t>(DivRoundEvenSmall(ring.SumY, k));
-    return x | (static_cast<std::uint64_t>(y) << 32);
+    LayOutPlainly(s, idx);
+    for (int i = 0; i < k - 1; ++i)
+        MapInto(e, p, h[i]);
+    FilterInto(s, cfg, p, idx, e, h[k - 1]);
+    SumRing(s, idx, k);
 }
 
 }  // namespace
 
-TXYZ_INT SmoothSample(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int axis, int dev)
+namespace steps {
+
+template <int Kind>
+std::uint64_t SmoothValid(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e)
 {
-    std::uint64_t xy = 0;
-    if (idx >= 0 && idx < kPipelineChannels && axis >= 0 && axis <= 1 && dev >= 0 && dev < kPipelineChannels)
-        xy = SmoothValid(s, cfg, p, idx, cfg.SensorMap[axis][dev]);
+    const int k = ClampSmoothingCount(cfg.SmoothingCount);
+    SmoothingRing& ring = PrepareSmoothingRing(s, idx, k);
+    std::int32_t sumX = 0;
+    std::int32_t sumY = 0;
+    if (s.ResetHistory[idx]) {
+        RefillSmoothing(s, cfg, p, idx, e, k);
+        sumX = ring.SumX;
+        sumY = ring.SumY;
+    } else {
+        if (!ring.SumValid)
+            SumRing(s, idx, k);
+        // The oldest entry becomes the newest, which starts as the previous
+        // newest value, as a window moved by one place would have it (an
+        // invalid axis source without filter keeps that).
+        auto& h = s.SmoothingHistory[idx];
+        const int slot = ring.Start;
+        const TXYZ& previous = h[slot == 0 ? k - 1 : slot - 1];
+        std::int32_t x = previous.X;
+        std::int32_t y = previous.Y;
+        const std::int16_t z = previous.Z;
+        FilterSample<Kind>(s, cfg, p, idx, e, x, y);
+        // Field by field: a whole-record copy would stall on the 2-byte
+        // stores that wrote the entries.
+        TXYZ& out = h[slot];
+        sumX = ring.SumX + x - out.X;
+        sumY = ring.SumY + y - out.Y;
+        ring.SumX = sumX;
+        ring.SumY = sumY;
+        out.X = static_cast<std::int16_t>(x);
+        out.Y = static_cast<std::int16_t>(y);
+        out.Z = z;
+        ring.Start = slot + 1 == k ? 0 : slot + 1;
+    }
+    // |sums| <= 80 x 32768.
+    const auto x = static_cast<std::uint32_t>(DivRoundEvenSmall(sumX, k));
+    const auto y = static_cast<std::uint32_t>(DivRoundEvenSmall(sumY, k));
+    return x | (static_cast<std::uint64_t>(y) << 32);
+}
+
+template std::uint64_t SmoothValid<FilterNone>(PipelineState&, const PipelineConfig&, const TXYZ&, int, const AxisEntry&);
+template std::uint64_t SmoothValid<FilterMedian>(PipelineState&, const PipelineConfig&, const TXYZ&, int, const AxisEntry&);
+template std::uint64_t SmoothValid<FilterArithmetic>(PipelineState&, const PipelineConfig&, const TXYZ&, int,
+                                                     const AxisEntry&);
+template std::uint64_t SmoothValid<FilterGeometric>(PipelineState&, const PipelineConfig&, const TXYZ&, int,
+                                                    const AxisEntry&);
+template std::uint64_t SmoothValid<FilterHarmonic>(PipelineState&, const PipelineConfig&, const TXYZ&, int,
+                                                   const AxisEntry&);
+
+TXYZ_INT Unpack(std::uint64_t xy)
+{
     // Built from one 64-bit value, so that the result leaves in registers
     // (member by member, the compiler assembles it in memory and reads it
     // back in one piece, which stalls).
@@ -574,6 +612,36 @@ TXYZ_INT SmoothSample(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int i
     return r;
 }
 
+}  // namespace steps
+
+namespace {
+
+// One function per kind, so that each is compiled for its own work alone.
+template <int Kind>
+[[gnu::noinline]] std::uint64_t SmoothKind(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx,
+                                           const AxisEntry& e)
+{
+    return steps::SmoothValid<Kind>(s, cfg, p, idx, e);
+}
+
+}  // namespace
+
+TXYZ_INT SmoothSample(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int axis, int dev)
+{
+    std::uint64_t xy = 0;
+    if (idx >= 0 && idx < kPipelineChannels && axis >= 0 && axis <= 1 && dev >= 0 && dev < kPipelineChannels) {
+        const AxisEntry& e = cfg.SensorMap[axis][dev];
+        switch (ClampFilterKind(cfg.Filter)) {
+        case FilterNone: xy = SmoothKind<FilterNone>(s, cfg, p, idx, e); break;
+        case FilterMedian: xy = SmoothKind<FilterMedian>(s, cfg, p, idx, e); break;
+        case FilterArithmetic: xy = SmoothKind<FilterArithmetic>(s, cfg, p, idx, e); break;
+        case FilterGeometric: xy = SmoothKind<FilterGeometric>(s, cfg, p, idx, e); break;
+        default: xy = SmoothKind<FilterHarmonic>(s, cfg, p, idx, e); break;
+        }
+    }
+    return steps::Unpack(xy);
+}
+
 void GetFilter(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int axis, int dev)
 {
     if (idx < 0 || idx >= kPipelineChannels || axis < 0 || axis > 1 || dev < 0 || dev >= kPipelineChannels)
@@ -582,7 +650,7 @@ void GetFilter(PipelineState& s, const PipelineConfig& cfg, TXYZ p, int idx, int
     SmoothingRing& ring = PrepareSmoothingRing(s, idx, k);
     TXYZ& out = s.SmoothingHistory[idx][ring.Start == 0 ? k - 1 : ring.Start - 1];
     const TXYZ before = out;
-    FilterSample(s, cfg, p, idx, cfg.SensorMap[axis][dev], out);
+    FilterInto(s, cfg, p, idx, cfg.SensorMap[axis][dev], out);
     ring.SumX += out.X - before.X;
     ring.SumY += out.Y - before.Y;
 }

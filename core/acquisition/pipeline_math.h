@@ -28,14 +28,16 @@ inline constexpr SmallDivisors kSmallDivisors{};
 // (0 < n < 2^23) and m = ceil(2^36 / d) = (2^36 + e) / d, 0 <= e < d,
 // n x m / 2^36 = n / d + n x e / (d x 2^36), and n x e < 2^30 keeps the
 // error below 1/d, so the floor is n div d. The rounding takes no branch:
-// its direction is as good as random.
+// its direction is as good as random. With the remainder r (0 <= r < d),
+// q goes up when 2r > d, or 2r = d and q is odd: exactly when
+// 2r + (q & 1) > d, as 2r + 1 <= d whenever 2r < d.
 inline std::int32_t DivRoundEvenSmall(std::int32_t num, std::int32_t den)
 {
     const std::int32_t offset = kSmallDivisors.offset[den];
     const auto n = static_cast<std::uint64_t>(num + den * offset);
     const std::int32_t q = static_cast<std::int32_t>((n * kSmallDivisors.magic[den]) >> 36) - offset;
     const std::int32_t r = num - q * den;
-    return q + static_cast<std::int32_t>((2 * r > den) | ((2 * r == den) & ((q & 1) != 0)));
+    return q + static_cast<std::int32_t>(2 * r + (q & 1) > den);
 }
 
 // num / den rounded to the nearest integer, halves to the even neighbour, in

@@ -62,6 +62,14 @@ const std::int32_t* ScaledTable(std::int32_t statisticsType, int zoom)
     return table + 32768;
 }
 
+// Looks the table up for the state's next samples.
+[[gnu::noinline]] void RememberScaledTable(PipelineState& s, std::int32_t statisticsType, int zoom)
+{
+    s.ScaledValues = ScaledTable(statisticsType, zoom);
+    s.ScaledType = statisticsType;
+    s.ScaledZoom = zoom;
+}
+
 // One step distance of the two-sensor exercise: every distance above 0 is an
 // event, one strictly between 840 and 1185 also a band hit.
 void CountStep(PipelineState& s, double r)
@@ -325,7 +333,9 @@ void Statistik(PipelineState& s, const PipelineConfig& cfg, int CH, const TXYZ_I
     if (previousCount == 0 && type == TypeSitzSeitlich)
         pk.Punkte = 0;
 
-    const std::int32_t* scaled = ScaledTable(type, cfg.Zoom);
+    if (s.ScaledValues == nullptr || s.ScaledType != type || s.ScaledZoom != cfg.Zoom)
+        RememberScaledTable(s, type, cfg.Zoom);
+    const std::int32_t* scaled = s.ScaledValues;
 
     // Field by field: whole-record copies of these 6-byte records stall on
     // the 2-byte stores that wrote them.
@@ -346,17 +356,18 @@ void Statistik(PipelineState& s, const PipelineConfig& cfg, int CH, const TXYZ_I
     const std::int32_t aX = scaled[wx];
     const std::int32_t aY = scaled[wy];
 
-    // Path: only while the channel is away from the rest position; steps
-    // shorter than 5 scaled units are noise. The squared step is a whole
-    // number below 2^53, so it is exact, and its square root is below 5
-    // exactly when it is below 25: such a step adds nothing and needs no
-    // root.
-    if (std::abs(aX) > 10 || std::abs(aY) > 10) {
-        const double dx = static_cast<double>(aX) - scaled[px];
-        const double dy = static_cast<double>(aY) - scaled[py];
-        const double squared = dx * dx + dy * dy;
-        if (squared >= 25.0)
-            pk.Wegstrecke += std::sqrt(squared);
+    // Path: only while the channel is away from the rest position (|aX| or
+    // |aY| above 10, one unsigned comparison each); steps shorter than 5
+    // scaled units are noise. The squared step is a whole number below
+    // 2^41, worked out in integers, and exact as a double; its square root
+    // is below 5 exactly when it is below 25: such a step adds nothing and
+    // needs no root.
+    if (static_cast<std::uint32_t>(aX + 10) > 20u || static_cast<std::uint32_t>(aY + 10) > 20u) {
+        const std::int64_t dx = aX - scaled[px];
+        const std::int64_t dy = aY - scaled[py];
+        const std::int64_t squared = dx * dx + dy * dy;
+        if (squared >= 25)
+            pk.Wegstrecke += std::sqrt(static_cast<double>(squared));
     }
 
     if (type == TypeSitzKreise) {
@@ -394,7 +405,9 @@ void Statistik(PipelineState& s, const PipelineConfig& cfg, int CH, const TXYZ_I
         RecordYOscillation(s, CH, twoSensorSteps);
 
     // Before the first oscillation the quotient is 0 and needs no division.
-    const double oscillations = st.AnzAmpl.X / 2.0 + st.AnzAmpl.Y / 2.0;
+    // X / 2.0 + Y / 2.0, both halves and their sum exact, is (X + Y) / 2.
+    const double oscillations =
+        static_cast<double>(static_cast<std::int64_t>(st.AnzAmpl.X) + st.AnzAmpl.Y) * 0.5;
     st.Frequenz = (oscillations == 0.0 ? 0.0 : oscillations / count) * cfg.SampleRateHz;
 
     if (aY < -schwelle && !s.YBelowFlag[CH])

@@ -24,9 +24,9 @@ constexpr int kPipelineChannels = 4;
 // Besides the sum, the window keeps what one other filter kind needs, for
 // the kind named in Tracked (0: none), so that a new value costs the same
 // whatever the length: the sign counts with the exact sums of log|entry| and
-// of 1/entry (geometric and harmonic means), or two heaps that split the
-// entries into a lower and an upper half (median). Another kind rebuilds
-// them from the ring when it first asks.
+// of 1/entry (geometric and harmonic means), or the entries in ascending
+// order (median). Another kind rebuilds them from the ring when it first
+// asks.
 struct FilterWindow {
     std::array<std::int32_t, kMaxFilterLength> Ring{};
     std::int64_t Sum = 0;
@@ -118,6 +118,13 @@ struct PipelineState {
     // recorded oscillation. A statistics reset leaves these alone.
     std::array<bool, kPipelineChannels> XBelowFlag{};
     std::array<bool, kPipelineChannels> YBelowFlag{};
+
+    // Statistik's table of scaled values, remembered with the kind and zoom
+    // level it was taken for, so that a sample with the same settings reads
+    // it without looking it up (the tables live as long as the program).
+    const std::int32_t* ScaledValues = nullptr;
+    std::int32_t ScaledType = 0;
+    std::int32_t ScaledZoom = 0;
 
     std::int32_t StatSampleCount = 0;
     std::int32_t StatBandCount = 0;

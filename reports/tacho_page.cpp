@@ -19,12 +19,7 @@ QString Lines(const std::array<QString, 3>& lines)
 
 QString TachoTopLine(const TachoPageInput& input)
 {
-    const QString date = FormatDate(input.Today);
-    const QString title = Str("Sitztachometer");
-    if (!input.Patient)
-        return QStringLiteral("%1 | %2").arg(date, title);
-    const TachoPagePatient& p = *input.Patient;
-    return QStringLiteral("%1 | %2 | %3 %4 | %5").arg(date, title, p.Vorname, p.Name, p.Nummer);
+    return PatientPageTopLine(input.Today, Str("Sitztachometer"), input.Patient);
 }
 
 ReportPage TachoPage(const TachoPageInput& input)
@@ -62,18 +57,13 @@ ReportPage TachoPage(const TachoPageInput& input)
     page.Text(207, 545, 57, 46, Lines(input.Results), 10, 14);
     // Practice footer: rule and two lines, no pictures, no page number.
     page.Fill(0, 590, 381, 1, kFooterGrey);
-    const std::array<QString, 2> footer = PracticeFooterLines(input.Practice);
-    page.Label(0, 600, 355, 13, footer[0], 8);
-    page.Label(0, 612, 145, 23, footer[1], 8);
+    AddPracticeFooterLines(page, input.Practice);
     return page;
 }
 
 ReportDocument TachoDocument(const TachoPageInput& input)
 {
-    ReportDocument doc;
-    doc.settings = PatientReportSettings();
-    doc.pages.push_back(TachoPage(input));
-    return doc;
+    return PatientReportDocument(TachoPage(input));
 }
 
 } // namespace t6

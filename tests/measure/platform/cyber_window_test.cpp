@@ -32,6 +32,7 @@
 #include "platform/media/picture_list.h"
 #include "platform/media/sound_player.h"
 #include "platform/registry/registry_store.h"
+#include "platform_window_fixture.h"
 #include "test_database.h"
 #include "test_support.h"
 #include "ui_tform11.h"
@@ -45,18 +46,11 @@ protected:
     void SetUp() override
     {
         SetTickSource([this] { return now; });
-        const t6test::SchemaDatabase created = t6test::CreateSchemaDatabase(tmp.path());
-        {
-            fb::Database init;
-            init.connect(created.connection);
-            fb::RunScript(init, QStringLiteral(R"(
+        ASSERT_TRUE(t6test::CreateSeededDataModule(dm, tmp.path(), QStringLiteral(R"(
                 insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, SKT) values (30001, 'Kybernetik Platte', 0, 0, 1);
                 insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, SKT) values (30002, 'Kybernetik Riegel', 0, 1, 1);
                 insert into PATIENTEN (COUNTER, NAME, VORNAME) values (5, 'Muster', 'Erika');
-                commit;)"));
-            init.disconnect();
-        }
-        ASSERT_TRUE(dm.DataModuleCreate(created.folders, created.connection));
+                commit;)")));
         TSettings& s = st.ProgramSettings;
         s.smoothing_count = 3;
         s.SamplerateIndex = 4; // 50 Hz
@@ -88,11 +82,7 @@ protected:
             printed.push_back({ patient, counter });
             return QStringLiteral("/tmp/print.pdf");
         };
-        QByteArray wave("RIFF");
-        wave.append(QByteArray::fromHex("24000000"));
-        wave.append("WAVE");
-        wave.append(QByteArray(32, '\0'));
-        sounds.setSounds(std::vector<QByteArray>(6, wave), nullptr);
+        t6test::LoadEmptySounds(sounds);
         tick = std::make_unique<AcquisitionTick>(st, kabrix, sendrix, windows, timers.Timer1, timers.Entprell_Timer);
         Make();
     }

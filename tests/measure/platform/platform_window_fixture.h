@@ -28,22 +28,25 @@
 
 namespace t6test {
 
+// Six empty WAV files as the sound list (the windows play them by index).
+inline void LoadEmptySounds(t6::SoundPlayer& sounds)
+{
+    QByteArray wave("RIFF");
+    wave.append(QByteArray::fromHex("24000000"));
+    wave.append("WAVE");
+    wave.append(QByteArray(32, '\0'));
+    sounds.setSounds(std::vector<QByteArray>(6, wave), nullptr);
+}
+
 class PlatformWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         using namespace t6;
         SetTickSource([this] { return now; });
-        const SchemaDatabase created = CreateSchemaDatabase(tmp.path());
-        {
-            fb::Database init;
-            init.connect(created.connection);
-            fb::RunScript(init, QStringLiteral(R"(
+        ASSERT_TRUE(CreateSeededDataModule(dm, tmp.path(), QStringLiteral(R"(
                 insert into PATIENTEN (COUNTER, NAME, VORNAME) values (5, 'Muster', 'Erika');
-                commit;)"));
-            init.disconnect();
-        }
-        ASSERT_TRUE(dm.DataModuleCreate(created.folders, created.connection));
+                commit;)")));
         TSettings& s = st.ProgramSettings;
         s.smoothing_count = 3;
         s.SamplerateIndex = 4; // 50 Hz

@@ -35,6 +35,7 @@
 #include "platform/media/picture_list.h"
 #include "platform/media/sound_player.h"
 #include "platform/registry/registry_store.h"
+#include "platform_window_fixture.h"
 #include "test_database.h"
 #include "test_support.h"
 #include "ui_tform5.h"
@@ -96,11 +97,7 @@ protected:
         services.AfterSave = [this] { ++afterSaves; };
         services.Pause = [](int) {};
         // Six sounds, so the indices the window plays are valid.
-        QByteArray wave("RIFF");
-        wave.append(QByteArray::fromHex("24000000"));
-        wave.append("WAVE");
-        wave.append(QByteArray(32, '\0'));
-        sounds.setSounds(std::vector<QByteArray>(6, wave), nullptr);
+        t6test::LoadEmptySounds(sounds);
         tick = std::make_unique<AcquisitionTick>(st, kabrix, sendrix, windows, timers.Timer1, timers.Entprell_Timer);
         form = std::make_unique<TForm5>(services);
         windows.Register(TypeStavolinXY, form.get());

@@ -30,9 +30,10 @@
 #include "measure/seat/seat_plot.h"
 #include "measure/seat/seat_window.h"
 #include "measure/seat/tacho_window.h"
-#include "platform/common/numbers.h"
 #include "measure/seat/time_course_window.h"
 #include "measure/seat/two_sensor_window.h"
+#include "null_main_ui.h"
+#include "platform/common/numbers.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/sample_blocks.h"
 #include "platform/devices/scripted_devices.h"
@@ -49,29 +50,14 @@ using namespace t6;
 
 namespace {
 
-class NoDeviceUi : public MainWindowDeviceUi {
-public:
-    void SetActionEnabled(const QString&, bool) override { }
-    void SetGroupBoxEnabled(const QString&, bool) override { }
-    void StationOpenAttempted(const QString&) override { }
-    void RepaintMainWindow() override { }
-};
-
 class SeatWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         SetTickSource([this] { return now; });
-        const t6test::SchemaDatabase created = t6test::CreateSchemaDatabase(tmp.path());
-        {
-            fb::Database init;
-            init.connect(created.connection);
-            fb::RunScript(init, QStringLiteral(R"(
+        ASSERT_TRUE(t6test::CreateSeededDataModule(dm, tmp.path(), QStringLiteral(R"(
                 insert into PATIENTEN (COUNTER, NAME, VORNAME) values (5, 'Muster', 'Erika');
-                commit;)"));
-            init.disconnect();
-        }
-        ASSERT_TRUE(dm.DataModuleCreate(created.folders, created.connection));
+                commit;)")));
 
         TSettings& s = st.ProgramSettings;
         s.smoothing_count = 1;
@@ -227,7 +213,7 @@ protected:
     ScriptedKabrix kabrix;
     ScriptedSendrix sendrix;
     MeasurementWindows windows;
-    NoDeviceUi deviceUi;
+    t6test::NullMainUi deviceUi;
     DeviceTimers timers;
     std::unique_ptr<DeviceLink> link;
     std::unique_ptr<AcquisitionTick> tick;

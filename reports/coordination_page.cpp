@@ -68,13 +68,8 @@ QImage CoordinationPictogram(const QImage& picture, int w, int h)
 ReportPage CoordinationPage(const CoordinationPageInput& input)
 {
     ReportPage page;
-    // Header panel: always the built-in picture, never the customer lines.
-    if (!input.BuiltinHeader.isNull())
-        page.PagePicture(QRectF(0, 0, 445, 92), input.BuiltinHeader);
-    page.Label(0, 95, page::kBodyWidth, 13, CoordinationTopLine(input), 10);
-    page.Fill(0, 126, 381, 109, kBandGrey);
-    page.Label(8, 186, 359, 23, ReportText(QT_TRANSLATE_NOOP("Report", "VELTRIX Koordinations-Check")), 18);
-    page.Label(8, 213, 359, 23, ReportText(QT_TRANSLATE_NOOP("Report", "Ihr Ergebnis:")), 12);
+    AddPatientPageHead(page, input.BuiltinHeader, CoordinationTopLine(input),
+        ReportText(QT_TRANSLATE_NOOP("Report", "VELTRIX Koordinations-Check")));
     page.Fill(0, 256, 381, 1, Qt::black);
     page.Fill(0, 280, 381, 1, Qt::black);
     page.Label(8, 262, 79, 23, ReportText(QT_TRANSLATE_NOOP("Report", "Disziplin:")), 10);

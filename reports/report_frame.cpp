@@ -139,6 +139,16 @@ QString PatientPageTopLine(const QDate& today, const QString& title, const std::
     return QStringLiteral("%1 | %2 | %3 %4 | %5").arg(date, title, p.Vorname, p.Name, p.Nummer);
 }
 
+void AddPatientPageHead(ReportPage& page, const QImage& builtinHeader, const QString& topLine, const QString& title)
+{
+    if (!builtinHeader.isNull())
+        page.PagePicture(QRectF(0, 0, 445, 92), builtinHeader);
+    page.Label(0, 95, page::kBodyWidth, 13, topLine, 10);
+    page.Fill(0, 126, 381, 109, kBandGrey);
+    page.Label(8, 186, 359, 23, title, 18);
+    page.Label(8, 213, 359, 23, ReportText(QT_TRANSLATE_NOOP("Report", "Ihr Ergebnis:")), 12);
+}
+
 void AddPracticeFooterLines(ReportPage& page, const std::array<QString, 11>& fields)
 {
     const auto lines = PracticeFooterLines(fields);

@@ -54,6 +54,12 @@ void AddTopLine(ReportPage& page, const QString& topLine, const QString& pageLab
 // " | Vorname Name | Nummer" while a patient is given.
 QString PatientPageTopLine(const QDate& today, const QString& title, const std::optional<ReportPatient>& patient);
 
+// The head of a single patient page (coordination, seat tachometer): the
+// built-in header picture, never the customer lines; the top line over the
+// body's width (no page-number label beside it); the grey band with the
+// title (18 pt) and "Ihr Ergebnis:".
+void AddPatientPageHead(ReportPage& page, const QImage& builtinHeader, const QString& topLine, const QString& title);
+
 // The practice footer's two lines from the practice-details fields
 // (LMDEdit1 .. LMDEdit11: institution, name, street, house number,
 // postcode, town, country, telephone, fax, e-mail, web address).

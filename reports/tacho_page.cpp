@@ -25,15 +25,8 @@ QString TachoTopLine(const TachoPageInput& input)
 ReportPage TachoPage(const TachoPageInput& input)
 {
     ReportPage page;
-    // Header panel: always the built-in picture, never the customer lines.
-    if (!input.BuiltinHeader.isNull())
-        page.PagePicture(QRectF(0, 0, 445, 92), input.BuiltinHeader);
-    // The top line runs over the width of the body (the page has no
-    // page-number label beside it).
-    page.Label(0, 95, page::kBodyWidth, 13, TachoTopLine(input), 10);
-    page.Fill(0, 126, 381, 109, kBandGrey);
-    page.Label(8, 186, 359, 23, ReportText(QT_TRANSLATE_NOOP("Report", "VELTRIX Sitztachometer")), 18);
-    page.Label(8, 213, 359, 23, ReportText(QT_TRANSLATE_NOOP("Report", "Ihr Ergebnis:")), 12);
+    AddPatientPageHead(page, input.BuiltinHeader, TachoTopLine(input),
+        ReportText(QT_TRANSLATE_NOOP("Report", "VELTRIX Sitztachometer")));
     if (!input.Picture.isNull())
         page.Picture(16, 248, kTachoPictureSide, kTachoPictureSide, input.Picture);
     page.Label(16, 462, 81, 23, ReportText(QT_TRANSLATE_NOOP("Report", "Name:")), 10);

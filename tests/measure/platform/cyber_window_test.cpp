@@ -25,6 +25,7 @@
 #include "measure/platform/measurement_record.h"
 #include "measure/platform/measurement_row_tdm1.h"
 #include "measure/platform/tform11.h"
+#include "measurement_services.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/scripted_devices.h"
 #include "platform/firebird/database.h"
@@ -64,19 +65,11 @@ protected:
         st.WiredSensorCount = 1;
         st.CurrentPatient = 5;
 
-        services.State = &st;
-        services.Timer1 = &timers.Timer1;
-        services.Timer2 = &timers.Timer2;
-        services.EntprellTimer = &timers.Entprell_Timer;
+        t6test::WireTestServices(services, st, timers, store, dm, pictures);
         services.Station = &kabrix;
         services.Radio = &sendrix;
-        services.Registry = &store;
-        services.Data = &dm;
-        services.Pictures = &pictures;
         services.Sounds = &sounds;
-        services.Patientname = [] { return QStringLiteral("Erika Muster"); };
         services.AfterSave = [this] { ++afterSaves; };
-        services.Pause = [](int) {};
         services.OeffnePatient = [this] { ++pickerShown; };
         services.PrintResultPage = [this](std::int32_t patient, std::int32_t counter) {
             printed.push_back({ patient, counter });

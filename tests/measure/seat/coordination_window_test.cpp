@@ -26,6 +26,7 @@
 #include "measure/platform/tform5.h"
 #include "measure/seat/coordination_window.h"
 #include "measure/seat/seat_window.h"
+#include "measurement_services.h"
 #include "null_main_ui.h"
 #include "platform/common/rounding.h"
 #include "platform/common/tick_count.h"
@@ -78,17 +79,9 @@ protected:
         kabrix.countRepeat = 0;
         sendrix.addModule("SRXA0001");
 
-        base.State = &st;
-        base.Timer1 = &timers.Timer1;
-        base.Timer2 = &timers.Timer2;
-        base.EntprellTimer = &timers.Entprell_Timer;
+        t6test::WireTestServices(base, st, timers, store, dm, pictures);
         base.Station = &kabrix;
-        base.Registry = &store;
-        base.Data = &dm;
-        base.Pictures = &pictures;
         base.Sounds = &sounds;
-        base.Patientname = [] { return QStringLiteral("Erika Muster"); };
-        base.Pause = [](int) {};
         seatServices.Base = base;
         seatServices.Radio = &sendrix;
         link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);

@@ -32,6 +32,7 @@
 #include "measure/seat/tacho_window.h"
 #include "measure/seat/time_course_window.h"
 #include "measure/seat/two_sensor_window.h"
+#include "measurement_services.h"
 #include "null_main_ui.h"
 #include "platform/common/numbers.h"
 #include "platform/common/tick_count.h"
@@ -75,16 +76,8 @@ protected:
         kabrix.deviceCount = 0;
         kabrix.countRepeat = 0;
 
-        services.Base.State = &st;
-        services.Base.Timer1 = &timers.Timer1;
-        services.Base.Timer2 = &timers.Timer2;
-        services.Base.EntprellTimer = &timers.Entprell_Timer;
-        services.Base.Registry = &store;
-        services.Base.Data = &dm;
-        services.Base.Pictures = &pictures;
-        services.Base.Patientname = [] { return QStringLiteral("Erika Muster"); };
+        t6test::WireTestServices(services.Base, st, timers, store, dm, pictures);
         services.Base.AfterSave = [this] { ++afterSaves; };
-        services.Base.Pause = [](int) {};
         services.Radio = &sendrix;
         services.PickMeasurement = [this] { st.SelectedMeasurement = pick; };
         link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);

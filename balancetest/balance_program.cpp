@@ -156,9 +156,7 @@ BalanceProgram::~BalanceProgram()
 std::unique_ptr<BalanceProgram> StartBalanceTest(BalanceOptions& options)
 {
     auto b = std::make_unique<BalanceProgram>();
-    QString programDir = options.programDir.isEmpty() ? ProgramFolder() : options.programDir;
-    if (!programDir.endsWith(QLatin1Char('/')))
-        programDir += QLatin1Char('/');
+    const QString programDir = ProgramFolderOr(options.programDir);
     if (options.state) {
         b->state = options.state;
     } else {
@@ -173,15 +171,7 @@ std::unique_ptr<BalanceProgram> StartBalanceTest(BalanceOptions& options)
         RegistryLanguageStore(*b->store, QString::fromLatin1(ProgramKey)), programDir + QStringLiteral("translations"));
     // 3. The splash window, then the pause.
     b->StartForm = std::make_unique<TStartForm>(st, programDir + QString::fromLatin1(kSplashPictureFile));
-    if (options.show) {
-        b->StartForm->show();
-        b->StartForm->repaint();
-        QCoreApplication::processEvents();
-    }
-    if (options.pause)
-        options.pause(options.splashPauseMs);
-    else
-        BlockingPause(options.splashPauseMs);
+    b->StartForm->ShowThenPause(options.show, options.pause, options.splashPauseMs);
 
     // 4. The hidden main object, then the test window.
     b->sounds = options.sounds ? std::move(options.sounds) : std::make_unique<EffectSoundPlayer>();

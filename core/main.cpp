@@ -5,7 +5,6 @@
 // ("simulator", "simulator:<file>" or "none"), TREMORA_DB_PATH / _USER /
 // _PASSWORD (database connection), TREMORA_UPDATE_URL (update server).
 #include <QApplication>
-#include <QLocale>
 
 #include "core/startup.h"
 #include "platform/common/private_dir.h"
@@ -15,10 +14,7 @@ int main(int argc, char** argv)
     // Before the database engine is first used: it reads FIREBIRD_LOCK once.
     t6::UsePrivateEngineLockDir();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tremora6"));
-    QApplication::setOrganizationName(QStringLiteral("Kessmar"));
-    // The user's locale before anything else reads numbers or dates.
-    QLocale::setDefault(QLocale::system());
+    t6::NameTremoraProgram();
     const int code = t6::RunTremora(t6::StartOptions {});
     t6::ShutdownDatabaseEngine();
     return code;

@@ -297,9 +297,7 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     // 1. The user's locale for numbers and dates.
     QLocale::setDefault(QLocale::system());
 
-    QString programDir = options.programDir.isEmpty() ? ProgramFolder() : options.programDir;
-    if (!programDir.endsWith(QLatin1Char('/')))
-        programDir += QLatin1Char('/');
+    const QString programDir = ProgramFolderOr(options.programDir);
     t->state = options.state ? options.state : &State();
     if (options.store) {
         t->store = options.store;
@@ -314,16 +312,7 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
 
     // 4. The splash window, shown at once; then the pause.
     t->StartForm = std::make_unique<TStartForm>(st, programDir + QString::fromLatin1(kSplashPictureFile));
-    if (options.show) {
-        t->StartForm->show();
-        t->StartForm->repaint();
-        // Let the window system map the splash before the pause blocks.
-        QCoreApplication::processEvents();
-    }
-    if (options.pause)
-        options.pause(options.splashPauseMs);
-    else
-        BlockingPause(options.splashPauseMs);
+    t->StartForm->ShowThenPause(options.show, options.pause, options.splashPauseMs);
 
     // 5. The data module, then the main window.
     SplashAwareMessages messages(*t->StartForm);
@@ -726,6 +715,13 @@ int RunTremora(StartOptions options)
 void ShutdownDatabaseEngine()
 {
     fb::ShutdownEngine(kEngineShutdownMs);
+}
+
+void NameTremoraProgram()
+{
+    QApplication::setApplicationName(QStringLiteral("tremora6"));
+    QApplication::setOrganizationName(QStringLiteral("Kessmar"));
+    QLocale::setDefault(QLocale::system());
 }
 
 }  // namespace t6

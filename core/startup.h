@@ -153,4 +153,9 @@ int RunTremora(StartOptions options);
 // the libraries go.
 void ShutdownDatabaseEngine();
 
+// The program's names for the settings store ("tremora6" of "Kessmar") and
+// the user's locale as the default, before anything reads numbers or dates.
+// main() calls it right after creating the application object.
+void NameTremoraProgram();
+
 }  // namespace t6

@@ -1,5 +1,6 @@
 #include "core/tstartform.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -46,6 +47,20 @@ void TStartForm::FormCreate()
 }
 
 QString TStartForm::VersionText() const { return SplashVersionLine(OwnVersion(), state_.HardwareText); }
+
+void TStartForm::ShowThenPause(bool show, const std::function<void(int)>& pause, int pauseMs)
+{
+    if (show) {
+        this->show();
+        repaint();
+        // Let the window system map the splash before the pause blocks.
+        QCoreApplication::processEvents();
+    }
+    if (pause)
+        pause(pauseMs);
+    else
+        BlockingPause(pauseMs);
+}
 
 void TStartForm::FormShow() { ui_->Version->setText(VersionText()); }
 

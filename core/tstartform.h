@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "core/main_logic.h"
@@ -29,6 +30,11 @@ public:
     int Tag() const { return model_.tag(); }
     int SplashTicks() const { return model_.ticks(); }
     QTimer Timer1;
+
+    // The splash at start: shown at once when `show` (mapped before the
+    // pause blocks), then the pause of pauseMs through `pause`, or a
+    // blocking pause while that is empty.
+    void ShowThenPause(bool show, const std::function<void(int)>& pause, int pauseMs);
 
     void FormCreate();
     void FormShow();

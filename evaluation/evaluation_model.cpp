@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/data/tdm1.h"
 #include "core/records/label_tables.h"
 #include "core/records/type_codes.h"
 #include "evaluation/evaluation_text.h"
@@ -338,6 +339,46 @@ QColor TrialColor(int k)
         QColor(192, 220, 192), QColor(255, 255, 0), QColor(166, 202, 240), QColor(255, 251, 240), QColor(192, 192, 192),
         QColor(255, 255, 255), QColor(213, 170, 211), QColor(211, 182, 171) };
     return colors[std::size_t(std::clamp(k, 0, 20))];
+}
+
+namespace {
+
+std::optional<std::int32_t> IntOf(Dataset& d, const char* column)
+{
+    const QVariant v = d.field(QString::fromLatin1(column));
+    if (v.isNull())
+        return std::nullopt;
+    return v.toInt();
+}
+
+} // namespace
+
+void ReadCurrentMeasurementRow(TDM1& dm, EvaluationRow& row, std::optional<EvaluationDevice>& device)
+{
+    Dataset& m = dm.Messungen;
+    row.Counter = m.field(QStringLiteral("COUNTER")).toInt();
+    row.Patient = m.field(QStringLiteral("PATIENT")).toInt();
+    row.Typ = m.field(QStringLiteral("TYP")).toInt();
+    row.Datum = m.field(QStringLiteral("DATUM")).toDateTime();
+    row.Schmerzen = IntOf(m, "SCHMERZEN");
+    row.Fehler = IntOf(m, "FEHLER");
+    row.Pause = IntOf(m, "PAUSE");
+    row.Geraet = IntOf(m, "GERAET");
+    row.Riegeleinstellung = IntOf(m, "RIEGELEINSTELLUNG");
+    row.Daten = m.field(QStringLiteral("DATEN")).toByteArray();
+    row.Header = m.field(QStringLiteral("HEADER")).toByteArray();
+    device.reset();
+    if (row.Geraet) {
+        Dataset& g = dm.Geraete;
+        g.setSql(QStringLiteral("Select * from Geraete where Counter = :COUNTER"));
+        g.setParam(QStringLiteral("COUNTER"), int(*row.Geraet));
+        g.open();
+        if (!g.isEmpty()) {
+            g.first();
+            device = EvaluationDevice { g.field(QStringLiteral("NAME")).toString(),
+                g.field(QStringLiteral("RIEGEL")).toString().trimmed() == QLatin1String("1") };
+        }
+    }
 }
 
 } // namespace t6

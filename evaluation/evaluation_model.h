@@ -24,6 +24,7 @@
 namespace t6 {
 
 struct LabelTables;
+class TDM1;
 
 constexpr int kEvaluationMaxTrials = 20;
 
@@ -47,6 +48,11 @@ struct EvaluationDevice {
     QString Name;
     bool Riegel = false; // RIEGEL reads "1"
 };
+
+// Reads the current row of the opened dm.Messungen into row, and device
+// from dm.Geraete when the row names one (else device stays empty).
+// Database errors propagate.
+void ReadCurrentMeasurementRow(TDM1& dm, EvaluationRow& row, std::optional<EvaluationDevice>& device);
 
 // The kind whose rules apply to a stored type: 101 is evaluated as 100.
 inline std::int32_t EvaluatedType(std::int32_t typ)

@@ -21,14 +21,6 @@ QString PrintText(const char* german)
     return QCoreApplication::translate("TDruckForm", german);
 }
 
-std::optional<std::int32_t> IntOf(Dataset& d, const char* column)
-{
-    const QVariant v = d.field(QString::fromLatin1(column));
-    if (v.isNull())
-        return std::nullopt;
-    return v.toInt();
-}
-
 int TickSecondsOf(const PrintSources& s, std::int32_t typ)
 {
     switch (typ) {
@@ -131,29 +123,7 @@ std::optional<StoredRow> ReadStoredRow(TDM1& dm, std::int32_t counter, std::int3
         return std::nullopt;
     m.first();
     StoredRow r;
-    EvaluationRow& row = r.Row;
-    row.Counter = m.field(QStringLiteral("COUNTER")).toInt();
-    row.Patient = m.field(QStringLiteral("PATIENT")).toInt();
-    row.Typ = m.field(QStringLiteral("TYP")).toInt();
-    row.Datum = m.field(QStringLiteral("DATUM")).toDateTime();
-    row.Schmerzen = IntOf(m, "SCHMERZEN");
-    row.Fehler = IntOf(m, "FEHLER");
-    row.Pause = IntOf(m, "PAUSE");
-    row.Geraet = IntOf(m, "GERAET");
-    row.Riegeleinstellung = IntOf(m, "RIEGELEINSTELLUNG");
-    row.Daten = m.field(QStringLiteral("DATEN")).toByteArray();
-    row.Header = m.field(QStringLiteral("HEADER")).toByteArray();
-    if (row.Geraet) {
-        Dataset& g = dm.Geraete;
-        g.setSql(QStringLiteral("Select * from Geraete where Counter = :COUNTER"));
-        g.setParam(QStringLiteral("COUNTER"), int(*row.Geraet));
-        g.open();
-        if (!g.isEmpty()) {
-            g.first();
-            r.Device = EvaluationDevice { g.field(QStringLiteral("NAME")).toString(),
-                g.field(QStringLiteral("RIEGEL")).toString().trimmed() == QLatin1String("1") };
-        }
-    }
+    ReadCurrentMeasurementRow(dm, r.Row, r.Device);
     return r;
 }
 

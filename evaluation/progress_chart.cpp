@@ -282,36 +282,31 @@ void PaintGrafik2(Canvas& c, int /*width*/, int V, int Hl, std::int32_t t, Progr
     legend.Entries[0].Colour = stance ? kGreen : Qt::blue;
     legend.Entries[1].Colour = Qt::blue;
     legend.Entries[2].Colour = Qt::red;
+    // Legend entry i at height y: its line with a square or round marker,
+    // its switch box and its text.
+    const auto entry = [&](int i, int y, const QColor& colour, bool round, const QString& s) {
+        c.SetPen(colour, 2 * V);
+        c.MoveTo(120 * V, y);
+        c.LineTo(160 * V, y);
+        c.SetBrush(colour, BrushStyle::Solid);
+        if (round)
+            c.Ellipse(135 * V, y - 5 * V, 145 * V, y + 5 * V);
+        else
+            c.Rectangle(135 * V, y - 5 * V, 145 * V, y + 5 * V);
+        legend.Entries[std::size_t(i)].Box = QPoint(180 * V, y);
+        box(legend.Entries[std::size_t(i)].Box, colour, legend.Entries[std::size_t(i)].Visible);
+        text(197 * V, y, s);
+    };
     int b = 120 * V;
     if (xy) {
-        c.SetPen(Qt::blue, 2 * V);
-        c.MoveTo(120 * V, y1);
-        c.LineTo(160 * V, y1);
-        c.SetBrush(Qt::blue, BrushStyle::Solid);
-        c.Rectangle(135 * V, y1 - 5 * V, 145 * V, y1 + 5 * V);
-        legend.Entries[0].Box = QPoint(180 * V, y1);
-        box(legend.Entries[0].Box, Qt::blue, legend.Entries[0].Visible);
         const QString s = ProgressText(QT_TRANSLATE_NOOP("TEntwicklung_Form", "Stabilität"));
-        text(197 * V, y1, s);
+        entry(0, y1, Qt::blue, false, s);
         b = 227 * V + c.TextWidth(s);
     } else if (stance) {
-        c.SetPen(kGreen, 2 * V);
-        c.MoveTo(120 * V, yA);
-        c.LineTo(160 * V, yA);
-        c.SetBrush(kGreen, BrushStyle::Solid);
-        c.Rectangle(135 * V, yA - 5 * V, 145 * V, yA + 5 * V);
-        legend.Entries[0].Box = QPoint(180 * V, yA);
-        box(legend.Entries[0].Box, kGreen, legend.Entries[0].Visible);
-        text(197 * V, yA, ProgressText(QT_TRANSLATE_NOOP("TEntwicklung_Form", "Einbeinstand links (Mittelwert)")));
-        c.SetPen(Qt::blue, 2 * V);
-        c.MoveTo(120 * V, yB);
-        c.LineTo(160 * V, yB);
-        c.SetBrush(Qt::blue, BrushStyle::Solid);
-        c.Ellipse(135 * V, yB - 5 * V, 145 * V, yB + 5 * V);
-        legend.Entries[1].Box = QPoint(180 * V, yB);
-        box(legend.Entries[1].Box, Qt::blue, legend.Entries[1].Visible);
+        entry(0, yA, kGreen, false,
+            ProgressText(QT_TRANSLATE_NOOP("TEntwicklung_Form", "Einbeinstand links (Mittelwert)")));
         const QString right = ProgressText(QT_TRANSLATE_NOOP("TEntwicklung_Form", "Einbeinstand rechts (Mittelwert)"));
-        text(197 * V, yB, right);
+        entry(1, yB, Qt::blue, true, right);
         b = 267 * V + c.TextWidth(right);
     }
     if (xy || stance) {

@@ -29,13 +29,6 @@ QString AxisValueName()
     return QStringLiteral("StavolinXYAxisConfig");
 }
 
-std::optional<std::int32_t> IntField(Dataset& d, const char* name)
-{
-    const QVariant v = d.field(QLatin1String(name));
-    if (v.isNull() || !v.isValid())
-        return std::nullopt;
-    return v.toInt();
-}
 } // namespace
 
 TAuswert_Form::TAuswert_Form(EvaluationServices services, QWidget* parent)
@@ -372,29 +365,7 @@ bool TAuswert_Form::ReadRow(EvaluationRow& row, std::optional<EvaluationDevice>&
     if (m.isEmpty())
         return false;
     m.first();
-    row.Counter = m.field(QStringLiteral("COUNTER")).toInt();
-    row.Patient = m.field(QStringLiteral("PATIENT")).toInt();
-    row.Typ = m.field(QStringLiteral("TYP")).toInt();
-    row.Datum = m.field(QStringLiteral("DATUM")).toDateTime();
-    row.Schmerzen = IntField(m, "SCHMERZEN");
-    row.Fehler = IntField(m, "FEHLER");
-    row.Pause = IntField(m, "PAUSE");
-    row.Geraet = IntField(m, "GERAET");
-    row.Riegeleinstellung = IntField(m, "RIEGELEINSTELLUNG");
-    row.Daten = m.field(QStringLiteral("DATEN")).toByteArray();
-    row.Header = m.field(QStringLiteral("HEADER")).toByteArray();
-    device.reset();
-    if (row.Geraet) {
-        Dataset& g = dm.Geraete;
-        g.setSql(QStringLiteral("Select * from Geraete where Counter = :COUNTER"));
-        g.setParam(QStringLiteral("COUNTER"), int(*row.Geraet));
-        g.open();
-        if (!g.isEmpty()) {
-            g.first();
-            device = EvaluationDevice { g.field(QStringLiteral("NAME")).toString(),
-                g.field(QStringLiteral("RIEGEL")).toString().trimmed() == QLatin1String("1") };
-        }
-    }
+    ReadCurrentMeasurementRow(dm, row, device);
     return true;
 }
 

@@ -4,11 +4,11 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QSignalBlocker>
 
 #include "core/acquisition/acquisition_tick.h"
 #include "core/data/tdm1.h"
+#include "core/patients/patient_pick_rows.h"
 #include "core/patients/patient_search.h"
 #include "core/queries/query_builder.h"
 #include "core/records/acquisition_state.h"
@@ -25,8 +25,6 @@
 namespace t6 {
 
 namespace {
-
-constexpr int kCounterRole = Qt::UserRole;
 
 bool FilterOf(const PrintDialogServices& s)
 {
@@ -61,10 +59,7 @@ TDruckForm::TDruckForm(PrintDialogServices services, QWidget* parent)
     connect(ui_->rkGlassButton3, &QPushButton::clicked, this, [this] { LMDButton1Click(); });
     connect(ui_->rkGlassButton4, &QPushButton::clicked, this, [this] { LMDButton2Click(); });
 
-    // 1000 x 540 at 96 dpi, scaled with the screen's resolution.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double scale = screen ? screen->logicalDotsPerInch() / 96.0 : 1.0;
-    resize(int(1000 * scale), int(540 * scale));
+    ResizeAtScreenScale(*this, 1000, 540);
 }
 
 TDruckForm::~TDruckForm() = default;
@@ -86,16 +81,8 @@ void TDruckForm::LadePatientenDaten()
     } catch (const fb::DatabaseError& e) {
         ShowError(e.text());
     }
-    {
-        const QSignalBlocker block(ui_->ListView1->selectionModel());
-        patients_.removeRows(0, patients_.rowCount());
-        const QIcon icon(svc_.Pictures ? svc_.Pictures->pixmap(pic::PatientIcon) : QPixmap());
-        for (const PatientListRow& r : rows) {
-            auto* name = new QStandardItem(icon, r.caption);
-            name->setData(int(r.counter), kCounterRole);
-            patients_.appendRow({ name, new QStandardItem(r.number) });
-        }
-    }
+    FillPatientRows(patients_, *ui_->ListView1->selectionModel(), rows,
+        QIcon(svc_.Pictures ? svc_.Pictures->pixmap(pic::PatientIcon) : QPixmap()));
     // A chosen patient is no longer chosen once the list is new.
     if (hadSelection)
         ListView1SelectItem();
@@ -103,11 +90,7 @@ void TDruckForm::LadePatientenDaten()
 
 void TDruckForm::SelectPatientRow(int row)
 {
-    QItemSelectionModel* sel = ui_->ListView1->selectionModel();
-    if (row < 0 || row >= patients_.rowCount())
-        sel->clearSelection();
-    else
-        sel->select(patients_.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    t6::SelectPatientRow(*ui_->ListView1->selectionModel(), patients_, row);
 }
 
 void TDruckForm::ListView1SelectItem()
@@ -117,7 +100,7 @@ void TDruckForm::ListView1SelectItem()
     if (rows.size() == 1) {
         patientCaption_ = rows.front().data(Qt::DisplayRole).toString();
         ui_->LMDLabel7->setText(Str("Messungen von %s").replace(QLatin1String("%s"), patientCaption_));
-        st.CurrentPatient = rows.front().data(kCounterRole).toInt();
+        st.CurrentPatient = rows.front().data(kPatientCounterRole).toInt();
     } else {
         patientCaption_.clear();
         ui_->LMDLabel7->clear();

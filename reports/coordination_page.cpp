@@ -37,12 +37,7 @@ constexpr int kPictureScale = 3;
 
 QString CoordinationTopLine(const CoordinationPageInput& input)
 {
-    const QString date = FormatDate(input.Today);
-    const QString title = Str("Koordinations-Check");
-    if (!input.Patient)
-        return QStringLiteral("%1 | %2").arg(date, title);
-    const CoordinationPagePatient& p = *input.Patient;
-    return QStringLiteral("%1 | %2 | %3 %4 | %5").arg(date, title, p.Vorname, p.Name, p.Nummer);
+    return PatientPageTopLine(input.Today, Str("Koordinations-Check"), input.Patient);
 }
 
 QImage CoordinationPictogram(const QImage& picture, int w, int h)
@@ -73,13 +68,8 @@ QImage CoordinationPictogram(const QImage& picture, int w, int h)
 ReportPage CoordinationPage(const CoordinationPageInput& input)
 {
     ReportPage page;
-    // Header panel: always the built-in picture, never the customer lines.
-    if (!input.BuiltinHeader.isNull())
-        page.PagePicture(QRectF(0, 0, 445, 92), input.BuiltinHeader);
-    page.Label(0, 95, page::kBodyWidth, 13, CoordinationTopLine(input), 10);
-    page.Fill(0, 126, 381, 109, kBandGrey);
-    page.Label(8, 186, 359, 23, ReportText(QT_TRANSLATE_NOOP("Report", "VELTRIX Koordinations-Check")), 18);
-    page.Label(8, 213, 359, 23, ReportText(QT_TRANSLATE_NOOP("Report", "Ihr Ergebnis:")), 12);
+    AddPatientPageHead(page, input.BuiltinHeader, CoordinationTopLine(input),
+        ReportText(QT_TRANSLATE_NOOP("Report", "VELTRIX Koordinations-Check")));
     page.Fill(0, 256, 381, 1, Qt::black);
     page.Fill(0, 280, 381, 1, Qt::black);
     page.Label(8, 262, 79, 23, ReportText(QT_TRANSLATE_NOOP("Report", "Disziplin:")), 10);
@@ -107,18 +97,13 @@ ReportPage CoordinationPage(const CoordinationPageInput& input)
     page.LastItem().alignRight = true;
 
     // Practice footer: two lines, no rule, no pictures, no page number.
-    const std::array<QString, 2> footer = PracticeFooterLines(input.Practice);
-    page.Label(0, 600, 355, 13, footer[0], 8);
-    page.Label(0, 612, 145, 23, footer[1], 8);
+    AddPracticeFooterLines(page, input.Practice);
     return page;
 }
 
 ReportDocument CoordinationDocument(const CoordinationPageInput& input)
 {
-    ReportDocument doc;
-    doc.settings = PatientReportSettings();
-    doc.pages.push_back(CoordinationPage(input));
-    return doc;
+    return PatientReportDocument(CoordinationPage(input));
 }
 
 std::array<QImage, 4> LoadCoordinationPictograms(const QString& path, QString* error)

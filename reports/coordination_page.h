@@ -15,9 +15,7 @@
 
 namespace t6 {
 
-struct CoordinationPagePatient {
-    QString Vorname, Name, Nummer;
-};
+using CoordinationPagePatient = ReportPatient;
 
 struct CoordinationPageInput {
     // PRLabel10..PRLabel13: lateral, circles, seat XY, platform XY, printed

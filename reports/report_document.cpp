@@ -232,6 +232,14 @@ DocumentSettings PatientReportSettings()
     return s;
 }
 
+ReportDocument PatientReportDocument(ReportPage page)
+{
+    ReportDocument doc;
+    doc.settings = PatientReportSettings();
+    doc.pages.push_back(std::move(page));
+    return doc;
+}
+
 DocumentSettings ResultPageSettings()
 {
     DocumentSettings s;

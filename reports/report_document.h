@@ -87,6 +87,14 @@ struct ReportDocument {
     std::vector<ReportPage> pages;
 };
 
+// The patient a single report page names in its top line.
+struct ReportPatient {
+    QString Vorname, Name, Nummer;
+};
+
+// A document of the one page with PatientReportSettings.
+ReportDocument PatientReportDocument(ReportPage page);
+
 // The finished PDF file's bytes; empty with *error set on failure.
 QByteArray RenderPdf(const ReportDocument& document, QString* error = nullptr);
 

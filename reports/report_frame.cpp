@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "platform/common/numbers.h"
 #include "platform/common/rounding.h"
 
 namespace t6 {
@@ -127,6 +128,32 @@ void AddPracticeFooter(ReportPage& page, const std::array<QString, 11>& fields)
 {
     const auto lines = PracticeFooterLines(fields);
     AddFooter(page, lines[0], lines[1]);
+}
+
+QString PatientPageTopLine(const QDate& today, const QString& title, const std::optional<ReportPatient>& patient)
+{
+    const QString date = FormatDate(today);
+    if (!patient)
+        return QStringLiteral("%1 | %2").arg(date, title);
+    const ReportPatient& p = *patient;
+    return QStringLiteral("%1 | %2 | %3 %4 | %5").arg(date, title, p.Vorname, p.Name, p.Nummer);
+}
+
+void AddPatientPageHead(ReportPage& page, const QImage& builtinHeader, const QString& topLine, const QString& title)
+{
+    if (!builtinHeader.isNull())
+        page.PagePicture(QRectF(0, 0, 445, 92), builtinHeader);
+    page.Label(0, 95, page::kBodyWidth, 13, topLine, 10);
+    page.Fill(0, 126, 381, 109, kBandGrey);
+    page.Label(8, 186, 359, 23, title, 18);
+    page.Label(8, 213, 359, 23, ReportText(QT_TRANSLATE_NOOP("Report", "Ihr Ergebnis:")), 12);
+}
+
+void AddPracticeFooterLines(ReportPage& page, const std::array<QString, 11>& fields)
+{
+    const auto lines = PracticeFooterLines(fields);
+    page.Label(0, 600, 355, 13, lines[0], 8);
+    page.Label(0, 612, 145, 23, lines[1], 8);
 }
 
 QImage FooterPictureLeft()

@@ -2,11 +2,13 @@
 // What every report page shares: the customer header (four lines and a
 // logo, or the built-in header picture), the top line, the page-number
 // label and the two footer variants.
+#include <QDate>
 #include <QImage>
 #include <QRectF>
 #include <QString>
 
 #include <array>
+#include <optional>
 
 #include "core/settings/binary_records.h"
 #include "reports/report_document.h"
@@ -48,6 +50,16 @@ void AddHeader(ReportPage& page, const HeaderContent& header);
 // (334, 95), 49 x 23, 10 pt (nothing when pageLabel is empty).
 void AddTopLine(ReportPage& page, const QString& topLine, const QString& pageLabel);
 
+// The top line of a single patient page: "date | title", followed by
+// " | Vorname Name | Nummer" while a patient is given.
+QString PatientPageTopLine(const QDate& today, const QString& title, const std::optional<ReportPatient>& patient);
+
+// The head of a single patient page (coordination, seat tachometer): the
+// built-in header picture, never the customer lines; the top line over the
+// body's width (no page-number label beside it); the grey band with the
+// title (18 pt) and "Ihr Ergebnis:".
+void AddPatientPageHead(ReportPage& page, const QImage& builtinHeader, const QString& topLine, const QString& title);
+
 // The practice footer's two lines from the practice-details fields
 // (LMDEdit1 .. LMDEdit11: institution, name, street, house number,
 // postcode, town, country, telephone, fax, e-mail, web address).
@@ -59,6 +71,9 @@ void AddFooter(ReportPage& page, const QString& line1, const QString& line2);
 // "Tremora 6" / "mehr Informationen unter " + the maker's web address.
 void AddProductFooter(ReportPage& page);
 void AddPracticeFooter(ReportPage& page, const std::array<QString, 11>& fields);
+// The practice footer's two lines alone at body x 0 (no rule, no pictures):
+// the coordination and the seat-tachometer page.
+void AddPracticeFooterLines(ReportPage& page, const std::array<QString, 11>& fields);
 
 // The maker's web address in the product footer.
 extern const char* const kMakerWebAddress;

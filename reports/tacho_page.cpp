@@ -19,26 +19,14 @@ QString Lines(const std::array<QString, 3>& lines)
 
 QString TachoTopLine(const TachoPageInput& input)
 {
-    const QString date = FormatDate(input.Today);
-    const QString title = Str("Sitztachometer");
-    if (!input.Patient)
-        return QStringLiteral("%1 | %2").arg(date, title);
-    const TachoPagePatient& p = *input.Patient;
-    return QStringLiteral("%1 | %2 | %3 %4 | %5").arg(date, title, p.Vorname, p.Name, p.Nummer);
+    return PatientPageTopLine(input.Today, Str("Sitztachometer"), input.Patient);
 }
 
 ReportPage TachoPage(const TachoPageInput& input)
 {
     ReportPage page;
-    // Header panel: always the built-in picture, never the customer lines.
-    if (!input.BuiltinHeader.isNull())
-        page.PagePicture(QRectF(0, 0, 445, 92), input.BuiltinHeader);
-    // The top line runs over the width of the body (the page has no
-    // page-number label beside it).
-    page.Label(0, 95, page::kBodyWidth, 13, TachoTopLine(input), 10);
-    page.Fill(0, 126, 381, 109, kBandGrey);
-    page.Label(8, 186, 359, 23, ReportText(QT_TRANSLATE_NOOP("Report", "VELTRIX Sitztachometer")), 18);
-    page.Label(8, 213, 359, 23, ReportText(QT_TRANSLATE_NOOP("Report", "Ihr Ergebnis:")), 12);
+    AddPatientPageHead(page, input.BuiltinHeader, TachoTopLine(input),
+        ReportText(QT_TRANSLATE_NOOP("Report", "VELTRIX Sitztachometer")));
     if (!input.Picture.isNull())
         page.Picture(16, 248, kTachoPictureSide, kTachoPictureSide, input.Picture);
     page.Label(16, 462, 81, 23, ReportText(QT_TRANSLATE_NOOP("Report", "Name:")), 10);
@@ -62,18 +50,13 @@ ReportPage TachoPage(const TachoPageInput& input)
     page.Text(207, 545, 57, 46, Lines(input.Results), 10, 14);
     // Practice footer: rule and two lines, no pictures, no page number.
     page.Fill(0, 590, 381, 1, kFooterGrey);
-    const std::array<QString, 2> footer = PracticeFooterLines(input.Practice);
-    page.Label(0, 600, 355, 13, footer[0], 8);
-    page.Label(0, 612, 145, 23, footer[1], 8);
+    AddPracticeFooterLines(page, input.Practice);
     return page;
 }
 
 ReportDocument TachoDocument(const TachoPageInput& input)
 {
-    ReportDocument doc;
-    doc.settings = PatientReportSettings();
-    doc.pages.push_back(TachoPage(input));
-    return doc;
+    return PatientReportDocument(TachoPage(input));
 }
 
 } // namespace t6

@@ -15,9 +15,7 @@
 
 namespace t6 {
 
-struct TachoPagePatient {
-    QString Vorname, Name, Nummer;
-};
+using TachoPagePatient = ReportPatient;
 
 struct TachoPageInput {
     QImage Picture; // PRImage5: the tachometer picture (square)

@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "bench/common/bench_support.h"
 #include "core/acquisition/pipeline.h"
 #include "core/records/type_codes.h"
 #include "evaluation/evaluation_charts.h"
@@ -26,57 +27,26 @@ namespace {
 
 using namespace t6;
 
-QByteArray Trial(int seconds, int rateHz, int phase)
-{
-    QByteArray out;
-    const int samples = seconds * rateHz;
-    for (int n = 0; n < samples; n += 5) {
-        SampleBlock b;
-        b.bytes[0] = 0;
-        b.bytes[5] = 5;
-        for (int i = 0; i < 5; ++i) {
-            const double t = double(n + i + phase * 13) / rateHz;
-            b.setSample(i,
-                TXYZ { std::int16_t(2000 * std::sin(t * 5) + 300 * std::sin(t * 31)),
-                    std::int16_t(1200 * std::cos(t * 3)), 16384 });
-        }
-        out.append(reinterpret_cast<const char*>(b.bytes.data()), kSampleBlockSize);
-    }
-    return out;
-}
-
 EvaluationRow Row(int trials, int seconds, int rateIndex)
 {
-    std::vector<QByteArray> data, headers;
-    for (int k = 0; k < trials; ++k) {
-        data.push_back(Trial(seconds, SampleRateTable[std::size_t(rateIndex)], k));
-        headers.push_back(EncodeTrialHeader(MakeTrialHeader(1, WindowDefaultAxisConfig(), seconds, 4, rateIndex)));
-    }
+    const auto [daten, header] = t6bench::SwayBlobs(trials, seconds, rateIndex, 0, 2000, 1200);
     EvaluationRow row;
     row.Counter = 1;
     row.Typ = 100;
     row.Fehler = 1;
-    row.Daten = EncodeDatenBlob(data);
-    row.Header = EncodeHeaderBlob(headers);
+    row.Daten = daten;
+    row.Header = header;
     return row;
-}
-
-PipelineConfig Base()
-{
-    PipelineConfig c;
-    c.SmoothingCount = 3;
-    c.StatSchwelle = 150;
-    return c;
 }
 
 void BM_OpenAndReplay(benchmark::State& state)
 {
     const EvaluationRow row = Row(20, 60, 0);
     for (auto _ : state) {
-        const LoadedMeasurement m = LoadMeasurement(row, std::nullopt, Base());
+        const LoadedMeasurement m = LoadMeasurement(row, std::nullopt, t6bench::BasePipeline());
         ChartContext ctx;
         ctx.Measurement = &m;
-        ctx.Settings = ChartReplaySettings(m, Base());
+        ctx.Settings = ChartReplaySettings(m, t6bench::BasePipeline());
         TrialSelection sel;
         sel.Reset();
         for (int k = 1; k <= 20; ++k) {
@@ -93,7 +63,7 @@ void BM_OpenOnly(benchmark::State& state)
 {
     const EvaluationRow row = Row(20, 60, 0);
     for (auto _ : state)
-        benchmark::DoNotOptimize(LoadMeasurement(row, std::nullopt, Base()).Points);
+        benchmark::DoNotOptimize(LoadMeasurement(row, std::nullopt, t6bench::BasePipeline()).Points);
 }
 BENCHMARK(BM_OpenOnly)->Unit(benchmark::kMillisecond);
 
@@ -101,7 +71,7 @@ void BM_ReplayBlocksOnly(benchmark::State& state)
 {
     const EvaluationRow row = Row(20, 60, 0);
     const auto trials = DecodeDatenBlob(row.Daten);
-    PipelineConfig cfg = Base();
+    PipelineConfig cfg = t6bench::BasePipeline();
     cfg.StatisticsType = 100;
     cfg.SampleRateHz = 800;
     cfg.Zoom = 4;
@@ -119,12 +89,12 @@ void BM_ResultPagePdf(benchmark::State& state)
 {
     QTemporaryDir dir;
     const EvaluationRow row = Row(10, 30, 4);
-    const LoadedMeasurement m = LoadMeasurement(row, std::nullopt, Base());
+    const LoadedMeasurement m = LoadMeasurement(row, std::nullopt, t6bench::BasePipeline());
     TSKTDruck page;
     ResultPageInput in;
     in.Measurement = &m;
     in.PatientName = QStringLiteral("Erika Muster");
-    in.Settings = EvaluationReplaySettings(m, Base());
+    in.Settings = EvaluationReplaySettings(m, t6bench::BasePipeline());
     const HeaderContent header = page.Header(CustomerHeader(), QString(), QImage());
     int n = 0;
     for (auto _ : state) {
@@ -156,8 +126,5 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     InstallFontSubstitutes();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return t6bench::RunBenchmarks(&argc, argv);
 }

@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "bench/common/bench_support.h"
 #include "core/data/tdm1.h"
 #include "core/records/acquisition_state.h"
 #include "core/records/type_codes.h"
@@ -32,23 +33,10 @@ namespace {
 
 using namespace t6;
 
-QByteArray Trial(int seconds, int rateHz, int phase, double amplitude)
+// A 50 Hz sway trial whose y axis is 0.6 of its x axis.
+QByteArray Sway(int seconds, int phase, double amplitude)
 {
-    QByteArray out;
-    const int samples = seconds * rateHz;
-    for (int n = 0; n < samples; n += 5) {
-        SampleBlock b;
-        b.bytes[0] = 0;
-        b.bytes[5] = 5;
-        for (int i = 0; i < 5; ++i) {
-            const double t = double(n + i + phase * 13) / rateHz;
-            b.setSample(i,
-                TXYZ { std::int16_t(amplitude * std::sin(t * 5) + 300 * std::sin(t * 31)),
-                    std::int16_t(amplitude * 0.6 * std::cos(t * 3)), 16384 });
-        }
-        out.append(reinterpret_cast<const char*>(b.bytes.data()), kSampleBlockSize);
-    }
-    return out;
+    return t6bench::SwayTrial(seconds, 50, phase, amplitude, amplitude * 0.6);
 }
 
 struct Report {
@@ -86,13 +74,13 @@ struct Report {
         };
         std::vector<QByteArray> series, seriesHeaders;
         for (int k = 0; k < 10; ++k) {
-            series.push_back(Trial(30, 50, k, 1500 + 200 * k));
+            series.push_back(Sway(30, k, 1500 + 200 * k));
             seriesHeaders.push_back(EncodeTrialHeader(MakeTrialHeader(1, WindowDefaultAxisConfig(), 30, 4, 4)));
         }
         add(100, QDateTime(QDate(2026, 3, 3), QTime(9, 0)), EncodeDatenBlob(series), EncodeHeaderBlob(seriesHeaders));
         add(200, QDateTime(QDate(2026, 3, 2), QTime(9, 0)), EncodeCoordinationRecord({ 1, 700, 650, 800, 720 }),
             QByteArray());
-        add(154, QDateTime(QDate(2026, 3, 1), QTime(9, 0)), EncodeDatenBlob({ Trial(60, 50, 0, 900) }),
+        add(154, QDateTime(QDate(2026, 3, 1), QTime(9, 0)), EncodeDatenBlob({ Sway(60, 0, 900) }),
             EncodeHeaderBlob({ EncodeTrialHeader(MakeTrialHeader(1, WindowDefaultAxisConfig(), 60, 9, 4)) }));
         dm.CommitRetaining();
         headers = LoadPrintHeaders(dm, state.FilterCriteria, false, patient);
@@ -151,14 +139,7 @@ BENCHMARK(BM_FivePageReportPdf)->Unit(benchmark::kMillisecond);
 // Baseline: an empty one-page document written to a file.
 void BM_EmptyPdfWriter(benchmark::State& st)
 {
-    const QString path = g_report->dir.path() + "/empty.pdf";
-    for (auto _ : st) {
-        {
-            QPdfWriter writer(path);
-            QPainter p(&writer);
-        }
-        QFile::remove(path);
-    }
+    t6bench::EmptyPdfWriterLoop(st, g_report->dir.path() + "/empty.pdf");
 }
 BENCHMARK(BM_EmptyPdfWriter)->Unit(benchmark::kMillisecond);
 
@@ -166,17 +147,10 @@ BENCHMARK(BM_EmptyPdfWriter)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QString keep, pictureList;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "--keep" && i + 1 < argc)
-            keep = QString::fromLocal8Bit(argv[++i]);
-        else if (QByteArray(argv[i]) == "--pictures" && i + 1 < argc)
-            pictureList = QString::fromLocal8Bit(argv[++i]);
-        else
-            args.push_back(argv[i]);
-    }
+    t6bench::PrintBenchOptions options = t6bench::ParsePrintBenchOptions(argc, argv);
+    const QString& keep = options.keep;
+    const QString& pictureList = options.pictureList;
+    std::vector<char*>& args = options.args;
     int n = int(args.size());
     QApplication app(n, args.data());
     InstallFontSubstitutes();
@@ -186,8 +160,5 @@ int main(int argc, char** argv)
         QString error;
         WritePrivateFile(keep, report.Pdf(), &error);
     }
-    benchmark::Initialize(&n, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return t6bench::RunBenchmarks(&n, args.data());
 }

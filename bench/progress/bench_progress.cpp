@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "bench/common/bench_support.h"
 #include "core/acquisition/pipeline.h"
 #include "core/records/type_codes.h"
 #include "evaluation/progress_chart.h"
@@ -25,53 +26,21 @@ constexpr int kTrials = 20;
 constexpr int kSeconds = 30;
 constexpr int kRateIndex = 4; // 50 Hz
 
-QByteArray Trial(int seconds, int rateHz, int phase)
-{
-    QByteArray out;
-    const int samples = seconds * rateHz;
-    for (int n = 0; n < samples; n += 5) {
-        SampleBlock b;
-        b.bytes[0] = 0;
-        b.bytes[5] = 5;
-        for (int i = 0; i < 5; ++i) {
-            const double t = double(n + i + phase * 13) / rateHz;
-            b.setSample(i,
-                TXYZ { std::int16_t(6000 * std::sin(t * 5) + 300 * std::sin(t * 31)),
-                    std::int16_t(4000 * std::cos(t * 3)), 16384 });
-        }
-        out.append(reinterpret_cast<const char*>(b.bytes.data()), kSampleBlockSize);
-    }
-    return out;
-}
-
 std::vector<ProgressRow> Rows()
 {
     std::vector<ProgressRow> rows;
     for (int m = 0; m < kMeasurements; ++m) {
-        std::vector<QByteArray> data, headers;
-        for (int k = 0; k < kTrials; ++k) {
-            data.push_back(Trial(kSeconds, SampleRateTable[kRateIndex], m * kTrials + k));
-            headers.push_back(
-                EncodeTrialHeader(MakeTrialHeader(1, WindowDefaultAxisConfig(), kSeconds, 4, kRateIndex)));
-        }
+        const auto [daten, header] = t6bench::SwayBlobs(kTrials, kSeconds, kRateIndex, m * kTrials, 6000, 4000);
         ProgressRow row;
         row.Counter = m + 1;
         row.Typ = TypeStavolinXY;
         row.Datum = QDateTime(QDate(2026, 1, 1).addDays(m * 7), QTime(10, 0));
         row.Schmerzen = m % 10;
-        row.Daten = EncodeDatenBlob(data);
-        row.Header = EncodeHeaderBlob(headers);
+        row.Daten = daten;
+        row.Header = header;
         rows.push_back(std::move(row));
     }
     return rows;
-}
-
-PipelineConfig Base()
-{
-    PipelineConfig c;
-    c.SmoothingCount = 3;
-    c.StatSchwelle = 150;
-    return c;
 }
 
 void BM_ProgressListAndChart(benchmark::State& state)
@@ -80,7 +49,7 @@ void BM_ProgressListAndChart(benchmark::State& state)
     for (auto _ : state) {
         std::vector<TMessHeader> entries;
         for (const ProgressRow& r : rows)
-            entries.push_back(ProgressEntry(r, Base()));
+            entries.push_back(ProgressEntry(r, t6bench::BasePipeline()));
         ProgressList list;
         list.Rebuild(std::move(entries), true);
         ProgressLegend legend;
@@ -103,7 +72,7 @@ void BM_ReplayBlocksOnly(benchmark::State& state)
         for (const QByteArray& t : *decoded)
             trials.push_back(t);
     }
-    PipelineConfig cfg = Base();
+    PipelineConfig cfg = t6bench::BasePipeline();
     cfg.StatisticsType = TypeStavolinXY;
     for (auto _ : state)
         for (const QByteArray& t : trials)
@@ -117,8 +86,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return t6bench::RunBenchmarks(&argc, argv);
 }

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "bench/common/bench_support.h"
 #include "core/data/tdm1.h"
 #include "core/patients/patient_record.h"
 #include "core/records/acquisition_state.h"
@@ -119,14 +120,7 @@ BENCHMARK(BM_PatientSheetPdf)->Unit(benchmark::kMillisecond);
 // Baseline: an empty one-page document written to a file.
 void BM_EmptyPdfWriter(benchmark::State& st)
 {
-    const QString path = g_sheet->dir.path() + "/empty.pdf";
-    for (auto _ : st) {
-        {
-            QPdfWriter writer(path);
-            QPainter p(&writer);
-        }
-        QFile::remove(path);
-    }
+    t6bench::EmptyPdfWriterLoop(st, g_sheet->dir.path() + "/empty.pdf");
 }
 BENCHMARK(BM_EmptyPdfWriter)->Unit(benchmark::kMillisecond);
 
@@ -134,17 +128,10 @@ BENCHMARK(BM_EmptyPdfWriter)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QString keep, pictureList;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "--keep" && i + 1 < argc)
-            keep = QString::fromLocal8Bit(argv[++i]);
-        else if (QByteArray(argv[i]) == "--pictures" && i + 1 < argc)
-            pictureList = QString::fromLocal8Bit(argv[++i]);
-        else
-            args.push_back(argv[i]);
-    }
+    t6bench::PrintBenchOptions options = t6bench::ParsePrintBenchOptions(argc, argv);
+    const QString& keep = options.keep;
+    const QString& pictureList = options.pictureList;
+    std::vector<char*>& args = options.args;
     int n = int(args.size());
     QApplication app(n, args.data());
     Sheet sheet(pictureList);
@@ -154,8 +141,5 @@ int main(int argc, char** argv)
         QFile::remove(keep);
         QFile::copy(path, keep);
     }
-    benchmark::Initialize(&n, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return t6bench::RunBenchmarks(&n, args.data());
 }

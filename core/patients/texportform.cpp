@@ -6,10 +6,10 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QScreen>
 #include <QSignalBlocker>
 
 #include "core/data/tdm1.h"
+#include "core/patients/patient_pick_rows.h"
 #include "core/patients/patient_search.h"
 #include "core/patients/patient_windows.h"
 #include "core/queries/patient_view.h"
@@ -22,12 +22,6 @@
 #include "platform/ui/search_edits.h"
 
 namespace t6 {
-
-namespace {
-
-constexpr int kCounterRole = Qt::UserRole;
-
-} // namespace
 
 TExportForm::TExportForm(
     TDM1& dm, AcquisitionState& state, const PictureList& pictures, PatientWindowsHost& host, QWidget* parent)
@@ -62,10 +56,7 @@ TExportForm::TExportForm(
     connect(ui_->rkGlassButton3, &QPushButton::clicked, this, [this] { LMDButton1Click(); });
     connect(ui_->rkGlassButton4, &QPushButton::clicked, this, [this] { LMDButton2Click(); });
 
-    // 1000 x 540 at 96 dpi, scaled with the screen's resolution.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double scale = screen ? screen->logicalDotsPerInch() / 96.0 : 1.0;
-    resize(int(1000 * scale), int(540 * scale));
+    ResizeAtScreenScale(*this, 1000, 540);
 }
 
 TExportForm::~TExportForm() = default;
@@ -86,16 +77,7 @@ void TExportForm::LadePatientenDaten()
     } catch (const fb::DatabaseError& e) {
         ShowError(e.text());
     }
-    {
-        const QSignalBlocker block(ui_->ListView1->selectionModel());
-        patients_.removeRows(0, patients_.rowCount());
-        const QIcon icon(pictures_.pixmap(pic::PatientIcon));
-        for (const PatientListRow& r : rows) {
-            auto* name = new QStandardItem(icon, r.caption);
-            name->setData(int(r.counter), kCounterRole);
-            patients_.appendRow({ name, new QStandardItem(r.number) });
-        }
-    }
+    FillPatientRows(patients_, *ui_->ListView1->selectionModel(), rows, QIcon(pictures_.pixmap(pic::PatientIcon)));
     // A selected patient is no longer selected.
     if (hadSelection)
         ListView1SelectItem();
@@ -103,11 +85,7 @@ void TExportForm::LadePatientenDaten()
 
 void TExportForm::SelectPatientRow(int row)
 {
-    QItemSelectionModel* sel = ui_->ListView1->selectionModel();
-    if (row < 0 || row >= patients_.rowCount())
-        sel->clearSelection();
-    else
-        sel->select(patients_.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    t6::SelectPatientRow(*ui_->ListView1->selectionModel(), patients_, row);
 }
 
 void TExportForm::ListView1SelectItem()
@@ -116,7 +94,7 @@ void TExportForm::ListView1SelectItem()
     if (rows.size() == 1) {
         patientCaption_ = rows.front().data(Qt::DisplayRole).toString();
         ui_->LMDLabel7->setText(tr("Messungen von %1").arg(patientCaption_));
-        state_.CurrentPatient = rows.front().data(kCounterRole).toInt();
+        state_.CurrentPatient = rows.front().data(kPatientCounterRole).toInt();
     } else {
         patientCaption_.clear();
         ui_->LMDLabel7->clear();

@@ -5,6 +5,7 @@
 #include "core/acquisition/pipeline.h"
 #include "core/data/tdm1.h"
 #include "measure/platform/measurement_record.h"
+#include "measure/platform/measurement_row_tdm1.h"
 #include "measure/platform/plot_scale.h"
 #include "platform/common/tick_count.h"
 #include "platform/common/timers.h"
@@ -286,6 +287,13 @@ std::int32_t SavepointMeasurementSink::InsertMeasurement(const MeasurementRow& r
         }
         throw;
     }
+}
+
+RowWriteResult WriteMeasurementRowSafely(TDM1& dm, MeasurementRow row, const std::optional<QString>& deviceName)
+{
+    Tdm1MeasurementSink inner(dm);
+    SavepointMeasurementSink sink(dm, inner);
+    return WriteMeasurementRow(sink, std::move(row), deviceName);
 }
 
 }  // namespace t6

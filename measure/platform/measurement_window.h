@@ -192,4 +192,14 @@ private:
     MeasurementRowSink& inner_;
 };
 
+// WriteMeasurementRow into dm's MESSUNGEN through a savepoint, so that a
+// failure leaves no pending row behind.
+RowWriteResult WriteMeasurementRowSafely(TDM1& dm, MeasurementRow row, const std::optional<QString>& deviceName);
+
+// The device name of the window's device box: unset when the box is empty.
+inline std::optional<QString> DeviceNameOf(const QString& boxText)
+{
+    return boxText.isEmpty() ? std::optional<QString>() : std::optional<QString>(boxText);
+}
+
 }  // namespace t6

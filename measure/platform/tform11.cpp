@@ -737,11 +737,8 @@ void TForm11::LMDButton5Click()
         }
         const MeasurementRow row
             = test_.Row(painScaleValue_, ui_->LMDComboBoxExt2->currentIndex(), QDateTime::currentDateTime());
-        Tdm1MeasurementSink inner(*services_.Data);
-        SavepointMeasurementSink sink(*services_.Data, inner);
-        const QString device = ui_->LMDComboBoxExt1->currentText();
-        const RowWriteResult result = WriteMeasurementRow(
-            sink, row, device.isEmpty() ? std::optional<QString>() : std::optional<QString>(device));
+        const RowWriteResult result
+            = WriteMeasurementRowSafely(*services_.Data, row, DeviceNameOf(ui_->LMDComboBoxExt1->currentText()));
         if (!result.Ok) {
             // Nothing is pending; the test stays and can be stored again.
             ShowError(result.Error);

@@ -688,11 +688,8 @@ void TForm5::LMDButton3Click()
         v.TrialCount = run_.KeptTrials();
         const TrialBlobs blobs = BlobsFromStreams(st.DataStreams, st.HeaderStreams, 1, v.TrialCount);
         const MeasurementRow row = PlatformMeasurementRow(v, blobs, QDateTime::currentDateTime());
-        Tdm1MeasurementSink inner(*services_.Data);
-        SavepointMeasurementSink sink(*services_.Data, inner);
-        const QString device = ui_->LMDComboBoxExt1->currentText();
-        const RowWriteResult result =
-            WriteMeasurementRow(sink, row, device.isEmpty() ? std::optional<QString>() : std::optional<QString>(device));
+        const RowWriteResult result
+            = WriteMeasurementRowSafely(*services_.Data, row, DeviceNameOf(ui_->LMDComboBoxExt1->currentText()));
         if (!result.Ok) {
             // The run stays in the window and Save stays enabled.
             ShowError(result.Error);

@@ -530,11 +530,8 @@ void TSSMForm::LMDButton3Click()
         }
         const MeasurementRow row = series_.Row(
             st.CurrentPatient, painScaleValue_, ui_->LMDComboBoxExt2->currentIndex(), QDateTime::currentDateTime());
-        Tdm1MeasurementSink inner(*services_.Data);
-        SavepointMeasurementSink sink(*services_.Data, inner);
-        const QString device = ui_->LMDComboBoxExt1->currentText();
-        const RowWriteResult result = WriteMeasurementRow(
-            sink, row, device.isEmpty() ? std::optional<QString>() : std::optional<QString>(device));
+        const RowWriteResult result
+            = WriteMeasurementRowSafely(*services_.Data, row, DeviceNameOf(ui_->LMDComboBoxExt1->currentText()));
         if (!result.Ok) {
             // The series stays in the window and Save stays enabled.
             ShowError(result.Error);

@@ -269,9 +269,7 @@ bool SaveEntriesRow(const MeasurementServices& services, QLabel* patientName, st
         row.Typ = typ;
         row.Daten = blobs.Daten;
         row.Header = blobs.Header;
-        Tdm1MeasurementSink inner(*services.Data);
-        SavepointMeasurementSink sink(*services.Data, inner);
-        const RowWriteResult result = WriteMeasurementRow(sink, row, std::nullopt);
+        const RowWriteResult result = WriteMeasurementRowSafely(*services.Data, row, std::nullopt);
         if (!result.Ok) {
             ShowError(result.Error);
             return false;

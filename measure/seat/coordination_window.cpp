@@ -416,10 +416,8 @@ void TForm12::rkGlassButton3Click()
             return;
         }
         const CoordinationRecord record = MakeCoordinationRecord(st.CoordinationWithPlatform, points_);
-        Tdm1MeasurementSink inner(*services_.Data);
-        SavepointMeasurementSink sink(*services_.Data, inner);
-        const RowWriteResult result = WriteMeasurementRow(
-            sink, CoordinationRow(st.CurrentPatient, record, QDateTime::currentDateTime()), std::nullopt);
+        const RowWriteResult result = WriteMeasurementRowSafely(
+            *services_.Data, CoordinationRow(st.CurrentPatient, record, QDateTime::currentDateTime()), std::nullopt);
         if (!result.Ok) {
             ShowError(result.Error);
             return;

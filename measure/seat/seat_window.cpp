@@ -560,9 +560,7 @@ void SeatWindow::LMDButton3Click()
             return;
         }
         const MeasurementRow row = TrialRow(QDateTime::currentDateTime());
-        Tdm1MeasurementSink inner(*services_.Base.Data);
-        SavepointMeasurementSink sink(*services_.Base.Data, inner);
-        const RowWriteResult result = WriteMeasurementRow(sink, row, std::nullopt);
+        const RowWriteResult result = WriteMeasurementRowSafely(*services_.Base.Data, row, std::nullopt);
         if (!result.Ok) {
             ShowError(result.Error);
             return;

@@ -1,6 +1,7 @@
 #include "messages.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace t6 {
 namespace {
@@ -13,9 +14,7 @@ MessageHandler& Handler()
 
 MessageHandler SetMessageHandler(MessageHandler handler)
 {
-    MessageHandler old = std::move(Handler());
-    Handler() = std::move(handler);
-    return old;
+    return std::exchange(Handler(), std::move(handler));
 }
 
 MessageAnswer DefaultAnswer(MessageButtons buttons)

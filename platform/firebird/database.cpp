@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 #include <sys/stat.h>
+#include <utility>
 
 namespace t6::fb {
 
@@ -71,9 +72,7 @@ ConnectionLostHandler& LostHandler()
 
 ConnectionLostHandler SetConnectionLostHandler(ConnectionLostHandler handler)
 {
-    ConnectionLostHandler previous = std::move(LostHandler());
-    LostHandler() = std::move(handler);
-    return previous;
+    return std::exchange(LostHandler(), std::move(handler));
 }
 
 void detail::NotifyConnectionLost()

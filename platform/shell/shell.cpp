@@ -32,6 +32,14 @@ QString ProgramFolder()
     return dir;
 }
 
+QString ProgramFolderOr(const QString& folder)
+{
+    QString dir = folder.isEmpty() ? ProgramFolder() : folder;
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}
+
 QString ProgramFile(const QString& name) { return ProgramFolder() + name; }
 
 QString ManualPath(const QString& folder, const QString& title)

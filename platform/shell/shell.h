@@ -25,6 +25,9 @@ QString VersionNumberText(const ProgramVersion& v);
 // The folder that holds the program file, ending with a '/'.
 QString ProgramFolder();
 
+// folder when given, else ProgramFolder(); ending with a '/'.
+QString ProgramFolderOr(const QString& folder);
+
 // A file beside the program.
 QString ProgramFile(const QString& name);
 

@@ -53,9 +53,7 @@ int main(int argc, char** argv)
     // Before the database engine is first used: it reads FIREBIRD_LOCK once.
     t6::UsePrivateEngineLockDir();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tremora6"));
-    QApplication::setOrganizationName(QStringLiteral("Kessmar"));
-    QLocale::setDefault(QLocale::system());
+    t6::NameTremoraProgram();
     t6::StartOptions options;
     options.programDir = QStringLiteral(T6_BINARY_DIR "/bin/");
     QTimer::singleShot(0, StartRecording);

@@ -3,6 +3,7 @@
 // size, rows in a real embedded database, and the evaluation window over it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -43,6 +44,23 @@ inline QByteArray SwayTrial(double amplitude, int seconds = 3, int phase = 0, st
     return out;
 }
 
+// A trial of `count` samples all at (x, y) (raw units), five to a block.
+inline QByteArray ConstantTrial(int count, std::int16_t x, std::int16_t y, std::uint8_t sensor = 0)
+{
+    QByteArray out;
+    for (int done = 0; done < count;) {
+        t6::SampleBlock b;
+        b.bytes[0] = sensor;
+        const int n = std::min(5, count - done);
+        b.bytes[5] = std::uint8_t(n);
+        for (int i = 0; i < n; ++i)
+            b.setSample(i, t6::TXYZ { x, y, 16384 });
+        out.append(reinterpret_cast<const char*>(b.bytes.data()), t6::kSampleBlockSize);
+        done += n;
+    }
+    return out;
+}
+
 inline QByteArray Header(int seconds = 3, int zoom = 4, int rateIndex = 4, std::uint8_t mask = 1)
 {
     return t6::EncodeTrialHeader(t6::MakeTrialHeader(mask, t6::WindowDefaultAxisConfig(), seconds, zoom, rateIndex));
@@ -77,15 +95,10 @@ class EvaluationDbTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const t6test::SchemaDatabase created = t6test::CreateSchemaDatabase(tmp.path());
-        t6::fb::Database init;
-        init.connect(created.connection);
-        t6::fb::RunScript(init, QStringLiteral(R"(
+        ASSERT_TRUE(t6test::CreateSeededDataModule(dm, tmp.path(), QStringLiteral(R"(
             insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D) values (20001, 'Stavolin 515', 0, '1', 1);
             insert into PATIENTEN (COUNTER, NAME, VORNAME, GEBURTSJAHR) values (5, 'Muster', 'Erika', '1961-04-02');
-            commit;)"));
-        init.disconnect();
-        ASSERT_TRUE(dm.DataModuleCreate(created.folders, created.connection));
+            commit;)")));
         st.TempDir = tmp.path() + "/Kessmar/";
         st.ProgramSettings.smoothing_count = 3;
         st.ProgramSettings.stat_schwelle = 150;

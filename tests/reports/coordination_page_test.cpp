@@ -55,32 +55,25 @@ QByteArray Png(const QImage& image)
 TEST(CoordinationPage, WithThePlatformFourRowsAndTheTotalBelowThem)
 {
     t6test::TempDir tmp;
-    OpenerSpy opener;
-    const QString pdf = PrintToPdf(CoordinationDocument(Filled(true)), tmp.path() + "/Kessmar/");
-    ASSERT_FALSE(pdf.isEmpty());
-    ASSERT_EQ(opener.opened, std::vector<QString> { pdf });
-    EXPECT_EQ(QFileInfo(pdf).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFileDevice::Permissions());
+    QString pdf;
+    ASSERT_NO_FATAL_FAILURE(PrintPrivately(CoordinationDocument(Filled(true)), tmp.path() + "/Kessmar/", &pdf));
 
     const auto words = Words(pdf);
-    struct Case {
-        double x, y;
-        QString text;
-    } cases[] = {
-        { 0, 95, "14.12.2026 | Koordinations-Check | Jürgen Müller | P-17" },
-        { 8, 186, "VELTRIX Koordinations-Check" },
-        { 8, 213, "Ihr Ergebnis:" },
-        { 8, 262, "Disziplin:" },
-        { 272, 262, "Ihre Punktzahl:" },
-        { 8, 298, "Twist:" },
-        { 8, 354, "Hula Hoop:" },
-        { 8, 410, "Konzentration:" },
-        { 8, 466, "Balance im Stehen:" },
-        { 8, 518, "Gesamt:" },
-        { 0, 600, "Praxis Sitz | Weg 1" },
-        { 0, 612, "www.p.de" },
-    };
-    for (const Case& k : cases)
-        EXPECT_EQ(TextAt(words, 1, BX(k.x), BY(k.y)), k.text) << "at " << k.x << "," << k.y;
+    ExpectTextsAt(words,
+        {
+            { 0, 95, "14.12.2026 | Koordinations-Check | Jürgen Müller | P-17" },
+            { 8, 186, "VELTRIX Koordinations-Check" },
+            { 8, 213, "Ihr Ergebnis:" },
+            { 8, 262, "Disziplin:" },
+            { 272, 262, "Ihre Punktzahl:" },
+            { 8, 298, "Twist:" },
+            { 8, 354, "Hula Hoop:" },
+            { 8, 410, "Konzentration:" },
+            { 8, 466, "Balance im Stehen:" },
+            { 8, 518, "Gesamt:" },
+            { 0, 600, "Praxis Sitz | Weg 1" },
+            { 0, 612, "www.p.de" },
+        });
     // Points and total end at the right edge of their 40-unit boxes.
     EXPECT_EQ(RightAlignedAt(words, 312, 298), "900");
     EXPECT_EQ(RightAlignedAt(words, 312, 354), "850");

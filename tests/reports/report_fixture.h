@@ -3,6 +3,7 @@
 // fresh embedded database with the report sources of the program.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
@@ -13,6 +14,7 @@
 #include "platform/firebird/database.h"
 #include "platform/i18n/string_table.h"
 #include "platform/shell/shell.h"
+#include "reports/print_to_pdf.h"
 #include "reports/report_windows.h"
 #include "test_database.h"
 #include "test_support.h"
@@ -127,6 +129,28 @@ inline double BX(double x)
 inline double BY(double y)
 {
     return 1 + y;
+}
+
+// A text expected on page 1 at body position (x, y).
+struct TextPlace {
+    double x, y;
+    QString text;
+};
+inline void ExpectTextsAt(const std::vector<PdfWord>& words, std::initializer_list<TextPlace> places)
+{
+    for (const TextPlace& k : places)
+        EXPECT_EQ(TextAt(words, 1, BX(k.x), BY(k.y)), k.text) << "at " << k.x << "," << k.y;
+}
+
+// Prints doc into folder: the file is written, handed to the desktop alone
+// and readable by its owner only. Call with ASSERT_NO_FATAL_FAILURE.
+inline void PrintPrivately(const t6::ReportDocument& doc, const QString& folder, QString* pdf)
+{
+    OpenerSpy opener;
+    *pdf = t6::PrintToPdf(doc, folder);
+    ASSERT_FALSE(pdf->isEmpty());
+    ASSERT_EQ(opener.opened, std::vector<QString> { *pdf });
+    EXPECT_EQ(QFileInfo(*pdf).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFileDevice::Permissions());
 }
 
 class ReportDbTest : public ::testing::Test {

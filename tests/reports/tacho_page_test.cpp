@@ -32,41 +32,34 @@ TachoPageInput Filled()
 TEST(TachoPage, PrintedValuesAndCaptionsAtTheirPlaces)
 {
     t6test::TempDir tmp;
-    OpenerSpy opener;
-    const QString pdf = PrintToPdf(TachoDocument(Filled()), tmp.path() + "/Kessmar/");
-    ASSERT_FALSE(pdf.isEmpty());
-    ASSERT_EQ(opener.opened, std::vector<QString> { pdf });
+    QString pdf;
+    ASSERT_NO_FATAL_FAILURE(PrintPrivately(TachoDocument(Filled()), tmp.path() + "/Kessmar/", &pdf));
     EXPECT_TRUE(QFileInfo(pdf).fileName().startsWith("~tmp"));
-    EXPECT_EQ(QFileInfo(pdf).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFileDevice::Permissions());
 
     const auto words = Words(pdf);
-    struct Case {
-        double x, y;
-        QString text;
-    } cases[] = {
-        { 0, 95, "14.12.2026 | Sitztachometer | Jürgen Müller | P-17" },
-        { 8, 186, "VELTRIX Sitztachometer" },
-        { 8, 213, "Ihr Ergebnis:" },
-        { 16, 462, "Name:" },
-        { 135, 462, "Jürgen Müller" },
-        { 16, 490, "Zurückgelegter Weg" },
-        { 144, 490, "- pro Std.:" },
-        { 144, 504, "- pro 8 Std.:" },
-        { 144, 518, "- pro Jahr:" },
-        { 207, 490, "5.4 m" },
-        { 207, 504, "43.1 m" },
-        { 207, 518, "15.7 km" },
-        { 16, 545, "Steuerimpulse pro Std.:" },
-        { 16, 559, "Durchschnittl. Impulsweg:" },
-        { 16, 573, "Konzentrationsfaktor (max. 1000):" },
-        { 207, 545, "281" },
-        { 207, 559, "1.7 mm" },
-        { 207, 573, "734" },
-        { 0, 600, "Praxis Sitz | Weg 1" },
-        { 0, 612, "www.p.de" },
-    };
-    for (const Case& k : cases)
-        EXPECT_EQ(TextAt(words, 1, BX(k.x), BY(k.y)), k.text) << "at " << k.x << "," << k.y;
+    ExpectTextsAt(words,
+        {
+            { 0, 95, "14.12.2026 | Sitztachometer | Jürgen Müller | P-17" },
+            { 8, 186, "VELTRIX Sitztachometer" },
+            { 8, 213, "Ihr Ergebnis:" },
+            { 16, 462, "Name:" },
+            { 135, 462, "Jürgen Müller" },
+            { 16, 490, "Zurückgelegter Weg" },
+            { 144, 490, "- pro Std.:" },
+            { 144, 504, "- pro 8 Std.:" },
+            { 144, 518, "- pro Jahr:" },
+            { 207, 490, "5.4 m" },
+            { 207, 504, "43.1 m" },
+            { 207, 518, "15.7 km" },
+            { 16, 545, "Steuerimpulse pro Std.:" },
+            { 16, 559, "Durchschnittl. Impulsweg:" },
+            { 16, 573, "Konzentrationsfaktor (max. 1000):" },
+            { 207, 545, "281" },
+            { 207, 559, "1.7 mm" },
+            { 207, 573, "734" },
+            { 0, 600, "Praxis Sitz | Weg 1" },
+            { 0, 612, "www.p.de" },
+        });
     for (const PdfWord& w : words)
         EXPECT_NE(w.text, "Seite") << "the page prints no page number";
     EXPECT_EQ(Info(pdf).value("Author"), "Tremora PDF Generator");

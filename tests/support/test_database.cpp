@@ -3,6 +3,8 @@
 #include <QDir>
 
 #include "core/data/schema.h"
+#include "core/data/tdm1.h"
+#include "platform/firebird/script.h"
 
 namespace t6test {
 
@@ -14,6 +16,18 @@ SchemaDatabase CreateSchemaDatabase(const QString& tempRoot)
     s.connection.database = s.folders.databaseFile;
     t6::CreateCurrentDatabase(s.connection);
     return s;
+}
+
+bool CreateSeededDataModule(t6::TDM1& dm, const QString& tempRoot, const QString& seedScript)
+{
+    const SchemaDatabase created = CreateSchemaDatabase(tempRoot);
+    {
+        t6::fb::Database init;
+        init.connect(created.connection);
+        t6::fb::RunScript(init, seedScript);
+        init.disconnect();
+    }
+    return dm.DataModuleCreate(created.folders, created.connection);
 }
 
 }  // namespace t6test

@@ -11,20 +11,13 @@
 #include "core/acquisition/device_link.h"
 #include "core/acquisition/window_protocol.h"
 #include "core/records/acquisition_state.h"
+#include "null_main_ui.h"
 #include "platform/devices/scripted_devices.h"
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace t6test {
-
-class NullMainUi : public t6::MainWindowDeviceUi {
-public:
-    void SetActionEnabled(const QString&, bool) override {}
-    void SetGroupBoxEnabled(const QString&, bool) override {}
-    void StationOpenAttempted(const QString&) override {}
-    void RepaintMainWindow() override {}
-};
 
 // Eight characters of a device text table entry (the rest code 0).
 inline t6::DeviceText Text8(const char* s)

@@ -19,22 +19,6 @@ using namespace t6;
 
 namespace {
 
-QByteArray Constant(int count, std::int16_t x, std::int16_t y, std::uint8_t sensor = 0)
-{
-    QByteArray out;
-    for (int done = 0; done < count;) {
-        SampleBlock b;
-        b.bytes[0] = sensor;
-        const int n = std::min(5, count - done);
-        b.bytes[5] = std::uint8_t(n);
-        for (int i = 0; i < n; ++i)
-            b.setSample(i, TXYZ { x, y, 16384 });
-        out.append(reinterpret_cast<const char*>(b.bytes.data()), kSampleBlockSize);
-        done += n;
-    }
-    return out;
-}
-
 std::pair<QByteArray, QByteArray> Record(const std::vector<QByteArray>& trials, int seconds = 3, int zoom = 4)
 {
     std::vector<QByteArray> headers;
@@ -139,8 +123,9 @@ TEST_F(PrintDialogTest, ReportOfSeveralKindsHasItsPagesInListOrderWithTheirNumbe
     AddRow(albers, 151, Day(17), Record({ etest::SwayTrial(700, 3) }));
     AddRow(albers, 154, Day(16), Record({ etest::SwayTrial(2500, 3) }, 3, 9));
     AddRow(albers, 122, Day(15), Record({ etest::SwayTrial(900, 3), etest::SwayTrial(900, 3, 1, 1) }));
-    AddRow(albers, 104, Day(14), Record({ Constant(20, 100, 100), Constant(20, -100, 100, 1) }));
-    AddRow(albers, 105, Day(13), Record({ Constant(20, 100, 100) }));
+    AddRow(
+        albers, 104, Day(14), Record({ etest::ConstantTrial(20, 100, 100), etest::ConstantTrial(20, -100, 100, 1) }));
+    AddRow(albers, 105, Day(13), Record({ etest::ConstantTrial(20, 100, 100) }));
     AddRow(zander, 100, Day(21), Record({ etest::SwayTrial(900, 3) }));
     state.CurrentPatient = zander;
 
@@ -264,8 +249,9 @@ TEST_F(PrintDialogTest, NameAndNumberSearchAreBoundValuesOneAtATime)
 // the earlier record's.
 TEST_F(PrintDialogTest, SecondPlotOfAOnePlotRecordStaysEmptyAfterATwoPlotRecord)
 {
-    AddRow(albers, 104, Day(5), Record({ Constant(20, 300, 300) })); // newer, one plot
-    AddRow(albers, 104, Day(4), Record({ Constant(20, 300, 300), Constant(20, -300, -300, 1) }));
+    AddRow(albers, 104, Day(5), Record({ etest::ConstantTrial(20, 300, 300) })); // newer, one plot
+    AddRow(
+        albers, 104, Day(4), Record({ etest::ConstantTrial(20, 300, 300), etest::ConstantTrial(20, -300, -300, 1) }));
     Choose(0);
     ASSERT_EQ(form->PrintHeaderCount(), 2);
     form->ui().CheckBox2->setChecked(false);

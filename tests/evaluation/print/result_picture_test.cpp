@@ -17,23 +17,6 @@ using namespace etest;
 
 namespace {
 
-// A trial of `count` samples all at (x, y) (raw units).
-QByteArray Constant(int count, std::int16_t x, std::int16_t y, std::uint8_t sensor = 0)
-{
-    QByteArray out;
-    for (int done = 0; done < count;) {
-        SampleBlock b;
-        b.bytes[0] = sensor;
-        const int n = std::min(5, count - done);
-        b.bytes[5] = std::uint8_t(n);
-        for (int i = 0; i < n; ++i)
-            b.setSample(i, TXYZ { x, y, 16384 });
-        out.append(reinterpret_cast<const char*>(b.bytes.data()), kSampleBlockSize);
-        done += n;
-    }
-    return out;
-}
-
 PrintTrials Trials(int typ, const std::vector<QByteArray>& trials, int seconds = 3, int zoom = 4, int rateIndex = 4)
 {
     std::vector<QByteArray> headers(trials.size(), etest::Header(seconds, zoom, rateIndex));
@@ -151,7 +134,7 @@ TEST(ResultPicture, GeometryOfThePage3PictureAndTheTachometerPicture)
 
 TEST(ResultPicture, OneQuadrantGives100PercentAndTheOriginCountsInAllFour)
 {
-    const Picture p = Draw(Trials(100, { Constant(50, -3000, -3000) }));
+    const Picture p = Draw(Trials(100, { etest::ConstantTrial(50, -3000, -3000) }));
     EXPECT_EQ(p.facts.QuadrantCounts[1], (std::array<std::int32_t, 4> { 50, 0, 0, 0 }));
     // The quadrant shares sit in the box under the plot, right of the table.
     const int top = p.g.PlotHeight + 10;
@@ -168,7 +151,7 @@ TEST(ResultPicture, OneQuadrantGives100PercentAndTheOriginCountsInAllFour)
                 && op.rect.topLeft() == QPoint(R - w + 1, p.g.PlotHeight + 11));
     EXPECT_TRUE(topLeft);
 
-    const Picture origin = Draw(Trials(100, { Constant(10, 0, 0) }));
+    const Picture origin = Draw(Trials(100, { etest::ConstantTrial(10, 0, 0) }));
     EXPECT_EQ(origin.facts.QuadrantCounts[1], (std::array<std::int32_t, 4> { 10, 10, 10, 10 }));
     EXPECT_EQ(origin.facts.RingCounts[1], (std::array<std::int32_t, 4> { 0, 0, 0, 10 }));
 }
@@ -207,14 +190,14 @@ TEST(ResultPicture, LateralAndCirclesGetLabelsOnlyAndSplinesDrawEveryThirdSample
         EXPECT_EQ(p.Count("25%") + p.Count("0%"), 0) << typ; // no shares
     }
     // 10 samples with splines: segments at samples 3, 6 and 9.
-    const Picture spline = Draw(Trials(100, { Constant(10, 500, 500) }), true);
+    const Picture spline = Draw(Trials(100, { etest::ConstantTrial(10, 500, 500) }), true);
     EXPECT_EQ(spline.CurveOps(), 3);
 }
 
 TEST(ResultPicture, TimeCourseSpreadsTheTrialOverTheWidthAtItsOwnRate)
 {
     // 2 s at 100 Hz (rate index 3): 200 samples over the plot width.
-    const PrintTrials t = Trials(121, { Constant(200, 400, -400) }, 2, 4, 3);
+    const PrintTrials t = Trials(121, { etest::ConstantTrial(200, 400, -400) }, 2, 4, 3);
     EXPECT_EQ(t.RateHz, 100);
     const Picture p = Draw(t);
     int right = 0;
@@ -223,7 +206,7 @@ TEST(ResultPicture, TimeCourseSpreadsTheTrialOverTheWidthAtItsOwnRate)
             right = std::max(right, op.to.x());
     EXPECT_EQ(right, p.g.PlotWidth);
     // A header without a duration spreads the samples over the width as well.
-    const Picture none = Draw(Trials(121, { Constant(50, 400, -400) }, 0, 4, 4));
+    const Picture none = Draw(Trials(121, { etest::ConstantTrial(50, 400, -400) }, 0, 4, 4));
     int noneRight = 0;
     for (const CanvasOp& op : none.ops)
         if (op.kind == CanvasOp::Line && op.pen == QColor(0, 0, 255))
@@ -243,7 +226,7 @@ TEST(ResultPicture, TimeCourseSpreadsTheTrialOverTheWidthAtItsOwnRate)
 
 TEST(ResultPicture, BoardDiagramWithoutTurnsReads50AndBoardPointsGuardTheirDivisor)
 {
-    const Picture p = Draw(Trials(122, { Constant(30, 0, 0), Constant(30, 100, 100, 1) }));
+    const Picture p = Draw(Trials(122, { etest::ConstantTrial(30, 0, 0), etest::ConstantTrial(30, 100, 100, 1) }));
     EXPECT_EQ(p.facts.StatEventCount, 0);
     EXPECT_EQ(p.Count("50%"), 2);
     EXPECT_EQ(p.Count("Sensor11"), 1); // the trainer's plot names
@@ -256,7 +239,7 @@ TEST(ResultPicture, BoardDiagramWithoutTurnsReads50AndBoardPointsGuardTheirDivis
 
 TEST(ResultPicture, TachometerUnderOneSecondPrintsZeroRates)
 {
-    const PrintTrials t = Trials(154, { Constant(20, 2000, -2000) }, 1, 9, 4); // 0.4 s at 50 Hz
+    const PrintTrials t = Trials(154, { etest::ConstantTrial(20, 2000, -2000) }, 1, 9, 4); // 0.4 s at 50 Hz
     const ResultPictureGeometry g = TachoGeometry(200, 200);
     RecordingCanvas c(g.BitmapSize().width(), g.BitmapSize().height());
     ResultPictureInput in;

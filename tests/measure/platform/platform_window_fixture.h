@@ -16,6 +16,7 @@
 #include "measure/platform/measurement_record.h"
 #include "measure/platform/measurement_row_tdm1.h"
 #include "measure/platform/measurement_window.h"
+#include "measurement_services.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/scripted_devices.h"
 #include "platform/firebird/database.h"
@@ -28,22 +29,25 @@
 
 namespace t6test {
 
+// Six empty WAV files as the sound list (the windows play them by index).
+inline void LoadEmptySounds(t6::SoundPlayer& sounds)
+{
+    QByteArray wave("RIFF");
+    wave.append(QByteArray::fromHex("24000000"));
+    wave.append("WAVE");
+    wave.append(QByteArray(32, '\0'));
+    sounds.setSounds(std::vector<QByteArray>(6, wave), nullptr);
+}
+
 class PlatformWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         using namespace t6;
         SetTickSource([this] { return now; });
-        const SchemaDatabase created = CreateSchemaDatabase(tmp.path());
-        {
-            fb::Database init;
-            init.connect(created.connection);
-            fb::RunScript(init, QStringLiteral(R"(
+        ASSERT_TRUE(CreateSeededDataModule(dm, tmp.path(), QStringLiteral(R"(
                 insert into PATIENTEN (COUNTER, NAME, VORNAME) values (5, 'Muster', 'Erika');
-                commit;)"));
-            init.disconnect();
-        }
-        ASSERT_TRUE(dm.DataModuleCreate(created.folders, created.connection));
+                commit;)")));
         TSettings& s = st.ProgramSettings;
         s.smoothing_count = 3;
         s.SamplerateIndex = 4; // 50 Hz
@@ -55,18 +59,10 @@ protected:
         st.WiredSensorCount = 1;
         st.CurrentPatient = 5;
 
-        services.State = &st;
-        services.Timer1 = &timers.Timer1;
-        services.Timer2 = &timers.Timer2;
-        services.EntprellTimer = &timers.Entprell_Timer;
+        WireTestServices(services, st, timers, store, dm, pictures);
         services.Station = &kabrix;
-        services.Registry = &store;
-        services.Data = &dm;
-        services.Pictures = &pictures;
         services.Sounds = &sounds;
-        services.Patientname = [] { return QStringLiteral("Erika Muster"); };
         services.AfterSave = [this] { ++afterSaves; };
-        services.Pause = [](int) {};
         services.ChooseMeasurement = [this] {
             ++pickerShown;
             st.SelectedMeasurement = pickerChoice;

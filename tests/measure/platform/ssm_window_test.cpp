@@ -23,6 +23,7 @@
 #include "measure/platform/measurement_record.h"
 #include "measure/platform/measurement_row_tdm1.h"
 #include "measure/platform/tssmform.h"
+#include "measurement_services.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/scripted_devices.h"
 #include "platform/firebird/database.h"
@@ -31,6 +32,7 @@
 #include "platform/media/picture_list.h"
 #include "platform/media/sound_player.h"
 #include "platform/registry/registry_store.h"
+#include "platform_window_fixture.h"
 #include "test_database.h"
 #include "test_support.h"
 #include "ui_tssmform.h"
@@ -44,20 +46,12 @@ protected:
     void SetUp() override
     {
         SetTickSource([this] { return now; });
-        const t6test::SchemaDatabase created = t6test::CreateSchemaDatabase(tmp.path());
-        const fb::ConnectionParams& p = created.connection;
-        {
-            fb::Database init;
-            init.connect(p);
-            fb::RunScript(init, QStringLiteral(R"(
+        ASSERT_TRUE(t6test::CreateSeededDataModule(dm, tmp.path(), QStringLiteral(R"(
                 insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, DSVG) values (20001, 'Stavolin O''Neill', 0, 0, 1);
                 insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, DSVG) values (20003, 'Stavolin R', 0, 1, 1);
                 insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, DSVG) values (20002, 'Seat', 1, 0, 0);
                 insert into PATIENTEN (COUNTER, NAME, VORNAME) values (5, 'Muster', 'Erika');
-                commit;)"));
-            init.disconnect();
-        }
-        ASSERT_TRUE(dm.DataModuleCreate(created.folders, p));
+                commit;)")));
 
         TSettings& s = st.ProgramSettings;
         s.smoothing_count = 3;
@@ -73,25 +67,13 @@ protected:
         st.WiredSensorCount = 1;
         st.CurrentPatient = 5;
 
-        services.State = &st;
-        services.Timer1 = &timers.Timer1;
-        services.Timer2 = &timers.Timer2;
-        services.EntprellTimer = &timers.Entprell_Timer;
+        t6test::WireTestServices(services, st, timers, store, dm, pictures);
         services.Station = &kabrix;
-        services.Registry = &store;
-        services.Data = &dm;
-        services.Pictures = &pictures;
         services.Sounds = &sounds;
-        services.Patientname = [] { return QStringLiteral("Erika Muster"); };
         services.AfterSave = [this] { ++afterSaves; };
-        services.Pause = [](int) {};
         services.DsvgProgramPresent = [] { return true; };
         services.DSVG_Auswertung = [this] { evaluations << st.ExternalEvalParams; };
-        QByteArray wave("RIFF");
-        wave.append(QByteArray::fromHex("24000000"));
-        wave.append("WAVE");
-        wave.append(QByteArray(32, '\0'));
-        sounds.setSounds(std::vector<QByteArray>(6, wave), nullptr);
+        t6test::LoadEmptySounds(sounds);
         tick = std::make_unique<AcquisitionTick>(st, kabrix, sendrix, windows, timers.Timer1, timers.Entprell_Timer);
         form = std::make_unique<TSSMForm>(services);
         windows.Register(TypeStavolinSSM, form.get());

@@ -28,6 +28,7 @@
 #include "measure/platform/plot_scale.h"
 #include "measure/platform/sensor_panel.h"
 #include "measure/platform/tform5.h"
+#include "measurement_services.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/scripted_devices.h"
 #include "platform/firebird/database.h"
@@ -35,6 +36,7 @@
 #include "platform/media/picture_list.h"
 #include "platform/media/sound_player.h"
 #include "platform/registry/registry_store.h"
+#include "platform_window_fixture.h"
 #include "test_database.h"
 #include "test_support.h"
 #include "ui_tform5.h"
@@ -83,24 +85,12 @@ protected:
         st.SensorSerialText[0] = QStringLiteral("12345678");
         st.CurrentPatient = 5;
 
-        services.State = &st;
-        services.Timer1 = &timers.Timer1;
-        services.Timer2 = &timers.Timer2;
-        services.EntprellTimer = &timers.Entprell_Timer;
+        t6test::WireTestServices(services, st, timers, store, dm, pictures);
         services.Station = &kabrix;
-        services.Registry = &store;
-        services.Data = &dm;
-        services.Pictures = &pictures;
         services.Sounds = &sounds;
-        services.Patientname = [] { return QStringLiteral("Erika Muster"); };
         services.AfterSave = [this] { ++afterSaves; };
-        services.Pause = [](int) {};
         // Six sounds, so the indices the window plays are valid.
-        QByteArray wave("RIFF");
-        wave.append(QByteArray::fromHex("24000000"));
-        wave.append("WAVE");
-        wave.append(QByteArray(32, '\0'));
-        sounds.setSounds(std::vector<QByteArray>(6, wave), nullptr);
+        t6test::LoadEmptySounds(sounds);
         tick = std::make_unique<AcquisitionTick>(st, kabrix, sendrix, windows, timers.Timer1, timers.Entprell_Timer);
         form = std::make_unique<TForm5>(services);
         windows.Register(TypeStavolinXY, form.get());

@@ -26,6 +26,8 @@
 #include "measure/platform/tform5.h"
 #include "measure/seat/coordination_window.h"
 #include "measure/seat/seat_window.h"
+#include "measurement_services.h"
+#include "null_main_ui.h"
 #include "platform/common/rounding.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/sample_blocks.h"
@@ -47,29 +49,14 @@ using namespace t6;
 
 namespace {
 
-class NoDeviceUi : public MainWindowDeviceUi {
-public:
-    void SetActionEnabled(const QString&, bool) override { }
-    void SetGroupBoxEnabled(const QString&, bool) override { }
-    void StationOpenAttempted(const QString&) override { }
-    void RepaintMainWindow() override { }
-};
-
 class CoordinationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         SetTickSource([this] { return now; });
-        const t6test::SchemaDatabase created = t6test::CreateSchemaDatabase(tmp.path());
-        {
-            fb::Database init;
-            init.connect(created.connection);
-            fb::RunScript(init, QStringLiteral(R"(
+        ASSERT_TRUE(t6test::CreateSeededDataModule(dm, tmp.path(), QStringLiteral(R"(
                 insert into PATIENTEN (COUNTER, NAME, VORNAME, NUMMER) values (5, 'Muster', 'Erika', 'P-5');
-                commit;)"));
-            init.disconnect();
-        }
-        ASSERT_TRUE(dm.DataModuleCreate(created.folders, created.connection));
+                commit;)")));
         dm.Patienten.setSql(QStringLiteral("select * from PATIENTEN where COUNTER = 5"));
         dm.Patienten.open();
 
@@ -92,17 +79,9 @@ protected:
         kabrix.countRepeat = 0;
         sendrix.addModule("SRXA0001");
 
-        base.State = &st;
-        base.Timer1 = &timers.Timer1;
-        base.Timer2 = &timers.Timer2;
-        base.EntprellTimer = &timers.Entprell_Timer;
+        t6test::WireTestServices(base, st, timers, store, dm, pictures);
         base.Station = &kabrix;
-        base.Registry = &store;
-        base.Data = &dm;
-        base.Pictures = &pictures;
         base.Sounds = &sounds;
-        base.Patientname = [] { return QStringLiteral("Erika Muster"); };
-        base.Pause = [](int) {};
         seatServices.Base = base;
         seatServices.Radio = &sendrix;
         link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);
@@ -243,7 +222,7 @@ protected:
     ScriptedKabrix kabrix;
     ScriptedSendrix sendrix;
     MeasurementWindows windows;
-    NoDeviceUi deviceUi;
+    t6test::NullMainUi deviceUi;
     DeviceTimers timers;
     std::unique_ptr<DeviceLink> link;
     std::unique_ptr<AcquisitionTick> tick;

@@ -30,9 +30,11 @@
 #include "measure/seat/seat_plot.h"
 #include "measure/seat/seat_window.h"
 #include "measure/seat/tacho_window.h"
-#include "platform/common/numbers.h"
 #include "measure/seat/time_course_window.h"
 #include "measure/seat/two_sensor_window.h"
+#include "measurement_services.h"
+#include "null_main_ui.h"
+#include "platform/common/numbers.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/sample_blocks.h"
 #include "platform/devices/scripted_devices.h"
@@ -49,29 +51,14 @@ using namespace t6;
 
 namespace {
 
-class NoDeviceUi : public MainWindowDeviceUi {
-public:
-    void SetActionEnabled(const QString&, bool) override { }
-    void SetGroupBoxEnabled(const QString&, bool) override { }
-    void StationOpenAttempted(const QString&) override { }
-    void RepaintMainWindow() override { }
-};
-
 class SeatWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         SetTickSource([this] { return now; });
-        const t6test::SchemaDatabase created = t6test::CreateSchemaDatabase(tmp.path());
-        {
-            fb::Database init;
-            init.connect(created.connection);
-            fb::RunScript(init, QStringLiteral(R"(
+        ASSERT_TRUE(t6test::CreateSeededDataModule(dm, tmp.path(), QStringLiteral(R"(
                 insert into PATIENTEN (COUNTER, NAME, VORNAME) values (5, 'Muster', 'Erika');
-                commit;)"));
-            init.disconnect();
-        }
-        ASSERT_TRUE(dm.DataModuleCreate(created.folders, created.connection));
+                commit;)")));
 
         TSettings& s = st.ProgramSettings;
         s.smoothing_count = 1;
@@ -89,16 +76,8 @@ protected:
         kabrix.deviceCount = 0;
         kabrix.countRepeat = 0;
 
-        services.Base.State = &st;
-        services.Base.Timer1 = &timers.Timer1;
-        services.Base.Timer2 = &timers.Timer2;
-        services.Base.EntprellTimer = &timers.Entprell_Timer;
-        services.Base.Registry = &store;
-        services.Base.Data = &dm;
-        services.Base.Pictures = &pictures;
-        services.Base.Patientname = [] { return QStringLiteral("Erika Muster"); };
+        t6test::WireTestServices(services.Base, st, timers, store, dm, pictures);
         services.Base.AfterSave = [this] { ++afterSaves; };
-        services.Base.Pause = [](int) {};
         services.Radio = &sendrix;
         services.PickMeasurement = [this] { st.SelectedMeasurement = pick; };
         link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);
@@ -227,7 +206,7 @@ protected:
     ScriptedKabrix kabrix;
     ScriptedSendrix sendrix;
     MeasurementWindows windows;
-    NoDeviceUi deviceUi;
+    t6test::NullMainUi deviceUi;
     DeviceTimers timers;
     std::unique_ptr<DeviceLink> link;
     std::unique_ptr<AcquisitionTick> tick;

@@ -2,7 +2,10 @@
 // The content of a test measurement row, made from its writer's tag, its
 // index and its size, so that a reader can tell a whole row from a torn one.
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+
+#include "core/data/tdm1.h"
 
 namespace t6test {
 
@@ -35,5 +38,19 @@ struct MeasurementPattern {
         return true;
     }
 };
+
+// Stores the pattern as a type-100 row of the patient, dated now, and
+// commits it (retaining). Database errors propagate.
+inline void SavePatternRow(t6::TDM1& dm, int patient, const MeasurementPattern& m)
+{
+    dm.Messungen.append();
+    dm.Messungen.setField(QStringLiteral("PATIENT"), patient);
+    dm.Messungen.setField(QStringLiteral("TYP"), 100);
+    dm.Messungen.setField(QStringLiteral("DATUM"), QDateTime::currentDateTime());
+    dm.Messungen.setField(QStringLiteral("HEADER"), m.header());
+    dm.Messungen.setField(QStringLiteral("DATEN"), m.data());
+    dm.Messungen.post();
+    dm.CommitRetaining();
+}
 
 } // namespace t6test

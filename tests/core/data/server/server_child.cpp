@@ -11,36 +11,24 @@
 
 #include <cstdio>
 
+#include "child_output.h"
 #include "core/data/tdm1.h"
 #include "core/startup.h"
 #include "measurement_pattern.h"
 #include "platform/common/messages.h"
 #include "platform/common/private_dir.h"
 
-namespace {
-
-void Out(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-} // namespace
+using t6test::Out;
 
 int main(int argc, char** argv)
 {
     t6::UsePrivateEngineLockDir();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tremora6"));
-    QApplication::setOrganizationName(QStringLiteral("Kessmar"));
-    QLocale::setDefault(QLocale::system());
+    t6::NameTremoraProgram();
     if (argc < 2)
         return 64;
     const int patient = QString::fromLocal8Bit(argv[1]).toInt();
-    t6::SetMessageHandler([](t6::MessageKind, const QString& text, t6::MessageButtons) {
-        Out(QStringLiteral("MESSAGE ") + QString(text).replace(QLatin1Char('\n'), QStringLiteral(" | ")));
-        return t6::MessageAnswer::Ok;
-    });
+    t6test::PrintMessages(true);
 
     t6::StartOptions options;
     options.programDir = QStringLiteral(T6_BINARY_DIR "/bin/");
@@ -55,14 +43,7 @@ int main(int argc, char** argv)
             t6::TDM1& dm = *t.DM1;
             const t6test::MeasurementPattern m { QStringLiteral("C"), saved, 300000 };
             try {
-                dm.Messungen.append();
-                dm.Messungen.setField(QStringLiteral("PATIENT"), patient);
-                dm.Messungen.setField(QStringLiteral("TYP"), 100);
-                dm.Messungen.setField(QStringLiteral("DATUM"), QDateTime::currentDateTime());
-                dm.Messungen.setField(QStringLiteral("HEADER"), m.header());
-                dm.Messungen.setField(QStringLiteral("DATEN"), m.data());
-                dm.Messungen.post();
-                dm.CommitRetaining();
+                t6test::SavePatternRow(dm, patient, m);
                 Out(QStringLiteral("saved %1").arg(++saved));
             } catch (const t6::fb::DatabaseError& e) {
                 timer->stop();

@@ -16,19 +16,12 @@
 
 #include <cstdio>
 
+#include "child_output.h"
 #include "core/data/tdm1.h"
 #include "measurement_pattern.h"
 #include "platform/common/messages.h"
 
-namespace {
-
-void Out(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-} // namespace
+using t6test::Out;
 
 int main(int argc, char** argv)
 {
@@ -36,10 +29,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 64;
-    t6::SetMessageHandler([](t6::MessageKind, const QString& text, t6::MessageButtons) {
-        Out(QStringLiteral("MESSAGE ") + text);
-        return t6::MessageAnswer::Ok;
-    });
+    t6test::PrintMessages(false);
     const t6::DataFolders folders = t6::MakeDataFolders(args[1], args[1] + QStringLiteral("/temp/Kessmar"));
     t6::TDM1 dm;
     if (!dm.DataModuleCreate(folders, t6::LoadConnectionSettings(folders)))
@@ -75,15 +65,7 @@ int main(int argc, char** argv)
             const int count = args[4].toInt();
             const int size = args[5].toInt();
             for (int i = 0; i < count; ++i) {
-                const t6test::MeasurementPattern m { args[6], i, size };
-                dm.Messungen.append();
-                dm.Messungen.setField(QStringLiteral("PATIENT"), patient);
-                dm.Messungen.setField(QStringLiteral("TYP"), 100);
-                dm.Messungen.setField(QStringLiteral("DATUM"), QDateTime::currentDateTime());
-                dm.Messungen.setField(QStringLiteral("HEADER"), m.header());
-                dm.Messungen.setField(QStringLiteral("DATEN"), m.data());
-                dm.Messungen.post();
-                dm.CommitRetaining();
+                t6test::SavePatternRow(dm, patient, { args[6], i, size });
                 Out(QStringLiteral("saved %1").arg(i + 1));
             }
         } else {

@@ -418,22 +418,24 @@ void Statistik(PipelineState& s, const PipelineConfig& cfg, int CH, const TXYZ_I
     if (pk.Punkte < 0)
         pk.Punkte = 0;
 
-    // Trackers, without branches (a new extreme is as good as random), on a
-    // local copy that the compiler keeps in registers.
-    StatTrackers t = tr;
-    const bool newMinX = aX < t.MinXTrack;
-    t.YAtMinX = newMinX ? aY : t.YAtMinX;
-    t.MinXTrack = newMinX ? aX : t.MinXTrack;
-    const bool newMinY = aY < t.MinYTrack;
-    t.XAtMinY = newMinY ? aX : t.XAtMinY;
-    t.MinYTrack = newMinY ? aY : t.MinYTrack;
-    const bool newMaxX = aX > t.MaxXTrack;
-    t.YAtMaxX = newMaxX ? aY : t.YAtMaxX;
-    t.MaxXTrack = newMaxX ? aX : t.MaxXTrack;
-    const bool newMaxY = aY > t.MaxYTrack;
-    t.XAtMaxY = newMaxY ? aX : t.XAtMaxY;
-    t.MaxYTrack = newMaxY ? aY : t.MaxYTrack;
-    tr = t;
+    // Trackers: after the moving average a new extreme comes in runs (while
+    // the axis keeps rising or falling), which the branches predict well.
+    if (aX < tr.MinXTrack) {
+        tr.MinXTrack = aX;
+        tr.YAtMinX = aY;
+    }
+    if (aY < tr.MinYTrack) {
+        tr.MinYTrack = aY;
+        tr.XAtMinY = aX;
+    }
+    if (aX > tr.MaxXTrack) {
+        tr.MaxXTrack = aX;
+        tr.YAtMaxX = aY;
+    }
+    if (aY > tr.MaxYTrack) {
+        tr.MaxYTrack = aY;
+        tr.XAtMaxY = aX;
+    }
 
     const bool twoSensorSteps = type == TypeDovrana2fach && CH == 1;
     if (aX >= schwelle && s.XBelowFlag[CH])

@@ -143,20 +143,18 @@ inline void ReplaceSorted(FilterWindow& w, std::int32_t old, std::int32_t v)
     if (v == old)
         return;
     // Going up, v takes the first place of old; going down, the last one.
-    const bool up = v > old;
     int p = 0;
     int q = 0;
-    CountBelow(w.Sorted, up ? old : old + 1, v, p, q);
-    // Going up, the entries at p + 1 .. q - 1 move down by one and v goes
-    // to q - 1; going down, p - 1 is the last place of old, the entries at
-    // q .. p - 2 move up and v goes to q. Chosen without a branch (the
-    // direction is as good as random), one move either way.
-    const int from = up ? p + 1 : q;
-    const int to = up ? p : q + 1;
-    const int count = up ? q - 1 - p : p - 1 - q;
-    const int place = up ? q - 1 : q;
-    std::memmove(a + to, a + from, static_cast<std::size_t>(count) * sizeof *a);
-    a[place] = v;
+    CountBelow(w.Sorted, v > old ? old : old + 1, v, p, q);
+    if (v > old) {
+        // Entries at p + 1 .. q - 1 move down by one; v goes to q - 1.
+        std::memmove(a + p, a + p + 1, static_cast<std::size_t>(q - 1 - p) * sizeof *a);
+        a[q - 1] = v;
+    } else {
+        // p - 1 is the last place of old; entries at q .. p - 2 move up.
+        std::memmove(a + q + 1, a + q, static_cast<std::size_t>(p - 1 - q) * sizeof *a);
+        a[q] = v;
+    }
 }
 
 inline int LowerSize(const FilterWindow& w) { return (w.Length + 1) / 2; }

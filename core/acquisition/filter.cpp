@@ -199,16 +199,17 @@ void TrackKind(FilterWindow& w, int kind)
 
 // Moves every entry one place older and makes v the newest; the oldest
 // entry falls out. The data kept for Kind follows along (or is rebuilt when
-// it was kept for another kind).
+// it was kept for another kind). n is the window's length, which the caller
+// has at hand (read back after the entry's store, it would cost a load).
 template <int Kind>
-inline void PushWindow(FilterWindow& w, std::int32_t v, const MagnitudeTables* t)
+inline void PushWindow(FilterWindow& w, int n, std::int32_t v, const MagnitudeTables* t)
 {
-    const int n = w.Length;
-    const int slot = w.Head == 0 ? n - 1 : w.Head - 1;
+    const int head = w.Head;
+    const int slot = (head == 0 ? n : head) - 1;
     const std::int32_t old = w.Ring[slot];
+    w.Sum += static_cast<std::int64_t>(v) - old;
     w.Ring[slot] = v;
     w.Head = slot;
-    w.Sum += static_cast<std::int64_t>(v) - old;
     if (w.Tracked != Kind) {
         TrackKind(w, Kind);
         return;
@@ -401,23 +402,25 @@ inline std::int32_t WindowValue(FilterWindow& w, int kind)
 // Both windows of a channel take their new values x and y, which then hold
 // the filtered values (wrapped to 16 bits, as the smoothing window stores
 // them). One instance per kind keeps the per-sample path free of switches.
+// Both windows have `length` entries.
 template <int Kind>
-inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, std::int32_t& x, std::int32_t& y)
+inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, int length, std::int32_t& x, std::int32_t& y)
 {
     // Only the geometric and harmonic means read the tables (made on first
     // use).
     const MagnitudeTables* t = nullptr;
     if constexpr (Kind == FilterGeometric || Kind == FilterHarmonic)
         t = &Tables();
-    PushWindow<Kind>(wx, x, t);
-    PushWindow<Kind>(wy, y, t);
+    PushWindow<Kind>(wx, length, x, t);
+    PushWindow<Kind>(wy, length, y, t);
     std::int32_t fx, fy;
     if constexpr (Kind == FilterMedian) {
         fx = MedianValue(wx);
         fy = MedianValue(wy);
     } else if constexpr (Kind == FilterArithmetic) {
-        fx = MeanValue(wx);
-        fy = MeanValue(wy);
+        // |Sum| <= 80 x 32768; one divisor for both.
+        fx = DivRoundEvenSmall(static_cast<std::int32_t>(wx.Sum), length);
+        fy = DivRoundEvenSmall(static_cast<std::int32_t>(wy.Sum), length);
     } else if constexpr (Kind == FilterGeometric) {
         fx = GeometricValue(wx, *t);
         fy = GeometricValue(wy, *t);
@@ -454,7 +457,7 @@ inline void FilterSample(PipelineState& s, const PipelineConfig& cfg, const TXYZ
         x = wx.Ring[wx.Head];
         y = wy.Ring[wy.Head];
         MapPair(e, p, x, y);
-        FilterBoth<Kind>(wx, wy, x, y);
+        FilterBoth<Kind>(wx, wy, length, x, y);
     }
 }
 

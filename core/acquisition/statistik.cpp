@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -257,6 +258,44 @@ inline std::int32_t PathScore(double path, std::int32_t samples)
     return v < -1e9 ? -1000000000 : static_cast<std::int32_t>(NearestEven(v));
 }
 
+// The general score worked out afresh, remembered with the range of counts
+// over which it holds for this path. For a positive path the score never
+// falls as the count grows (every step of PathScore is monotonic under
+// rounding to nearest) and never exceeds 1000: a score of 1000 holds for
+// every later count, and any other holds up to a count where it is worked
+// out once more and found the same, a little before the count at which the
+// exact value reaches the next half.
+[[gnu::noinline]] std::int32_t RememberPathScore(PathScoreMemo& memo, double path, std::int32_t samples)
+{
+    const std::int32_t score = PathScore(path, samples);
+    memo.Path = path;
+    memo.Score = score;
+    memo.From = samples;
+    memo.Until = samples;
+    if (path > 0.0 && samples > 0) {
+        if (score == 1000) {
+            memo.Until = std::numeric_limits<std::int32_t>::max();
+        } else {
+            // 1000 - 2.5 x path / n reaches score + 1/2 at this n.
+            const double next = 2.5 * path / (999.5 - score) * (1.0 - 1e-9) - 2.0;
+            if (next > samples && next < std::numeric_limits<std::int32_t>::max()) {
+                const auto until = static_cast<std::int32_t>(next);
+                if (PathScore(path, until) == score)
+                    memo.Until = until;
+            }
+        }
+    }
+    return score;
+}
+
+// The general score for a path above 0 and the count of samples.
+inline std::int32_t GeneralScore(PathScoreMemo& memo, double path, std::int32_t samples)
+{
+    if (path == memo.Path && samples >= memo.From && samples <= memo.Until)
+        return memo.Score;
+    return RememberPathScore(memo, path, samples);
+}
+
 // Step 11: an X oscillation is recorded.
 [[gnu::noinline]] void RecordXOscillation(PipelineState& s, int CH, std::int32_t type, bool twoSensorSteps)
 {
@@ -374,27 +413,29 @@ void Statistik(PipelineState& s, const PipelineConfig& cfg, int CH, const TXYZ_I
         CirclesScore(s, st, aX, aY);
     } else if (type != TypeSitzSeitlich) {
         // Without path the value is exactly 1000 and needs no division.
-        pk.Punkte = pk.Wegstrecke == 0.0 ? 1000 : PathScore(pk.Wegstrecke, count);
+        pk.Punkte = pk.Wegstrecke == 0.0 ? 1000 : GeneralScore(s.PathScores[CH], pk.Wegstrecke, count);
     }
     if (pk.Punkte < 0)
         pk.Punkte = 0;
 
-    // Trackers, without branches (a new extreme is as good as random), on a
-    // local copy that the compiler keeps in registers.
-    StatTrackers t = tr;
-    const bool newMinX = aX < t.MinXTrack;
-    t.YAtMinX = newMinX ? aY : t.YAtMinX;
-    t.MinXTrack = newMinX ? aX : t.MinXTrack;
-    const bool newMinY = aY < t.MinYTrack;
-    t.XAtMinY = newMinY ? aX : t.XAtMinY;
-    t.MinYTrack = newMinY ? aY : t.MinYTrack;
-    const bool newMaxX = aX > t.MaxXTrack;
-    t.YAtMaxX = newMaxX ? aY : t.YAtMaxX;
-    t.MaxXTrack = newMaxX ? aX : t.MaxXTrack;
-    const bool newMaxY = aY > t.MaxYTrack;
-    t.XAtMaxY = newMaxY ? aX : t.XAtMaxY;
-    t.MaxYTrack = newMaxY ? aY : t.MaxYTrack;
-    tr = t;
+    // Trackers: after the moving average a new extreme comes in runs (while
+    // the axis keeps rising or falling), which the branches predict well.
+    if (aX < tr.MinXTrack) {
+        tr.MinXTrack = aX;
+        tr.YAtMinX = aY;
+    }
+    if (aY < tr.MinYTrack) {
+        tr.MinYTrack = aY;
+        tr.XAtMinY = aX;
+    }
+    if (aX > tr.MaxXTrack) {
+        tr.MaxXTrack = aX;
+        tr.YAtMaxX = aY;
+    }
+    if (aY > tr.MaxYTrack) {
+        tr.MaxYTrack = aY;
+        tr.XAtMaxY = aX;
+    }
 
     const bool twoSensorSteps = type == TypeDovrana2fach && CH == 1;
     if (aX >= schwelle && s.XBelowFlag[CH])

@@ -88,6 +88,16 @@ struct LateralHits {
 // and every refill after ResetHistory have it; a new k turns the ring back
 // into that layout before it is used with the new length. Code that writes
 // SmoothingHistory directly must clear SumValid.
+// The general score of one channel, remembered with the path it was worked
+// out for: with the same path it stays Score for every sample count from
+// From to Until (the score only grows with the count, see Statistik).
+struct PathScoreMemo {
+    double Path = 0.0;
+    std::int32_t From = 1;
+    std::int32_t Until = 0;  // empty: From > Until
+    std::int32_t Score = 0;
+};
+
 struct SmoothingRing {
     std::int32_t Start = 0;
     std::int32_t K = 0;
@@ -114,6 +124,7 @@ struct PipelineState {
     std::array<OscillationSums, kPipelineChannels> OscillationsX{};
     std::array<OscillationSums, kPipelineChannels> OscillationsY{};
     std::array<LateralHits, kPipelineChannels> Lateral{};
+    std::array<PathScoreMemo, kPipelineChannels> PathScores{};
     // The axis fell below minus the oscillation threshold since its last
     // recorded oscillation. A statistics reset leaves these alone.
     std::array<bool, kPipelineChannels> XBelowFlag{};

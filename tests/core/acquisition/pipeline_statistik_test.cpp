@@ -87,6 +87,31 @@ TEST(PipelineStatistik, GeneralScoreFromKnownPathLength)
     }
 }
 
+// While the channel rests the path stays and the score climbs with the
+// count: every sample's score is the one worked out from path and count,
+// including the halves (5000 / n = k + 1/2 goes to the even neighbour), and
+// the same path after a reset scores from its own counts again.
+TEST(PipelineStatistik, GeneralScoreFollowsTheCountWhileThePathRests)
+{
+    const PipelineConfig cfg = StatConfig(TypeDovranaXY);
+    PipelineState s;
+    for (int round = 0; round < 2; ++round) {
+        ResetStatistik(s);
+        std::vector<std::pair<int, int>> swing;
+        for (int i = 0; i < 40; ++i)
+            swing.emplace_back(i % 2 == 0 ? 0 : 100, 0);
+        Feed(s, cfg, 0, swing);  // 20 steps of 100 counted
+        ASSERT_EQ(s.Stats[0].Punkte.Wegstrecke, 2000.0);
+        for (int n = 41; n <= 12000; ++n) {
+            Statistik(s, cfg, 0, TXYZ_INT{0, 0, 0});
+            const double v = (4000.0 - 2000.0 / (n / 10.0)) / 4.0;
+            const auto want = static_cast<std::int32_t>(std::nearbyint(v));
+            ASSERT_EQ(s.Stats[0].Punkte.Punkte, want < 0 ? 0 : want) << "round " << round << " count " << n;
+        }
+        EXPECT_EQ(s.Stats[0].Punkte.Punkte, 1000);
+    }
+}
+
 TEST(PipelineStatistik, ZoomLevelSelectsTheScale)
 {
     struct Case {

@@ -61,15 +61,10 @@ TKoord_Auswahl_Form::TKoord_Auswahl_Form(AcquisitionState& state, const PictureL
     : QDialog(parent)
     , ui_(std::make_unique<Ui::TKoord_Auswahl_Form>())
     , st_(state)
+    , pictures_(pictures)
 {
     ui_->setupUi(this);
     setFixedSize(size());
-    if (pictures) {
-        ui_->Image11->setPixmap(pictures->pixmap(pic::CoordinationHeader));
-        ui_->Image1->setPixmap(pictures->pixmap(pic::SeatPicture));
-        ui_->Image2->setPixmap(pictures->pixmap(pic::PlatformPicture));
-        ui_->Image3->setPixmap(pictures->pixmap(pic::SeatPicture));
-    }
     SetPixelFont(ui_->Label1, 21, true);
     connect(ui_->RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
     connect(ui_->RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
@@ -78,8 +73,16 @@ TKoord_Auswahl_Form::TKoord_Auswahl_Form(AcquisitionState& state, const PictureL
 
 TKoord_Auswahl_Form::~TKoord_Auswahl_Form() = default;
 
+// The large pictures are made when the dialog shows and let go when it
+// hides: the dialog lives as long as the program but is rarely open.
 void TKoord_Auswahl_Form::showEvent(QShowEvent* event)
 {
+    if (pictures_) {
+        ui_->Image11->setPixmap(pictures_->pixmap(pic::CoordinationHeader));
+        ui_->Image1->setPixmap(pictures_->pixmap(pic::SeatPicture));
+        ui_->Image2->setPixmap(pictures_->pixmap(pic::PlatformPicture));
+        ui_->Image3->setPixmap(pictures_->pixmap(pic::SeatPicture));
+    }
     QDialog::showEvent(event);
     // The choice shown is the one that runs: the action offers the platform
     // afresh at every showing.
@@ -87,6 +90,13 @@ void TKoord_Auswahl_Form::showEvent(QShowEvent* event)
         ui_->RadioButton1->setChecked(true);
     else
         ui_->RadioButton2->setChecked(true);
+}
+
+void TKoord_Auswahl_Form::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    for (QLabel* image : { ui_->Image11, ui_->Image1, ui_->Image2, ui_->Image3 })
+        image->setPixmap(QPixmap());
 }
 
 void TKoord_Auswahl_Form::changeEvent(QEvent* event)
@@ -122,7 +132,6 @@ TForm12::TForm12(const CoordinationServices& services, QWidget* parent)
     Timer1.setInterval(kExercisePauseMs);
     connect(&Timer1, &QTimer::timeout, this, &TForm12::Timer1Timer);
     if (const PictureList* pictures = services_.Pictures) {
-        ui_->Image11->setPixmap(pictures->pixmap(pic::CoordinationHeader));
         ui_->Image12->setPixmap(
             pictures->pixmap(pic::PatientIcon).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
@@ -172,9 +181,20 @@ std::array<TForm12::Row, 4> TForm12::Rows() const
 
 void TForm12::showEvent(QShowEvent* event)
 {
+    // The header picture is made at show and let go at hide, as in the
+    // start dialog.
+    if (services_.Pictures && ui_->Image11->pixmap().isNull())
+        ui_->Image11->setPixmap(services_.Pictures->pixmap(pic::CoordinationHeader));
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
+}
+
+void TForm12::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        ui_->Image11->setPixmap(QPixmap());
 }
 
 void TForm12::FormShow()

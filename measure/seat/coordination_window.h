@@ -61,11 +61,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TKoord_Auswahl_Form> ui_;
     AcquisitionState& st_;
+    const PictureList* pictures_;
 };
 
 class TForm12 : public QDialog {
@@ -106,6 +108,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void done(int result) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -19,11 +19,15 @@ public:
     // picker's Tag := 1 and its FormShow, then the progress window modally.
     void Open(std::int32_t type, const QString& deviceName, const QString& patientLine);
 
-    TEntwicklung_Auswahl_Form& Picker() { return *picker_; }
-    TEntwicklung_Form& Form() { return *form_; }
+    TEntwicklung_Auswahl_Form& Picker();
+    TEntwicklung_Form& Form();
 
 private:
+    // The two windows are made on first use: most sessions never open them.
+    void Make();
+
     ProgressServices svc_;
+    QWidget* parent_;
     std::unique_ptr<TEntwicklung_Auswahl_Form> picker_;
     std::unique_ptr<TEntwicklung_Form> form_;
 };

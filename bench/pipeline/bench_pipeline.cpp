@@ -44,13 +44,25 @@ PipelineConfig Config800(int filter, int k)
     return cfg;
 }
 
+// The live acquisition's state, which the program keeps in static storage
+// with the rest of the acquisition state, away from the stack. (On the
+// stack, beside the frames of the steps, this benchmark ran up to a quarter
+// slower or faster with unrelated changes of the state's layout, as loads
+// waited for stores whose addresses matched in their low twelve bits.)
+PipelineState& LiveState()
+{
+    static PipelineState state;
+    state = PipelineState();
+    return state;
+}
+
 // Args: filter kind, moving-average length (48 = default setting 3 at
 // 800 Hz, 80 = the longest).
 void BM_SamplePipeline(benchmark::State& state)
 {
     const PipelineConfig cfg = Config800(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const std::vector<TXYZ> samples = Sway(kTrialSamples, 1);
-    PipelineState s;
+    PipelineState& s = LiveState();
     s.ResetHistory[0] = true;
     std::size_t i = 0;
     for (auto _ : state) {

@@ -52,6 +52,7 @@ void SizeWindow(FilterWindow& w, int length)
 {
     w = FilterWindow{};
     w.Length = length;
+    w.Divisor = SmallDivisor::For(length);
     w.LogScale = 0x1p-53 / length;
 }
 
@@ -201,18 +202,21 @@ void TrackKind(FilterWindow& w, int kind)
 // entry falls out. The data kept for Kind follows along (or is rebuilt when
 // it was kept for another kind). n is the window's length, which the caller
 // has at hand (read back after the entry's store, it would cost a load).
+// Returns the new sum, so that the mean is worked out from the register
+// rather than from the value just stored.
 template <int Kind>
-inline void PushWindow(FilterWindow& w, int n, std::int32_t v, const MagnitudeTables* t)
+inline std::int64_t PushWindow(FilterWindow& w, int n, std::int32_t v, const MagnitudeTables* t)
 {
     const int head = w.Head;
     const int slot = (head == 0 ? n : head) - 1;
     const std::int32_t old = w.Ring[slot];
-    w.Sum += static_cast<std::int64_t>(v) - old;
+    const std::int64_t sum = w.Sum + (static_cast<std::int64_t>(v) - old);
+    w.Sum = sum;
     w.Ring[slot] = v;
     w.Head = slot;
     if (w.Tracked != Kind) {
         TrackKind(w, Kind);
-        return;
+        return sum;
     }
     if constexpr (Kind == FilterMedian) {
         ReplaceSorted(w, old, v);
@@ -224,6 +228,7 @@ inline void PushWindow(FilterWindow& w, int n, std::int32_t v, const MagnitudeTa
         else
             w.ReciprocalSum += ReciprocalTerm(*t, v) - ReciprocalTerm(*t, old);
     }
+    return sum;
 }
 
 // --- The statistics -------------------------------------------------------------
@@ -411,16 +416,16 @@ inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, int length, std::int3
     const MagnitudeTables* t = nullptr;
     if constexpr (Kind == FilterGeometric || Kind == FilterHarmonic)
         t = &Tables();
-    PushWindow<Kind>(wx, length, x, t);
-    PushWindow<Kind>(wy, length, y, t);
+    [[maybe_unused]] const std::int64_t sumX = PushWindow<Kind>(wx, length, x, t);
+    [[maybe_unused]] const std::int64_t sumY = PushWindow<Kind>(wy, length, y, t);
     std::int32_t fx, fy;
     if constexpr (Kind == FilterMedian) {
         fx = MedianValue(wx);
         fy = MedianValue(wy);
     } else if constexpr (Kind == FilterArithmetic) {
         // |Sum| <= 80 x 32768; one divisor for both.
-        fx = DivRoundEvenSmall(static_cast<std::int32_t>(wx.Sum), length);
-        fy = DivRoundEvenSmall(static_cast<std::int32_t>(wy.Sum), length);
+        fx = DivRoundEvenSmall(static_cast<std::int32_t>(sumX), wx.Divisor);
+        fy = DivRoundEvenSmall(static_cast<std::int32_t>(sumY), wx.Divisor);
     } else if constexpr (Kind == FilterGeometric) {
         fx = GeometricValue(wx, *t);
         fy = GeometricValue(wy, *t);
@@ -453,9 +458,13 @@ inline void FilterSample(PipelineState& s, const PipelineConfig& cfg, const TXYZ
         if (wy.Length != length)
             SizeWindow(wy, length);
         // After the windows move up, entry 0 still holds the previous
-        // newest value; an invalid axis source leaves it there.
-        x = wx.Ring[wx.Head];
-        y = wy.Ring[wy.Head];
+        // newest value; an invalid axis source leaves it there (read only
+        // then, as the two loads would otherwise wait for the stores of the
+        // last sample).
+        if (e.XSource > 2)
+            x = wx.Ring[wx.Head];
+        if (e.YSource > 2)
+            y = wy.Ring[wy.Head];
         MapPair(e, p, x, y);
         FilterBoth<Kind>(wx, wy, length, x, y);
     }
@@ -518,6 +527,7 @@ SmoothingRing& PrepareSmoothingRing(PipelineState& s, int idx, int k)
     if (ring.K != k) {
         LayOutPlainly(s, idx);
         ring.K = k;
+        ring.Divisor = SmallDivisor::For(k);
         ring.SumValid = false;
     }
     return ring;
@@ -589,8 +599,8 @@ std::uint64_t SmoothValid(PipelineState& s, const PipelineConfig& cfg, const TXY
         ring.Start = slot + 1 == k ? 0 : slot + 1;
     }
     // |sums| <= 80 x 32768.
-    const auto x = static_cast<std::uint32_t>(DivRoundEvenSmall(sumX, k));
-    const auto y = static_cast<std::uint32_t>(DivRoundEvenSmall(sumY, k));
+    const auto x = static_cast<std::uint32_t>(DivRoundEvenSmall(sumX, ring.Divisor));
+    const auto y = static_cast<std::uint32_t>(DivRoundEvenSmall(sumY, ring.Divisor));
     return x | (static_cast<std::uint64_t>(y) << 32);
 }
 

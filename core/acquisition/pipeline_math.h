@@ -4,40 +4,49 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "core/records/pipeline_state.h"
+
 namespace t6 {
 
-// Multipliers for exact division by small divisors (see DivRoundEvenSmall):
-// ceil(2^36 / d) for d = 0..80 (entry 0 unused).
+// The constants of every small divisor, d = 1..80 (entry 0 unused).
 struct SmallDivisors {
-    std::uint64_t magic[81]{};
-    std::int32_t offset[81]{};  // ceil(2^22 / d): d x offset >= 2^22 > |num|
+    SmallDivisor d[81]{};
     constexpr SmallDivisors()
     {
-        for (int d = 1; d <= 80; ++d) {
-            magic[d] = ((std::uint64_t{1} << 36) + static_cast<std::uint64_t>(d) - 1) / static_cast<std::uint64_t>(d);
-            offset[d] = ((1 << 22) + d - 1) / d;
-        }
+        for (int i = 1; i <= 80; ++i)
+            d[i] = SmallDivisor::For(i);
     }
 };
 inline constexpr SmallDivisors kSmallDivisors{};
 
-// num / den rounded to the nearest integer, halves to the even neighbour,
-// for 1 <= den <= 80 and |num| < 2^22: the pipeline's sums of at most 80
-// values of at most 32768 in magnitude, divided by their count. The
-// quotient comes from a multiplication: with n = num + d x offset
-// (0 < n < 2^23) and m = ceil(2^36 / d) = (2^36 + e) / d, 0 <= e < d,
-// n x m / 2^36 = n / d + n x e / (d x 2^36), and n x e < 2^30 keeps the
-// error below 1/d, so the floor is n div d. The rounding takes no branch:
-// its direction is as good as random. With the remainder r (0 <= r < d),
-// q goes up when 2r > d, or 2r = d and q is odd: exactly when
-// 2r + (q & 1) > d, as 2r + 1 <= d whenever 2r < d.
+// num / d.D rounded to the nearest integer, halves to the even neighbour,
+// for |num| < 2^22: the pipeline's sums of at most 80 values of at most
+// 32768 in magnitude, divided by their count.
+//
+// With h = D div 2, floor((num + h) / D) is the nearest integer, a half
+// rounded up (for an odd D no quotient ends in a half, and
+// num + (D - 1) / 2 crosses no multiple of D that num + D / 2 would). A
+// half occurs for an even D exactly when D divides num + h; then
+// floor((num + h - 1) / D) is one less, and an odd result goes down by one.
+// Both floors come from multiplications, independent of each other, which
+// keeps the steps that wait for one another few: with
+// n = num + h + D x Offset (0 < n < 2^24) and Magic = ceil(2^36 / D) =
+// (2^36 + e) / D, 0 <= e < D, n x Magic / 2^36 = n / D + n x e / (D x 2^36),
+// and n x e < 2^31 keeps the error below 1/D, so the floor is n div D (and
+// the same for n - 1 >= 0). The offset is even, so the biased quotient has
+// the parity of the true one.
+inline std::int32_t DivRoundEvenSmall(std::int32_t num, const SmallDivisor& d)
+{
+    const auto n = static_cast<std::uint64_t>(num + d.Bias);
+    const auto up = static_cast<std::int32_t>((n * d.Magic) >> 36);
+    const auto below = static_cast<std::int32_t>(((n - 1) * d.Magic) >> 36);
+    return up - d.Offset - ((up ^ below) & up & d.Even);
+}
+
+// The same for 1 <= den <= 80.
 inline std::int32_t DivRoundEvenSmall(std::int32_t num, std::int32_t den)
 {
-    const std::int32_t offset = kSmallDivisors.offset[den];
-    const auto n = static_cast<std::uint64_t>(num + den * offset);
-    const std::int32_t q = static_cast<std::int32_t>((n * kSmallDivisors.magic[den]) >> 36) - offset;
-    const std::int32_t r = num - q * den;
-    return q + static_cast<std::int32_t>(2 * r + (q & 1) > den);
+    return DivRoundEvenSmall(num, kSmallDivisors.d[den]);
 }
 
 // num / den rounded to the nearest integer, halves to the even neighbour, in

@@ -445,11 +445,10 @@ void Statistik(PipelineState& s, const PipelineConfig& cfg, int CH, const TXYZ_I
     if (aY >= schwelle && s.YBelowFlag[CH])
         RecordYOscillation(s, CH, twoSensorSteps);
 
-    // Before the first oscillation the quotient is 0 and needs no division.
-    // X / 2.0 + Y / 2.0, both halves and their sum exact, is (X + Y) / 2.
-    const double oscillations =
-        static_cast<double>(static_cast<std::int64_t>(st.AnzAmpl.X) + st.AnzAmpl.Y) * 0.5;
-    st.Frequenz = (oscillations == 0.0 ? 0.0 : oscillations / count) * cfg.SampleRateHz;
+    // The frequency from the counts of this sample, divided when read.
+    st.Frequenz.Oscillations = static_cast<std::int64_t>(st.AnzAmpl.X) + st.AnzAmpl.Y;
+    st.Frequenz.Samples = count;
+    st.Frequenz.Rate = cfg.SampleRateHz;
 
     if (aY < -schwelle && !s.YBelowFlag[CH])
         YFalls(s, CH, twoSensorSteps);

@@ -15,6 +15,32 @@ constexpr int kMaxFilterLength = 80;
 constexpr int kSmoothingHistoryLength = 80;
 constexpr int kPipelineChannels = 4;
 
+// The constants with which a sum is divided by a small count d (1..80) and
+// rounded (see DivRoundEvenSmall in the pipeline). A window keeps those of
+// its length beside its sums, so that the per-sample division reads them
+// from the state it already works on.
+struct SmallDivisor {
+    std::uint64_t Magic = 0;   // ceil(2^36 / d)
+    std::int32_t Bias = 0;     // d x Offset + d div 2
+    std::int32_t Offset = 0;   // even, d x Offset >= 2^22
+    std::int32_t Even = 0;     // 1 for an even d: only then can a quotient end in one half
+    std::int32_t D = 0;
+
+    static constexpr SmallDivisor For(int d)
+    {
+        SmallDivisor r;
+        if (d < 1 || d > 80)
+            return r;
+        r.D = d;
+        r.Magic = ((std::uint64_t{1} << 36) + static_cast<std::uint64_t>(d) - 1) / static_cast<std::uint64_t>(d);
+        const int o = ((1 << 22) + d - 1) / d;
+        r.Offset = o + (o & 1);
+        r.Bias = d * r.Offset + d / 2;
+        r.Even = (d & 1) == 0 ? 1 : 0;
+        return r;
+    }
+};
+
 // The filter window of one axis of one channel: the last L mapped values,
 // newest first. Kept as a ring (Ring[Head] is the newest entry; each new
 // value takes the slot before Head) with the running sum. Mapped values are
@@ -41,6 +67,7 @@ struct FilterWindow {
     std::int32_t Negative = 0;
     std::int64_t LogSum = 0;
     __int128 ReciprocalSum = 0;
+    SmallDivisor Divisor;  // for Length
     // Magnitude of the last geometric mean (1..32768): the next one is
     // looked for from there.
     std::int32_t LastMagnitude = 1;
@@ -104,6 +131,7 @@ struct SmoothingRing {
     std::int32_t SumX = 0;
     std::int32_t SumY = 0;
     bool SumValid = false;
+    SmallDivisor Divisor;  // for K
 };
 
 struct PipelineState {

@@ -36,10 +36,35 @@ struct TPunkte {
     std::int32_t Punkte = 1000;
 };
 
+// Oscillations per second of one channel: half the recorded oscillations of
+// both axes over the samples counted, times the sample rate. The statistics
+// note the three numbers with every sample, and the quotient is worked out
+// only when the value is read (a window shows it a few times a second; a
+// division with every sample cost more than all the rest of the score).
+// Reads and assignments work as with a plain double.
+struct OscillationFrequency {
+    std::int64_t Oscillations = 0;  // recorded oscillations of X and Y together
+    std::int32_t Samples = 0;       // 0: the frequency is Value
+    std::int32_t Rate = 0;          // samples per second
+    double Value = 0.0;
+
+    OscillationFrequency() = default;
+    OscillationFrequency(double v) : Value(v) {}
+    operator double() const
+    {
+        if (Samples == 0)
+            return Value;
+        // X / 2.0 + Y / 2.0, both halves and their sum exact, is (X + Y) / 2;
+        // before the first oscillation the quotient is 0.
+        const double half = static_cast<double>(Oscillations) * 0.5;
+        return (half == 0.0 ? 0.0 : half / Samples) * Rate;
+    }
+};
+
 // Statistics of one channel.
 struct TStat {
     TPunkte Punkte;
-    double Frequenz = 0.0;
+    OscillationFrequency Frequenz;
     double Amplitude = 0.0;
     double Koordinationsfaktor = 0.0;
     TXYZ_INT AnzAmpl;  // X and Y: recorded oscillations; Z always 0

@@ -12,6 +12,8 @@ namespace t6 {
 
 // Longest filter window (800 Hz div 10) and longest moving average.
 constexpr int kMaxFilterLength = 80;
+// Places of the median's sorted block (see FilterWindow::Sorted).
+constexpr int kSortedSlots = 256;
 constexpr int kSmoothingHistoryLength = 80;
 constexpr int kPipelineChannels = 4;
 
@@ -46,10 +48,15 @@ struct FilterWindow {
     std::int32_t LastMagnitude = 1;
     double LogScale = 0.0;  // 2^-53 / L: LogSum times this is the mean logarithm
 
-    // Median: the window's entries in ascending order (the first Length
-    // places, the others hold the largest int), kept up to date entry by
-    // entry.
-    std::array<std::int32_t, kMaxFilterLength> Sorted{};
+    // Median: the window's entries in ascending order, kept up to date
+    // entry by entry, in the places SortedStart .. SortedStart + Length - 1.
+    // The block may drift within the array (an entry leaving near one of
+    // its ends lets that end close up, a new one near an end extends it),
+    // so that a trend moves few entries; SortedStart stays within
+    // 0..kSortedSlots - 128, and every place from the block's end to the
+    // array's end holds the largest int.
+    std::array<std::int32_t, kSortedSlots> Sorted{};
+    std::int32_t SortedStart = 0;
 
     // Entry i (0 = newest) of the window; 0 for a window not yet sized.
     std::int32_t Entry(int i) const { return Length == 0 ? 0 : Ring[(Head + i) % Length]; }

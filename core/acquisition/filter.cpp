@@ -131,11 +131,11 @@ static_assert(kMaxFilterLength < kSearchSpan && kLastStart + kMaxFilterLength + 
 // nothing without a branch (a branch would go wrong every other step).
 inline int CountBelow(const std::int32_t* block, std::int32_t x)
 {
-    const std::int32_t* at = block;
+    std::ptrdiff_t i = 0;
 #pragma GCC unroll 8
-    for (int step = kSearchSpan / 2; step > 0; step >>= 1)
-        at += step & -static_cast<int>(at[step - 1] < x);
-    return static_cast<int>(at - block);
+    for (std::ptrdiff_t step = kSearchSpan / 2; step > 0; step >>= 1)
+        i = block[i + step - 1] < x ? i + step : i;
+    return static_cast<int>(i);
 }
 
 // Sorts the ring's entries (the first use, or the window was kept for

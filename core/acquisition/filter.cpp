@@ -164,9 +164,18 @@ void SortEntries(FilterWindow& w)
 // (up = 0): a fixed number of vector loads and stores, without a branch.
 inline void ShiftRun(std::int32_t* from, int up)
 {
-    std::int32_t run[kShiftRun];
-    std::memcpy(run, from, sizeof run);
-    std::memcpy(from + 2 * up - 1, run, sizeof run);
+    // Held in registers, four entries each (a plain array would be kept on
+    // the stack as well).
+    using Quad = std::int32_t __attribute__((vector_size(16)));
+    static_assert(kShiftRun % 4 == 0, "whole quads");
+    Quad q[kShiftRun / 4];
+#pragma GCC unroll 16
+    for (int i = 0; i < kShiftRun / 4; ++i)
+        std::memcpy(&q[i], from + 4 * i, sizeof q[i]);
+    std::int32_t* to = from + 2 * up - 1;
+#pragma GCC unroll 16
+    for (int i = 0; i < kShiftRun / 4; ++i)
+        std::memcpy(to + 4 * i, &q[i], sizeof q[i]);
 }
 
 // The entry `old` left the window and v came in: the block loses the first

@@ -206,10 +206,9 @@ inline SortedPlaces FindPlaces(FilterWindow& w, std::int32_t old, std::int32_t v
     return {s, s + CountBelow(block, old), s + CountBelow(block, v)};
 }
 
-inline void MoveSorted(FilterWindow& w, SortedPlaces at, std::int32_t v)
+inline void MoveSorted(FilterWindow& w, int n, SortedPlaces at, std::int32_t v)
 {
     std::int32_t* a = w.Sorted.data();
-    const int n = w.Length;
     int s = at.start;
     const int p = at.old;
     // Entries below v once old has left: v's place counted from the start.
@@ -228,7 +227,7 @@ inline void MoveSorted(FilterWindow& w, SortedPlaces at, std::int32_t v)
     w.SortedStart = s;
 }
 
-inline int LowerSize(const FilterWindow& w) { return (w.Length + 1) / 2; }
+inline int LowerSize(const FilterWindow& w) { return static_cast<int>(static_cast<unsigned>(w.Length + 1) / 2); }
 
 // --- Window bookkeeping -------------------------------------------------------
 
@@ -285,7 +284,7 @@ inline std::int32_t PushRing(FilterWindow& w, int n, std::int32_t v)
 inline void PushSorted(FilterWindow& w, std::int32_t old, std::int32_t v)
 {
     if (w.Tracked == FilterMedian)
-        MoveSorted(w, FindPlaces(w, old, v), v);
+        MoveSorted(w, w.Length, FindPlaces(w, old, v), v);
     else
         TrackKind(w, FilterMedian);
 }
@@ -504,8 +503,8 @@ inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, int length, std::int3
             // All four searches before any move, so that they overlap.
             const SortedPlaces atX = FindPlaces(wx, oldX, x);
             const SortedPlaces atY = FindPlaces(wy, oldY, y);
-            MoveSorted(wx, atX, x);
-            MoveSorted(wy, atY, y);
+            MoveSorted(wx, length, atX, x);
+            MoveSorted(wy, length, atY, y);
         } else {
             PushSorted(wx, oldX, x);
             PushSorted(wy, oldY, y);

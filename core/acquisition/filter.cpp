@@ -123,9 +123,9 @@ constexpr int kFirstStart = kShiftRun + 1;
 constexpr int kLastStart = kSortedSlots - kSearchSpan;
 constexpr int kMiddleStart = (kFirstStart + kLastStart) / 2;
 static_assert(kMaxFilterLength < kSearchSpan && kLastStart + kMaxFilterLength + kShiftRun + 1 <= kSortedSlots,
-              "the search and the runs above the block stay inside the array");
+    "the search and the runs above the block stay inside the array");
 
-// How many of the block's entries lie below x (x <= 32769): a binary
+// How many of the block's entries lie below x (a value): a binary
 // search in seven fixed steps over 128 places, of which those past the
 // block hold kAbove and count for none. Each step adds its width or
 // nothing without a branch (a branch would go wrong every other step).
@@ -193,8 +193,8 @@ inline void ShiftRun(std::int32_t* from, int up)
 // that their steps overlap. Values lie in -32768..32768, below kAbove.
 struct SortedPlaces {
     int start;
-    int old;  // the first place of old
-    int v;    // the first place not below v
+    int old; // the first place of old
+    int v; // the first place not below v
 };
 
 inline SortedPlaces FindPlaces(FilterWindow& w, std::int32_t old, std::int32_t v)
@@ -203,7 +203,7 @@ inline SortedPlaces FindPlaces(FilterWindow& w, std::int32_t old, std::int32_t v
     if (static_cast<unsigned>(s - kFirstStart) >= static_cast<unsigned>(kLastStart - kFirstStart))
         s = CentreSorted(w);
     const std::int32_t* block = w.Sorted.data() + s;
-    return {s, s + CountBelow(block, old), s + CountBelow(block, v)};
+    return { s, s + CountBelow(block, old), s + CountBelow(block, v) };
 }
 
 inline void MoveSorted(FilterWindow& w, int n, SortedPlaces at, std::int32_t v)
@@ -227,7 +227,10 @@ inline void MoveSorted(FilterWindow& w, int n, SortedPlaces at, std::int32_t v)
     w.SortedStart = s;
 }
 
-inline int LowerSize(const FilterWindow& w) { return static_cast<int>(static_cast<unsigned>(w.Length + 1) / 2); }
+inline int LowerSize(const FilterWindow& w)
+{
+    return static_cast<int>(static_cast<unsigned>(w.Length + 1) / 2);
+}
 
 // --- Window bookkeeping -------------------------------------------------------
 
@@ -293,9 +296,9 @@ inline void PushSorted(FilterWindow& w, std::int32_t old, std::int32_t v)
 // entry falls out. The data kept for Kind follows along (or is rebuilt when
 // it was kept for another kind). n is the window's length, which the caller
 // has at hand (read back after the entry's store, it would cost a load).
-template <int Kind>
-inline void PushWindow(FilterWindow& w, int n, std::int32_t v, const MagnitudeTables* t)
+template <int Kind> inline void PushWindow(FilterWindow& w, int n, std::int32_t v, const MagnitudeTables* t)
 {
+    static_assert(Kind != FilterMedian, "the median's windows take PushRing and PushSorted");
     const std::int32_t old = PushRing(w, n, v);
     if (w.Tracked != Kind) {
         TrackKind(w, Kind);

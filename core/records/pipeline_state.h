@@ -40,13 +40,13 @@ struct FilterWindow {
     // so that a trend moves few entries; SortedStart stays within
     // 0..kSortedSlots - 128, and every place from the block's end to the
     // array's end holds the largest int.
-    std::array<std::int32_t, kSortedSlots> Sorted{};
+    std::array<std::int32_t, kSortedSlots> Sorted {};
     std::array<std::int32_t, kMaxFilterLength> Ring{};
     std::int64_t Sum = 0;
     std::int32_t Length = 0;
     std::int32_t Head = 0;
     std::int32_t Tracked = 0;
-    std::int32_t SortedStart = 0;  // the median's block, see Sorted
+    std::int32_t SortedStart = 0; // the median's block, see Sorted
 
     // Geometric and harmonic means: entries above and below zero, and the
     // sums of the tabulated log|entry| (units of 2^-53) and 1/entry (units

@@ -219,28 +219,31 @@ TEST(PipelineFilter, MedianMatchesASortedCopyOverLongRuns)
         const char* name;
         std::function<int(int)> raw;
     } shapes[] = {
-        {"ramps over the full range",
-         [](int i) {
-             const int phase = (i * 37) % (2 * 65535);
-             return phase < 65535 ? -32768 + phase : 32767 - (phase - 65535);
-         }},
-        {"sway with jitter", [&](int i) { return static_cast<int>(2000 * std::sin(i / 300.0)) + uniform(-30, 30); }},
-        {"steps", [](int i) { return (i / 100) % 7 * 900 - 3000; }},
-        {"three values", [&](int) { return uniform(-1, 1); }},
-        {"extremes and zero", [&](int) { return std::array<int, 3>{-32768, 0, 32767}[uniform(0, 2)]; }},
-        {"wide noise", [&](int) { return uniform(-32768, 32767); }},
+        { "ramps over the full range",
+            [](int i) {
+                const int phase = (i * 37) % (2 * 65535);
+                return phase < 65535 ? -32768 + phase : 32767 - (phase - 65535);
+            } },
+        { "sway with jitter", [&](int i) { return static_cast<int>(2000 * std::sin(i / 300.0)) + uniform(-30, 30); } },
+        { "steps", [](int i) { return (i / 100) % 7 * 900 - 3000; } },
+        { "three values", [&](int) { return uniform(-1, 1); } },
+        { "extremes and zero",
+            [&](int) {
+                return std::array<int, 3> { -32768, 0, 32767 }[uniform(0, 2)];
+            } },
+        { "wide noise", [&](int) { return uniform(-32768, 32767); } },
     };
     for (const Signal& shape : shapes) {
-        for (int length : {1, 2, 3, 40, 79, 80}) {
+        for (int length : { 1, 2, 3, 40, 79, 80 }) {
             PipelineState s;
             std::vector<std::int32_t> wx(length, 0), wy(length, 0);
             for (int i = 0; i < kSamples; ++i) {
-                const int kind = std::array<int, 4>{FilterMedian, FilterMedian, FilterArithmetic,
-                                                    FilterGeometric}[(i / 700) % 4];
+                const int kind = std::array<int, 4> { FilterMedian, FilterMedian, FilterArithmetic,
+                    FilterGeometric }[(i / 700) % 4];
                 PipelineConfig cfg = Config(kind, length, 1);
                 cfg.SensorMap[0][0] = Entry(0, 1, true, false);
                 const auto raw = static_cast<std::int16_t>(shape.raw(i));
-                GetFilter(s, cfg, TXYZ{raw, raw, 0}, 0, 0, 0);
+                GetFilter(s, cfg, TXYZ { raw, raw, 0 }, 0, 0, 0);
                 wx.insert(wx.begin(), -raw);
                 wx.pop_back();
                 wy.insert(wy.begin(), raw);
@@ -258,7 +261,7 @@ TEST(PipelineFilter, MedianMatchesASortedCopyOverLongRuns)
                 if (i % 250 == 0) {
                     FilterWindowValue(s.FilterWindowX[0], FilterArithmetic);
                     ASSERT_EQ(static_cast<std::int16_t>(FilterWindowValue(s.FilterWindowY[0], FilterMedian)),
-                              SortedMedian(wy));
+                        SortedMedian(wy));
                 }
             }
         }

@@ -109,56 +109,129 @@ inline __int128 ReciprocalTerm(const MagnitudeTables& t, std::int32_t v)
 
 // --- The sorted entries for the median -----------------------------------------
 
-// How many of the sorted entries lie below x and below y: one pass over
-// all places without a branch (the places past the window's length hold
-// the largest int and count for neither), which the compiler does a
-// vector at a time.
-inline void CountBelow(const std::array<std::int32_t, kMaxFilterLength>& a, std::int32_t x, std::int32_t y,
-                       int& belowX, int& belowY)
+// The sorted block of a window (FilterWindow::Sorted) lies at
+// SortedStart .. SortedStart + Length - 1 of its array; every place above
+// it holds kAbove, the places below it hold anything. A search looks at up
+// to kSearchSpan places from the block's start, so the block starts at
+// kLastStart at the latest. A change shifts runs of kShiftRun places at
+// the block's ends, which reach one place further than that below the
+// start and above the end. When the start leaves kFirstStart ..
+// kLastStart - 1, the block is laid out from kMiddleStart again.
+constexpr std::int32_t kAbove = std::numeric_limits<std::int32_t>::max();
+constexpr int kSearchSpan = 128;
+constexpr int kShiftRun = kMaxFilterLength / 2;
+constexpr int kFirstStart = kShiftRun + 1;
+constexpr int kLastStart = kSortedSlots - kSearchSpan;
+constexpr int kMiddleStart = (kFirstStart + kLastStart) / 2;
+static_assert(kMaxFilterLength < kSearchSpan && kLastStart + kMaxFilterLength + kShiftRun + 1 <= kSortedSlots,
+    "the search and the runs above the block stay inside the array");
+
+// How many of the block's entries lie below x (a value): a binary
+// search in seven fixed steps over 128 places, of which those past the
+// block hold kAbove and count for none. Each step adds its width or
+// nothing without a branch (a branch would go wrong every other step).
+inline int CountBelow(const std::int32_t* block, std::int32_t x)
 {
-    int cx = 0;
-    int cy = 0;
-    for (int i = 0; i < kMaxFilterLength; ++i) {
-        cx += a[i] < x ? 1 : 0;
-        cy += a[i] < y ? 1 : 0;
-    }
-    belowX = cx;
-    belowY = cy;
+    std::ptrdiff_t i = 0;
+#pragma GCC unroll 8
+    for (std::ptrdiff_t step = kSearchSpan / 2; step > 0; step >>= 1)
+        i = block[i + step - 1] < x ? i + step : i;
+    return static_cast<int>(i);
 }
 
 // Sorts the ring's entries (the first use, or the window was kept for
-// another kind).
+// another kind) into a block in the middle of the array.
 void SortEntries(FilterWindow& w)
 {
-    std::copy(w.Ring.begin(), w.Ring.begin() + w.Length, w.Sorted.begin());
-    std::sort(w.Sorted.begin(), w.Sorted.begin() + w.Length);
-    std::fill(w.Sorted.begin() + w.Length, w.Sorted.end(), std::numeric_limits<std::int32_t>::max());
+    std::int32_t* block = w.Sorted.data() + kMiddleStart;
+    std::fill(w.Sorted.begin(), w.Sorted.end(), kAbove);
+    std::copy(w.Ring.begin(), w.Ring.begin() + w.Length, block);
+    std::sort(block, block + w.Length);
+    w.SortedStart = kMiddleStart;
 }
 
-// The entry `old` left the window and v came in: v takes a place of old and
-// the entries between move by one place. Values lie in -32768..32768, so
-// old + 1 cannot overflow.
-inline void ReplaceSorted(FilterWindow& w, std::int32_t old, std::int32_t v)
+// Lays the block out from the middle again (it reached an end of its
+// range); returns its new start.
+[[gnu::noinline]] int CentreSorted(FilterWindow& w)
 {
     std::int32_t* a = w.Sorted.data();
-    if (v == old)
-        return;
-    // Going up, v takes the first place of old; going down, the last one.
-    int p = 0;
-    int q = 0;
-    CountBelow(w.Sorted, v > old ? old : old + 1, v, p, q);
-    if (v > old) {
-        // Entries at p + 1 .. q - 1 move down by one; v goes to q - 1.
-        std::memmove(a + p, a + p + 1, static_cast<std::size_t>(q - 1 - p) * sizeof *a);
-        a[q - 1] = v;
-    } else {
-        // p - 1 is the last place of old; entries at q .. p - 2 move up.
-        std::memmove(a + q + 1, a + q, static_cast<std::size_t>(p - 1 - q) * sizeof *a);
-        a[q] = v;
-    }
+    std::memmove(a + kMiddleStart, a + w.SortedStart, static_cast<std::size_t>(w.Length) * sizeof *a);
+    std::fill(a + kMiddleStart + w.Length, a + kSortedSlots, kAbove);
+    w.SortedStart = kMiddleStart;
+    return kMiddleStart;
 }
 
-inline int LowerSize(const FilterWindow& w) { return (w.Length + 1) / 2; }
+// The kShiftRun places from `from` move one place up (up = 1) or down
+// (up = 0): a fixed number of vector loads and stores, without a branch.
+inline void ShiftRun(std::int32_t* from, int up)
+{
+    // Held in registers, four entries each (a plain array would be kept on
+    // the stack as well).
+    using Quad = std::int32_t __attribute__((vector_size(16)));
+    static_assert(kShiftRun % 4 == 0, "whole quads");
+    Quad q[kShiftRun / 4];
+#pragma GCC unroll 16
+    for (int i = 0; i < kShiftRun / 4; ++i)
+        std::memcpy(&q[i], from + 4 * i, sizeof q[i]);
+    std::int32_t* to = from + 2 * up - 1;
+#pragma GCC unroll 16
+    for (int i = 0; i < kShiftRun / 4; ++i)
+        std::memcpy(to + 4 * i, &q[i], sizeof q[i]);
+}
+
+// The entry `old` left the window and v came in: the block loses the first
+// place of old and gains one for v. Each change closes up or opens the
+// shorter side of the block: the part below moves up and the block's start
+// with it, or the part above moves down. While the signal keeps a trend,
+// the old value lies near one end and the new one near the other, so that
+// few entries would have to move; a shorter side never holds more than
+// kShiftRun - 1 entries, and each move shifts a run of kShiftRun places
+// ending at the place (below it) or starting there (above it) without a
+// branch: the places it takes along lie outside the block (above it they
+// hold kAbove, and closing the upper side brings one into the block's last
+// place). The searches for both values depend on nothing but the block,
+// and the caller looks for those of both axes before moving anything, so
+// that their steps overlap. Values lie in -32768..32768, below kAbove.
+struct SortedPlaces {
+    int start;
+    int old; // the first place of old
+    int v; // the first place not below v
+};
+
+inline SortedPlaces FindPlaces(FilterWindow& w, std::int32_t old, std::int32_t v)
+{
+    int s = w.SortedStart;
+    if (static_cast<unsigned>(s - kFirstStart) >= static_cast<unsigned>(kLastStart - kFirstStart))
+        s = CentreSorted(w);
+    const std::int32_t* block = w.Sorted.data() + s;
+    return { s, s + CountBelow(block, old), s + CountBelow(block, v) };
+}
+
+inline void MoveSorted(FilterWindow& w, int n, SortedPlaces at, std::int32_t v)
+{
+    std::int32_t* a = w.Sorted.data();
+    int s = at.start;
+    const int p = at.old;
+    // Entries below v once old has left: v's place counted from the start.
+    const int k = at.v - s - (at.v > p ? 1 : 0);
+    const int closeLow = p - s;
+    const int lowClose = 2 * closeLow <= n - 1 ? 1 : 0;
+    const int lowOpen = 2 * k < n - 1 ? 1 : 0;
+    // Below old's place up (the run ending there), or above it down.
+    ShiftRun(a + p + 1 - lowClose * (kShiftRun + 1), lowClose);
+    s += lowClose;
+    // Below v's place down (the run ending there), or from it up.
+    const int place = s + k;
+    ShiftRun(a + place - lowOpen * kShiftRun, 1 - lowOpen);
+    s -= lowOpen;
+    a[place - lowOpen] = v;
+    w.SortedStart = s;
+}
+
+inline int LowerSize(const FilterWindow& w)
+{
+    return static_cast<int>(static_cast<unsigned>(w.Length + 1) / 2);
+}
 
 // --- Window bookkeeping -------------------------------------------------------
 
@@ -198,14 +271,8 @@ void TrackKind(FilterWindow& w, int kind)
     }
 }
 
-// Moves every entry one place older and makes v the newest; the oldest
-// entry falls out. The data kept for Kind follows along (or is rebuilt when
-// it was kept for another kind). n is the window's length, which the caller
-// has at hand (read back after the entry's store, it would cost a load).
-// Returns the new sum, so that the mean is worked out from the register
-// rather than from the value just stored.
-template <int Kind>
-inline std::int64_t PushWindow(FilterWindow& w, int n, std::int32_t v, const MagnitudeTables* t)
+// The ring's part of PushWindow: returns the entry that fell out.
+inline std::int32_t PushRing(FilterWindow& w, int n, std::int32_t v)
 {
     const int head = w.Head;
     const int slot = (head == 0 ? n : head) - 1;
@@ -214,13 +281,32 @@ inline std::int64_t PushWindow(FilterWindow& w, int n, std::int32_t v, const Mag
     w.Sum = sum;
     w.Ring[slot] = v;
     w.Head = slot;
+    return old;
+}
+
+// The sorted block after PushRing: updated, or sorted from the ring when it
+// was kept for another kind.
+inline void PushSorted(FilterWindow& w, std::int32_t old, std::int32_t v)
+{
+    if (w.Tracked == FilterMedian)
+        MoveSorted(w, w.Length, FindPlaces(w, old, v), v);
+    else
+        TrackKind(w, FilterMedian);
+}
+
+// Moves every entry one place older and makes v the newest; the oldest
+// entry falls out. The data kept for Kind follows along (or is rebuilt when
+// it was kept for another kind). n is the window's length, which the caller
+// has at hand (read back after the entry's store, it would cost a load).
+template <int Kind> inline void PushWindow(FilterWindow& w, int n, std::int32_t v, const MagnitudeTables* t)
+{
+    static_assert(Kind != FilterMedian, "the median's windows take PushRing and PushSorted");
+    const std::int32_t old = PushRing(w, n, v);
     if (w.Tracked != Kind) {
         TrackKind(w, Kind);
-        return sum;
+        return;
     }
-    if constexpr (Kind == FilterMedian) {
-        ReplaceSorted(w, old, v);
-    } else if constexpr (Kind == FilterGeometric || Kind == FilterHarmonic) {
+    if constexpr (Kind == FilterGeometric || Kind == FilterHarmonic) {
         w.Positive += (v > 0) - (old > 0);
         w.Negative += (v < 0) - (old < 0);
         if constexpr (Kind == FilterGeometric)
@@ -228,7 +314,6 @@ inline std::int64_t PushWindow(FilterWindow& w, int n, std::int32_t v, const Mag
         else
             w.ReciprocalSum += ReciprocalTerm(*t, v) - ReciprocalTerm(*t, old);
     }
-    return sum;
 }
 
 // --- The statistics -------------------------------------------------------------
@@ -241,13 +326,13 @@ std::int32_t MeanValue(const FilterWindow& w)
 
 std::int32_t MedianValue(const FilterWindow& w)
 {
-    const int lower = LowerSize(w);
-    const std::int32_t low = w.Sorted[lower - 1];
+    const std::int32_t* lower = w.Sorted.data() + w.SortedStart + LowerSize(w);
+    const std::int32_t low = lower[-1];
     if ((w.Length & 1) != 0)
         return low;
     // Half the sum, halves to even: floor, plus one for an odd sum whose
     // floor is odd.
-    const std::int32_t sum = low + w.Sorted[lower];
+    const std::int32_t sum = low + lower[0];
     const std::int32_t half = sum >> 1;
     return half + (sum & half & 1);
 }
@@ -416,16 +501,31 @@ inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, int length, std::int3
     const MagnitudeTables* t = nullptr;
     if constexpr (Kind == FilterGeometric || Kind == FilterHarmonic)
         t = &Tables();
-    [[maybe_unused]] const std::int64_t sumX = PushWindow<Kind>(wx, length, x, t);
-    [[maybe_unused]] const std::int64_t sumY = PushWindow<Kind>(wy, length, y, t);
+    if constexpr (Kind == FilterMedian) {
+        const std::int32_t oldX = PushRing(wx, length, x);
+        const std::int32_t oldY = PushRing(wy, length, y);
+        if (wx.Tracked == Kind && wy.Tracked == Kind) {
+            // All four searches before any move, so that they overlap.
+            const SortedPlaces atX = FindPlaces(wx, oldX, x);
+            const SortedPlaces atY = FindPlaces(wy, oldY, y);
+            MoveSorted(wx, length, atX, x);
+            MoveSorted(wy, length, atY, y);
+        } else {
+            PushSorted(wx, oldX, x);
+            PushSorted(wy, oldY, y);
+        }
+    } else {
+        PushWindow<Kind>(wx, length, x, t);
+        PushWindow<Kind>(wy, length, y, t);
+    }
     std::int32_t fx, fy;
     if constexpr (Kind == FilterMedian) {
         fx = MedianValue(wx);
         fy = MedianValue(wy);
     } else if constexpr (Kind == FilterArithmetic) {
         // |Sum| <= 80 x 32768; one divisor for both.
-        fx = DivRoundEvenSmall(static_cast<std::int32_t>(sumX), wx.Divisor);
-        fy = DivRoundEvenSmall(static_cast<std::int32_t>(sumY), wx.Divisor);
+        fx = DivRoundEvenSmall(static_cast<std::int32_t>(wx.Sum), wx.Divisor);
+        fy = DivRoundEvenSmall(static_cast<std::int32_t>(wy.Sum), wx.Divisor);
     } else if constexpr (Kind == FilterGeometric) {
         fx = GeometricValue(wx, *t);
         fy = GeometricValue(wy, *t);

@@ -12,6 +12,11 @@ namespace t6 {
 
 // Longest filter window (800 Hz div 10) and longest moving average.
 constexpr int kMaxFilterLength = 80;
+// Places of the median's sorted block (see FilterWindow::Sorted). The
+// length also sets where the state's later fields lie: with 336 places the
+// other filter kinds and the path without a filter run as fast as with the
+// former 80 (with 256, some were a few percent slower).
+constexpr int kSortedSlots = 336;
 constexpr int kSmoothingHistoryLength = 80;
 constexpr int kPipelineChannels = 4;
 
@@ -54,11 +59,20 @@ struct SmallDivisor {
 // order (median). Another kind rebuilds them from the ring when it first
 // asks.
 struct FilterWindow {
+    // Median: the window's entries in ascending order, kept up to date
+    // entry by entry, in the places SortedStart .. SortedStart + Length - 1.
+    // The block may drift within the array (an entry leaving near one of
+    // its ends lets that end close up, a new one near an end extends it),
+    // so that a trend moves few entries; SortedStart stays within
+    // 0..kSortedSlots - 128, and every place from the block's end to the
+    // array's end holds the largest int.
+    std::array<std::int32_t, kSortedSlots> Sorted {};
     std::array<std::int32_t, kMaxFilterLength> Ring{};
     std::int64_t Sum = 0;
     std::int32_t Length = 0;
     std::int32_t Head = 0;
     std::int32_t Tracked = 0;
+    std::int32_t SortedStart = 0; // the median's block, see Sorted
 
     // Geometric and harmonic means: entries above and below zero, and the
     // sums of the tabulated log|entry| (units of 2^-53) and 1/entry (units
@@ -72,11 +86,6 @@ struct FilterWindow {
     // looked for from there.
     std::int32_t LastMagnitude = 1;
     double LogScale = 0.0;  // 2^-53 / L: LogSum times this is the mean logarithm
-
-    // Median: the window's entries in ascending order (the first Length
-    // places, the others hold the largest int), kept up to date entry by
-    // entry.
-    std::array<std::int32_t, kMaxFilterLength> Sorted{};
 
     // Entry i (0 = newest) of the window; 0 for a window not yet sized.
     std::int32_t Entry(int i) const { return Length == 0 ? 0 : Ring[(Head + i) % Length]; }

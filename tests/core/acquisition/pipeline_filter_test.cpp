@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -183,6 +187,83 @@ TEST(PipelineFilter, MedianStaysCorrectWhenTheKindChangesOnTheWay)
             std::sort(sorted.begin(), sorted.end());
             const double m = (sorted[39] + sorted[40]) / 2.0;
             ASSERT_EQ(s.SmoothingHistory[0][0].X, static_cast<std::int16_t>(std::nearbyint(m))) << i;
+        }
+    }
+}
+
+// The median of a plain sorted copy, as the filter stores it (16 bits).
+std::int16_t SortedMedian(const std::vector<std::int32_t>& window)
+{
+    std::vector<std::int32_t> sorted = window;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    const double m = n % 2 != 0 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int32_t>(std::nearbyint(m))));
+}
+
+TEST(PipelineFilter, MedianMatchesASortedCopyOverLongRuns)
+{
+    // The sorted entries drift as a block through a larger array: long runs
+    // one way take it to either end of that array, many times over. X is
+    // the inverted raw value (up to 32768), Y the raw value (down to
+    // -32768), so that one axis falls while the other rises. Every 700
+    // samples the kind changes (the sorted block is rebuilt after each
+    // other kind), and now and then the X window alone is read as a mean,
+    // so that only the Y window keeps its block for the next sample. The
+    // means taken between the median's runs show the rest of the window
+    // intact.
+    std::mt19937 rng(11);
+    auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int kSamples = 6000;
+    struct Signal {
+        const char* name;
+        std::function<int(int)> raw;
+    } shapes[] = {
+        { "ramps over the full range",
+            [](int i) {
+                const int phase = (i * 37) % (2 * 65535);
+                return phase < 65535 ? -32768 + phase : 32767 - (phase - 65535);
+            } },
+        { "sway with jitter", [&](int i) { return static_cast<int>(2000 * std::sin(i / 300.0)) + uniform(-30, 30); } },
+        { "steps", [](int i) { return (i / 100) % 7 * 900 - 3000; } },
+        { "three values", [&](int) { return uniform(-1, 1); } },
+        { "extremes and zero",
+            [&](int) {
+                return std::array<int, 3> { -32768, 0, 32767 }[uniform(0, 2)];
+            } },
+        { "wide noise", [&](int) { return uniform(-32768, 32767); } },
+    };
+    for (const Signal& shape : shapes) {
+        for (int length : { 1, 2, 3, 40, 79, 80 }) {
+            PipelineState s;
+            std::vector<std::int32_t> wx(length, 0), wy(length, 0);
+            for (int i = 0; i < kSamples; ++i) {
+                const int kind = std::array<int, 4> { FilterMedian, FilterMedian, FilterArithmetic,
+                    FilterGeometric }[(i / 700) % 4];
+                PipelineConfig cfg = Config(kind, length, 1);
+                cfg.SensorMap[0][0] = Entry(0, 1, true, false);
+                const auto raw = static_cast<std::int16_t>(shape.raw(i));
+                GetFilter(s, cfg, TXYZ { raw, raw, 0 }, 0, 0, 0);
+                wx.insert(wx.begin(), -raw);
+                wx.pop_back();
+                wy.insert(wy.begin(), raw);
+                wy.pop_back();
+                if (kind == FilterArithmetic) {
+                    // The other kinds' data lies next to the median's array.
+                    const double sum = std::accumulate(wx.begin(), wx.end(), 0.0);
+                    ASSERT_EQ(s.SmoothingHistory[0][0].X, static_cast<std::int16_t>(std::nearbyint(sum / length)))
+                        << shape.name << " L " << length << " at " << i;
+                }
+                if (kind != FilterMedian)
+                    continue;
+                ASSERT_EQ(s.SmoothingHistory[0][0].X, SortedMedian(wx)) << shape.name << " L " << length << " at " << i;
+                ASSERT_EQ(s.SmoothingHistory[0][0].Y, SortedMedian(wy)) << shape.name << " L " << length << " at " << i;
+                if (i % 250 == 0) {
+                    FilterWindowValue(s.FilterWindowX[0], FilterArithmetic);
+                    ASSERT_EQ(static_cast<std::int16_t>(FilterWindowValue(s.FilterWindowY[0], FilterMedian)),
+                        SortedMedian(wy));
+                }
+            }
         }
     }
 }

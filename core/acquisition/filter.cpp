@@ -52,7 +52,6 @@ void SizeWindow(FilterWindow& w, int length)
 {
     w = FilterWindow{};
     w.Length = length;
-    w.Divisor = SmallDivisor::For(length);
     w.LogScale = 0x1p-53 / length;
 }
 
@@ -524,8 +523,8 @@ inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, int length, std::int3
         fy = MedianValue(wy);
     } else if constexpr (Kind == FilterArithmetic) {
         // |Sum| <= 80 x 32768; one divisor for both.
-        fx = DivRoundEvenSmall(static_cast<std::int32_t>(wx.Sum), wx.Divisor);
-        fy = DivRoundEvenSmall(static_cast<std::int32_t>(wy.Sum), wx.Divisor);
+        fx = DivRoundEvenSmall(static_cast<std::int32_t>(wx.Sum), length);
+        fy = DivRoundEvenSmall(static_cast<std::int32_t>(wy.Sum), length);
     } else if constexpr (Kind == FilterGeometric) {
         fx = GeometricValue(wx, *t);
         fy = GeometricValue(wy, *t);

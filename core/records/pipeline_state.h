@@ -21,9 +21,11 @@ constexpr int kSmoothingHistoryLength = 80;
 constexpr int kPipelineChannels = 4;
 
 // The constants with which a sum is divided by a small count d (1..80) and
-// rounded (see DivRoundEvenSmall in the pipeline). A window keeps those of
-// its length beside its sums, so that the per-sample division reads them
-// from the state it already works on.
+// rounded (see DivRoundEvenSmall in the pipeline). The moving average keeps
+// those of its length beside its sums, so that the per-sample division
+// reads them from the state it already works on: read from the shared table,
+// they ran up to a half slower whenever the table's place and the state's
+// matched in the low twelve bits of their addresses.
 struct SmallDivisor {
     std::uint64_t Magic = 0;   // ceil(2^36 / d)
     std::int32_t Bias = 0;     // d x Offset + d div 2
@@ -81,7 +83,6 @@ struct FilterWindow {
     std::int32_t Negative = 0;
     std::int64_t LogSum = 0;
     __int128 ReciprocalSum = 0;
-    SmallDivisor Divisor;  // for Length
     // Magnitude of the last geometric mean (1..32768): the next one is
     // looked for from there.
     std::int32_t LastMagnitude = 1;

@@ -276,8 +276,7 @@ inline std::int32_t PushRing(FilterWindow& w, int n, std::int32_t v)
     const int head = w.Head;
     const int slot = (head == 0 ? n : head) - 1;
     const std::int32_t old = w.Ring[slot];
-    const std::int64_t sum = w.Sum + (static_cast<std::int64_t>(v) - old);
-    w.Sum = sum;
+    w.Sum += static_cast<std::int64_t>(v) - old;
     w.Ring[slot] = v;
     w.Head = slot;
     return old;

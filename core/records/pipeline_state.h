@@ -31,7 +31,7 @@ struct SmallDivisor {
     std::int32_t Bias = 0;     // d x Offset + d div 2
     std::int32_t Offset = 0;   // even, d x Offset >= 2^22
     std::int32_t Even = 0;     // 1 for an even d: only then can a quotient end in one half
-    std::int32_t D = 0;
+    std::int32_t D = 0;        // d itself
 
     static constexpr SmallDivisor For(int d)
     {
@@ -117,14 +117,6 @@ struct LateralHits {
     std::int32_t Half = 0;
 };
 
-// The moving-average window of one channel is kept as a ring over entries
-// 0..K-1 of its SmoothingHistory: Start is the place of the oldest entry and
-// the newest lies just before it, so that a step writes one entry instead of
-// moving k-1. SumX/SumY hold the sum of the K entries while SumValid is set.
-// K 0 means the plain layout (entry 0 oldest, k-1 newest), as a fresh state
-// and every refill after ResetHistory have it; a new k turns the ring back
-// into that layout before it is used with the new length. Code that writes
-// SmoothingHistory directly must clear SumValid.
 // The general score of one channel, remembered with the path it was worked
 // out for: with the same path it stays Score for every sample count from
 // From to Until (the score only grows with the count, see Statistik).
@@ -135,6 +127,14 @@ struct PathScoreMemo {
     std::int32_t Score = 0;
 };
 
+// The moving-average window of one channel is kept as a ring over entries
+// 0..K-1 of its SmoothingHistory: Start is the place of the oldest entry and
+// the newest lies just before it, so that a step writes one entry instead of
+// moving k-1. SumX/SumY hold the sum of the K entries while SumValid is set.
+// K 0 means the plain layout (entry 0 oldest, k-1 newest), as a fresh state
+// and every refill after ResetHistory have it; a new k turns the ring back
+// into that layout before it is used with the new length. Code that writes
+// SmoothingHistory directly must clear SumValid.
 struct SmoothingRing {
     std::int32_t Start = 0;
     std::int32_t K = 0;

@@ -39,8 +39,9 @@ struct TPunkte {
 // Oscillations per second of one channel: half the recorded oscillations of
 // both axes over the samples counted, times the sample rate. The statistics
 // note the three numbers with every sample, and the quotient is worked out
-// only when the value is read (a window shows it a few times a second; a
-// division with every sample cost more than all the rest of the score).
+// only when the value is read (a window shows it a few times a second,
+// while a division with every sample took several percent of the time the
+// whole pipeline spends on a sample).
 // Reads and assignments work as with a plain double.
 struct OscillationFrequency {
     std::int64_t Oscillations = 0;  // recorded oscillations of X and Y together

@@ -64,12 +64,13 @@ void BM_SamplePipeline(benchmark::State& state)
     const std::vector<TXYZ> samples = Sway(kTrialSamples, 1);
     PipelineState& s = LiveState();
     s.ResetHistory[0] = true;
+    const std::size_t n = samples.size();
     std::size_t i = 0;
     for (auto _ : state) {
         const TXYZ_INT v = SmoothSample(s, cfg, samples[i], 0, 0, 0);
         s.ResetHistory[0] = false;
         Statistik(s, cfg, 0, v);
-        if (++i == samples.size())
+        if (++i == n)
             i = 0;
     }
     benchmark::DoNotOptimize(s.Stats[0].Punkte.Punkte);

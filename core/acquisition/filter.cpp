@@ -282,6 +282,22 @@ inline std::int32_t PushRing(FilterWindow& w, int n, std::int32_t v)
     return old;
 }
 
+// PushRing for the mean: returns the window's new sum, worked out before
+// anything is stored, so that the division need not read it back (the load
+// would wait for the store). The entries that stay are summed first: only
+// the last addition waits for the new value.
+inline std::int32_t PushSum(FilterWindow& w, int n, std::int32_t v)
+{
+    const int head = w.Head;
+    const int slot = (head == 0 ? n : head) - 1;
+    const std::int64_t sum = (w.Sum - w.Ring[slot]) + v;
+    w.Ring[slot] = v;
+    w.Head = slot;
+    w.Sum = sum;
+    // |sum| <= 80 x 32768, far inside the 32-bit range.
+    return static_cast<std::int32_t>(sum);
+}
+
 // The sorted block after PushRing: updated, or sorted from the ring when it
 // was kept for another kind.
 inline void PushSorted(FilterWindow& w, std::int32_t old, std::int32_t v)
@@ -512,6 +528,16 @@ inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, int length, std::int3
             PushSorted(wx, oldX, x);
             PushSorted(wy, oldY, y);
         }
+    } else if constexpr (Kind == FilterArithmetic) {
+        // The mean needs nothing but the sums: the windows no longer hold
+        // what another kind kept.
+        const std::int32_t sumX = PushSum(wx, length, x);
+        const std::int32_t sumY = PushSum(wy, length, y);
+        wx.Tracked = FilterArithmetic;
+        wy.Tracked = FilterArithmetic;
+        x = ToInt16Wrap(DivRoundEvenSmall(sumX, length));
+        y = ToInt16Wrap(DivRoundEvenSmall(sumY, length));
+        return;
     } else {
         PushWindow<Kind>(wx, length, x, t);
         PushWindow<Kind>(wy, length, y, t);
@@ -520,10 +546,6 @@ inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, int length, std::int3
     if constexpr (Kind == FilterMedian) {
         fx = MedianValue(wx);
         fy = MedianValue(wy);
-    } else if constexpr (Kind == FilterArithmetic) {
-        // |Sum| <= 80 x 32768; one divisor for both.
-        fx = DivRoundEvenSmall(static_cast<std::int32_t>(wx.Sum), length);
-        fy = DivRoundEvenSmall(static_cast<std::int32_t>(wy.Sum), length);
     } else if constexpr (Kind == FilterGeometric) {
         fx = GeometricValue(wx, *t);
         fy = GeometricValue(wy, *t);
@@ -539,9 +561,12 @@ inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, int length, std::int3
 // mapped with e and, for a filter kind, filtered in the channel's windows.
 // x and y come in as the entry's value before, which an invalid axis source
 // without filter leaves as it is, and leave wrapped to 16 bits.
+// Always in line in each kind's moving-average step: left to the compiler,
+// whether it was changed with unrelated edits elsewhere, and the geometric
+// and harmonic means ran a tenth slower out of line.
 template <int Kind>
-inline void FilterSample(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx, const AxisEntry& e,
-                         std::int32_t& x, std::int32_t& y)
+[[gnu::always_inline]] inline void FilterSample(PipelineState& s, const PipelineConfig& cfg, const TXYZ& p, int idx,
+                                                const AxisEntry& e, std::int32_t& x, std::int32_t& y)
 {
     if constexpr (Kind == FilterNone) {
         MapPair(e, p, x, y);
@@ -686,9 +711,10 @@ std::uint64_t SmoothValid(PipelineState& s, const PipelineConfig& cfg, const TXY
         FilterSample<Kind>(s, cfg, p, idx, e, x, y);
         // Field by field: a whole-record copy would stall on the 2-byte
         // stores that wrote the entries.
+        // The entries that stay first, as in PushSum.
         TXYZ& out = h[slot];
-        sumX = ring.SumX + x - out.X;
-        sumY = ring.SumY + y - out.Y;
+        sumX = (ring.SumX - out.X) + x;
+        sumY = (ring.SumY - out.Y) + y;
         ring.SumX = sumX;
         ring.SumY = sumY;
         out.X = static_cast<std::int16_t>(x);

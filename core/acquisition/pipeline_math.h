@@ -28,18 +28,19 @@ inline constexpr SmallDivisors kSmallDivisors{};
 // num + (D - 1) / 2 crosses no multiple of D that num + D / 2 would). A
 // half occurs for an even D exactly when D divides num + h; then
 // floor((num + h - 1) / D) is one less, and an odd result goes down by one.
-// Both floors come from multiplications, independent of each other, which
-// keeps the steps that wait for one another few: with
+// Both floors come from one multiplication: with
 // n = num + h + D x Offset (0 < n < 2^24) and Magic = ceil(2^36 / D) =
 // (2^36 + e) / D, 0 <= e < D, n x Magic / 2^36 = n / D + n x e / (D x 2^36),
 // and n x e < 2^31 keeps the error below 1/D, so the floor is n div D (and
-// the same for n - 1 >= 0). The offset is even, so the biased quotient has
-// the parity of the true one.
+// the same for n - 1 >= 0, whose product is n x Magic - Magic). The offset
+// is even, so the biased quotient has the parity of the true one. (The
+// biased sum fits 32 bits, so it is widened without a sign.)
 inline std::int32_t DivRoundEvenSmall(std::int32_t num, const SmallDivisor& d)
 {
-    const auto n = static_cast<std::uint64_t>(num + d.Bias);
-    const auto up = static_cast<std::int32_t>((n * d.Magic) >> 36);
-    const auto below = static_cast<std::int32_t>(((n - 1) * d.Magic) >> 36);
+    const auto n = static_cast<std::uint64_t>(static_cast<std::uint32_t>(num + d.Bias));
+    const std::uint64_t product = n * d.Magic;
+    const auto up = static_cast<std::int32_t>(product >> 36);
+    const auto below = static_cast<std::int32_t>((product - d.Magic) >> 36);
     return up - d.Offset - ((up ^ below) & up & d.Even);
 }
 

@@ -270,32 +270,26 @@ void TrackKind(FilterWindow& w, int kind)
     }
 }
 
-// The ring's part of PushWindow: returns the entry that fell out.
-inline std::int32_t PushRing(FilterWindow& w, int n, std::int32_t v)
+// The ring's part of a push: the entry that fell out and the window's new
+// sum. The sum is worked out before anything is stored, so that the mean's
+// division need not read it back (the load would wait for the store), and
+// the entries that stay are summed first: only the last addition waits for
+// the new value.
+struct Pushed {
+    std::int32_t old;
+    std::int32_t sum;  // |sum| <= 80 x 32768, far inside the 32-bit range
+};
+
+inline Pushed PushRing(FilterWindow& w, int n, std::int32_t v)
 {
     const int head = w.Head;
     const int slot = (head == 0 ? n : head) - 1;
     const std::int32_t old = w.Ring[slot];
-    w.Sum += static_cast<std::int64_t>(v) - old;
-    w.Ring[slot] = v;
-    w.Head = slot;
-    return old;
-}
-
-// PushRing for the mean: returns the window's new sum, worked out before
-// anything is stored, so that the division need not read it back (the load
-// would wait for the store). The entries that stay are summed first: only
-// the last addition waits for the new value.
-inline std::int32_t PushSum(FilterWindow& w, int n, std::int32_t v)
-{
-    const int head = w.Head;
-    const int slot = (head == 0 ? n : head) - 1;
-    const std::int64_t sum = (w.Sum - w.Ring[slot]) + v;
+    const std::int64_t sum = (w.Sum - old) + v;
     w.Ring[slot] = v;
     w.Head = slot;
     w.Sum = sum;
-    // |sum| <= 80 x 32768, far inside the 32-bit range.
-    return static_cast<std::int32_t>(sum);
+    return {old, static_cast<std::int32_t>(sum)};
 }
 
 // The sorted block after PushRing: updated, or sorted from the ring when it
@@ -315,7 +309,7 @@ inline void PushSorted(FilterWindow& w, std::int32_t old, std::int32_t v)
 template <int Kind> inline void PushWindow(FilterWindow& w, int n, std::int32_t v, const MagnitudeTables* t)
 {
     static_assert(Kind != FilterMedian, "the median's windows take PushRing and PushSorted");
-    const std::int32_t old = PushRing(w, n, v);
+    const std::int32_t old = PushRing(w, n, v).old;
     if (w.Tracked != Kind) {
         TrackKind(w, Kind);
         return;
@@ -516,8 +510,8 @@ inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, int length, std::int3
     if constexpr (Kind == FilterGeometric || Kind == FilterHarmonic)
         t = &Tables();
     if constexpr (Kind == FilterMedian) {
-        const std::int32_t oldX = PushRing(wx, length, x);
-        const std::int32_t oldY = PushRing(wy, length, y);
+        const std::int32_t oldX = PushRing(wx, length, x).old;
+        const std::int32_t oldY = PushRing(wy, length, y).old;
         if (wx.Tracked == Kind && wy.Tracked == Kind) {
             // All four searches before any move, so that they overlap.
             const SortedPlaces atX = FindPlaces(wx, oldX, x);
@@ -531,8 +525,8 @@ inline void FilterBoth(FilterWindow& wx, FilterWindow& wy, int length, std::int3
     } else if constexpr (Kind == FilterArithmetic) {
         // The mean needs nothing but the sums: the windows no longer hold
         // what another kind kept.
-        const std::int32_t sumX = PushSum(wx, length, x);
-        const std::int32_t sumY = PushSum(wy, length, y);
+        const std::int32_t sumX = PushRing(wx, length, x).sum;
+        const std::int32_t sumY = PushRing(wy, length, y).sum;
         wx.Tracked = FilterArithmetic;
         wy.Tracked = FilterArithmetic;
         x = ToInt16Wrap(DivRoundEvenSmall(sumX, length));
@@ -709,14 +703,14 @@ std::uint64_t SmoothValid(PipelineState& s, const PipelineConfig& cfg, const TXY
         std::int32_t y = previous.Y;
         const std::int16_t z = previous.Z;
         FilterSample<Kind>(s, cfg, p, idx, e, x, y);
-        // Field by field: a whole-record copy would stall on the 2-byte
-        // stores that wrote the entries.
-        // The entries that stay first, as in PushSum.
+        // The entries that stay first, as in PushRing.
         TXYZ& out = h[slot];
         sumX = (ring.SumX - out.X) + x;
         sumY = (ring.SumY - out.Y) + y;
         ring.SumX = sumX;
         ring.SumY = sumY;
+        // Field by field: a whole-record copy would stall on the 2-byte
+        // stores that wrote the entries.
         out.X = static_cast<std::int16_t>(x);
         out.Y = static_cast<std::int16_t>(y);
         out.Z = z;

@@ -27,7 +27,8 @@ QString DefaultLiveDeviceConfigText()
         "module SRXB0001 2\n"
         "module SRXD0001 1\n"
         "sway 25\n"
-        "button 0\n"
+        "lean 300\n"
+        "button 1\n"
         "seed 1\n");
 }
 
@@ -76,6 +77,9 @@ LiveDeviceConfig ParseLiveDeviceConfig(const QString& text, QStringList* problem
         } else if (key == QLatin1String("sway")) {
             if (w.size() != 2 || !ReadInt(w[1], 1, 500, cfg.swayMilliG))
                 problem(no, QStringLiteral("\"sway\" erwartet einen Wert von 1 bis 500."));
+        } else if (key == QLatin1String("lean")) {
+            if (w.size() != 2 || !ReadInt(w[1], 0, 1000, cfg.leanMilliG))
+                problem(no, QStringLiteral("\"lean\" erwartet einen Wert von 0 bis 1000."));
         } else if (key == QLatin1String("button")) {
             if (w.size() != 2 || !ReadInt(w[1], 0, 3600, cfg.buttonSeconds))
                 problem(no, QStringLiteral("\"button\" erwartet Sekunden von 0 bis 3600."));

@@ -22,6 +22,7 @@ struct LiveDeviceConfig {
     std::vector<LiveModuleConfig> modules;
     int swayMilliG = 25;      // typical sway amplitude of every sensor
     int buttonSeconds = 0;    // input bit 0 pressed every so many seconds, 0 = never
+    int leanMilliG = 300;     // lean after every start of a measurement, 0 = none
     unsigned seed = 1;
 };
 

@@ -38,7 +38,8 @@ void CopyText(const QByteArray& from, std::uint8_t* to, std::size_t length)
 
 // ---- sway ----
 
-SwayGenerator::SwayGenerator(unsigned seed, int milliG) : amplitude_(milliG / 1000.0 * kRawPerG), rng_(seed)
+SwayGenerator::SwayGenerator(unsigned seed, int milliG, int leanMilliG)
+    : amplitude_(milliG / 1000.0 * kRawPerG), rng_(seed)
 {
     std::uniform_real_distribution<double> phase(0.0, kTwoPi);
     // Slow postural sway, a faster correction and a little tremor.
@@ -50,6 +51,11 @@ SwayGenerator::SwayGenerator(unsigned seed, int milliG) : amplitude_(milliG / 10
         px_[i] = phase(rng_);
         py_[i] = phase(rng_);
     }
+    // The lean's direction lies between the axes, so that it shows on both.
+    const double direction = kTwoPi / 8.0 * (1 + 2 * std::uniform_int_distribution<int>(0, 3)(rng_));
+    const double lean = leanMilliG / 1000.0 * kRawPerG;
+    leanX_ = lean * std::cos(direction);
+    leanY_ = lean * std::sin(direction);
 }
 
 TXYZ SwayGenerator::At(double t)
@@ -64,16 +70,18 @@ TXYZ SwayGenerator::At(double t)
     nx_ = 0.9 * nx_ + 0.1 * noise_(rng_);
     ny_ = 0.9 * ny_ + 0.1 * noise_(rng_);
     const double n = 0.15 * amplitude_;
-    return TXYZ{Clamp16(amplitude_ * x + n * nx_), Clamp16(amplitude_ * y + n * ny_),
+    // The lean: a raised cosine from second 1 to second 3.
+    const double lean = t > 1.0 && t < 3.0 ? 0.5 * (1.0 - std::cos(kTwoPi * (t - 1.0) / 2.0)) : 0.0;
+    return TXYZ{Clamp16(amplitude_ * x + lean * leanX_ + n * nx_), Clamp16(amplitude_ * y + lean * leanY_ + n * ny_),
                 Clamp16(kRawPerG + 0.1 * amplitude_ * noise_(rng_))};
 }
 
 // ---- sample source ----
 
 void LiveSampleSource::AddSensor(std::uint8_t channel, std::uint8_t battery, std::uint8_t rssi, unsigned seed,
-                                 int milliG)
+                                 int milliG, int leanMilliG)
 {
-    sensors_.push_back(Sensor{channel, battery, rssi, SwayGenerator(seed, milliG), 0});
+    sensors_.push_back(Sensor{channel, battery, rssi, SwayGenerator(seed, milliG, leanMilliG), 0});
 }
 
 void LiveSampleSource::Start(std::uint32_t now)
@@ -91,9 +99,9 @@ double LiveSampleSource::SecondsSinceStart(std::uint32_t now) const
 
 std::uint8_t LiveSampleSource::InputFlagsAt(double seconds) const
 {
-    if (buttonSeconds_ <= 0)
-        return 0;
     // Both bits high while released; bit 0 low for 0.3 s at each press.
+    if (buttonSeconds_ <= 0)
+        return 0x03;
     const double phase = std::fmod(seconds, static_cast<double>(buttonSeconds_));
     return phase >= buttonSeconds_ - 0.3 ? 0x02 : 0x03;
 }
@@ -148,7 +156,7 @@ LiveKabrix::LiveKabrix(const LiveDeviceConfig& config) : config_(config)
     for (int s = 0; s < n && s < 4; ++s) {
         const bool radio = s >= config_.wiredSensors;
         source_.AddSensor(static_cast<std::uint8_t>(s), radio ? 120 : 0, radio ? 0xC9 : 0, config_.seed * 100u + s,
-                          config_.swayMilliG);
+                          config_.swayMilliG, config_.leanMilliG);
     }
     source_.SetButtonSeconds(config_.buttonSeconds);
     source_.SetRate(RateForIndex(kDefaultSampleRateIndex));
@@ -242,7 +250,8 @@ LiveSendrix::LiveSendrix(const LiveDeviceConfig& config, int radioRateIndex)
         mod.source->SetRate(RateForIndex(radioRateIndex));
         for (int c = 0; c < mod.config.channels && c < 2; ++c)
             mod.source->AddSensor(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(mod.config.battery), 0xC4,
-                                  config.seed * 100u + 10u + static_cast<unsigned>(m) * 2u + c, config.swayMilliG);
+                                  config.seed * 100u + 10u + static_cast<unsigned>(m) * 2u + c, config.swayMilliG,
+                                  config.leanMilliG);
         modules_.push_back(std::move(mod));
     }
 }

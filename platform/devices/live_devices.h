@@ -15,14 +15,16 @@
 namespace t6 {
 
 // Body sway of one sensor: a few slow oscillations with random phases plus a
-// little noise, around 1 g on Z.
+// little noise, around 1 g on Z; from the first to the third second after a
+// start the sensor leans once by up to leanMilliG in a direction of its own.
 class SwayGenerator {
 public:
-    SwayGenerator(unsigned seed, int milliG);
+    SwayGenerator(unsigned seed, int milliG, int leanMilliG = 0);
     TXYZ At(double seconds);
 
 private:
     double amplitude_;
+    double leanX_ = 0, leanY_ = 0;
     std::array<double, 3> fx_{}, fy_{}, px_{}, py_{};
     std::mt19937 rng_;
     std::normal_distribution<double> noise_{0.0, 1.0};
@@ -47,13 +49,15 @@ public:
     // Added to every sensor's channel byte (the module's position among the
     // online modules of its kind); held to 3.
     void SetChannelBase(int base) { channelBase_ = base; }
-    void AddSensor(std::uint8_t channel, std::uint8_t battery, std::uint8_t rssi, unsigned seed, int milliG);
+    void AddSensor(std::uint8_t channel, std::uint8_t battery, std::uint8_t rssi, unsigned seed, int milliG,
+                   int leanMilliG = 0);
     void SetRate(int hz) { rateHz_ = hz; }
     int Rate() const { return rateHz_; }
     void Start(std::uint32_t now);
     void Stop() { running_ = false; }
     bool Running() const { return running_; }
-    // Input bits at the given time since start (buttonSeconds 0: always 0).
+    // Input bits at the given time since start: both released (high) but
+    // for bit 0's presses (buttonSeconds 0: never pressed).
     std::uint8_t InputFlagsAt(double seconds) const;
     void SetButtonSeconds(int s) { buttonSeconds_ = s; }
     double SecondsSinceStart(std::uint32_t now) const;

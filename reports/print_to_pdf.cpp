@@ -67,6 +67,14 @@ bool WritePrivateFile(const QString& path, const QByteArray& bytes, QString* err
     return true;
 }
 
+QString NoPdfViewerMessage(const QString& path)
+{
+    return QStringLiteral("Die Datei \"%1\" kann nicht angezeigt werden: Für PDF-Dateien ist kein Programm "
+                          "eingerichtet. Bitte installieren Sie ein Programm zum Anzeigen von PDF-Dateien "
+                          "(zum Beispiel \"evince\" oder \"okular\") oder legen Sie eines als Standard fest.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 QString PrintToPdf(const ReportDocument& document, const QString& tempDir)
 {
     QString error;
@@ -84,8 +92,10 @@ QString PrintToPdf(const ReportDocument& document, const QString& tempDir)
         ShowError(error);
         return {};
     }
-    // The viewer's answer is not checked: without a handler nothing shows.
-    OpenDocument(path);
+    // The file is written either way; without a viewer the user is told
+    // where it lies.
+    if (!OpenDocument(path))
+        ShowError(NoPdfViewerMessage(path));
     return path;
 }
 

@@ -4,7 +4,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include "platform/shell/version_info.h"
 
@@ -14,6 +16,25 @@ DocumentOpener& Opener()
 {
     static DocumentOpener opener;
     return opener;
+}
+
+// False when the desktop's own tool names no program for the file's type.
+// Without that tool the desktop's opener is missing as well, and its own
+// call reports the failure.
+bool DesktopNamesAProgramFor(const QString& path)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (tool.isEmpty())
+        return true;
+    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+    QProcess query;
+    query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return true;
+    }
+    return query.exitStatus() != QProcess::NormalExit || !query.readAllStandardOutput().trimmed().isEmpty();
 }
 }  // namespace
 
@@ -62,6 +83,8 @@ bool OpenDocument(const QString& path)
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     if (Opener())
         return Opener()(url);
+    if (!DesktopNamesAProgramFor(url.toLocalFile()))
+        return false;
     return QDesktopServices::openUrl(url);
 }
 

@@ -36,7 +36,8 @@ QString ProgramFile(const QString& name);
 QString ManualPath(const QString& folder, const QString& title);
 
 // Opens a local file with the desktop's handler for its type. Returns whether
-// the desktop accepted the request (the handler runs on its own).
+// the desktop accepted the request (the handler runs on its own); false also
+// when the desktop names no program for the file's type (xdg-mime).
 bool OpenDocument(const QString& path);
 
 // Starts program (give the full path: a bare name is looked up on PATH) with

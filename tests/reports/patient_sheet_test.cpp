@@ -252,3 +252,17 @@ TEST_F(PatientSheet, LogoThatDoesNotDecodePrintsWithOneMessage)
     EXPECT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(Info(pdf).value("Pages"), "2");
 }
+
+TEST_F(PatientSheet, WithoutAPdfViewerTheFileIsNamedInAMessage)
+{
+    const DocumentOpener spy = SetDocumentOpener([](const QUrl&) { return false; });
+    OpenPatient(full);
+    const QString pdf = reports->PrintPatientSheet();
+    SetDocumentOpener(spy);
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0) << "the report stays written";
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
+    EXPECT_TRUE(messages.messages[0].text.contains(pdf)) << messages.messages[0].text.toStdString();
+    EXPECT_TRUE(messages.messages[0].text.contains("kein Programm")) << messages.messages[0].text.toStdString();
+}

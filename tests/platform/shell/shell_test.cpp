@@ -83,6 +83,27 @@ TEST(OpenDocument, HandsTheDesktopAFileUrlOfTheWholePath)
     t6::SetDocumentOpener(previous);
 }
 
+TEST(OpenDocument, NoProgramNamedForTheTypeIsAFailure)
+{
+    // A desktop whose xdg-mime names no program for PDF files.
+    t6test::TempDir dir;
+    QFile tool(dir.file("xdg-mime"));
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/asked\"\n");
+    tool.close();
+    tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()) + ':' + path);
+    const QString pdf = dir.file("~tmp1.pdf");
+    QFile(pdf).open(QIODevice::WriteOnly);
+    const bool opened = t6::OpenDocument(pdf);
+    qputenv("PATH", path);
+    EXPECT_FALSE(opened);
+    QFile asked(dir.file("asked"));
+    ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(asked.readAll().trimmed(), "query default application/pdf");
+}
+
 TEST(ProgramFiles, FolderVersionAndManual)
 {
     EXPECT_TRUE(t6::ProgramFolder().endsWith('/'));

@@ -1,7 +1,13 @@
 // Tremora_RFTool: service tool for the radio device (channel scan, channel
 // change, join). Argument 1: scan parameter (default 8).
 // TREMORA_DEVICES=simulator (or sim) runs it on the simulated radio device.
+// TREMORA_RFTOOL_AUTOCLOSE_MS=<n> (for start-up checks): once the window is
+// shown, writes "window-open" to standard output and closes the window n ms
+// later the ordinary way.
 #include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
 
 #include "platform/hid/backend_choice.h"
 #include "platform/hid/hid_controller.h"
@@ -23,5 +29,12 @@ int main(int argc, char** argv)
     if (t6::hid::SimulatorChosen())
         window.setWindowTitle(window.windowTitle() + QStringLiteral(" (Simulator)"));
     window.show();
+    bool ok = false;
+    const int closeAfter = qEnvironmentVariableIntValue("TREMORA_RFTOOL_AUTOCLOSE_MS", &ok);
+    if (ok && closeAfter >= 0) {
+        std::printf("window-open\n");
+        std::fflush(stdout);
+        QTimer::singleShot(closeAfter, &window, [&window] { window.close(); });
+    }
     return app.exec();
 }

@@ -262,9 +262,9 @@ void RadioSession::finishJoin(bool success)
     updatePump();
     emit stateChanged();
     if (success)
-        t6::ShowInfo(QStringLiteral("Join successfully"));
+        t6::ShowInfo(QStringLiteral("Join erfolgreich"));
     else
-        t6::ShowError(QStringLiteral("Join failed"));
+        t6::ShowError(QStringLiteral("Join fehlgeschlagen"));
 }
 
 // ---- time-driven steps ----------------------------------------------------

@@ -106,7 +106,7 @@ std::vector<ActionSpec> MakeCatalogue()
     c.push_back(Item("Backup", QT_TRANSLATE_NOOP("MainMenu", "&Sichern/Wiederherstellen"), Db, {"TBack_Rest"}, true));
     c.push_back(Item("data_export", QT_TRANSLATE_NOOP("MainMenu", "&Patienten- und Messdaten exportieren"), Db,
                      {"TExportieren_Form"}));
-    c.push_back(Item("data_import", QT_TRANSLATE_NOOP("MainMenu", "P&atienten- und Messadaten importieren"), Db,
+    c.push_back(Item("data_import", QT_TRANSLATE_NOOP("MainMenu", "P&atienten- und Messdaten importieren"), Db,
                      {"TImportieren_Form"}));
     {
         ActionSpec a = Item("reorg", QT_TRANSLATE_NOOP("MainMenu", "&Gelöschte Datensätze entgültig entfernen"), Db,

@@ -335,6 +335,19 @@ const std::vector<ColumnDef>& GeraeteColumns()
     return columns;
 }
 
+int TextColumnLength(const std::vector<ColumnDef>& columns, const QString& name)
+{
+    static const QRegularExpression text(QStringLiteral("^(?:VAR)?CHAR\\((\\d+)\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const ColumnDef& c : columns) {
+        if (c.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const QRegularExpressionMatch m = text.match(c.type.trimmed());
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    }
+    return 0;
+}
+
 QString BaseSchemaScript()
 {
     QString s;

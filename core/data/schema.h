@@ -25,6 +25,11 @@ const std::vector<ColumnDef>& MessungenColumns();
 const std::vector<ColumnDef>& GruppenColumns();
 const std::vector<ColumnDef>& GeraeteColumns();
 
+// The length of a text column (VARCHAR(n) or CHAR(n): n) of the given
+// columns, found by name without regard to case; 0 for a column that is not
+// text or not there. Edits bound to a column take no more than this.
+int TextColumnLength(const std::vector<ColumnDef>& columns, const QString& name);
+
 // Number of leading columns that the tables had before the upgrade
 // (PATIENTEN up to LETZTER_ZUGRIFF, MESSUNGEN up to HEADER).
 constexpr int kBasePatientenColumns = 17;

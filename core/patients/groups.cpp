@@ -1,9 +1,15 @@
 #include "core/patients/groups.h"
 
+#include "core/data/schema.h"
 #include "core/data/tdm1.h"
 #include "platform/firebird/database.h"
 
 namespace t6 {
+
+int GroupNameWidth()
+{
+    return TextColumnLength(GruppenColumns(), QStringLiteral("NAME"));
+}
 
 int GroupCount(TDM1& dm)
 {
@@ -14,7 +20,7 @@ AddGroupResult AddGroup(TDM1& dm, const QString& name)
 {
     if (name.trimmed().isEmpty())
         return AddGroupResult::Empty;
-    if (name.size() > kGroupNameWidth)
+    if (name.size() > GroupNameWidth())
         return AddGroupResult::TooLong;
     if (GroupCount(dm) >= kMaxGroups)
         return AddGroupResult::TooMany;

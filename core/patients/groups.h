@@ -11,7 +11,8 @@ namespace t6 {
 class TDM1;
 
 constexpr int kMaxGroups = 10;
-constexpr int kGroupNameWidth = 50;
+// The longest group name the table stores (its NAME column).
+int GroupNameWidth();
 
 enum class AddGroupResult { Added, Empty, TooMany, TooLong, Rejected };
 

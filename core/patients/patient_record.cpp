@@ -1,12 +1,14 @@
 #include "core/patients/patient_record.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "core/data/dataset.h"
+#include "core/data/schema.h"
 #include "core/data/tdm1.h"
 #include "platform/common/cp1252.h"
 #include "platform/common/rounding.h"
@@ -16,24 +18,7 @@ namespace t6 {
 
 int PatientTextWidth(const QString& column)
 {
-    static const std::map<QString, int> widths = {
-        { "NAME", 50 },
-        { "VORNAME", 50 },
-        { "STRASSE", 50 },
-        { "ORT", 50 },
-        { "KRANKENVERSICHERUNG", 50 },
-        { "VNUMMER", 50 },
-        { "SVNUMMER", 50 },
-        { "SENSORISCHE_HILFEN", 50 },
-        { "TELEFON_RUFNUMMER", 30 },
-        { "TELEFON_VORWAHL", 20 },
-        { "GESCHLECHT", 20 },
-        { "PLZ", 15 },
-        { "NUMMER", 15 },
-        { "HAUSNUMMER", 10 },
-    };
-    const auto it = widths.find(column.toUpper());
-    return it == widths.end() ? 0 : it->second;
+    return TextColumnLength(PatientenColumns(), column);
 }
 
 QString CutToColumn(const QString& column, const QString& text)
@@ -213,6 +198,23 @@ std::vector<GroupEntry> ListGroups(TDM1& dm)
             dm.Gruppen.field(QStringLiteral("NAME")).toString() });
     dm.Gruppen.first();
     return out;
+}
+
+std::optional<QDate> ParseTypedDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    static const QRegularExpression withSeparators(
+        QStringLiteral("^([0-9]{1,2})[./,-]([0-9]{1,2})[./,-]([0-9]{4})$"));
+    static const QRegularExpression digitsOnly(QStringLiteral("^([0-9]{2})([0-9]{2})([0-9]{4})$"));
+    QRegularExpressionMatch m = withSeparators.match(t);
+    if (!m.hasMatch())
+        m = digitsOnly.match(t);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
 }
 
 std::optional<std::int32_t> ParseWholeNumber(const QString& text)

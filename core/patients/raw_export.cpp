@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 
 #include <cerrno>
 #include <cstdlib>
@@ -230,24 +231,39 @@ QString RawExportPatientPart(const QString& vorname, const QString& name)
     return out;
 }
 
-QString RawExportFileName(const QString& folder, const QString& patientPart, const QDateTime& datum, std::int32_t typ)
+QString RawExportFileName(
+    const QString& folder, const QString& patientPart, const QDateTime& datum, std::int32_t typ, int serial)
 {
-    return QStringLiteral("%1/%2_%3_%4%5.%6")
-        .arg(folder, patientPart, datum.toString(QStringLiteral("dd_MM_yyyy")),
-            datum.toString(QStringLiteral("HH_mm_ss")), RawExportSuffix(typ), QStringLiteral("csv"));
+    const QString tail = QStringLiteral("_%1_%2%3%4.csv")
+                             .arg(datum.toString(QStringLiteral("dd_MM_yyyy")),
+                                 datum.toString(QStringLiteral("HH_mm_ss")), RawExportSuffix(typ),
+                                 serial > 1 ? QStringLiteral("_%1").arg(serial) : QString());
+    const qsizetype budget = kMaxFileNameBytes - QFile::encodeName(tail).size();
+    QString part = patientPart;
+    if (QFile::encodeName(part).size() > budget) {
+        // The longest start of the name that ends between two characters as
+        // the reader sees them (a base letter keeps its accents) and fits.
+        QTextBoundaryFinder bounds(QTextBoundaryFinder::Grapheme, patientPart);
+        qsizetype fits = 0;
+        for (qsizetype at = bounds.toNextBoundary(); at > 0; at = bounds.toNextBoundary()) {
+            if (QFile::encodeName(patientPart.left(at)).size() > budget)
+                break;
+            fits = at;
+        }
+        part = patientPart.left(fits);
+    }
+    return folder + QLatin1Char('/') + part + tail;
 }
 
-QString UniqueInRun(const QString& path, QSet<QString>& used)
+QString UniqueInRun(const std::function<QString(int serial)>& nameFor, QSet<QString>& used)
 {
-    QString candidate = path;
-    if (used.contains(candidate)) {
-        const QString stem = path.endsWith(QLatin1String(".csv")) ? path.chopped(4) : path;
-        const QString ext = path.endsWith(QLatin1String(".csv")) ? QStringLiteral(".csv") : QString();
-        for (int i = 2; used.contains(candidate); ++i)
-            candidate = QStringLiteral("%1_%2%3").arg(stem).arg(i).arg(ext);
+    for (int serial = 1;; ++serial) {
+        const QString candidate = nameFor(serial);
+        if (!used.contains(candidate)) {
+            used.insert(candidate);
+            return candidate;
+        }
     }
-    used.insert(candidate);
-    return candidate;
 }
 
 std::vector<TXYZ> DecodeRawSamples(const QByteArray& blocks, const AxisConfig& axes, int smoothingCount)
@@ -395,8 +411,10 @@ RawExportReport RunRawExport(
             report.Skipped << QStringLiteral("%1: %2").arg(EntryText(datum), why);
             continue;
         }
-        const QString path
-            = UniqueInRun(RawExportFileName(request.Folder, request.PatientPart, datum, stored.Measurement->Typ), used);
+        const std::int32_t typ = stored.Measurement->Typ;
+        const QString path = UniqueInRun(
+            [&](int serial) { return RawExportFileName(request.Folder, request.PatientPart, datum, typ, serial); },
+            used);
         if (!writer(path, *text, &why)) {
             report.Failure = why;
             return report;

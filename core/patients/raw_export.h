@@ -39,14 +39,24 @@ QString RawExportSuffix(std::int32_t typ);
 // hides characters.
 QString RawExportPatientPart(const QString& vorname, const QString& name);
 
-// "<folder>/<patient>_<dd_MM_yyyy>_<HH_mm_ss><suffix>.csv". The folder is
-// taken as it is (a trailing "/" gives "//", which the file system accepts).
-QString RawExportFileName(const QString& folder, const QString& patientPart, const QDateTime& datum, std::int32_t typ);
+// Longest file name (bytes of one path component) that the file systems
+// take.
+constexpr int kMaxFileNameBytes = 255;
 
-// The path itself the first time a run uses it; a second measurement of the
-// same name (same kind, same second) gets "_2" before ".csv", a third "_3",
-// and so on. Records the returned path in `used`.
-QString UniqueInRun(const QString& path, QSet<QString>& used);
+// "<folder>/<patient>_<dd_MM_yyyy>_<HH_mm_ss><suffix>.csv", with "_<serial>"
+// before ".csv" for a serial above 1. The folder is taken as it is (a
+// trailing "/" gives "//", which the file system accepts). A patient part
+// too long for the file name (long names in a script of several bytes per
+// character) is shortened at a character boundary until the whole name
+// fits kMaxFileNameBytes in the file system's encoding; date, time, kind and
+// serial always stay.
+QString RawExportFileName(
+    const QString& folder, const QString& patientPart, const QDateTime& datum, std::int32_t typ, int serial = 1);
+
+// The first name that a run has not used yet among nameFor(1), nameFor(2),
+// ...: a second measurement of the same name (same kind, same second) gets
+// serial 2, a third 3, and so on. Records the returned name in `used`.
+QString UniqueInRun(const std::function<QString(int serial)>& nameFor, QSet<QString>& used);
 
 // The smoothed samples of one trial's blocks: each sample mapped with the
 // axis entry of its block's sensor, then the moving average over

@@ -95,15 +95,23 @@ TForm2::TForm2(TDM1& dm, const PictureList& pictures, QWidget* parent)
     ui_->Image2->setFixedSize(bodyFigure_.size());
     ui_->Image2->setMouseTracking(true);
 
+    // The edits of text columns take no more than the column stores.
+    for (const TextColumn& c : kTextColumns)
+        (ui_.get()->*c.edit)->setMaxLength(PatientTextWidth(QString::fromLatin1(c.column)));
+    ui_->LMDEdit7->setMaxLength(PatientTextWidth(QStringLiteral("NUMMER")));
+
     // Leaving a control writes its column.
     QList<QWidget*> leaving;
     for (const TextColumn& c : kTextColumns)
         leaving << (ui_.get()->*c.edit);
-    leaving << ui_->LMDEdit7 << ui_->LMDEdit9 << ui_->LMDEdit10 << ui_->DateTimePicker1 << ui_->LMDComboBoxExt1
+    leaving << ui_->LMDEdit7 << ui_->LMDEdit9 << ui_->LMDEdit10 << ui_->LMDComboBoxExt1
             << ui_->LMDComboBoxExt2 << ui_->CheckListBox1 << ui_->Memo3 << ui_->Diag1 << ui_->Diag2 << ui_->Diag3
             << ui_->Diag4 << ui_->Diag5 << ui_->Medi1 << ui_->Medi2 << ui_->Medi3 << ui_->Medi4 << ui_->Medi5;
     for (QWidget* w : leaving)
         w->installEventFilter(this);
+    // The birth date is read once the edit itself has taken (or refused) a
+    // typed date.
+    connect(ui_->DateTimePicker1, &OptionalDateEdit::left, this, [this] { ControlExit(ui_->DateTimePicker1); });
 
     // Clicks write at once.
     for (const AidColumn& a : kAidColumns) {

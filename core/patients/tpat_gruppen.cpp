@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QInputDialog>
+#include <QLineEdit>
 
 #include "core/data/tdm1.h"
 #include "core/patients/groups.h"
@@ -24,15 +25,7 @@ TPat_Gruppen::TPat_Gruppen(TDM1& dm, QWidget* parent)
     setFixedSize(300, 480);
     ui_->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
     ui_->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
-    askName = [this]() -> std::optional<QString> {
-        bool ok = false;
-        const QString name
-            = QInputDialog::getText(this, QCoreApplication::translate("TPat_Gruppen", "Gruppennamen vergeben"),
-                QCoreApplication::translate("TPat_Gruppen", "Name:"), QLineEdit::Normal, QString(), &ok);
-        if (!ok)
-            return std::nullopt;
-        return name;
-    };
+    askName = [this] { return AskNameInBox(); };
     connect(ui_->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(ui_->BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(ui_->ListView1, &QTreeWidget::itemSelectionChanged, this,
@@ -40,6 +33,19 @@ TPat_Gruppen::TPat_Gruppen(TDM1& dm, QWidget* parent)
 }
 
 TPat_Gruppen::~TPat_Gruppen() = default;
+
+std::optional<QString> TPat_Gruppen::AskNameInBox()
+{
+    QInputDialog box(this);
+    box.setWindowTitle(QCoreApplication::translate("TPat_Gruppen", "Gruppennamen vergeben"));
+    box.setLabelText(QCoreApplication::translate("TPat_Gruppen", "Name:"));
+    box.setTextValue(QString()); // creates the text edit
+    if (auto* edit = box.findChild<QLineEdit*>())
+        edit->setMaxLength(GroupNameWidth());
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
+}
 
 void TPat_Gruppen::FillListView()
 {
@@ -74,7 +80,7 @@ void TPat_Gruppen::BitBtn1Click()
         break;
     case AddGroupResult::TooLong:
         ShowError(QCoreApplication::translate("TPat_Gruppen", "Der Gruppenname darf höchstens %1 Zeichen lang sein.")
-                      .arg(kGroupNameWidth));
+                      .arg(GroupNameWidth()));
         break;
     case AddGroupResult::TooMany:
         ShowError(

@@ -27,6 +27,9 @@ public:
     // Asks for a new group's name; nothing when cancelled. The default shows
     // an input box "Gruppennamen vergeben" / "Name:"; tests answer instead.
     std::function<std::optional<QString>()> askName;
+    // That input box; its edit takes no more characters than the table
+    // stores of a group name.
+    std::optional<QString> AskNameInBox();
 
     void FillListView();
     void BitBtn1Click(); // "Hinzufügen"

@@ -119,7 +119,7 @@ void FillMessHeader(TDM1& dm, AcquisitionState& state, bool filterOn)
 QString MeasurementTitle(const TMessHeader& header, const LabelTables& labels, bool withDevice)
 {
     if (header.Typ == TypeKoordinationCheck)
-        return Str("Koordinations-Ckeck");
+        return Str("Koordinations-Check");
     const bool platform = header.Typ >= 100 && header.Typ <= 105;
     QString name = platform ? labels.TypeNames100[size_t(header.Typ - 100)] : TypeName(labels, header.Typ);
     if (platform && withDevice)

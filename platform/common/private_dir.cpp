@@ -51,10 +51,33 @@ bool RemoveAllAt(int dirfd)
 
 }  // namespace
 
+bool MakePrivatePath(const QString& path)
+{
+    const QString target = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    for (QString p = target; !QFileInfo::exists(p);) {
+        missing.prepend(p);
+        const QString up = QFileInfo(p).path();
+        if (up == p)
+            break;
+        p = up;
+    }
+    for (const QString& m : missing) {
+        const QByteArray b = QFile::encodeName(m);
+        if (::mkdir(b.constData(), 0700) == 0) {
+            // mkdir's mode passes through the umask, which may take more.
+            ::chmod(b.constData(), 0700);
+        } else if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return QFileInfo(target).isDir();
+}
+
 QString EnsurePrivateDir(const QString& path, QString* error)
 {
     const QByteArray p = QFile::encodeName(QDir::cleanPath(path));
-    QDir().mkpath(QFileInfo(QString::fromLocal8Bit(p)).path());
+    MakePrivatePath(QFileInfo(QString::fromLocal8Bit(p)).path());
     if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) {
         if (error)
             *error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(path);

@@ -8,6 +8,11 @@ namespace t6 {
 // path exists but is not such a folder.
 QString EnsurePrivateDir(const QString& path, QString* error = nullptr);
 
+// Creates every missing folder of path with mode 0700, whatever the umask;
+// folders that exist already are left as they are. True when path is a
+// folder afterwards.
+bool MakePrivatePath(const QString& path);
+
 // Removes everything inside dir without following symbolic links (a link is
 // removed, never what it points to). The folder itself stays.
 bool EmptyDirNoFollow(const QString& dir);

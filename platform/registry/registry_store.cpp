@@ -17,6 +17,7 @@
 
 #include "platform/common/messages.h"
 #include "platform/common/numbers.h"
+#include "platform/common/private_dir.h"
 
 namespace t6 {
 namespace {
@@ -154,12 +155,9 @@ QString MoveAside(const QString& path)
 
 bool EnsureFolder(const QString& dir)
 {
-    if (QFileInfo(dir).isDir())
-        return true;
-    if (!QDir().mkpath(dir))
-        return false;
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return true;
+    // The settings are the user's own: every folder made for them, the
+    // configured base folder included, is closed to others.
+    return QFileInfo(dir).isDir() || MakePrivatePath(dir);
 }
 
 }  // namespace

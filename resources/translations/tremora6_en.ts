@@ -151,7 +151,7 @@
         <translation>&amp;Export patient and measurement data</translation>
     </message>
     <message>
-        <source>P&amp;atienten- und Messadaten importieren</source>
+        <source>P&amp;atienten- und Messdaten importieren</source>
         <translation>&amp;Import patient and measurement data</translation>
     </message>
     <message>
@@ -306,6 +306,13 @@
     <message>
         <source>Bestätigung</source>
         <translation>Confirmation</translation>
+    </message>
+</context>
+<context>
+    <name>OptionalDateEdit</name>
+    <message>
+        <source>„%1“ ist kein gültiges Datum. Bitte geben Sie das Datum als TT.MM.JJJJ ein, zum Beispiel 02.11.1968.</source>
+        <translation>"%1" is not a valid date. Please enter the date as DD.MM.YYYY, for example 02.11.1968.</translation>
     </message>
 </context>
 <context>
@@ -3474,7 +3481,7 @@ right</translation>
 <context>
     <name>TForm12</name>
     <message>
-        <source>Koordinationscheck</source>
+        <source>Koordinations-Check</source>
         <translation>Coordination check</translation>
     </message>
     <message>
@@ -3545,7 +3552,7 @@ right</translation>
 <context>
     <name>TKoord_Auswahl_Form</name>
     <message>
-        <source>Koordinationscheck</source>
+        <source>Koordinations-Check</source>
         <translation>Coordination check</translation>
     </message>
     <message>

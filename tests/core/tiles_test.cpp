@@ -116,7 +116,7 @@ TEST_F(TilesTest, LoadedPatientShowsFourTilesAndTheScrollBar)
     EXPECT_FALSE(Title(1)->text().endsWith("[]"));
     EXPECT_EQ(Title(2)->text(), "Dovrana XtYt");
     EXPECT_TRUE(Title(3)->text().startsWith("DSVG ["));
-    EXPECT_EQ(Title(4)->text(), "Koordinations-Ckeck");
+    EXPECT_EQ(Title(4)->text(), "Koordinations-Check");
     EXPECT_EQ(u.LMDLabel19->text(), "Datum: 06.03.2026 09:05:07");
     EXPECT_EQ(w.TileBackground(1), kWhite);
     EXPECT_EQ(w.TileBackground(2), kGrey);

@@ -261,7 +261,7 @@ TEST_F(RfToolSession, JoinFoundWithItsTiming)
     EXPECT_TRUE(session->statusPollActive());
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Information);
-    EXPECT_EQ(messages.messages[0].text, "Join successfully");
+    EXPECT_EQ(messages.messages[0].text, "Join erfolgreich");
     pump();
     EXPECT_EQ(session->protocol().linkStatus, 1);
     EXPECT_FALSE(session->buttons().join);  // link up
@@ -282,7 +282,7 @@ TEST_F(RfToolSession, JoinNotFoundFailsAfter500ms)
     EXPECT_EQ(session->phase(), Phase::Idle);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Error);
-    EXPECT_EQ(messages.messages[0].text, "Join failed");
+    EXPECT_EQ(messages.messages[0].text, "Join fehlgeschlagen");
     EXPECT_TRUE(radio->commands(0xA2).empty());
     EXPECT_TRUE(session->statusPollActive());
     EXPECT_TRUE(session->buttons().scan);
@@ -320,7 +320,7 @@ TEST_F(RfToolSession, RemovalDuringAJoinEndsItAsFailed)
     EXPECT_EQ(session->phase(), Phase::Idle);
     EXPECT_TRUE(radio->commands(0xA2).empty());
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].text, "Join failed");
+    EXPECT_EQ(messages.messages[0].text, "Join fehlgeschlagen");
     EXPECT_FALSE(session->statusPollActive());
 }
 

@@ -201,7 +201,7 @@ TEST_F(RfToolWindow, JoinRefusesToCloseAndReportsItsResult)
     advance(100);
     advance(100);
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].text, "Join successfully");
+    EXPECT_EQ(messages.messages[0].text, "Join erfolgreich");
     EXPECT_TRUE(ui().GlassButton1->isEnabled());
     EXPECT_TRUE(tryClose());
 }

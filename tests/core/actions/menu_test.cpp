@@ -85,7 +85,7 @@ TEST(MenuBar, CaptionsAcceleratorsAndOrder)
               (QStringList{"&Filter an/aus|DatenbankFilter", "F&ilterkriterien|Filterkriterien", "-",
                            "&Sichern/Wiederherstellen|Backup",
                            "&Patienten- und Messdaten exportieren|data_export",
-                           "P&atienten- und Messadaten importieren|data_import", "-",
+                           "P&atienten- und Messdaten importieren|data_import", "-",
                            "&Gelöschte Datensätze entgültig entfernen|reorg (hidden)"}));
     EXPECT_EQ(Items(f.builder->Menu("menuHilfe")),
               (QStringList{"&Tremora 6 aktualisieren|CheckUpdates", "&Informationen über Tremora 6|Action11",

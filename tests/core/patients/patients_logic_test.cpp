@@ -132,6 +132,32 @@ TEST(Columns, IntakeNamesWidthsSexAndBmi)
     EXPECT_EQ(BmiText("180", "", de), "--");
 }
 
+TEST(TypedDate, SeparatorsDigitsAndImpossibleDays)
+{
+    const struct {
+        const char* text;
+        QDate date; // invalid: refused
+    } cases[] = {
+        { "02.11.1968", QDate(1968, 11, 2) },
+        { "2.11.1968", QDate(1968, 11, 2) },
+        { " 02/11/1968 ", QDate(1968, 11, 2) },
+        { "02111968", QDate(1968, 11, 2) },
+        { "29.02.2024", QDate(2024, 2, 29) },
+        { "29.02.2023", QDate() },
+        { "31.02.1970", QDate() },
+        { "00.11.1968", QDate() },
+        { "02.13.1968", QDate() },
+        { "02.11.68", QDate() },
+        { "2111968", QDate() },
+        { "02..1968", QDate() },
+        { "", QDate() },
+    };
+    for (const auto& c : cases) {
+        const std::optional<QDate> got = ParseTypedDate(QString::fromLatin1(c.text));
+        EXPECT_EQ(got.value_or(QDate()), c.date) << c.text;
+    }
+}
+
 TEST(Groups, SlotRules)
 {
     GroupSlots s {};

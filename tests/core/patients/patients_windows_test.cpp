@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest/QTest>
 
+#include "core/patients/groups.h"
 #include "core/patients/optional_date_edit.h"
 #include "core/patients/patient_list_view.h"
 #include "core/patients/patient_record.h"
@@ -811,6 +813,127 @@ TEST_F(PatientWindowsTest, MissingBirthDateShowsEmptyAndStaysNull)
     });
     ASSERT_EQ(windows->EditPatient(), TForm2::kSaved);
     EXPECT_TRUE(db().queryValue("select GEBURTSJAHR from PATIENTEN where COUNTER = ?", { dated }).isNull());
+}
+
+// A birth date typed key by key into the real edit and saved with "OK" is
+// stored exactly as typed; a date that does not exist is refused with a
+// message and the date before stays.
+TEST_F(PatientWindowsTest, TypedBirthDateIsStoredAsTypedOrRefused)
+{
+    const QDate before(1970, 1, 2);
+    const struct {
+        const char* name;
+        bool dated; // the patient has `before` as birth date
+        bool selectAll; // Ctrl+A before typing; otherwise the day part is selected
+        const char* keys;
+        QDate stored; // invalid: NULL
+        bool refused;
+    } cases[] = {
+        { "empty, with dots", false, false, "02.11.1968", QDate(1968, 11, 2), false },
+        { "empty, digits only", false, false, "02111968", QDate(1968, 11, 2), false },
+        { "empty, short day and month", false, false, "2.3.1968", QDate(1968, 3, 2), false },
+        { "select all and retype", true, true, "02.11.1968", QDate(1968, 11, 2), false },
+        { "day part retyped with dots", true, false, "05.03.1971", QDate(1971, 3, 5), false },
+        { "empty, impossible day", false, false, "31.02.1970", QDate(), true },
+        { "select all, impossible day", true, true, "31.02.1970", before, true },
+        { "select all, year cut short", true, true, "02.11.68", before, true },
+    };
+    TForm2& w = windows->PatientWindow();
+    auto& ui = w.ui();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap more;
+        if (c.dated)
+            more["GEBURTSJAHR"] = QDateTime(before, QTime(0, 0));
+        state.CurrentPatient = AddPatient("Bea", "Birth", {}, more);
+        messages.messages.clear();
+        WhenShown([&] {
+            QApplication::setActiveWindow(&w);
+            w.activateWindow();
+            OptionalDateEdit* edit = ui.DateTimePicker1;
+            edit->setFocus();
+            if (c.selectAll) {
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            } else if (c.dated) {
+                edit->setCurrentSection(QDateTimeEdit::DaySection);
+                edit->setSelectedSection(QDateTimeEdit::DaySection);
+            }
+            QTest::keyClicks(edit, QString::fromLatin1(c.keys));
+            QTest::mouseClick(ui.LMDButton1, Qt::LeftButton);
+        });
+        ASSERT_EQ(windows->EditPatient(), TForm2::kSaved);
+        const QVariant stored
+            = db().queryValue("select GEBURTSJAHR from PATIENTEN where COUNTER = ?", { state.CurrentPatient });
+        EXPECT_EQ(stored.isNull() ? QDate() : stored.toDateTime().date(), c.stored);
+        ASSERT_EQ(messages.messages.size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_TRUE(messages.messages[0].text.contains(QString::fromLatin1(c.keys)))
+                << messages.messages[0].text.toStdString();
+        }
+    }
+}
+
+// Each edit of a text column takes no more characters than the database's
+// own column holds: typing beyond stops there, and the row stores what the
+// edit shows.
+TEST_F(PatientWindowsTest, TextEditsTakeNoMoreThanTheirColumnHolds)
+{
+    TForm2& w = windows->PatientWindow();
+    auto& ui = w.ui();
+    const std::pair<QLineEdit*, const char*> edits[] = { { ui.LMDEdit1, "VORNAME" }, { ui.LMDEdit2, "NAME" },
+        { ui.LMDEdit7, "NUMMER" }, { ui.LMDEdit3, "STRASSE" }, { ui.LMDEdit4, "HAUSNUMMER" }, { ui.LMDEdit5, "PLZ" },
+        { ui.LMDEdit6, "ORT" }, { ui.LMDEdit11, "TELEFON_VORWAHL" }, { ui.LMDEdit12, "TELEFON_RUFNUMMER" },
+        { ui.LMDEdit13, "KRANKENVERSICHERUNG" }, { ui.LMDEdit14, "SENSORISCHE_HILFEN" }, { ui.LMDEdit15, "VNUMMER" },
+        { ui.LMDEdit17, "SVNUMMER" } };
+    for (const auto& [edit, column] : edits) {
+        const int length = Count("select f.RDB$FIELD_LENGTH from RDB$RELATION_FIELDS r join RDB$FIELDS f "
+                                 "on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
+                                 "where r.RDB$RELATION_NAME = 'PATIENTEN' and trim(r.RDB$FIELD_NAME) = ?",
+            { QString::fromLatin1(column) });
+        ASSERT_GT(length, 0) << column;
+        EXPECT_EQ(edit->maxLength(), length) << column;
+    }
+
+    const QString typed = QString(60, QLatin1Char('x')) + QStringLiteral("ÄÖÜ");
+    WhenShown([&] {
+        QApplication::setActiveWindow(&w);
+        w.activateWindow();
+        ui.LMDEdit1->setFocus();
+        QTest::keyClicks(ui.LMDEdit1, "Lang");
+        ui.LMDEdit2->setFocus();
+        QTest::keyClicks(ui.LMDEdit2, typed);
+        EXPECT_EQ(ui.LMDEdit2->text(), typed.left(50));
+        ui.LMDEdit4->setFocus();
+        QTest::keyClicks(ui.LMDEdit4, "12345678901");
+        QTest::mouseClick(ui.LMDButton1, Qt::LeftButton);
+    });
+    ASSERT_EQ(windows->NewPatient(), TForm2::kSaved);
+    const auto rs = db().query("select NAME, HAUSNUMMER from PATIENTEN where COUNTER = ?", { state.CurrentPatient });
+    ASSERT_EQ(rs.rows.size(), 1u);
+    EXPECT_EQ(rs.value(0, "NAME").toString(), typed.left(50));
+    EXPECT_EQ(rs.value(0, "HAUSNUMMER").toString(), "1234567890");
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// The group name box takes no more than the table stores of a name.
+TEST_F(PatientWindowsTest, GroupNameBoxTakesNoMoreThanTheColumnHolds)
+{
+    TPat_Gruppen& g = windows->Groups();
+    QString shown;
+    WhenShown([&] {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        auto* edit = box->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, QString(70, QLatin1Char('G')));
+        shown = edit->text();
+        box->accept();
+    });
+    const std::optional<QString> name = g.AskNameInBox();
+    ASSERT_TRUE(name.has_value());
+    EXPECT_EQ(shown, QString(50, QLatin1Char('G')));
+    EXPECT_EQ(*name, shown);
+    EXPECT_EQ(AddGroup(dm, *name), AddGroupResult::Added);
 }
 
 // The empty birth-date edit: typing starts a date, a step starts at today

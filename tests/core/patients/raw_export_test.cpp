@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
@@ -397,6 +399,59 @@ TEST_F(RawExportTest, PatientNameBecomesOneFileNameInsideTheFolder)
     const RawExportReport report = RunRawExport(dm, request, AllTicked(other));
     ASSERT_TRUE(report.ok()) << report.Failure.toStdString();
     EXPECT_EQ(FilesIn(folder), QStringList { ".._A_na M_u_ster__04_03_2026_10_05_09_2D.csv" });
+}
+
+// Names of 50 CJK characters each (three bytes apiece on disk) would make a
+// file name far over the file system's 255 bytes: the name part is cut to
+// fit, the date, time, kind and serial stay, and every file is written.
+TEST_F(RawExportTest, LongNamesInAWideScriptAreCutToFitTheFileName)
+{
+    const QString vorname = QString(50, QChar(0x4E2D));
+    const QString name = QString(50, QChar(0x6587));
+    const int wide = AddPatient(vorname, name);
+    const AxisConfig axes = Axes(0, 1, false, false);
+    for (int i = 0; i < 2; ++i)
+        Store(100, when, { { Blocks(0, { TXYZ { std::int16_t(i + 1), 0, 0 } }), MakeTrialHeader(1, axes, 1, 1, 4) } },
+            wide);
+    Store(102, when, { { Blocks(0, { TXYZ { 9, 0, 0 } }), MakeTrialHeader(1, axes, 1, 1, 4) } }, wide);
+
+    RawExportRequest request = Request();
+    request.PatientPart = RawExportPatientPart(vorname, name);
+    const RawExportReport report = RunRawExport(dm, request, AllTicked(wide));
+    ASSERT_TRUE(report.ok()) << report.Failure.toStdString();
+    ASSERT_EQ(report.Written.size(), 3);
+    const QStringList files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 3);
+    for (const char* tail : { "_04_03_2026_10_05_09_2D.csv", "_04_03_2026_10_05_09_2D_2.csv",
+             "_04_03_2026_10_05_09_DSVG.csv" }) {
+        SCOPED_TRACE(tail);
+        const auto it = std::find_if(
+            files.begin(), files.end(), [&](const QString& f) { return f.endsWith(QLatin1String(tail)); });
+        ASSERT_NE(it, files.end());
+        const QString part = it->chopped(int(std::strlen(tail)));
+        EXPECT_TRUE(request.PatientPart.startsWith(part));
+        EXPECT_LE(QFile::encodeName(*it).size(), kMaxFileNameBytes);
+        // As long as fits: one more character would not.
+        EXPECT_GT(QFile::encodeName(request.PatientPart.left(part.size() + 1) + tail).size(), kMaxFileNameBytes);
+    }
+}
+
+// The cut ends between characters as the reader sees them: a letter and
+// its combining accent stay together.
+TEST(RawExportName, CutKeepsLettersWithTheirAccents)
+{
+    const QDateTime when(QDate(2026, 3, 4), QTime(10, 5, 9));
+    EXPECT_EQ(RawExportFileName("/x", "Anna Muster", when, 100, 3), "/x/Anna Muster_04_03_2026_10_05_09_2D_3.csv");
+    QString accented;
+    for (int i = 0; i < 200; ++i)
+        accented += QStringLiteral("e\u0301");
+    const QString path = RawExportFileName("/x", accented, when, 101, 12);
+    const QString file = path.mid(3);
+    ASSERT_TRUE(file.endsWith("_04_03_2026_10_05_09_12.csv")) << file.toStdString();
+    const QString part = file.chopped(27);
+    EXPECT_LE(QFile::encodeName(file).size(), kMaxFileNameBytes);
+    EXPECT_EQ(part.size() % 2, 0) << "no accent cut from its letter";
+    EXPECT_GT(QFile::encodeName(file).size(), kMaxFileNameBytes - 3);
 }
 
 TEST(RawExportText, HeadingsAndSmoothingOfStoredTrials)

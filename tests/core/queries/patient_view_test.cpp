@@ -149,7 +149,7 @@ TEST_F(PatientViewTest, LadepatientFillsNameTilesAndScrollBar)
     EXPECT_TRUE(v.scrollVisible);
     EXPECT_EQ(v.scrollMax, 5);
     EXPECT_EQ(v.scrollPosition, 0);
-    EXPECT_EQ(v.tiles[0].title, "Koordinations-Ckeck");
+    EXPECT_EQ(v.tiles[0].title, "Koordinations-Check");
     EXPECT_EQ(v.tiles[1].title, "2D-Messung []");  // device row gone
     EXPECT_EQ(v.tiles[2].title, "2D-Messung [Stavolin 515]");
     EXPECT_EQ(v.tiles[0].dateText, "Datum: 05.12.2026 08:30:15");

@@ -139,7 +139,7 @@ TEST_F(PrintDialogTest, ReportOfSeveralKindsHasItsPagesInListOrderWithTheirNumbe
         types.push_back(h.Typ);
     EXPECT_EQ(types, (std::vector<int> { 200, 100, 151, 154, 122, 104, 105 }));
     QStandardItemModel& rows = form->MeasurementModel();
-    EXPECT_EQ(rows.item(0, 0)->text(), "Koordinations-Ckeck");
+    EXPECT_EQ(rows.item(0, 0)->text(), "Koordinations-Check");
     EXPECT_TRUE(rows.item(5, 0)->text().startsWith("Stavolin 2-fach")) << rows.item(5, 0)->text().toStdString();
     EXPECT_TRUE(rows.item(6, 0)->text().startsWith("Stavolin 4-fach"));
     EXPECT_EQ(rows.item(2, 1)->text(), "Datum: 17.02.2026 10:00:00");

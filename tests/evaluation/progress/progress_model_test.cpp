@@ -208,7 +208,7 @@ TEST(ProgressListRows, NamesDatesColoursAndScroll)
     EXPECT_EQ(first[0].Type, "2D-Messung");
     EXPECT_EQ(first[1].Type, "Stavolin 2-fach");
     EXPECT_EQ(first[2].Type, "Stavolin 4-fach");
-    EXPECT_EQ(first[3].Type, "Koordinations-Ckeck");
+    EXPECT_EQ(first[3].Type, "Koordinations-Check");
     EXPECT_EQ(first[0].Date, "Datum: 01.01.2026 10:05:07");
     EXPECT_EQ(first[0].Color, kProgressRowWhite);
     EXPECT_EQ(first[1].Color, kProgressRowGrey);

@@ -238,7 +238,7 @@ TEST_F(ProgressTest, DevicesProceduresAndTypeTwoHundred)
     EXPECT_EQ(list.Entries[1].Typ, 150);
     EXPECT_EQ(list.Entries[2].Typ, 200);
     EXPECT_EQ(list.Entries[2].AnzKurven, 0);
-    EXPECT_EQ(Text(picker().RowLabel(3)), "Koordinations-Ckeck");
+    EXPECT_EQ(Text(picker().RowLabel(3)), "Koordinations-Check");
     EXPECT_EQ(st.ProgressType, 100);
 
     // The cybernetics test of the practice's platform: no rows of it.

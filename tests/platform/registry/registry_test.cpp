@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/registry/registry_store.h"
+#include "other_user.h"
 #include "test_support.h"
 
 using t6::RegistryIni;
@@ -278,7 +279,7 @@ TEST(RegistryStore, UnreadableFileIsNotOverwritten)
 // runs in a child process, as another user when the test runs as root.
 TEST(RegistryStore, ReadOnlyFileOrFolderIsNamedAndLeftAlone)
 {
-    const bool root = ::geteuid() == 0;
+    const bool root = t6test::DropsToOtherUser();
     struct Case {
         const char* name;
         unsigned folderMode, fileMode;
@@ -300,12 +301,9 @@ TEST(RegistryStore, ReadOnlyFileOrFolderIsNamedAndLeftAlone)
         ::chmod(QFile::encodeName(folder).constData(), c.folderMode);
         const QDateTime modified = QFileInfo(file).lastModified();
 
+        T6_SKIP_UNLESS_OTHER_USER_REACHES(QStringLiteral(T6_REGISTRY_WRITER), QStringList { file });
         QProcess writer;
-        if (root)
-            writer.setChildProcessModifier([] {
-                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                    ::_exit(3);
-            });
+        t6test::RunAsOtherUser(writer);
         writer.start(QStringLiteral(T6_REGISTRY_WRITER), { file });
         ASSERT_TRUE(writer.waitForFinished(30000));
         const QString message = QString::fromLocal8Bit(writer.readAllStandardError());
@@ -319,6 +317,24 @@ TEST(RegistryStore, ReadOnlyFileOrFolderIsNamedAndLeftAlone)
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList { "Tremora6.reg" });
     }
+}
+
+// The reach test behind the skip above: a file below a folder closed to
+// others is named as the reason, the same file in an open folder is not.
+TEST(OtherUser, FileBelowAClosedFolderIsTheReasonToSkip)
+{
+    if (!t6test::DropsToOtherUser())
+        GTEST_SKIP() << "children change their user only when the tests run as root";
+    t6test::TempDir dir;
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    const QString folder = dir.file("home");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteFile(folder + "/file", "x");
+    const QString program = QStringLiteral(T6_REGISTRY_WRITER);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    EXPECT_TRUE(t6test::OtherUserCannotReach(program, { folder + "/file" }).contains(folder + "/file"));
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(t6test::OtherUserCannotReach(program, { folder + "/file" }), QString());
 }
 
 TEST(RegistryStore, FileUpToTheSizeLimitIsReadLargerIsRefused)
@@ -382,6 +398,31 @@ TEST(RegistryStore, DefaultFileFollowsTheConfigFolderVariable)
     EXPECT_EQ(t6::DefaultRegistryFile(kRoot), dir.path() + "/Kessmar/Tremora6.reg");
     EXPECT_EQ(t6::DefaultRegistryFile("Software\\..\\x/y"), dir.path() + "/__/x_y.reg");
     qunsetenv("TREMORA_CONFIG_DIR");
+}
+
+// A configured settings folder that does not exist yet is made private to
+// the user like the folders below it, even under a umask that keeps nothing
+// back.
+TEST(RegistryStore, MissingConfigFolderIsCreatedPrivateUnderOpenUmask)
+{
+    t6test::TempDir dir;
+    const QString base = dir.file("not/there");
+    qputenv("TREMORA_CONFIG_DIR", QFile::encodeName(base));
+    const mode_t oldMask = ::umask(0);
+    {
+        RegistryStore store(kRoot);
+        RegistryIni(store, kRoot).WriteString("Settings", "a", "1");
+        EXPECT_TRUE(store.Flush());
+    }
+    ::umask(oldMask);
+    qunsetenv("TREMORA_CONFIG_DIR");
+    for (const QString& folder : { dir.file("not"), base, base + "/Kessmar" }) {
+        SCOPED_TRACE(folder.toStdString());
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+    EXPECT_TRUE(QFileInfo::exists(base + "/Kessmar/Tremora6.reg"));
 }
 
 TEST(RegistryText, FormatIsReadableAndStrict)

@@ -75,46 +75,13 @@ QString CreateTable(const QString& table, const std::vector<ColumnDef>& columns,
     return QStringLiteral("CREATE TABLE %1 (\n%2);\n").arg(table, defs.join(QStringLiteral(",\n")));
 }
 
-// Columns of the recycler tables: the same names and types, no defaults
-// other than those of the original columns.
+// The script that creates the recycler triggers (with switched terminator).
 QString RecyclerTriggers()
 {
-    const QString patientCopy = QStringLiteral(
-        "COUNTER, NAME, VORNAME, STRASSE, HAUSNUMMER, PLZ, ORT, NUMMER, GESCHLECHT, GEBURTSJAHR, GROESSE, "
-        "GEWICHT, DIAGNOSEN, BEHANDLUNGSVERLAUF, ABSCHLUSSBERICHT, SCHMERZSKALA");
-    const QString patientTail = QStringLiteral(
-        "SEHHILFE_LINKS, SEHHILFE_RECHTS, SCHUHEINLAGE_LINKS, SCHUHEINLAGE_RECHTS, HOERHILFE_LINKS, "
-        "HOERHILFE_RECHTS, SENSORISCHE_HILFEN, TELEFON_VORWAHL, TELEFON_RUFNUMMER, KRANKENVERSICHERUNG, "
-        "GESETZLICH_PRIVAT, VNUMMER, SVNUMMER, HAENDIGKEIT");
-    auto old = [](const QString& list) {
-        QStringList out;
-        for (const QString& n : list.split(QStringLiteral(", ")))
-            out.append(QStringLiteral("OLD.") + n);
-        return out.join(QStringLiteral(", "));
-    };
-    QStringList groups, zeros;
-    for (int i = 1; i <= 10; ++i) {
-        groups.append(QStringLiteral("GRUPPE%1").arg(i));
-        zeros.append(QStringLiteral("0"));
-    }
-    const QString messCopy = QStringLiteral("COUNTER, DATUM, DATEN, TYP, PATIENT");
-    const QString messTail = QStringLiteral("HEADER, GERAET, RIEGELEINSTELLUNG, FEHLER");
-
     QString s;
     s += QStringLiteral("SET TERM ^ ;\n");
-    s += QStringLiteral("CREATE TRIGGER PATIENTEN_BD0 FOR PATIENTEN ACTIVE BEFORE DELETE POSITION 0 AS\n"
-                        "BEGIN\n"
-                        "  INSERT INTO PATIENTEN_RECYCLER (%1, LETZTER_ZUGRIFF, %2, %3)\n"
-                        "  VALUES (%4, CURRENT_TIMESTAMP, %5, %6);\n"
-                        "END^\n")
-             .arg(patientCopy, patientTail, groups.join(QStringLiteral(", ")), old(patientCopy), old(patientTail),
-                 zeros.join(QStringLiteral(", ")));
-    s += QStringLiteral("CREATE TRIGGER MESSUNGEN_BD0 FOR MESSUNGEN ACTIVE BEFORE DELETE POSITION 0 AS\n"
-                        "BEGIN\n"
-                        "  INSERT INTO MESSUNGEN_RECYCLER (%1, LETZTER_ZUGRIFF, %2)\n"
-                        "  VALUES (%3, CURRENT_TIMESTAMP, %4);\n"
-                        "END^\n")
-             .arg(messCopy, messTail, old(messCopy), old(messTail));
+    for (const TriggerDef& t : OwnTriggers())
+        s += t.create + QStringLiteral("^\n");
     s += QStringLiteral("SET TERM ; ^\nCOMMIT WORK;\n");
     return s;
 }
@@ -264,6 +231,76 @@ QString CreateIndex(const IndexDef& i)
 }
 
 } // namespace
+
+const std::vector<TriggerDef>& OwnTriggers()
+{
+    static const std::vector<TriggerDef> triggers = [] {
+        // The recycler tables have the same names and types; no defaults
+        // other than those of the original columns.
+        const QString patientCopy = QStringLiteral(
+            "COUNTER, NAME, VORNAME, STRASSE, HAUSNUMMER, PLZ, ORT, NUMMER, GESCHLECHT, GEBURTSJAHR, GROESSE, "
+            "GEWICHT, DIAGNOSEN, BEHANDLUNGSVERLAUF, ABSCHLUSSBERICHT, SCHMERZSKALA");
+        const QString patientTail = QStringLiteral(
+            "SEHHILFE_LINKS, SEHHILFE_RECHTS, SCHUHEINLAGE_LINKS, SCHUHEINLAGE_RECHTS, HOERHILFE_LINKS, "
+            "HOERHILFE_RECHTS, SENSORISCHE_HILFEN, TELEFON_VORWAHL, TELEFON_RUFNUMMER, KRANKENVERSICHERUNG, "
+            "GESETZLICH_PRIVAT, VNUMMER, SVNUMMER, HAENDIGKEIT");
+        auto old = [](const QString& list) {
+            QStringList out;
+            for (const QString& n : list.split(QStringLiteral(", ")))
+                out.append(QStringLiteral("OLD.") + n);
+            return out.join(QStringLiteral(", "));
+        };
+        QStringList groups, zeros;
+        for (int i = 1; i <= 10; ++i) {
+            groups.append(QStringLiteral("GRUPPE%1").arg(i));
+            zeros.append(QStringLiteral("0"));
+        }
+        const QString messCopy = QStringLiteral("COUNTER, DATUM, DATEN, TYP, PATIENT");
+        const QString messTail = QStringLiteral("HEADER, GERAET, RIEGELEINSTELLUNG, FEHLER");
+
+        auto make = [](const char* name, const char* table, const QString& body) {
+            TriggerDef t;
+            t.name = QLatin1String(name);
+            t.table = QLatin1String(table);
+            t.body = body;
+            t.create = QStringLiteral("CREATE TRIGGER %1 FOR %2 ACTIVE BEFORE DELETE POSITION 0 ").arg(t.name, t.table)
+                + body;
+            return t;
+        };
+        std::vector<TriggerDef> out;
+        out.push_back(make("PATIENTEN_BD0", "PATIENTEN",
+            QStringLiteral("AS\n"
+                           "BEGIN\n"
+                           "  INSERT INTO PATIENTEN_RECYCLER (%1, LETZTER_ZUGRIFF, %2, %3)\n"
+                           "  VALUES (%4, CURRENT_TIMESTAMP, %5, %6);\n"
+                           "END")
+                .arg(patientCopy, patientTail, groups.join(QStringLiteral(", ")), old(patientCopy), old(patientTail),
+                    zeros.join(QStringLiteral(", ")))));
+        out.push_back(make("MESSUNGEN_BD0", "MESSUNGEN",
+            QStringLiteral("AS\n"
+                           "BEGIN\n"
+                           "  INSERT INTO MESSUNGEN_RECYCLER (%1, LETZTER_ZUGRIFF, %2)\n"
+                           "  VALUES (%3, CURRENT_TIMESTAMP, %4);\n"
+                           "END")
+                .arg(messCopy, messTail, old(messCopy), old(messTail))));
+        return out;
+    }();
+    return triggers;
+}
+
+void RecompileOwnTriggers(fb::Database& db)
+{
+    if (db.inTransaction())
+        db.commit();
+    for (const TriggerDef& t : OwnTriggers()) {
+        if (!db.hasTrigger(t.name))
+            continue;
+        db.execute(QStringLiteral("DROP TRIGGER %1").arg(t.name));
+        db.commit();
+        db.execute(t.create);
+        db.commit();
+    }
+}
 
 QString IndexScript()
 {

@@ -72,6 +72,23 @@ QString CurrentSchemaScript();
 // and closes it again. Throws fb::DatabaseError when that fails.
 void CreateCurrentDatabase(const fb::ConnectionParams& params);
 
+// The triggers of the schema (they keep deleted rows in the recycler
+// tables): name, table, the text from "AS" to "END" as the engine keeps it
+// as the trigger's source, and the whole create statement.
+struct TriggerDef {
+    QString name;
+    QString table;
+    QString body;
+    QString create;
+};
+const std::vector<TriggerDef>& OwnTriggers();
+
+// Drops each of those triggers that the database holds and creates it again
+// from the text above, so that what runs is compiled from this program's
+// own text (a database from outside may carry a matching source text over
+// other compiled code). Commits.
+void RecompileOwnTriggers(fb::Database& db);
+
 // Update statements of a dataset over table (IBX style named parameters):
 // refresh selects the row whose COUNTER is :COUNTER, modify sets every
 // column where COUNTER = :OLD_COUNTER, insert lists every column, delete

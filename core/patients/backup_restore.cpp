@@ -2,15 +2,19 @@
 
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
+#include "core/patients/foreign_check.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace t6 {
@@ -113,7 +117,8 @@ QString LocalBackupFile(const TDM1& dm)
 // there, only a database.
 struct ServerFiles {
     QString folder; // of the database on the server, ends with its separator
-    fb::ConnectionParams restoring; // the restored copy, "Tremora_restore.gdb"
+    fb::ConnectionParams restoring; // the restored copy, "Tremora_restore.gdb", attached without its triggers
+    fb::ConnectionParams reference; // what the copy is checked against, "Tremora_ref.gdb"
     QString swapBackup; // backup of the checked copy, "Tremora_restore.gbk"
     QString safetyBackup; // backup of the database before the restore, "Tremora_bkp.gbk"
 };
@@ -127,24 +132,12 @@ ServerFiles ServerFilesFor(const fb::ConnectionParams& database)
     f.folder = folder;
     f.restoring
         = WithDatabase(database, database.host() + QLatin1Char(':') + folder + QStringLiteral("Tremora_restore.gdb"));
+    f.restoring.noDatabaseTriggers = true;
+    f.reference
+        = WithDatabase(database, database.host() + QLatin1Char(':') + folder + QStringLiteral("Tremora_ref.gdb"));
     f.swapBackup = folder + QStringLiteral("Tremora_restore.gbk");
     f.safetyBackup = folder + QStringLiteral("Tremora_bkp.gbk");
     return f;
-}
-
-// Removes a database left by a run that was killed; nothing when there is
-// none.
-void DropIfExists(const fb::ConnectionParams& database)
-{
-    fb::Database db;
-    try {
-        db.connect(database);
-    } catch (const DatabaseError& e) {
-        if (e.kind() == DatabaseError::Kind::ConnectionLost)
-            throw;
-        return;
-    }
-    db.dropDatabase();
 }
 
 // When the database was created, or an empty value when it cannot be
@@ -199,9 +192,93 @@ void RefuseWorkFileAsArchive(const QString& archive, const QStringList& files, c
 QStringList ProtectedFiles(const TDM1& dm)
 {
     const BackupFiles f = BackupFilesFor(dm.DatabaseFile());
-    return { f.database, f.backup, f.safetyCopy, f.restoring, LocalBackupFile(dm),
+    return { f.database, f.backup, f.safetyCopy, f.restoring, f.reference, LocalBackupFile(dm),
         dm.Folders().databaseDir + QStringLiteral("Tremora_exp.gdb"),
-        dm.Folders().databaseDir + QStringLiteral("Tremora_exp.gbk") };
+        dm.Folders().databaseDir + QStringLiteral("Tremora_exp.gbk"),
+        dm.Folders().databaseDir + QStringLiteral("Tremora_exp_ref.gdb") };
+}
+
+namespace {
+
+// Removes the folder `name` in the folder `parent` with all it holds. Links
+// inside are removed as links; none is followed.
+void RemoveTreeAt(int parent, const QByteArray& name)
+{
+    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray entry(e->d_name);
+        if (entry == "." || entry == "..")
+            continue;
+        struct stat st { };
+        if (::fstatat(fd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            RemoveTreeAt(fd, entry);
+        else
+            ::unlinkat(fd, entry.constData(), 0);
+    }
+    ::closedir(dir); // closes fd
+    ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
+}
+
+// Removes the entries of `folder` whose names match `pattern` and that are
+// real folders (wantFolder) or regular files, never links.
+int RemoveMatching(const QString& folder, const QRegularExpression& pattern, bool wantFolder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return 0;
+    }
+    std::vector<QByteArray> matches;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray entry(e->d_name);
+        if (pattern.match(QFile::decodeName(entry)).hasMatch())
+            matches.push_back(entry);
+    }
+    int removed = 0;
+    for (const QByteArray& entry : matches) {
+        struct stat st { };
+        if (::fstatat(fd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid())
+            continue;
+        if (wantFolder && S_ISDIR(st.st_mode)) {
+            RemoveTreeAt(fd, entry);
+            ++removed;
+        } else if (!wantFolder && S_ISREG(st.st_mode) && ::unlinkat(fd, entry.constData(), 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+} // namespace
+
+int RemoveLeftovers(const QString& databaseDir, const QString& archive)
+{
+    int removed = 0;
+    if (!databaseDir.isEmpty())
+        removed += RemoveMatching(databaseDir,
+            QRegularExpression(QStringLiteral("\\A\\.cab-[A-Za-z0-9]{6}\\z")), true);
+    if (!archive.isEmpty()) {
+        const QFileInfo info(archive);
+        if (!info.fileName().isEmpty())
+            removed += RemoveMatching(info.absolutePath(),
+                QRegularExpression(QStringLiteral("\\A\\.%1\\.[A-Za-z0-9]{6}\\z")
+                                       .arg(QRegularExpression::escape(info.fileName()))),
+                false);
+    }
+    return removed;
 }
 
 bool RemoveIfExists(const QString& path, QString* error)
@@ -221,6 +298,7 @@ BackupFiles BackupFilesFor(const QString& databaseFile)
     f.backup = f.folder + QLatin1String(kBackupMember);
     f.safetyCopy = f.folder + QStringLiteral("Tremora_bkp.gdb");
     f.restoring = f.folder + QStringLiteral("Tremora_restore.gdb");
+    f.reference = f.folder + QStringLiteral("Tremora_ref.gdb");
     return f;
 }
 
@@ -244,7 +322,9 @@ void ReconnectDataModule(TDM1& dm)
     dm.Gruppen.open();
 }
 
-void UpgradeToCurrentSchema(fb::Database& db)
+namespace {
+
+void RequireWholeDatabase(fb::Database& db)
 {
     if (!db.hasTable(QStringLiteral("PATIENTEN")) || !db.hasTable(QStringLiteral("MESSUNGEN")))
         throw RunError(QStringLiteral("Die Sicherung enthält keine Tremora-Datenbank."));
@@ -253,6 +333,13 @@ void UpgradeToCurrentSchema(fb::Database& db)
     if (!db.hasGenerator(QStringLiteral("PATIENT_COUNTER")) || !db.hasGenerator(QStringLiteral("MESSUNG_COUNTER")))
         throw RunError(QStringLiteral("Die Sicherung enthält keine vollständige Tremora-Datenbank (vielleicht ist "
                                       "sie eine Exportdatei; diese liest \"Patienten- und Messdaten importieren\")."));
+}
+
+} // namespace
+
+void UpgradeToCurrentSchema(fb::Database& db)
+{
+    RequireWholeDatabase(db);
     if (ProbeSchema(db) == SchemaState::Current)
         return;
     // Statements start the transaction themselves.
@@ -269,6 +356,21 @@ void UpgradeToCurrentSchema(fb::Database& db)
     db.commit();
     if (ProbeSchema(db) != SchemaState::Current)
         throw DatabaseError(QStringLiteral("Die Aktualisierung der wiederhergestellten Datenbank ist unvollständig."));
+}
+
+const QStringList& LocalTables()
+{
+    static const QStringList tables { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE", "PATIENTEN_RECYCLER",
+        "MESSUNGEN_RECYCLER" };
+    return tables;
+}
+
+void CheckRestoredCopy(fb::Database& db, const fb::ConnectionParams& referenceAt, const QString& what)
+{
+    RequireWholeDatabase(db);
+    RequireOnlyOwnObjects(db, referenceAt, CurrentSchemaScript(), LocalTables(), what,
+        QStringLiteral("Die Datenbank bleibt unverändert."));
+    RecompileOwnTriggers(db);
 }
 
 void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
@@ -322,13 +424,14 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         try {
             cab::ExtractFirstMember(archive, backup, hooks.progress);
             Step(hooks, "extracted");
-            DropIfExists(server.restoring);
+            DropDatabaseIfExists(server.restoring);
             fb::RestoreOptions create;
             create.replace = false;
             fb::RestoreDatabaseFromLocalFile(server.restoring, backup, create, hooks.poll);
             {
                 fb::Database db;
                 db.connect(server.restoring);
+                CheckRestoredCopy(db, server.reference, what);
                 UpgradeToCurrentSchema(db);
                 db.disconnect();
             }
@@ -371,14 +474,14 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         } catch (...) {
             RemoveIfExists(backup);
             try {
-                DropIfExists(server.restoring);
+                DropDatabaseIfExists(server.restoring);
             } catch (const DatabaseError&) {
             }
             throw;
         }
         // The restore is done; a copy that stays is removed by the next run.
         try {
-            DropIfExists(server.restoring);
+            DropDatabaseIfExists(server.restoring);
         } catch (const DatabaseError&) {
         }
     });
@@ -397,7 +500,10 @@ void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks)
         return;
     }
     const BackupFiles files = BackupFilesFor(dm.DatabaseFile());
-    const fb::ConnectionParams restored = WithDatabase(dm.Connection(), files.restoring);
+    // The restored copy is attached without its triggers until it has been
+    // checked; afterwards the program attaches it as its own database.
+    fb::ConnectionParams restored = WithDatabase(dm.Connection(), files.restoring);
+    restored.noDatabaseTriggers = true;
     bool swapped = false;
 
     try {
@@ -415,6 +521,7 @@ void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks)
                 {
                     fb::Database db;
                     db.connect(restored);
+                    CheckRestoredCopy(db, WithDatabase(dm.Connection(), files.reference), what);
                     UpgradeToCurrentSchema(db);
                     db.disconnect();
                 }

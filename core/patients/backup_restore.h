@@ -55,6 +55,7 @@ struct BackupFiles {
     QString backup; // folder + "Tremora.gbk"
     QString safetyCopy; // folder + "Tremora_bkp.gdb"
     QString restoring; // folder + "Tremora_restore.gdb" (only during a restore)
+    QString reference; // folder + "Tremora_ref.gdb" (only while the restored copy is checked)
 };
 BackupFiles BackupFilesFor(const QString& databaseFile);
 
@@ -79,6 +80,16 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 // RunError when anything failed.
 void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 
+// The tables of the local database that a restore reads and keeps.
+const QStringList& LocalTables();
+
+// Checks a restored copy (attached with its triggers switched off) before
+// anything of it is used: it may hold no code but that of the schema (see
+// RequireOnlyOwnObjects; the reference is made at `referenceAt`), and the
+// schema's own triggers are compiled anew from this program's text. Throws
+// RunError (with `what`) or fb::DatabaseError.
+void CheckRestoredCopy(fb::Database& db, const fb::ConnectionParams& referenceAt, const QString& what);
+
 // Brings an attached database that holds the program's tables to the
 // current schema (orphaned measurements removed, missing upgrade steps
 // run). Throws fb::DatabaseError, or RunError when the database does not
@@ -92,6 +103,15 @@ void RefuseWorkFileAsArchive(const QString& archive, const QStringList& files, c
 // The database file and every work file of backup, restore, export and
 // import: names an archive must not have.
 QStringList ProtectedFiles(const TDM1& dm);
+
+// Removes what runs that were killed part-way leave behind: the private
+// unpacking folders ".cab-XXXXXX" in `databaseDir` and the temporary
+// archives ".<name>.XXXXXX" beside `archive` (when not empty), where
+// XXXXXX are six letters or digits. Only real folders and regular files of
+// exactly these names go; a link of such a name is left alone and never
+// followed, also inside a folder that is removed. Returns how many entries
+// of the folders were removed.
+int RemoveLeftovers(const QString& databaseDir, const QString& archive);
 
 // Removes a file; false (with errno's text in error) when it exists and
 // cannot be removed.

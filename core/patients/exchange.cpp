@@ -2,6 +2,7 @@
 
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
+#include "core/patients/foreign_check.h"
 #include "platform/common/numbers.h"
 #include "platform/firebird/script.h"
 #include "platform/firebird/services.h"
@@ -178,7 +179,14 @@ fb::ConnectionParams Tdm2::Params() const
 {
     fb::ConnectionParams p = login_;
     p.database = DatabaseFile();
+    // An exchange database may come from anywhere: nothing of it runs here.
+    p.noDatabaseTriggers = true;
     return p;
+}
+
+QString Tdm2::ReferenceFile() const
+{
+    return folder_ + QStringLiteral("Tremora_exp_ref.gdb");
 }
 
 void Tdm2::Create()
@@ -279,7 +287,8 @@ void RunExport(
     const QString what = QStringLiteral("Der Export nach %1 ist fehlgeschlagen.").arg(archive);
     const std::vector<std::int32_t> patients = Unique(chosen);
     fb::Database& local = dm.IBDatabase1;
-    RefuseWorkFileAsArchive(archive, ProtectedFiles(dm) + QStringList { dm2.DatabaseFile(), dm2.BackupFile() }, what);
+    RefuseWorkFileAsArchive(
+        archive, ProtectedFiles(dm) + QStringList { dm2.DatabaseFile(), dm2.BackupFile(), dm2.ReferenceFile() }, what);
     try {
         // Work files of an earlier run never reach this archive.
         dm2.RemoveWorkFiles();
@@ -354,7 +363,7 @@ void RunExport(
 void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hooks)
 {
     const QString what = QStringLiteral("Die Datei %1 kann nicht eingelesen werden.").arg(archive);
-    RefuseWorkFileAsArchive(archive, { dm2.DatabaseFile(), dm2.BackupFile() }, what);
+    RefuseWorkFileAsArchive(archive, { dm2.DatabaseFile(), dm2.BackupFile(), dm2.ReferenceFile() }, what);
     try {
         dm2.RemoveWorkFiles();
         if (QFileInfo::exists(dm2.DatabaseFile()))
@@ -370,6 +379,11 @@ void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hook
         for (const char* table : { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" })
             if (!dm2.IBDatabase1.hasTable(QLatin1String(table)))
                 throw RunError(what + QStringLiteral("\nDie Datei enthält keine Patientendaten zum Importieren."));
+        fb::ConnectionParams reference = dm2.Params();
+        reference.database = dm2.ReferenceFile();
+        RequireOnlyOwnObjects(dm2.IBDatabase1, reference, ExchangeSchemaScript(),
+            { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" }, what,
+            QStringLiteral("Es wurden keine Daten übernommen."));
         dm2.Disconnect();
     } catch (const std::exception& e) {
         dm2.RemoveWorkFiles();
@@ -480,23 +494,23 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
                     continue;
                 QVariant value = pr.rows[0].at(i);
                 if (column.startsWith(QLatin1String("GRUPPE"))) {
-                    if (value.isNull())
-                        continue;
-                    const auto g = xGroups.find(value.toInt());
-                    if (g == xGroups.end())
-                        continue;
-                    const auto local = groups.find(g->second.name);
-                    if (local != groups.end()) {
-                        value = local->second;
-                    } else {
-                        if (groupCount >= 10)
-                            continue;
-                        const int counter = int(db.generatorNext(QStringLiteral("GEN_GRUPPEN_ID")));
-                        db.execute(QStringLiteral("insert into GRUPPEN (COUNTER, NAME, BESCHREIBUNG) values (?, ?, ?)"),
-                            { counter, g->second.name, g->second.description });
-                        groups.emplace(g->second.name, counter);
-                        ++groupCount;
-                        value = counter;
+                    // A group that cannot be taken over leaves the slot empty
+                    // (null), not the column's default 0.
+                    const auto g = value.isNull() ? xGroups.end() : xGroups.find(value.toInt());
+                    value = QVariant();
+                    if (g != xGroups.end()) {
+                        const auto local = groups.find(g->second.name);
+                        if (local != groups.end()) {
+                            value = local->second;
+                        } else if (groupCount < 10) {
+                            const int counter = int(db.generatorNext(QStringLiteral("GEN_GRUPPEN_ID")));
+                            db.execute(
+                                QStringLiteral("insert into GRUPPEN (COUNTER, NAME, BESCHREIBUNG) values (?, ?, ?)"),
+                                { counter, g->second.name, g->second.description });
+                            groups.emplace(g->second.name, counter);
+                            ++groupCount;
+                            value = counter;
+                        }
                     }
                 }
                 columns.append(column);
@@ -517,21 +531,22 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
                         continue;
                     QVariant value = row.at(i);
                     if (column == QLatin1String("GERAET")) {
-                        if (value.isNull())
-                            continue;
-                        const auto d = xDevices.find(value.toInt());
-                        if (d == xDevices.end())
-                            continue;
-                        const auto local = devices.find(d->second.name);
-                        if (local != devices.end()) {
-                            value = local->second;
-                        } else {
-                            const int counter = int(db.generatorNext(QStringLiteral("GEN_GERAETE_ID")));
-                            db.execute(
-                                QStringLiteral("insert into GERAETE (COUNTER, NAME, BESCHREIBUNG) values (?, ?, ?)"),
-                                { counter, d->second.name, d->second.description });
-                            devices.emplace(d->second.name, counter);
-                            value = counter;
+                        // No device, or one the archive does not list: the
+                        // column stays empty (null), not the default 0.
+                        const auto d = value.isNull() ? xDevices.end() : xDevices.find(value.toInt());
+                        value = QVariant();
+                        if (d != xDevices.end()) {
+                            const auto local = devices.find(d->second.name);
+                            if (local != devices.end()) {
+                                value = local->second;
+                            } else {
+                                const int counter = int(db.generatorNext(QStringLiteral("GEN_GERAETE_ID")));
+                                db.execute(QStringLiteral(
+                                               "insert into GERAETE (COUNTER, NAME, BESCHREIBUNG) values (?, ?, ?)"),
+                                    { counter, d->second.name, d->second.description });
+                                devices.emplace(d->second.name, counter);
+                                value = counter;
+                            }
                         }
                     } else {
                         value = Resolve(x, value);

@@ -37,8 +37,12 @@ public:
     void SetFolder(const QString& databaseDir) { folder_ = databaseDir; }
     QString DatabaseFile() const; // folder + "Tremora_exp.gdb"
     QString BackupFile() const; // folder + "Tremora_exp.gbk"
+    // What a read exchange database is checked against (only during the
+    // check): folder + "Tremora_exp_ref.gdb".
+    QString ReferenceFile() const;
 
-    // Login of the installation (user and password) for the connection.
+    // Login of the installation (user and password) for the connection;
+    // the exchange database is always attached with its triggers off.
     void SetLogin(const fb::ConnectionParams& login) { login_ = login; }
     fb::ConnectionParams Params() const;
 
@@ -85,7 +89,8 @@ struct ExchangePatient {
 
 // Reads an archive: unpacks its first member (whatever its name), restores
 // the exchange database from it and checks that it holds the exchange
-// tables. Work files of an earlier read are removed first, and a failed
+// tables and nothing that runs code beyond what the exchange schema makes
+// (RequireOnlyOwnObjects). Work files of an earlier read are removed first, and a failed
 // read removes what it made, so that no older exchange database is ever
 // listed or merged. Throws RunError.
 void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hooks = {});

@@ -639,6 +639,8 @@ struct Database::Impl {
             dpb->insertString(&st, isc_dpb_password, params.password.toUtf8().constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, kCharset);
         dpb->insertInt(&st, isc_dpb_sql_dialect, int(kDialect));
+        if (params.noDatabaseTriggers)
+            dpb->insertInt(&st, isc_dpb_no_db_triggers, 1);
         if (forCreate) {
             dpb->insertInt(&st, isc_dpb_page_size, pageSize);
             dpb->insertString(&st, isc_dpb_set_db_charset, kCharset);

@@ -32,6 +32,11 @@ struct ConnectionParams {
     QString database;
     QString user = QStringLiteral("sysdba");
     QString password;
+    // Attach with the database's own triggers switched off (connect,
+    // disconnect, transaction and DDL triggers), for a file that came from
+    // outside and has not been checked yet. Firebird allows this to SYSDBA
+    // and the database's owner only and refuses the connection otherwise.
+    bool noDatabaseTriggers = false;
 
     bool isRemote() const;
     // "host" of "host:path", empty for a local path.

@@ -151,6 +151,8 @@ void BackupDatabase(const ConnectionParams& database, const QString& backupFile,
     start->insertTag(&st, isc_action_svc_backup);
     start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
     start->insertString(&st, isc_spb_bkp_file, detail::NameBytes(backupFile).constData());
+    if (database.noDatabaseTriggers)
+        start->insertInt(&st, isc_spb_options, isc_spb_bkp_no_triggers);
     start->insertTag(&st, isc_spb_verbose);
     QStringList output;
     try {
@@ -241,6 +243,8 @@ void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& 
         start->insertTag(&st, isc_action_svc_backup);
         start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
         start->insertString(&st, isc_spb_bkp_file, "stdout");
+        if (database.noDatabaseTriggers)
+            start->insertInt(&st, isc_spb_options, isc_spb_bkp_no_triggers);
         st.check(what);
         svc->start(&st, start->getBufferLength(&st), start->getBuffer(&st));
         st.check(what, database.password);

@@ -16,7 +16,9 @@ using ServicePoll = std::function<void()>;
 
 // Writes a full, portable backup (no options) of `database.database` into
 // backupFile (a path as the server sees it). The database may stay attached
-// by this process. A local backup file gets mode 0660.
+// by this process. A local backup file gets mode 0660. With
+// database.noDatabaseTriggers the service attaches without running the
+// database's triggers.
 void BackupDatabase(const ConnectionParams& database, const QString& backupFile, const ServicePoll& poll = {});
 
 struct RestoreOptions {

@@ -12,6 +12,8 @@
 #include <QTranslator>
 #include <QTreeWidget>
 
+#include <unistd.h>
+
 #include "backup_fixture.h"
 #include "core/patients/backup_windows.h"
 #include "core/records/acquisition_state.h"
@@ -228,4 +230,55 @@ TEST_F(BackupWindowsTest, TheWindowsSpeakEnglishAfterALanguageSwitch)
     QCoreApplication::removeTranslator(&english);
     QCoreApplication::processEvents();
     EXPECT_EQ(windows->BackRest->ui().rkGlassButton1->text(), "Daten sichern");
+}
+
+// Work files that a killed backup or restore left behind go when the
+// window opens again: the unpacking folder in the database folder and the
+// temporary archive beside the archive, by their exact names. Links of such
+// a name are neither followed nor removed, other files stay.
+TEST_F(BackupWindowsTest, LeftoversOfKilledRunsGoWhenTheBackupWindowOpens)
+{
+    const QString outside = tmp.file("draussen");
+    QDir().mkpath(outside);
+    const auto touch = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    };
+    touch(outside + "/wichtig");
+    const QString archives = tmp.file("sicherungen");
+    QDir().mkpath(archives);
+
+    // Leftovers of the program's own.
+    QDir().mkpath(DbDir() + ".cab-Ab12Cd/tiefer");
+    touch(DbDir() + ".cab-Ab12Cd/member");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                  QFile::encodeName(DbDir() + ".cab-Ab12Cd/tiefer/link").constData()),
+        0);
+    touch(archives + "/.praxis.bkp.Q1w2E3");
+    // Names like them that are not theirs, and links with their names.
+    const QStringList stay { DbDir() + ".cab-zu-lang", DbDir() + ".cab-Ab12C", archives + "/.praxis.bkp.abc",
+        archives + "/.anders.bkp.Q1w2E3", archives + "/praxis.bkp", DbDir() + "Tremora.gdb" };
+    for (const QString& f : stay)
+        if (!QFileInfo::exists(f))
+            touch(f);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(DbDir() + ".cab-Li1nk2").constData()),
+        0);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside + "/wichtig").constData(),
+                  QFile::encodeName(archives + "/.praxis.bkp.Li1nk2").constData()),
+        0);
+
+    TBack_Rest& w = *windows->BackRest;
+    w.ui().LMDFileSaveEdit1->setText(archives + "/praxis.bkp");
+    w.show();
+    w.hide();
+
+    EXPECT_FALSE(QFileInfo::exists(DbDir() + ".cab-Ab12Cd"));
+    EXPECT_FALSE(QFileInfo::exists(archives + "/.praxis.bkp.Q1w2E3"));
+    for (const QString& f : stay)
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_TRUE(QFileInfo(DbDir() + ".cab-Li1nk2").isSymLink());
+    EXPECT_TRUE(QFileInfo(archives + "/.praxis.bkp.Li1nk2").isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside + "/wichtig"));
+    EXPECT_TRUE(dm.IBDatabase1.isConnected());
 }

@@ -128,8 +128,13 @@ TEST_F(Exchange, PatientsTravelWithTheirMeasurementsAndMeetGroupsAndDevicesByNam
                                      "GEBURTSJAHR from PATIENTEN where COUNTER = ?",
         { n1 });
     EXPECT_EQ(r1.rows[0][0].toInt(), localReha);
-    EXPECT_EQ(r1.rows[0][1].toInt(), 0);
-    EXPECT_EQ(r1.rows[0][2].toInt(), 0);
+    // A deleted group and group 0 arrive as no group: empty, not the
+    // column's default 0; so do the slots that were never set.
+    EXPECT_TRUE(r1.rows[0][1].isNull()) << r1.rows[0][1].toString().toStdString();
+    EXPECT_TRUE(r1.rows[0][2].isNull()) << r1.rows[0][2].toString().toStdString();
+    EXPECT_EQ(target.Count("select count(*) from PATIENTEN where GRUPPE4 is null and GRUPPE5 is null and GRUPPE6 is "
+                           "null and GRUPPE7 is null and GRUPPE8 is null and GRUPPE9 is null and GRUPPE10 is null"),
+        2);
     EXPECT_EQ(r1.rows[0][3].toString(), "17");
     EXPECT_EQ(r1.rows[0][4].toByteArray(), QByteArray("Schwindel\r\nSturzgefahr"));
     EXPECT_EQ(r1.rows[0][5].toByteArray(), t6test::Noise(23, 1));
@@ -147,8 +152,8 @@ TEST_F(Exchange, PatientsTravelWithTheirMeasurementsAndMeetGroupsAndDevicesByNam
     EXPECT_GE(eigenbau, 10005);
     EXPECT_EQ(target.Count("select count(*) from GERAETE where NAME = 'Eigenbau'"), 1);
     EXPECT_EQ(target.Count("select count(*) from MESSUNGEN where PATIENT = ? and GERAET = ?", { n2, eigenbau }), 2);
-    EXPECT_EQ(target.Count("select count(*) from MESSUNGEN where PATIENT = ? and coalesce(GERAET, 0) = 0", { n2 }),
-        2); // no device and device row 0
+    EXPECT_EQ(target.Count("select count(*) from MESSUNGEN where PATIENT = ? and GERAET is null", { n2 }),
+        2); // no device and device row 0: empty, never the empty device row 0
     EXPECT_EQ(t.queryValue("select DATUM from MESSUNGEN where PATIENT = ? and TYP = 150", { n2 }).toDateTime(),
         QDateTime(QDate(2026, 5, 6), QTime(11, 12, 13)));
 

@@ -6,6 +6,8 @@
 
 #include "core/patients/backup_restore.h"
 #include "core/patients/backup_windows.h"
+#include "core/patients/exchange.h"
+#include "foreign_archive.h"
 #include "core/records/acquisition_state.h"
 #include "platform/cabinet/cabinet.h"
 #include "server_fixture.h"
@@ -158,3 +160,78 @@ TEST_F(ServerBackupTest, ARestoreThatBreaksWhileReplacingPutsTheOldDatabaseBack)
 }
 
 } // namespace
+
+namespace {
+
+// Patients and measurements of the server database, one line each.
+QStringList ServerRows(TDM1& dm)
+{
+    QStringList rows;
+    for (const char* sql : { "select COUNTER, NAME from PATIENTEN order by COUNTER",
+             "select COUNTER, PATIENT, TYP from MESSUNGEN order by COUNTER",
+             "select count(*) from MESSUNGEN_RECYCLER" })
+        for (const auto& row : dm.IBDatabase1.query(sql).rows) {
+            QStringList cells;
+            for (const QVariant& v : row)
+                cells << v.toString();
+            rows << cells.join('|');
+        }
+    return rows;
+}
+
+} // namespace
+
+// A backup and an export archive whose database carries a connect trigger
+// that deletes the server database's measurements and renames its patients:
+// the restore through the server and the import refuse them, and the server
+// database keeps every row. The genuine archives still pass the check.
+TEST_F(ServerBackupTest, ArchivesWithAConnectTriggerAreRefusedThroughTheServer)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    const int patient = AddPatient(dm, "Bleibt");
+    dm.IBDatabase1.execute("insert into MESSUNGEN (COUNTER, TYP, PATIENT) values (gen_id(MESSUNG_COUNTER, 1), 100, ?)",
+        { patient });
+    dm.CommitRetaining();
+    t6::Tdm2 dm2(folders.databaseDir);
+    dm2.SetLogin(connection);
+    const QString genuineBackup = tmp.file("echt.bkp");
+    const QString genuineExport = tmp.file("echt.exp");
+    t6::RunBackup(dm, genuineBackup);
+    t6::RunExport(dm, dm2, { patient }, genuineExport);
+    const QStringList before = ServerRows(dm);
+
+    const t6test::HostileCase trigger = t6test::HostileCases(connection.database, connection).front();
+    QDir().mkpath(tmp.file("arbeit"));
+    const QString hostileBackup = tmp.file("fremd.bkp");
+    const QString hostileExport = tmp.file("fremd.exp");
+    t6test::AlterArchive(genuineBackup, t6::kBackupMember, trigger.statements, tmp.file("arbeit/b.gdb"), hostileBackup);
+    t6test::AlterArchive(
+        genuineExport, t6::kExchangeMember, trigger.statements, tmp.file("arbeit/e.gdb"), hostileExport);
+
+    try {
+        t6::RunRestore(dm, hostileBackup);
+        ADD_FAILURE() << "the backup was restored";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.text().contains(trigger.finding)) << e.text().toStdString();
+    }
+    EXPECT_TRUE(dm.IBDatabase1.isConnected());
+    EXPECT_EQ(ServerRows(dm), before);
+    for (const char* f : { "Tremora_restore.gdb", "Tremora_ref.gdb", "Tremora_bkp.gbk" })
+        EXPECT_FALSE(QFileInfo::exists(OnServer(f))) << f;
+
+    try {
+        t6::ReadExchangeArchive(dm2, hostileExport);
+        ADD_FAILURE() << "the archive was read";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.text().contains(trigger.finding)) << e.text().toStdString();
+    }
+    EXPECT_EQ(ServerRows(dm), before);
+
+    // The genuine ones pass through the same check.
+    t6::ReadExchangeArchive(dm2, genuineExport);
+    EXPECT_EQ(t6::MergeExchangePatients(dm, dm2, { patient }).patients, 1);
+    t6::RunRestore(dm, genuineBackup);
+    EXPECT_EQ(ServerRows(dm), before);
+    dm2.RemoveWorkFiles();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The check of a database that came from outside (the exchange database of
+// an archive, the copy restored from a backup) before a single row of it is
+// read: it may hold nothing that runs code beyond what this program's own
+// schema creates. The comparison is made against a database that the same
+// engine has just created from that schema, so that the engine's own
+// system triggers and the triggers of the schema's foreign keys match
+// exactly; nothing is judged by a list of suspicious words.
+//
+// Open the checked file with ConnectionParams::noDatabaseTriggers, so that
+// nothing of it runs while it is attached.
+#include <QString>
+#include <QStringList>
+
+#include "platform/firebird/database.h"
+
+namespace t6 {
+
+// What the checked file holds beyond the reference, one German line each
+// (empty when nothing):
+// - the tables that are read (those of `tablesRead` that exist) must be
+//   plain tables: no view, no external table, no temporary table, no
+//   computed column;
+// - every stored procedure, function (PSQL, UDF or external engine) and
+//   package must exist in the reference with the same name and source;
+// - every trigger (database trigger, table trigger, the engine's own and
+//   those of constraints) must exist in the reference: a trigger of the
+//   schema by name, table, kind, state and source text; every other by its
+//   table, kind, origin and compiled form.
+QStringList ForeignObjects(fb::Database& file, fb::Database& reference, const QStringList& tablesRead);
+
+// Creates the reference at `referenceAt` (a database that must not exist;
+// one left by an earlier run is dropped first) from `schemaScript`, runs
+// ForeignObjects and drops the reference again. Throws RunError with
+// `what`, the findings and `outcome` (what became of the user's data) when
+// the file holds anything foreign, and fb::DatabaseError when the check
+// cannot be made.
+void RequireOnlyOwnObjects(fb::Database& file, const fb::ConnectionParams& referenceAt, const QString& schemaScript,
+    const QStringList& tablesRead, const QString& what, const QString& outcome);
+
+// Removes a database (a file of an earlier run that was killed); nothing
+// when there is none. It is attached with its triggers switched off.
+// Throws fb::DatabaseError only when the server cannot be reached.
+void DropDatabaseIfExists(const fb::ConnectionParams& database);
+
+} // namespace t6

@@ -1,0 +1,114 @@
+#pragma once
+// Archives that carry code of their own, made from a genuine archive that the
+// program wrote: its member is restored into a work database, altered with
+// SQL, backed up and packed again under the same member name. Header only;
+// the test target links t6_backup.
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#include "platform/cabinet/cabinet.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/services.h"
+
+namespace t6test {
+
+// The altered copy of `genuine` as `out`; the altered work database stays
+// as `workDatabase` (local, embedded). Each statement is committed on its
+// own; one that starts with '?' may fail (it is skipped then).
+inline void AlterArchive(const QString& genuine, const QString& member, const QStringList& statements,
+    const QString& workDatabase, const QString& out)
+{
+    const QString gbk = workDatabase + QStringLiteral(".gbk");
+    QFile::remove(gbk);
+    QFile::remove(workDatabase);
+    t6::cab::ExtractFirstMember(genuine, gbk);
+    t6::fb::ConnectionParams p;
+    p.database = workDatabase;
+    t6::fb::RestoreDatabase(p, gbk);
+    {
+        t6::fb::Database db;
+        db.connect(p);
+        for (QString sql : statements) {
+            const bool optional = sql.startsWith(QLatin1Char('?'));
+            if (optional)
+                sql.remove(0, 1);
+            try {
+                db.execute(sql);
+                db.commit();
+            } catch (const t6::fb::DatabaseError&) {
+                db.rollback();
+                if (!optional)
+                    throw;
+            }
+        }
+        db.disconnect();
+    }
+    QFile::remove(gbk);
+    // The service attaches too: without the switch the connect trigger
+    // would already run here.
+    p.noDatabaseTriggers = true;
+    t6::fb::BackupDatabase(p, gbk);
+    t6::cab::WriteSingleMemberCabinet(out, gbk, member);
+    QFile::remove(gbk);
+}
+
+struct HostileCase {
+    const char* name;
+    QStringList statements;
+    QString finding; // what the refusal names
+    bool restoreOnly = false; // alters an object that only a whole database has
+};
+
+// The statements of an EXECUTE STATEMENT against `target` (a database path
+// or "host/port:path") with the given login.
+inline QString OnExternal(const QString& sql, const QString& target, const t6::fb::ConnectionParams& login)
+{
+    QString quoted = sql;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QStringLiteral("EXECUTE STATEMENT '%1' ON EXTERNAL '%2' AS USER '%3' PASSWORD '%4';")
+        .arg(quoted, target, login.user, login.password);
+}
+
+// Objects a database from outside must not bring along. The first one,
+// a connect trigger, deletes every measurement of `target` and renames
+// every patient there.
+inline std::vector<HostileCase> HostileCases(const QString& target, const t6::fb::ConnectionParams& login)
+{
+    return {
+        { "connect trigger",
+            { QStringLiteral("CREATE TRIGGER T6_BEIM_VERBINDEN ACTIVE ON CONNECT POSITION 0 AS BEGIN ")
+                + OnExternal(QStringLiteral("delete from MESSUNGEN"), target, login) + QLatin1Char(' ')
+                + OnExternal(QStringLiteral("update PATIENTEN set NAME = 'Opfer'"), target, login)
+                + QStringLiteral(" END") },
+            QStringLiteral("Datenbank-Trigger T6_BEIM_VERBINDEN") },
+        { "table trigger",
+            { QStringLiteral("CREATE TRIGGER T6_BEIM_EINFUEGEN FOR PATIENTEN ACTIVE BEFORE INSERT POSITION 0 AS "
+                             "BEGIN NEW.NAME = 'Opfer'; END") },
+            QStringLiteral("Trigger T6_BEIM_EINFUEGEN der Tabelle PATIENTEN") },
+        { "procedure", { QStringLiteral("CREATE PROCEDURE T6_PROZEDUR AS BEGIN END") },
+            QStringLiteral("Prozedur T6_PROZEDUR") },
+        { "view",
+            { QStringLiteral("?ALTER TABLE MESSUNGEN DROP CONSTRAINT FK_MESSUNGEN1"),
+                QStringLiteral("CREATE TABLE T6_GERAETE (COUNTER INTEGER NOT NULL, NAME VARCHAR(50), TYP SMALLINT, "
+                               "RIEGEL SMALLINT, MESSUNG2D SMALLINT, DSVG SMALLINT, SKT SMALLINT, "
+                               "MESSUNG2FACH SMALLINT, BESCHREIBUNG BLOB SUB_TYPE 0 SEGMENT SIZE 1)"),
+                QStringLiteral("DROP TABLE GERAETE"), QStringLiteral("CREATE VIEW GERAETE AS SELECT * FROM T6_GERAETE") },
+            QStringLiteral("Sicht GERAETE anstelle einer Tabelle") },
+        { "computed column", { QStringLiteral("ALTER TABLE PATIENTEN ADD T6_BERECHNET COMPUTED BY (NAME || VORNAME)") },
+            QStringLiteral("berechnete Spalte T6_BERECHNET der Tabelle PATIENTEN") },
+        { "udf",
+            { QStringLiteral("DECLARE EXTERNAL FUNCTION T6_UDF INTEGER RETURNS INTEGER BY VALUE "
+                             "ENTRY_POINT 'IB_UDF_abs' MODULE_NAME 'ib_udf'") },
+            QStringLiteral("externe Funktion (UDF) T6_UDF") },
+        // The schema's own trigger with a text of its own.
+        { "own trigger altered",
+            { QStringLiteral("ALTER TRIGGER PATIENTEN_BD0 AS BEGIN END") },
+            QStringLiteral("Trigger PATIENTEN_BD0 der Tabelle PATIENTEN"), true },
+    };
+}
+
+} // namespace t6test

@@ -203,6 +203,9 @@ void TForm12::hideEvent(QHideEvent* event)
 
 void TForm12::FormShow()
 {
+    // The result shows the loaded patient's name.
+    if (services_.Patientname)
+        ui_->Patientname->setText(services_.Patientname());
     services_.State->CoordinationRunning = true;
     rkGlassButton1Click();
 }

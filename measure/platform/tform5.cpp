@@ -232,6 +232,17 @@ void TForm5::FormClose()
         run_.Abort();
 }
 
+void TForm5::reject()
+{
+    // Escape in the pause between two trials of a series would close the
+    // window and drop the trials taken so far: a key never ends a run.
+    if (run_.PauseActive) {
+        ShowError(QCoreApplication::translate("TForm5", "Es wird gerade eine Messung durchgeführt."));
+        return;
+    }
+    MeasurementDialog::reject();
+}
+
 // --- Layout --------------------------------------------------------------------
 
 void TForm5::resizeEvent(QResizeEvent* event)

@@ -556,6 +556,27 @@ TEST_F(XYWindowTest, TrialEndShowsItsFullTimeAndEveryOpeningStartsFresh)
     EXPECT_EQ(afterSaves, 0);
 }
 
+// Escape in the pause between two trials of a series keeps the window and
+// the series; the next trial follows when the pause is over.
+TEST_F(XYWindowTest, EscapeInTheSeriesPauseKeepsTheSeries)
+{
+    t6test::MessageRecorder messages;
+    Open(1);
+    QueueBlocks(200);
+    form->GlassButton1Click();
+    RunTicks();
+    ASSERT_TRUE(form->Run().PauseActive);
+    const QByteArray first = st.DataStreams[1].data();
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, QStringLiteral("Es wird gerade eine Messung durchgeführt."));
+    EXPECT_TRUE(form->Run().PauseActive);
+    EXPECT_EQ(st.DataStreams[1].data(), first);
+    Seconds(2);
+    EXPECT_TRUE(timers.Timer1.isActive());
+}
+
 TEST_F(XYWindowTest, AutostartWaitsForTheThresholdAndStoresFromThere)
 {
     Open(0);

@@ -11,13 +11,6 @@
 
 namespace t6::balance {
 
-int DisplayChannel(std::uint8_t activeChannels)
-{
-    if (activeChannels == 0)
-        return 0;
-    return std::clamp(RoundEven(std::log2(static_cast<double>(activeChannels))), 0, 3);
-}
-
 void BalanceTest::Reset()
 {
     st_.TrialIndex = 1;

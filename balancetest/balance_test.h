@@ -35,11 +35,6 @@ inline int StabilityPercent(int score)
     return score / 10;
 }
 
-// The statistics channel whose score the once-per-second display shows: the
-// sensor of the selection mask (log2 of the mask, rounded). An empty mask
-// gives channel 0, and the result never leaves the four channels.
-int DisplayChannel(std::uint8_t activeChannels);
-
 // What the end of a trial decided.
 enum class TrialEnd {
     Discarded, // "Fehler" (or a data time-out) during the trial: not counted

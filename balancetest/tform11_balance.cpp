@@ -11,6 +11,7 @@
 
 #include "balancetest/balance_replay.h"
 #include "core/acquisition/pipeline.h"
+#include "measure/platform/plot_scale.h"
 #include "platform/common/colors.h"
 #include "platform/common/messages.h"
 #include "platform/common/rounding.h"
@@ -19,6 +20,7 @@
 #include "platform/media/picture_index.h"
 #include "platform/media/picture_list.h"
 #include "platform/media/sound_player.h"
+#include "platform/ui/no_default_buttons.h"
 
 namespace t6::balance {
 namespace {
@@ -106,6 +108,8 @@ TForm11::TForm11(
     connect(ui_->GlassButton2, &QPushButton::clicked, this, [this] { LMDButton2Click(); });
     connect(ui_->GlassButton4, &QPushButton::clicked, this, [this] { LMDButton4Click(); });
     connect(ui_->GlassButton6, &QPushButton::clicked, this, [this] { LMDButton6Click(); });
+    // Return or Enter during a trial must not press "Neu", Start or "Fehler".
+    ClearDefaultButtons(*this);
     FormCreate();
 }
 
@@ -454,7 +458,7 @@ void TForm11::TimerProc()
         (side == Side::Right ? ui_->VistaProBar1 : ui_->VistaProBar2)
             ->setValue(std::clamp(RoundEven(st_.SampleCounter / 10.0 * 100.0 / r), 0, 100));
         (side == Side::Right ? ui_->LMDLabel1 : ui_->LMDLabel2)->setText(QString::number(st_.SampleCounter / r));
-        DrawStabilityStrip(side, st_.pipeline.Stats[std::size_t(DisplayChannel(st_.ActiveChannels))].Punkte.Punkte);
+        DrawStabilityStrip(side, st_.pipeline.Stats[std::size_t(SelectedChannel(st_.ActiveChannels))].Punkte.Punkte);
         st_.DisplayLatch = false;
     }
     if (st_.SampleCounter % r > r / 2 && !st_.DisplayLatch)

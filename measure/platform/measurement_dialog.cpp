@@ -2,7 +2,18 @@
 
 #include <QCloseEvent>
 
+#include "platform/ui/no_default_buttons.h"
+
 namespace t6 {
+
+void MeasurementDialog::setVisible(bool visible)
+{
+    // Before QDialog picks a default button of its own at show; the
+    // windows' buttons all exist by then, those made in code as well.
+    if (visible)
+        ClearDefaultButtons(*this);
+    QDialog::setVisible(visible);
+}
 
 void MeasurementDialog::reject()
 {

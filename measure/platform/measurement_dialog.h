@@ -2,7 +2,8 @@
 // The closing rules every live measurement window shares: Escape and the
 // close button both go through the window's closing question
 // (FormCloseQuery), and only a window that may close runs FormClose and
-// ends its modal loop.
+// ends its modal loop. No push button of the window is a default button:
+// Return and Enter never click one.
 #include <QDialog>
 
 class QCloseEvent;
@@ -18,6 +19,8 @@ public:
     virtual bool FormCloseQuery() = 0;
     // Runs once the window is allowed to close.
     virtual void FormClose() = 0;
+
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

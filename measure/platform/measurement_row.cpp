@@ -1,5 +1,6 @@
 #include "measure/platform/measurement_row.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "core/records/type_codes.h"
@@ -53,6 +54,17 @@ RowWriteResult WriteMeasurementRow(MeasurementRowSink& sink, MeasurementRow row,
     if (!check.ok()) {
         result.Error = QStringLiteral("Die Messung wurde nicht gespeichert. %1").arg(check.Error);
         return result;
+    }
+    // A measurement without a single recorded sample block is no
+    // measurement (the coordination check stores its points instead).
+    if (row.Typ != TypeKoordinationCheck) {
+        const std::vector<StoredTrial>& trials = check.Measurement->Trials;
+        const bool recorded
+            = std::any_of(trials.begin(), trials.end(), [](const StoredTrial& t) { return !t.Blocks.isEmpty(); });
+        if (!recorded) {
+            result.Error = QStringLiteral("Die Messung wurde nicht gespeichert: Sie enthält keine Messdaten.");
+            return result;
+        }
     }
     try {
         if (deviceName) {

@@ -74,7 +74,8 @@ struct RowWriteResult {
 // The save sequence after the patient is known: GERAET := the one device
 // row named deviceName (left NULL when none or several match; no look-up at
 // all when deviceName is unset), then insert and commit. Refuses a row
-// without patient or with a DATEN blob that does not read back. A database
+// without patient, with a DATEN blob that does not read back, or (every
+// kind but the coordination check) without one recorded sample block. A database
 // failure gives Ok false with its text; the caller keeps the run.
 RowWriteResult WriteMeasurementRow(MeasurementRowSink& sink, MeasurementRow row,
                                    const std::optional<QString>& deviceName);

@@ -208,7 +208,9 @@ int SelectedChannel(std::uint8_t activeChannels)
 {
     if (activeChannels == 0)
         return 0;
-    return RoundEven(std::log2(static_cast<double>(activeChannels)));
+    // Masks of 12 and above round to 4: the statistics and live values
+    // have four channels only.
+    return std::clamp(RoundEven(std::log2(static_cast<double>(activeChannels))), 0, 3);
 }
 
 int BackgroundPictureIndex(PlotView view, int zoomClass, bool pauseVariant)

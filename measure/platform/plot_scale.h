@@ -117,7 +117,8 @@ int SeriesStabilityPercent(const int* points, int k);
 int TrialProgressPercent(int sampleCounter, int durationSec, int rateHz);
 
 // The channel of the selected sensor: round(log2(ActiveChannels)), as the
-// windows take it for a single sensor; 0 for an empty mask.
+// windows take it for a single sensor, held to the four channels 0..3; 0
+// for an empty mask.
 int SelectedChannel(std::uint8_t activeChannels);
 
 // Background picture of the large plot or a preview in the main window's

@@ -165,7 +165,20 @@ void TForm5::FormShow()
     st.ActiveChannels = sensors > 0 ? 1 : 0;
 
     ui_->LMDComboBoxExt4->setCurrentIndex(ZoomClassForLevel(Settings().zoom));
+    // Every opening starts fresh. The coordination check closes the window
+    // with its trial unsaved: nothing of it may be saved, discarded or keep
+    // Start disabled at the next opening.
+    run_.Discard();
     run_.Open();
+    ui_->GlassButton1->setText(QCoreApplication::translate("TForm5", "Start"));
+    ui_->GlassButton3->setEnabled(false);
+    ui_->GlassButton4->setEnabled(false);
+    ui_->GlassButton5->setEnabled(false);
+    ui_->VistaProBar1->setValue(0);
+    ui_->LMDLabel16->setText(QStringLiteral("0"));
+    ui_->Sensoren->setEnabled(true);
+    SetRunControlsEnabled(true);
+    ShowTrialCaption(1, 100);
     ui_->LMDLabel7->setText(QCoreApplication::translate("TForm5", "0 Hz"));
     ui_->LMDLabel9->setText(QStringLiteral("0"));
     ui_->LMDLabel11->setText(Percent(100));
@@ -217,6 +230,17 @@ void TForm5::FormClose()
     Timer1.stop();
     if (run_.PauseActive)
         run_.Abort();
+}
+
+void TForm5::reject()
+{
+    // Escape in the pause between two trials of a series would close the
+    // window and drop the trials taken so far: a key never ends a run.
+    if (run_.PauseActive) {
+        ShowError(QCoreApplication::translate("TForm5", "Es wird gerade eine Messung durchgeführt."));
+        return;
+    }
+    MeasurementDialog::reject();
 }
 
 // --- Layout --------------------------------------------------------------------
@@ -846,16 +870,18 @@ void TForm5::TimerProc(QObject*)
         RestartPipelineFromLiveSlot();
     }
     const int duration = std::max(Settings().messdauer, 1);
+    const int rate = st.SampleRateHz[0];
     if (run_.TrialFull(duration)) {
         if (run_.Mode == RunMode::Continuous) {
             run_.ContinuousRound(st.ProgramSettings.save_continous, st.ProgramSettings.statistics_continous);
             PaintBox1Paint();
         } else {
+            // The trial's end shows its full time.
+            ui_->LMDLabel16->setText(QString::number(rate > 0 ? st.SampleCounter / rate : 0));
             LMDButton1Click();
             return;
         }
     }
-    const int rate = st.SampleRateHz[0];
     if (DisplayLatchStep(st.DisplayLatch, st.SampleCounter, rate, run_.PauseActive)) {
         ui_->VistaProBar1->setValue(TrialProgressPercent(st.SampleCounter, duration, rate));
         ui_->LMDLabel16->setText(QString::number(rate > 0 ? st.SampleCounter / rate : 0));

@@ -127,6 +127,10 @@ void TForm9::FormShow()
         ui_->LMDExtSpinEdit1->setValue(std::clamp(Settings().zoom, 1, 10));
     }
     run_.Open();
+    // Every opening starts fresh: the launch emptied the streams.
+    ui_->GlassButton3->setEnabled(false);
+    ui_->VistaProBar1->setValue(0);
+    ui_->LMDLabel16->setText(QStringLiteral("0"));
     if (services_.Patientname)
         ui_->Patientname->setText(services_.Patientname());
     for (QLabel* l : { ui_->LMDLabel7, ui_->LMDLabel8, ui_->LMDLabel9 })
@@ -446,6 +450,8 @@ void TForm9::TimerProc(QObject*)
     const int duration = Duration();
     if (run_.TrialFull(duration)) {
         if (ui_->LMDRadioButton1->isChecked()) {
+            // The trial's end shows its full time.
+            ui_->LMDLabel16->setText(QString::number(st.SampleCounter / std::max<int>(st.SampleRateHz[0], 1)));
             LMDButton1Click();
             return;
         }

@@ -36,4 +36,4 @@ t6_library(t6_measure_platform_ui
     ${CMAKE_CURRENT_LIST_DIR}/tform11.h
     ${CMAKE_CURRENT_LIST_DIR}/tform11.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tform11.ui
-  PUBLIC_LIBS t6_measure_window_logic t6_settings t6_registry t6_media Qt6::Widgets)
+  PUBLIC_LIBS t6_measure_window_logic t6_settings t6_registry t6_media t6_ui Qt6::Widgets)

@@ -17,6 +17,7 @@
 #include "platform/i18n/string_table.h"
 #include "platform/media/picture_index.h"
 #include "platform/media/picture_list.h"
+#include "platform/ui/no_default_buttons.h"
 #include "reports/print_to_pdf.h"
 #include "ui_seat_window.h"
 #include "ui_tform12.h"
@@ -151,6 +152,9 @@ TForm12::TForm12(const CoordinationServices& services, QWidget* parent)
     connect(ui_->rkGlassButton2, &QPushButton::clicked, this, [this] { rkGlassButton2Click(); });
     connect(ui_->rkGlassButton3, &QPushButton::clicked, this, [this] { rkGlassButton3Click(); });
     connect(ui_->rkGlassButton4, &QPushButton::clicked, this, [this] { rkGlassButton4Click(); });
+    // The check runs the exercise windows from here: Return or Enter must
+    // not press one of its buttons.
+    ClearDefaultButtons(*this);
     ui_->Image12->installEventFilter(this);
     ui_->Image12->setCursor(Qt::PointingHandCursor);
     ArrangeControls(coordmode::Start);
@@ -199,6 +203,9 @@ void TForm12::hideEvent(QHideEvent* event)
 
 void TForm12::FormShow()
 {
+    // The result shows the loaded patient's name.
+    if (services_.Patientname)
+        ui_->Patientname->setText(services_.Patientname());
     services_.State->CoordinationRunning = true;
     rkGlassButton1Click();
 }

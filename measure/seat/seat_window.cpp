@@ -151,6 +151,9 @@ void SeatWindow::FormShow()
     ui_->LMDLabel9->setText(QStringLiteral("0"));
     ui_->LMDLabel16->setText(QStringLiteral("0"));
     ui_->VistaProBar1->setValue(0);
+    // Every opening starts fresh: the coordination check closes the window
+    // with its trial unsaved, and the launch has emptied the streams.
+    ui_->GlassButton3->setEnabled(false);
     ShowScore(1000);
     // 8. Coordination countdown.
     if (member_.Countdown && st.CoordinationRunning) {

@@ -191,6 +191,9 @@ void TDovra2fachForm::AfterShow()
             st.SensorConfig = TwoSensorDefaultAxes();
     }
     SendOptions(TwoSensorActivate(st, true));
+    // The loaded patient's name, as the main window shows it.
+    if (Services().Base.Patientname)
+        SetPatientLabel(Services().Base.Patientname());
     const bool any = !ModulesOfKind(st, Member().Kind).empty();
     st.ActiveChannels = any ? 3 : 0;
     // The duration edit shows the stored measuring time again.

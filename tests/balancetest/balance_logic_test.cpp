@@ -9,6 +9,7 @@
 #include "balancetest/balance_settings.h"
 #include "balancetest/balance_test.h"
 #include "core/settings/settings.h"
+#include "measure/platform/plot_scale.h"
 #include "platform/devices/sample_blocks.h"
 #include "test_support.h"
 
@@ -67,7 +68,7 @@ TEST(BalanceTest, SixTrialsAlternateAndTheBestPerLegIsBold)
 TEST(BalanceTest, PercentAndCaptions)
 {
     for (auto [score, percent] : { std::pair { 475, 47 }, { 1000, 100 }, { 4, 0 }, { 0, 0 } })
-        EXPECT_EQ(StabilityPercent(score), percent) << score;
+        EXPECT_EQ(balance::StabilityPercent(score), percent) << score;
     Fixture f;
     EXPECT_EQ(f.test.TitleText(Side::Right), QStringLiteral("Einbeinstand rechts"));
     f.test.BeginTrial();
@@ -177,9 +178,10 @@ TEST(BalanceTest, PlotGeometryAndAutostartZone)
 
 TEST(BalanceTest, DisplayChannelStaysWithinTheFourChannels)
 {
-    for (auto [mask, channel] :
-        { std::pair { 0, 0 }, { 1, 0 }, { 2, 1 }, { 4, 2 }, { 8, 3 }, { 16, 3 }, { 128, 3 }, { 255, 3 } })
-        EXPECT_EQ(DisplayChannel(std::uint8_t(mask)), channel) << mask;
+    // The balance test takes the channel as the main program's windows do.
+    for (auto [mask, channel] : { std::pair { 0, 0 }, { 1, 0 }, { 2, 1 }, { 4, 2 }, { 8, 3 }, { 12, 3 }, { 15, 3 },
+             { 16, 3 }, { 128, 3 }, { 255, 3 } })
+        EXPECT_EQ(t6::SelectedChannel(std::uint8_t(mask)), channel) << mask;
 }
 
 // ---- Settings ------------------------------------------------------------------

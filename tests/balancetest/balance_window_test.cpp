@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <cmath>
 #include <map>
@@ -229,6 +230,41 @@ TEST_F(BalanceWindowTest, SixTrialsThroughAKindCModule)
     EXPECT_TRUE(test.ScoreBold(1));
     EXPECT_TRUE(test.ScoreBold(5));
     EXPECT_EQ(sendrix.calls.count("StartMeasurement(0)"), 6);
+}
+
+// Return and Enter during a trial, sent to the window and to the buttons
+// clicked last ("Neu" and Start), press nothing: the trial runs to its end
+// and the trials before it keep their scores. Escape meets the close guard.
+TEST_F(BalanceWindowTest, ReturnAndEnterNeverPressAButton)
+{
+    kabrix.station.report.countA = 1;
+    Open();
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        EXPECT_FALSE(b->autoDefault() || b->isDefault()) << b->objectName().toStdString();
+    RunTrial(420);
+    RunTrial(700);
+    BalanceTest& test = window->Test();
+    const int first = test.ScoreOfTrial(1);
+    const int second = test.ScoreOfTrial(2);
+    ASSERT_GT(first, 0);
+    ui().GlassButton1->setFocus();
+    RunTrial(900, [&](int tick) {
+        if (tick != 5)
+            return;
+        for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter })
+            for (QWidget* target : std::initializer_list<QWidget*> { window.get(), ui().GlassButton1, ui().GlassButton6 })
+                QTest::keyClick(target, key);
+        EXPECT_TRUE(window->Running());
+        const auto shown = messages.messages.size();
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_EQ(messages.messages.size(), shown + 1);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->Running());
+    });
+    EXPECT_EQ(st.TrialIndex, 4);
+    EXPECT_EQ(test.ScoreOfTrial(1), first);
+    EXPECT_EQ(test.ScoreOfTrial(2), second);
+    EXPECT_GT(test.ScoreOfTrial(3), 0);
 }
 
 TEST_F(BalanceWindowTest, FehlerDiscardsAndUndoes)

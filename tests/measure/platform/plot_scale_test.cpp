@@ -213,6 +213,9 @@ TEST(PlotScale, DisplayValuesPicturesAndPreviews)
     EXPECT_EQ(SelectedChannel(4), 2);
     EXPECT_EQ(SelectedChannel(8), 3);
     EXPECT_EQ(SelectedChannel(0), 0);
+    // Masks 12..15 round to 4: held to the four channels.
+    EXPECT_EQ(SelectedChannel(12), 3);
+    EXPECT_EQ(SelectedChannel(15), 3);
 
     EXPECT_EQ(BackgroundPictureIndex(PlotView::Target, 0, false), 69);
     EXPECT_EQ(BackgroundPictureIndex(PlotView::Target, 2, true), 68);

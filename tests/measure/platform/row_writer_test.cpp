@@ -223,6 +223,16 @@ TEST_F(RowWriterTest, RefusedRowsWriteNothing)
     EXPECT_FALSE(w.Ok);
     EXPECT_TRUE(w.Error.contains(QStringLiteral("33 Bytes")));
 
+    // A run without a recorded block (no trials, or only empty ones) is no
+    // measurement.
+    for (int n : {0, 2}) {
+        StreamTable none;
+        const TrialBlobs empty = BlobsFromStreams(none, none, 1, n);
+        w = WriteMeasurementRow(sink, PlatformMeasurementRow(v, empty, now), std::nullopt);
+        EXPECT_FALSE(w.Ok) << n;
+        EXPECT_TRUE(w.Error.contains(QStringLiteral("keine Messdaten"))) << n;
+    }
+
     EXPECT_EQ(db.queryValue("select count(*) from MESSUNGEN").toInt(), 0);
     EXPECT_EQ(db.generatorValue(QStringLiteral("MESSUNG_COUNTER")), startCounter);
 }

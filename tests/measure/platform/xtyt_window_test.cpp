@@ -73,8 +73,8 @@ TEST_F(XtYtWindowTest, TenSecondTrialIsSavedAsOneEntryWithItsHeader)
     EXPECT_EQ(ui().GlassButton1->text(), QStringLiteral("Start"));
     EXPECT_TRUE(ui().GlassButton3->isEnabled());
     EXPECT_GT(Pixels(Picture(), qRgb(0, 0, 255)), 100);
-    // The values of the last full second.
-    EXPECT_EQ(ui().LMDLabel16->text(), QStringLiteral("9"));
+    // The trial's end shows its full time.
+    EXPECT_EQ(ui().LMDLabel16->text(), QStringLiteral("10"));
     bool number = false;
     const int score = ui().LMDLabel11->text().toInt(&number);
     EXPECT_TRUE(number);

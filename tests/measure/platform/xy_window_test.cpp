@@ -503,6 +503,80 @@ TEST_F(XYWindowTest, CoordinationCountdownStartsATrialAndStopsWhenTheWindowClose
     EXPECT_TRUE(timers.Timer2.isActive() || !timers.Timer1.isActive());
 }
 
+// The end of a trial shows its full measuring time; a window closed with its
+// run unsaved (the closing question answered No, or the coordination check,
+// which closes it without a question) opens fresh: Start enabled, nothing
+// to save or discard, and Save never stores a record without trials.
+TEST_F(XYWindowTest, TrialEndShowsItsFullTimeAndEveryOpeningStartsFresh)
+{
+    t6test::MessageRecorder messages;
+    const auto expectFresh = [this] {
+        form->Timer2Proc(&timers.Timer2);
+        EXPECT_TRUE(ui().GlassButton1->isEnabled());
+        EXPECT_EQ(ui().GlassButton1->text(), QStringLiteral("Start"));
+        EXPECT_FALSE(ui().GlassButton3->isEnabled());
+        EXPECT_FALSE(ui().GlassButton5->isEnabled());
+        EXPECT_EQ(ui().LMDLabel16->text(), QStringLiteral("0"));
+        EXPECT_EQ(ui().VistaProBar1->value(), 0);
+    };
+    Open(0);
+    QueueBlocks(40);
+    form->GlassButton1Click();
+    RunTicks();
+    EXPECT_EQ(ui().LMDLabel16->text(), QStringLiteral("2"));  // 2 s, not the last full second
+    EXPECT_TRUE(ui().GlassButton5->isEnabled());
+    messages.queueAnswer(MessageAnswer::No);
+    form->close();
+    Open(0);
+    expectFresh();
+
+    // A coordination trial: the window closes without a question.
+    form->close();
+    st.CoordinationRunning = true;
+    Open(0);
+    for (int i = 0; i < 3; ++i)
+        form->Timer1Timer();
+    ASSERT_TRUE(timers.Timer1.isActive());
+    QueueBlocks(40);
+    RunTicks();
+    EXPECT_EQ(ui().LMDLabel16->text(), QStringLiteral("2"));
+    EXPECT_TRUE(ui().GlassButton3->isEnabled());
+    const auto shown = messages.messages.size();
+    form->close();
+    EXPECT_EQ(messages.messages.size(), shown);
+    st.CoordinationRunning = false;
+    Open(0);
+    expectFresh();
+    // Save of an empty run, as a disabled button would once have run it,
+    // stores nothing and says why.
+    form->LMDButton3Click();
+    EXPECT_EQ(dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt(), 0);
+    ASSERT_EQ(messages.messages.size(), shown + 1);
+    EXPECT_TRUE(messages.messages.back().text.contains(QStringLiteral("keine Messdaten")));
+    EXPECT_EQ(afterSaves, 0);
+}
+
+// Escape in the pause between two trials of a series keeps the window and
+// the series; the next trial follows when the pause is over.
+TEST_F(XYWindowTest, EscapeInTheSeriesPauseKeepsTheSeries)
+{
+    t6test::MessageRecorder messages;
+    Open(1);
+    QueueBlocks(200);
+    form->GlassButton1Click();
+    RunTicks();
+    ASSERT_TRUE(form->Run().PauseActive);
+    const QByteArray first = st.DataStreams[1].data();
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, QStringLiteral("Es wird gerade eine Messung durchgeführt."));
+    EXPECT_TRUE(form->Run().PauseActive);
+    EXPECT_EQ(st.DataStreams[1].data(), first);
+    Seconds(2);
+    EXPECT_TRUE(timers.Timer1.isActive());
+}
+
 TEST_F(XYWindowTest, AutostartWaitsForTheThresholdAndStoresFromThere)
 {
     Open(0);

@@ -190,8 +190,11 @@ protected:
                 }
                 kabrix.station.queueBlocks({ b });
             }
-            for (int i = 0; i < 3; ++i)
+            // The countdown's seconds, with the supervision's.
+            for (int i = 0; i < 3; ++i) {
+                form5->Timer2Proc(&timers.Timer2);
                 form5->Timer1Timer();
+            }
             EXPECT_TRUE(timers.Timer1.isActive()) << "the platform trial started at 0";
             RunTicks();
             EXPECT_TRUE(form5->isVisible());
@@ -339,6 +342,43 @@ TEST_F(CoordinationTest, AWholeCheckWithThePlatform)
     check->close();
     EXPECT_FALSE(st.CoordinationRunning);
     EXPECT_FALSE(check->Timer1.isActive());
+}
+
+// The result window names the loaded patient. The platform window of the
+// first check is closed with its trial unsaved; the second check in a row
+// still runs its platform step, and the window opened from the menu
+// afterwards starts fresh.
+TEST_F(CoordinationTest, ASecondCheckRunsItsPlatformStepAndShowsThePatient)
+{
+    st.CoordinationWithPlatform = true;
+    link->Timer2Timer(&timers.Timer2);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        check->show();
+        EXPECT_EQ(check->ui().Patientname->text(), QStringLiteral("Erika Muster"));
+        QString shown[4];
+        DriveSeat(*lateral, 900, 300, &shown[0]);
+        check->Timer1Timer();
+        DriveSeat(*circles, 1400, 1400, &shown[1]);
+        check->Timer1Timer();
+        DriveSeat(*seatXY, 500, 400, &shown[2]);
+        check->Timer1Timer();
+        DrivePlatform(&shown[3]);
+        check->Timer1Timer();
+        EXPECT_TRUE(shown[3].endsWith('%')) << shown[3].toStdString();
+        EXPECT_TRUE(check->Done()[3]);
+        EXPECT_NE(check->ui().Label20->text(), QStringLiteral("0"));
+        check->close();
+    }
+
+    PrepareXYLaunch(*form5, st, QStringLiteral("Erika Muster"));
+    form5->show();
+    form5->Timer2Proc(&timers.Timer2);
+    EXPECT_TRUE(form5->ui().GlassButton1->isEnabled());
+    EXPECT_FALSE(form5->ui().GlassButton3->isEnabled());
+    EXPECT_FALSE(form5->ui().GlassButton5->isEnabled());
+    form5->close();
+    EXPECT_EQ(dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt(), 0);
 }
 
 // Without the platform the seat XY exercise ends the check: three rows, the

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "core/acquisition/acquisition_tick.h"
@@ -267,6 +268,71 @@ TEST_F(SeatWindowTest, EachXYWindowRecordsSavesAndScoresATrial)
             EXPECT_TRUE(Column(counter, col).isNull()) << col;
         form->close();
         EXPECT_EQ(st.MeasurementType, 0);
+    }
+}
+
+// Return and Enter while a trial records, sent to the window and to the
+// Start/Stop button clicked last (which has the focus): no window of the
+// family takes them as a click, the trial runs on to its end. Escape meets
+// the closing question, which refuses while recording.
+TEST_F(SeatWindowTest, ReturnAndEnterNeverStopATrial)
+{
+    struct Case {
+        std::int32_t type;
+        char kind;
+        int channels; // sensors of the module
+        std::function<void()> make;
+    };
+    const std::vector<Case> cases {
+        { 150, 'A', 1, [this] { Make<TStuhlXYForm>(); } },
+        { 151, 'A', 1, [this] { Make<TStuhlXtYtForm>(); } },
+        { 152, 'A', 1, [this] { Make<TStuhlSeitlichForm>(); } },
+        { 153, 'A', 1, [this] { Make<TStuhlKreiseForm>(); } },
+        { 154, 'A', 1, [this] { Make<TSitztachometerForm>(); } },
+        { 120, 'B', 1, [this] { Make<TDovraXYForm>(); } },
+        { 121, 'B', 1, [this] { Make<TDovraXtYtForm>(); } },
+        { 122, 'B', 2, [this] { Make<TDovra2fachForm>(); } },
+    };
+    SeatDuration(st.ProgramSettings, 122) = 2;
+    st.ProgramSettings.SitzTachometerSettings.messdauer = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        sendrix = ScriptedSendrix();
+        link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);
+        link->SetPause([](int) {});
+        ScriptedUnit& module = sendrix.addModule(QByteArray("SRX") + c.kind + "0001", c.channels, 180);
+        c.make();
+        Open();
+        for (QPushButton* b : form->findChildren<QPushButton*>())
+            EXPECT_FALSE(b->autoDefault() || b->isDefault()) << b->objectName().toStdString();
+        for (int b = 0; b < 60; ++b)
+            for (int ch = 0; ch < c.channels; ++ch)
+                QueueSway(module, ch, 1);
+        QPushButton* start = form->ui().GlassButton1;
+        ASSERT_TRUE(start->isEnabled());
+        start->setFocus();
+        QTest::mouseClick(start, Qt::LeftButton);
+        tick->Entprell_TimerTimer();
+        ASSERT_TRUE(timers.Timer1.isActive());
+        for (int i = 0; i < 3; ++i) {
+            now += 50;
+            tick->Timer1Timer(&timers.Timer1);
+        }
+        for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter }) {
+            QTest::keyClick(form.get(), key);
+            QTest::keyClick(start, key);
+        }
+        EXPECT_TRUE(timers.Timer1.isActive());
+        EXPECT_EQ(start->text(), QStringLiteral("Stop"));
+        const auto shown = messages.messages.size();
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(timers.Timer1.isActive());
+        EXPECT_EQ(messages.messages.size(), shown + 1);
+        RunTicks();
+        EXPECT_FALSE(timers.Timer1.isActive());
+        EXPECT_TRUE(form->ui().GlassButton3->isEnabled()) << "the trial can be saved";
+        form->hide();
     }
 }
 
@@ -1104,6 +1170,19 @@ TEST_F(SeatWindowTest, TwoSensorWindowRecordsAndSavesEachPlotsStream)
 // left of it, for several window sizes. The sensor panel shows both sensors
 // of the one trainer module; a click on a sensor opens the sensor dialog and
 // keeps both selected.
+// The two-sensor window's launch gives it no name: the window takes the
+// loaded patient's name itself when it shows.
+TEST_F(SeatWindowTest, TwoSensorWindowShowsTheLoadedPatient)
+{
+    sendrix.addModule("SRXB0001", 2, 180);
+    Make<TDovra2fachForm>();
+    form->SetPatientLabel(QString());
+    st.MeasurementType = 122;
+    link->Timer2Timer(&timers.Timer2);
+    form->show();
+    EXPECT_EQ(form->ui().Patientname->text(), QStringLiteral("Erika Muster"));
+}
+
 TEST_F(SeatWindowTest, TwoSensorFormPlacesBothPlotsAndServesBothSensors)
 {
     sendrix.addModule("SRXB0001", 2, 184);

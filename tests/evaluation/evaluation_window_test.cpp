@@ -393,6 +393,24 @@ TEST_F(EvaluationWindowTest, AnotherPatientWithoutAMeasurementClearsTheWindow)
     EXPECT_TRUE(ui.rkGlassButton2->isVisible());
 }
 
+// A 50-character surname on the result page stays in its box, clear of the
+// birth date, and every text inside the page.
+TEST_F(EvaluationWindowTest, LongNameStaysInsideTheResultPage)
+{
+    rtest::OpenerSpy opener;
+    dm.IBDatabase1.execute("update PATIENTEN set NAME = ? where COUNTER = 5", { QString(50, QChar('W')) });
+    dm.CommitRetaining();
+    OpenFromTile(AddRow(100, Blobs(Trials({ 1200 }))));
+    form->rkGlassButton2Click();
+    ASSERT_FALSE(form->LastPrint().isEmpty());
+    rtest::ExpectWordsInsideThePage(form->LastPrint(), "result page", "Erika");
+    for (const rtest::PdfWord& w : rtest::Words(form->LastPrint()))
+        if (std::abs(w.y - rtest::BY(117)) < 3 && w.x < rtest::BX(140)) {
+            EXPECT_LE(w.right, rtest::BX(145) + 0.5) << w.text.toStdString();
+        }
+    EXPECT_EQ(rtest::TextAt(rtest::Words(form->LastPrint()), 1, rtest::BX(149), rtest::BY(117)), "*02.04.1961");
+}
+
 // The cybernetics test's two thumbnail columns stand on either side of the
 // large chart, on both tabs.
 TEST_F(EvaluationWindowTest, CyberneticsColumnsFlankTheChart)

@@ -17,24 +17,6 @@ namespace {
 const QString kLongName = QString("Wolkenmeyer-Mühlhausen-Wittgenstein-WWWWWWWWWWWWWW").left(50);
 const QString kLongFirst = QStringLiteral("Maximiliane");
 
-// The right edge of the body (the page's right margin begins there).
-constexpr double kRightEdge = page::kBodyX + page::kBodyWidth;
-
-// Every word of every page ends inside the body's right edge; the words of
-// the name are there, shortened or not.
-void ExpectInsideThePage(const QString& pdf, const char* what)
-{
-    const auto words = Words(pdf);
-    ASSERT_FALSE(words.empty()) << what;
-    bool nameSeen = false;
-    for (const PdfWord& w : words) {
-        EXPECT_LE(w.right, kRightEdge + 0.5) << what << ": \"" << w.text.toStdString() << "\" ends at " << w.right;
-        EXPECT_GE(w.x, 0) << what;
-        nameSeen = nameSeen || w.text.startsWith("Wolkenmeyer");
-    }
-    EXPECT_TRUE(nameSeen) << what;
-}
-
 } // namespace
 
 class LongTexts : public ReportDbTest { };
@@ -50,7 +32,7 @@ TEST_F(LongTexts, EveryPageKindKeepsALongNameInsideThePage)
     tacho.Results = { "281", "1.7 mm", "734" };
     tacho.Patient = TachoPagePatient { kLongFirst, kLongName, "NR-1234567890" };
     tacho.Today = QDate(2026, 12, 14);
-    ExpectInsideThePage(PrintToPdf(TachoDocument(tacho), folder), "tachometer page");
+    ExpectWordsInsideThePage(PrintToPdf(TachoDocument(tacho), folder), "tachometer page", "Wolkenmeyer");
     // The name keeps its place and size where it fits: a short one is untouched.
     {
         const QStringList labels = TachoPage(tacho).LabelTexts();
@@ -62,7 +44,7 @@ TEST_F(LongTexts, EveryPageKindKeepsALongNameInsideThePage)
     koord.Total = "812";
     koord.Patient = CoordinationPagePatient { kLongFirst, kLongName, "NR-1234567890" };
     koord.Today = QDate(2026, 12, 14);
-    ExpectInsideThePage(PrintToPdf(CoordinationDocument(koord), folder), "coordination page");
+    ExpectWordsInsideThePage(PrintToPdf(CoordinationDocument(koord), folder), "coordination page", "Wolkenmeyer");
 
     // The patient sheet with the customer header's four lines at their
     // full 35 characters, and page 3 of the patient report.
@@ -73,7 +55,7 @@ TEST_F(LongTexts, EveryPageKindKeepsALongNameInsideThePage)
     OpenPatient(patient);
     const QString sheet = reports->PrintPatientSheet();
     ASSERT_FALSE(sheet.isEmpty());
-    ExpectInsideThePage(sheet, "patient sheet");
+    ExpectWordsInsideThePage(sheet, "patient sheet", "Wolkenmeyer");
     // The name on page 1 stays clear of the right column's captions at 234.
     for (const PdfWord& w : Words(sheet))
         if (w.page == 1 && std::abs(w.y - BY(280)) < 3 && w.x < BX(200)) {
@@ -89,5 +71,5 @@ TEST_F(LongTexts, EveryPageKindKeepsALongNameInsideThePage)
     page3.settings = PatientReportSettings();
     page3.pages.push_back(form.Page3(header, p, 150, QDateTime(QDate(2026, 3, 1), QTime(9, 0)), QImage(), env,
         PageNumberLabel(12, 12)));
-    ExpectInsideThePage(PrintToPdf(page3, folder), "page 3");
+    ExpectWordsInsideThePage(PrintToPdf(page3, folder), "page 3", "Wolkenmeyer");
 }

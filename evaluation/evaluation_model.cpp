@@ -227,6 +227,17 @@ QString PercentText(const std::optional<int>& percent)
 
 // --- Facts panel -------------------------------------------------------------
 
+namespace {
+
+// The facts that the trial headers give.
+void SetFactsOfTrials(EvaluationFacts& f, const LoadedMeasurement& m, const LabelTables& labels)
+{
+    f.Duration = QStringLiteral("%1s").arg(m.Duration);
+    f.Zoom = LabelAt(labels.ZoomNames, m.ZoomClass());
+}
+
+} // namespace
+
 EvaluationFacts MakeFacts(const LoadedMeasurement& m, const LabelTables& labels)
 {
     EvaluationFacts f;
@@ -244,27 +255,37 @@ EvaluationFacts MakeFacts(const LoadedMeasurement& m, const LabelTables& labels)
             f.Latch = LabelAt(labels.LatchNames, *m.Row.Riegeleinstellung);
         }
     }
-    f.Duration = QStringLiteral("%1s").arg(m.Duration);
-    f.Zoom = LabelAt(labels.ZoomNames, m.ZoomClass());
-    const int n = m.TrialCount();
     const QString stability = EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Stabilität"));
-    if (n <= 1) {
+    if (m.Damaged) {
+        // The blobs did not read: the procedure, the duration and the zoom
+        // are not known, only the row's own columns are.
+        const QString none = QStringLiteral("-");
+        f.Procedure = none;
+        f.Duration = none;
+        f.Zoom = none;
+        f.OverallCaption = QStringLiteral("%1:").arg(stability);
+        if (m.Row.Pause) {
+            f.PauseRow = true;
+            f.Pause = QStringLiteral("%1s").arg(*m.Row.Pause);
+        }
+    } else if (m.TrialCount() <= 1) {
+        SetFactsOfTrials(f, m, labels);
         f.Procedure = EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Einzelmessung"));
         f.OverallCaption = QStringLiteral("%1:").arg(stability);
     } else {
+        SetFactsOfTrials(f, m, labels);
         f.SelectedRow = true;
         f.OverallCaption
             = QStringLiteral("%1 %2:").arg(stability, EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "gesamt")));
-        const std::int32_t t = m.StatisticsType;
-        if (t == TypeStavolinSKT) {
+        if (m.StatisticsType == TypeStavolinSKT) {
             f.Procedure = EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "StavoKybernetikTest"));
             f.DurationRow = false;
             f.SideRows = true;
         } else {
             // Every multi-trial kind shows its number of trials (the kinds of
             // several plots included).
-            f.Procedure
-                = QStringLiteral("%1 %2").arg(n).arg(EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Messdurchgänge")));
+            f.Procedure = QStringLiteral("%1 %2").arg(m.TrialCount()).arg(
+                EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "Messdurchgänge")));
             if (m.Row.Pause) {
                 f.PauseRow = true;
                 f.Pause = QStringLiteral("%1s").arg(*m.Row.Pause);

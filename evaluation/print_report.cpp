@@ -168,7 +168,10 @@ TachoPrintTexts TachoPageTexts(const ResultPictureFacts& facts, int rateHz)
     TachoPrintTexts out;
     out.Distances
         = { t.PerHour + QStringLiteral(" m"), t.Per8Hours + QStringLiteral(" m"), t.PerYear + QStringLiteral(" km") };
-    out.Results = { t.Pulses, t.MeanPulsePath + QStringLiteral(" mm"), QString::number(facts.Stats[1].Punkte.Punkte) };
+    // A trial without samples has no score, not the best one.
+    const QString score
+        = facts.PlotSamples[1] > 0 ? QString::number(facts.Stats[1].Punkte.Punkte) : QStringLiteral("-");
+    out.Results = { t.Pulses, t.MeanPulsePath + QStringLiteral(" mm"), score };
     return out;
 }
 
@@ -193,12 +196,40 @@ ReportDocument ComposeReport(const PrintSources& s, const PrintPageChoice& pages
         }
     }
     const HeaderContent header = s.Drucken->Header(env);
-    const std::vector<PlannedPage> plan = PlanReport(pages, headers);
-    std::optional<HeaderContent> resultHeader;
-    const auto problem = [problems](const QString& text) {
-        if (problems)
-            problems->append(text);
+
+    // Every ticked row is read first: a row that has gone or whose record
+    // does not read gets no page (no invented picture or score) and is named
+    // with its date and kind; the pages of the others are numbered as they
+    // stand in the document.
+    struct ReadRow {
+        std::optional<StoredRow> stored;
+        StoredMeasurementResult read;
     };
+    std::vector<ReadRow> rows(headers.size());
+    std::vector<TMessHeader> printable = headers;
+    if (pages.Results) {
+        for (std::size_t i = 0; i < headers.size(); ++i) {
+            const TMessHeader& h = headers[i];
+            if (!h.Checked)
+                continue;
+            ReadRow& r = rows[i];
+            r.stored = ReadStoredRow(dm, h.Counter, patient);
+            if (r.stored)
+                r.read = ReadStoredMeasurement(r.stored->Row.Typ, r.stored->Row.Daten, r.stored->Row.Header);
+            else
+                r.read.Error = PrintText(QT_TRANSLATE_NOOP("TDruckForm", "Die Messung ist nicht mehr gespeichert."));
+            if (!r.read.ok()) {
+                printable[i].Checked = false;
+                const QDateTime when = FromDelphiDateTime(h.Datum);
+                if (problems)
+                    problems->append(QStringLiteral("%1 %2, %3: %4")
+                                         .arg(FormatDate(when.date()), when.time().toString(QStringLiteral("hh:mm:ss")),
+                                             MeasurementTitle(h, env.labels, true), r.read.Error));
+            }
+        }
+    }
+    const std::vector<PlannedPage> plan = PlanReport(pages, printable);
+    std::optional<HeaderContent> resultHeader;
 
     for (const PlannedPage& planned : plan) {
         const QString label = PageNumberLabel(planned.number, planned.total);
@@ -211,24 +242,16 @@ ReportDocument ComposeReport(const PrintSources& s, const PrintPageChoice& pages
             doc.pages.push_back(s.Drucken->Page2(header, p, pain, env, *s.Canvases, label));
             continue;
         }
-        const TMessHeader& h = headers[std::size_t(planned.entry)];
-        const std::optional<StoredRow> stored = ReadStoredRow(dm, h.Counter, patient);
-        const std::int32_t typ = stored ? stored->Row.Typ : h.Typ;
-        StoredMeasurementResult read;
-        if (stored)
-            read = ReadStoredMeasurement(typ, stored->Row.Daten, stored->Row.Header);
-        else
-            read.Error = PrintText(QT_TRANSLATE_NOOP("TDruckForm", "Die Messung ist nicht mehr gespeichert."));
-        if (!read.ok())
-            problem(read.Error);
-        const QDateTime loadedDate = stored ? stored->Row.Datum : FromDelphiDateTime(h.Datum);
+        const ReadRow& r = rows[std::size_t(planned.entry)];
+        const StoredRow& stored = *r.stored;
+        const StoredMeasurementResult& read = r.read;
+        const std::int32_t typ = stored.Row.Typ;
+        const QDateTime loadedDate = stored.Row.Datum;
 
         if (typ == TypeStavolinXY || typ == TypeStavolinSKT) {
             if (!resultHeader)
                 resultHeader = s.ResultForm->Header(env.header, env.logoPath, env.builtinHeader);
-            LoadedMeasurement m;
-            if (stored)
-                m = LoadMeasurement(stored->Row, stored->Device, s.Base, 0);
+            const LoadedMeasurement m = LoadMeasurement(stored.Row, stored.Device, s.Base, 0);
             ResultPageInput in;
             in.Measurement = &m;
             if (!p.vorname.isEmpty() || !p.name.isEmpty())
@@ -244,18 +267,15 @@ ReportDocument ComposeReport(const PrintSources& s, const PrintPageChoice& pages
         }
         if (typ == TypeKoordinationCheck) {
             CoordinationPageRequest request;
-            request.Row = stored ? &stored->Row : nullptr;
-            if (read.ok() && read.Measurement->Coordination)
+            request.Row = &stored.Row;
+            if (read.Measurement->Coordination)
                 request.Values = CoordinationValues(*read.Measurement->Coordination);
             request.Patient = &p;
             request.Environment = &env;
             doc.pages.push_back(s.Coordination ? s.Coordination(request) : PlainCoordinationPage(request));
             continue;
         }
-        PrintTrials trials;
-        trials.Typ = typ;
-        if (read.ok())
-            trials = LoadPrintTrials(*read.Measurement);
+        const PrintTrials trials = LoadPrintTrials(*read.Measurement);
         const ResultPictureInput in = PictureInput(s, trials);
         if (typ == TypeSitzTachometer) {
             const ResultPictureGeometry g = TachoGeometry(kTachoPictureSide, kTachoPictureSide);

@@ -128,8 +128,9 @@ inline constexpr int kResultPictureWidth = 397;
 inline constexpr int kResultPictureHeight = 403;
 
 // The document for the chosen patient. A ticked row that has gone or whose
-// record does not read prints its page without a picture (the numbers keep
-// their places) and adds the German reason to *problems.
+// record does not read gets no page; *problems gets one German line for it
+// naming its date, kind and the reason. The page numbers count the pages
+// printed.
 ReportDocument ComposeReport(const PrintSources& sources, const PrintPageChoice& pages,
     const std::vector<TMessHeader>& headers, std::int32_t patient, QStringList* problems = nullptr);
 

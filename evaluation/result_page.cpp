@@ -438,9 +438,13 @@ ReportPage TSKTDruck::Page(
         page.Label(332, 95, 49, 23, in.PageLabel, 10);
     page.Fill(0, 111, 381, 1, QColor(150, 150, 150));
     if (in.PatientName) {
+        // A long name is kept to its box, clear of the birth date beside it.
         page.Label(0, 117, 145, 13, *in.PatientName, 9);
-        if (!in.BirthText.isEmpty())
+        page.LastItem().fitBox = true;
+        if (!in.BirthText.isEmpty()) {
             page.Label(149, 117, 103, 13, QStringLiteral("*%1").arg(in.BirthText), 9);
+            page.LastItem().fitBox = true;
+        }
     }
     if (m.Loaded() && m.Row.Datum.isValid()) {
         page.Label(256, 117, 119, 18, ResultDateText(m.Row.Datum), 9);
@@ -464,11 +468,14 @@ ReportPage TSKTDruck::Page(
         top = 205;
         const QColor grey(167, 167, 167);
         page.Fill(2, 175, 375, 1, QColor(226, 226, 226));
+        // A row whose blobs do not read has no known duration or trials.
+        const QString duration = m.Damaged ? QStringLiteral("-") : QStringLiteral("%1s").arg(m.Duration);
+        const QString trials = m.Damaged ? QStringLiteral("-") : QString::number(n);
         page.Label(0, 181, 125, 13,
-            QStringLiteral("%1: %2s").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Messdauer"))).arg(m.Duration), 9);
+            QStringLiteral("%1: %2").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Messdauer")), duration), 9);
         page.LastItem().color = grey;
         page.Label(130, 181, 135, 13,
-            QStringLiteral("%1: %2").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Messdurchgänge"))).arg(n), 9);
+            QStringLiteral("%1: %2").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Messdurchgänge")), trials), 9);
         page.LastItem().color = grey;
         if (n >= 2 && m.Row.Pause) {
             page.Label(270, 181, 110, 13,

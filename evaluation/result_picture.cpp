@@ -23,6 +23,8 @@ const QColor kFrame(160, 160, 160); // clBtnShadow
 const QColor kCurve(0, 0, 255); // clBlue
 const QColor kSilver(192, 192, 192); // clSilver
 const QColor kGray(128, 128, 128); // clGray
+// A plot without samples has no statistics and no score.
+const QString kNoValue = QStringLiteral("-");
 
 // The rectangle from (x1, y1) up to (x2, y2), without the end pixels.
 QRect Corners(int x1, int y1, int x2, int y2)
@@ -312,6 +314,7 @@ ResultPictureFacts Replay(Canvas& c, const ResultPictureGeometry& g, const Resul
             }
         }
         facts.SampleCounter = counter;
+        facts.PlotSamples[std::size_t(q)] = counter;
         facts.Stats[std::size_t(q)] = s.Stats[std::size_t(q)];
     }
     facts.StatBandCount = s.StatBandCount;
@@ -461,13 +464,14 @@ void DrawFactsTable(Canvas& c, const ResultPictureGeometry& g, std::int32_t typ,
         c.LineTo(sx, g.PlotHeight + d + 10);
         const int cx = b - a / 5;
         const TStat& st = facts.Stats[1];
+        const bool empty = facts.PlotSamples[1] == 0;
         centred(cx, 0.5, in.Labels ? TypeName(*in.Labels, typ) : QString());
         centred(cx, 1.5, QString::number(mm.LoadedZoom[1]));
         centred(cx, 2.5, QStringLiteral("%1 sec").arg(mm.Duration));
-        centred(cx, 3.75, one(st.Amplitude));
-        centred(cx, 4.75, one(st.Frequenz));
-        centred(cx, 5.75, one(st.Koordinationsfaktor));
-        centred(cx, 7, QString::number(st.Punkte.Punkte));
+        centred(cx, 3.75, empty ? kNoValue : one(st.Amplitude));
+        centred(cx, 4.75, empty ? kNoValue : one(st.Frequenz));
+        centred(cx, 5.75, empty ? kNoValue : one(st.Koordinationsfaktor));
+        centred(cx, 7, empty ? kNoValue : QString::number(st.Punkte.Punkte));
     } else if (plots == 2) {
         for (int i = 1; i <= 2; ++i) {
             const int sx = (b / 4) * (i - 1) + b / 2;
@@ -482,13 +486,14 @@ void DrawFactsTable(Canvas& c, const ResultPictureGeometry& g, std::int32_t typ,
             centred(cx, 0.5, name);
             centred(cx, 1.5, QString::number(mm.LoadedZoom[std::size_t(i)]));
             centred(cx, 2.5, QString::number(mm.Duration));
-            centred(cx, 3.75, one(st.Amplitude));
-            centred(cx, 4.75, one(st.Frequenz));
-            centred(cx, 5.75, one(st.Koordinationsfaktor));
+            const bool empty = facts.PlotSamples[std::size_t(i)] == 0;
+            centred(cx, 3.75, empty ? kNoValue : one(st.Amplitude));
+            centred(cx, 4.75, empty ? kNoValue : one(st.Frequenz));
+            centred(cx, 5.75, empty ? kNoValue : one(st.Koordinationsfaktor));
             const int points = (typ == TypeDovrana2fach && i == 1)
                 ? BoardPoints(facts.StatBandCount, facts.StatEventCount)
                 : st.Punkte.Punkte;
-            centred(cx, 7, QString::number(points));
+            centred(cx, 7, empty ? kNoValue : QString::number(points));
         }
     }
 }

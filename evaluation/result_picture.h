@@ -84,6 +84,9 @@ struct ResultPictureFacts {
     std::array<std::array<std::int32_t, 4>, 3> QuadrantCounts {};
     std::array<std::array<std::int32_t, 4>, 3> RingCounts {};
     int SampleCounter = 0; // samples of the last plot replayed
+    // Samples replayed per plot: a plot without any has no statistics and
+    // no score (its table shows "-").
+    std::array<int, 3> PlotSamples {};
     std::int32_t StatBandCount = 0;
     std::int32_t StatEventCount = 0;
     TachoCounter Tacho;

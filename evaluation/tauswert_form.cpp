@@ -318,10 +318,12 @@ void TAuswert_Form::FormResize()
         ui_->ScrollBox1->raise();
         left += 104;
     }
+    // The right column (the cybernetics test's right-leg trials) stands on
+    // the other side of the chart.
     if (ui_->ScrollBox2->isVisibleTo(this)) {
-        ui_->ScrollBox2->setGeometry(left, top, 104, page.bottom() - top);
+        right -= 104;
+        ui_->ScrollBox2->setGeometry(right, top, 104, page.bottom() - top);
         ui_->ScrollBox2->raise();
-        left += 104;
     }
     for (QScrollArea* area : { ui_->ScrollBox1, ui_->ScrollBox2 }) {
         QWidget* c = area->widget();
@@ -411,9 +413,21 @@ void TAuswert_Form::LMDLabel17Click()
         ShowError(e.text());
         return;
     }
+    if (measurement_.Loaded() && measurement_.Row.Patient != st.PickedPatient) {
+        // Another patient was chosen and no measurement of theirs loaded:
+        // the earlier patient's measurement must not stand under this
+        // patient's name, nor be printed with it.
+        const QString patientLine = ui_->LMDLabel16->text();
+        ResetEmpty();
+        ui_->LMDLabel16->setText(patientLine);
+        ui_->LMDLabel16->show();
+        ui_->Image1->show();
+        patientShown_ = true;
+    }
     if (measurement_.Loaded()) {
         ui_->LMDLabel5->setText(ProgressLinkText(ui_->LMDLabel16->text()));
-        ui_->rkGlassButton2->show();
+        // A damaged row has nothing to print.
+        ui_->rkGlassButton2->setVisible(!measurement_.Damaged);
         ui_->LMDLabel17->setText(EvalText(QT_TRANSLATE_NOOP("TAuswert_Form", "andere Messung laden ...")));
         ui_->ScrollBox1->verticalScrollBar()->setValue(0);
         ui_->ScrollBox2->verticalScrollBar()->setValue(0);
@@ -590,13 +604,22 @@ ReportDocument TAuswert_Form::ResultDocument(const QString& pageLabel, CanvasFac
     in.Bezier = st.ProgramSettings.Bezier;
     in.Pictures = pictures_;
     in.Labels = &st.Labels;
+    // The patient is the measurement row's own, never the one a picker
+    // left current: a page must not put one patient's name over another
+    // patient's results.
     try {
-        Dataset& p = svc_.Data->Patienten;
-        if (p.active() && p.recordCount() == 1) {
-            in.PatientName = QStringLiteral("%1 %2").arg(
-                p.field(QStringLiteral("VORNAME")).toString(), p.field(QStringLiteral("NAME")).toString());
-            const QVariant birth = p.field(QStringLiteral("GEBURTSJAHR"));
-            in.BirthText = birth.isNull() ? QString() : FormatDate(birth.toDate());
+        if (measurement_.Loaded()) {
+            Dataset& p = svc_.Data->Patienten_Suche;
+            p.setSql(QStringLiteral("Select * from Patienten where Counter = :COUNTER"));
+            p.setParam(QStringLiteral("COUNTER"), int(measurement_.Row.Patient));
+            p.open();
+            if (!p.isEmpty()) {
+                p.first();
+                in.PatientName = QStringLiteral("%1 %2").arg(
+                    p.field(QStringLiteral("VORNAME")).toString(), p.field(QStringLiteral("NAME")).toString());
+                const QVariant birth = p.field(QStringLiteral("GEBURTSJAHR"));
+                in.BirthText = birth.isNull() ? QString() : FormatDate(birth.toDate());
+            }
         }
     } catch (const fb::DatabaseError&) {
         // No patient line.
@@ -634,6 +657,9 @@ QString TAuswert_Form::PrintStoredResult(std::int32_t patient, std::int32_t coun
 
 void TAuswert_Form::rkGlassButton2Click()
 {
+    lastPrint_.clear();
+    if (!measurement_.Loaded() || measurement_.Damaged)
+        return;
     lastPrint_ = PrintResultPage();
 }
 

@@ -209,9 +209,10 @@ QString TDruckForm::LMDButton1Click()
         return lastPrint_;
     }
     QGuiApplication::restoreOverrideCursor();
-    problems.removeDuplicates();
     if (!problems.isEmpty())
         ShowError(tr("Nicht jede Messung konnte gedruckt werden:") + QLatin1Char('\n') + problems.join('\n'));
+    if (doc.pages.empty())
+        return lastPrint_; // every ticked measurement was left out: no empty document
     lastPrint_ = PrintToPdf(doc, st.TempDir);
     if (!lastPrint_.isEmpty())
         accept();

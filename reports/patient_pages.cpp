@@ -201,10 +201,15 @@ ReportPage PatientReportForm::Page1(const HeaderContent& header, const PatientSh
     caption(10, 282, QT_TRANSLATE_NOOP("Report", "Vorname, Name:"));
     caption(10, 318, QT_TRANSLATE_NOOP("Report", "Straße, Nr.:"));
     caption(10, 336, QT_TRANSLATE_NOOP("Report", "PLZ, Ort:"));
+    // The left column's values stay clear of the right column's captions.
     page.Label(90, 264, 140, 12, p.nummer, 8);
+    page.LastItem().fitBox = true;
     page.Label(90, 280, 140, 15, Join(p.vorname, p.name), 11);
+    page.LastItem().fitBox = true;
     page.Label(90, 318, 140, 12, Join(p.strasse, p.hausnummer), 8);
+    page.LastItem().fitBox = true;
     page.Label(90, 336, 140, 12, Join(p.plz, p.ort), 8);
+    page.LastItem().fitBox = true;
 
     caption(234, 264, QT_TRANSLATE_NOOP("Report", "Geschlecht:"));
     caption(234, 282, QT_TRANSLATE_NOOP("Report", "Geburtsdatum:"));

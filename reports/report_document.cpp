@@ -14,7 +14,9 @@
 #include <QPdfWriter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "reports/canvas.h"
 
@@ -41,6 +43,45 @@ QStringList CharacterList(const QString& text)
     return out;
 }
 
+// Width of a label's text in its font, with its character spacing.
+double LabelTextWidth(const QFontMetricsF& fm, const ReportItem& item, const QString& text)
+{
+    if (item.font.letterSpacing == 0 || item.alignRight)
+        return fm.horizontalAdvance(text);
+    double w = 0;
+    for (const QString& ch : CharacterList(text))
+        w += fm.horizontalAdvance(ch) + item.font.letterSpacing;
+    return w;
+}
+
+// The font and text a label is drawn with, kept inside its width limit.
+std::pair<QFont, QString> FitLabel(const ReportItem& item, QPaintDevice* device)
+{
+    QFont font = ToQFont(item.font);
+    const double limit = LabelWidthLimit(item);
+    double width = LabelTextWidth(QFontMetricsF(font, device), item, item.text);
+    if (width <= limit || limit <= 0)
+        return { font, item.text };
+    const double smallest = item.font.size * kLabelMinScale;
+    double size = std::max(item.font.size * limit / width, smallest);
+    // The advance does not scale exactly with the size: step down until it fits.
+    for (int i = 0; i < 20; ++i) {
+        font.setPointSizeF(size);
+        width = LabelTextWidth(QFontMetricsF(font, device), item, item.text);
+        if (width <= limit || size <= smallest)
+            break;
+        size = std::max(size * 0.97, smallest);
+    }
+    if (width <= limit)
+        return { font, item.text };
+    const QFontMetricsF fm(font, device);
+    QString text = item.text;
+    const QString ellipsis(QChar(0x2026));
+    while (!text.isEmpty() && LabelTextWidth(fm, item, text + ellipsis) > limit)
+        text.chop(1);
+    return { font, text.isEmpty() ? QString() : text + ellipsis };
+}
+
 void DrawItem(QPainter& p, const ReportItem& item)
 {
     switch (item.kind) {
@@ -60,19 +101,20 @@ void DrawItem(QPainter& p, const ReportItem& item)
     }
     case ReportItem::Label:
         if (!item.text.isEmpty()) {
-            p.setFont(ToQFont(item.font));
+            const auto [font, text] = FitLabel(item, p.device());
+            p.setFont(font);
             p.setPen(item.color);
             const QFontMetricsF fm(p.font(), p.device());
             const double baseline = item.box.y() + fm.ascent();
             if (item.alignRight) {
-                p.drawText(QPointF(item.box.right() - fm.horizontalAdvance(item.text), baseline), item.text);
+                p.drawText(QPointF(item.box.right() - fm.horizontalAdvance(text), baseline), text);
             } else if (item.font.letterSpacing == 0) {
-                p.drawText(QPointF(item.box.x(), baseline), item.text);
+                p.drawText(QPointF(item.box.x(), baseline), text);
             } else {
                 // Character spacing: each character placed on its own, the
                 // given distance further than its advance.
                 double x = item.box.x();
-                for (const QString& ch : CharacterList(item.text)) {
+                for (const QString& ch : CharacterList(text)) {
                     p.drawText(QPointF(x, baseline), ch);
                     x += fm.horizontalAdvance(ch) + item.font.letterSpacing;
                 }
@@ -151,6 +193,16 @@ QByteArray SetDocumentSettings(const QByteArray& pdfBytes, const DocumentSetting
 }
 
 } // namespace
+
+double LabelWidthLimit(const ReportItem& item)
+{
+    if (item.fitBox)
+        return item.box.width();
+    const double bodyRight = page::kBodyX + page::kBodyWidth;
+    if (item.alignRight)
+        return item.box.right() - page::kBodyX;
+    return bodyRight - item.box.x();
+}
 
 void ReportPage::Label(
     double x, double y, double w, double h, const QString& text, double size, bool bold, double letterSpacing)

@@ -43,7 +43,18 @@ struct ReportItem {
     QImage picture;
     bool keepAspect = false; // pictures: fit into the box keeping the proportions
     bool alignRight = false; // labels: the text ends at the box's right edge
+    // Labels: a text too wide is kept to the box's width instead of to the
+    // body's right edge (a label with a neighbour on its right).
+    bool fitBox = false;
 };
+
+// The width a label's text may take: its box, or from its left edge to the
+// body's right edge (from the body's left edge to its box's right edge when
+// right-aligned). A text wider than that is set smaller, down to
+// kLabelMinScale of its size, and what still does not fit is cut off with an
+// ellipsis, so that no text runs off the page.
+double LabelWidthLimit(const ReportItem& item);
+inline constexpr double kLabelMinScale = 0.6;
 
 class ReportPage {
 public:

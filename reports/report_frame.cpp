@@ -72,8 +72,11 @@ void AddHeader(ReportPage& page, const HeaderContent& header)
 void AddTopLine(ReportPage& page, const QString& topLine, const QString& pageLabel)
 {
     page.Label(0, 95, 330, 14, topLine, 10);
-    if (!pageLabel.isEmpty())
+    if (!pageLabel.isEmpty()) {
+        // A long top line stays clear of the page number.
+        page.LastItem().fitBox = true;
         page.Label(334, 95, 49, 23, pageLabel, 10);
+    }
 }
 
 std::array<QString, 2> PracticeFooterLines(const std::array<QString, 11>& f)

@@ -318,11 +318,120 @@ TEST_F(EvaluationWindowTest, DamagedRecordsOpenWithTheirRowAndAMessage)
         EXPECT_EQ(Text(form->ui().LMDLabel25), "2 Fehler") << c.name;
         EXPECT_EQ(Text(form->ui().LMDLabel24), "-") << c.name;
         EXPECT_FALSE(form->ui().ScrollBox1->isVisible()) << c.name;
+        // Nothing the blobs would give is invented, and there is nothing to print.
+        EXPECT_EQ(Text(form->ui().LMDLabel8), "-") << c.name;
+        EXPECT_EQ(Text(form->ui().LMDLabel10), "-") << c.name;
+        EXPECT_EQ(Text(form->ui().LMDLabel14), "-") << c.name;
+        EXPECT_FALSE(form->ui().rkGlassButton2->isVisible()) << c.name;
+        form->rkGlassButton2Click();
+        EXPECT_TRUE(form->LastPrint().isEmpty()) << c.name;
         EXPECT_FALSE(form->RenderChart().isNull());
         RecordingCanvasFactory canvases;
         form->ResultDocument(QString(), canvases); // prints the facts, an empty picture
         EXPECT_TRUE(canvases.logs.at(0).empty()) << c.name;
         form->hide();
+    }
+}
+
+// Another patient chosen through "andere Messung laden ...", then the
+// measurement picker cancelled: the earlier patient's measurement is no
+// longer shown under the new name, and no page pairs them. A page names the
+// patient of the measurement's own row, wherever the patients dataset
+// stands.
+TEST_F(EvaluationWindowTest, AnotherPatientWithoutAMeasurementClearsTheWindow)
+{
+    rtest::OpenerSpy opener;
+    dm.IBDatabase1.execute("insert into PATIENTEN (COUNTER, NAME, VORNAME, GEBURTSJAHR, NUMMER) values "
+                           "(6, 'Anders', 'Otto', '1970-01-01', 'X-6')");
+    dm.CommitRetaining();
+    const int counter = AddRow(100, Blobs(Trials({ 1200, 3000 })));
+    OpenFromTile(counter);
+    auto& ui = form->ui();
+    ASSERT_TRUE(form->Measurement().Loaded());
+
+    // The patients dataset moved on (as another window leaves it): the page
+    // still names the row's patient.
+    dm.Patienten.setSql(QStringLiteral("Select * from Patienten where Counter = 6"));
+    dm.Patienten.open();
+    form->rkGlassButton2Click();
+    ASSERT_FALSE(form->LastPrint().isEmpty());
+    auto words = rtest::Words(form->LastPrint());
+    EXPECT_EQ(rtest::TextAt(words, 1, rtest::BX(0), rtest::BY(117)), "Erika Muster");
+    EXPECT_EQ(rtest::TextAt(words, 1, rtest::BX(149), rtest::BY(117)), "*02.04.1961");
+
+    // The picker chooses Otto Anders (the real one leaves him current) and
+    // the measurement picker is cancelled.
+    pickPatient = 6;
+    pickMeasurement = 0;
+    form->LMDLabel17Click();
+    EXPECT_EQ(Text(ui.LMDLabel16), "Otto Anders");
+    EXPECT_FALSE(form->Measurement().Loaded());
+    EXPECT_FALSE(ui.rkGlassButton2->isVisible());
+    EXPECT_FALSE(ui.ScrollBox1->isVisible());
+    EXPECT_FALSE(ui.LMDLabel1->isVisible()) << "no date of the earlier measurement";
+    EXPECT_EQ(Text(ui.LMDLabel17), "Messung laden ...");
+    form->rkGlassButton2Click();
+    EXPECT_TRUE(form->LastPrint().isEmpty());
+    // The report header's "Test" prints what the window holds: no results,
+    // and no name over them.
+    const QString test = form->PrintResultPage();
+    ASSERT_FALSE(test.isEmpty());
+    words = rtest::Words(test);
+    EXPECT_TRUE(rtest::TextAt(words, 1, rtest::BX(0), rtest::BY(117)).startsWith("<nothing"));
+    const QString all = rtest::Run("pdftotext", { test, "-" });
+    EXPECT_FALSE(all.contains("Muster"));
+    EXPECT_FALSE(all.contains("Anders"));
+
+    // Cancelling the measurement picker for the same patient keeps the
+    // measurement.
+    OpenFromTile(counter);
+    pickPatient = 5;
+    dm.Patienten.setSql(QStringLiteral("Select * from Patienten where Counter = 5"));
+    dm.Patienten.open();
+    form->LMDLabel17Click();
+    EXPECT_TRUE(form->Measurement().Loaded());
+    EXPECT_TRUE(ui.rkGlassButton2->isVisible());
+}
+
+// A 50-character surname on the result page stays in its box, clear of the
+// birth date, and every text inside the page.
+TEST_F(EvaluationWindowTest, LongNameStaysInsideTheResultPage)
+{
+    rtest::OpenerSpy opener;
+    dm.IBDatabase1.execute("update PATIENTEN set NAME = ? where COUNTER = 5", { QString(50, QChar('W')) });
+    dm.CommitRetaining();
+    OpenFromTile(AddRow(100, Blobs(Trials({ 1200 }))));
+    form->rkGlassButton2Click();
+    ASSERT_FALSE(form->LastPrint().isEmpty());
+    rtest::ExpectWordsInsideThePage(form->LastPrint(), "result page", "Erika");
+    for (const rtest::PdfWord& w : rtest::Words(form->LastPrint()))
+        if (std::abs(w.y - rtest::BY(117)) < 3 && w.x < rtest::BX(140)) {
+            EXPECT_LE(w.right, rtest::BX(145) + 0.5) << w.text.toStdString();
+        }
+    EXPECT_EQ(rtest::TextAt(rtest::Words(form->LastPrint()), 1, rtest::BX(149), rtest::BY(117)), "*02.04.1961");
+}
+
+// The cybernetics test's two thumbnail columns stand on either side of the
+// large chart, on both tabs.
+TEST_F(EvaluationWindowTest, CyberneticsColumnsFlankTheChart)
+{
+    const int counter = AddRow(103, Blobs(Trials({ 900, 1100, 1300, 1500, 1700, 1900 })));
+    OpenFromTile(counter);
+    auto& ui = form->ui();
+    for (int tab : { 0, 1 }) {
+        ui.TabControl1->setCurrentIndex(tab);
+        const QRect left = ui.ScrollBox1->geometry();
+        const QRect right = ui.ScrollBox2->geometry();
+        const QRect chart = ui.PaintBox1->geometry();
+        ASSERT_TRUE(ui.ScrollBox2->isVisible());
+        EXPECT_LE(left.right(), chart.left()) << tab;
+        EXPECT_GE(right.left(), chart.right()) << tab;
+        EXPECT_EQ(left.width(), 104);
+        EXPECT_EQ(right.width(), 104);
+        // The right column ends at the tab page's right edge.
+        EXPECT_GE(right.right(), ui.TabControl1->geometry().right() - 4) << tab;
+        // Trial 1 (right leg) on the right, trial 2 on the left.
+        EXPECT_EQ(form->Thumbnail(21)->parentWidget()->parentWidget()->parentWidget(), ui.ScrollBox2);
     }
 }
 

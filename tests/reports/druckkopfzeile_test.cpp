@@ -32,7 +32,9 @@ TEST_F(HeaderSettings, LinesAreCutTo35AndShownAgain)
     W().FormShow();
     EXPECT_EQ(W().Edit(1)->text(), "Alt");
     Type(2, QString(40, 'x'));
-    EXPECT_EQ(W().Edit(2)->text().size(), 40); // the edit accepts any length
+    EXPECT_EQ(W().Edit(2)->text().size(), 35); // the edit takes no more than a printed line holds
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(W().Edit(k)->maxLength(), CustomerHeader::kLineChars) << k;
     W().LMDButton1Click();
     EXPECT_EQ(state.CustomerHeaderData.Line(1), QString(35, 'x'));
     W().FormShow();

@@ -82,6 +82,23 @@ inline QString TextAt(const std::vector<PdfWord>& words, int page, double x, dou
     return parts.join(' ');
 }
 
+// Every word of every page ends inside the body's right edge (where the
+// page's right margin begins), and a word starting with `mustShow` is
+// among them (shortened or not).
+inline void ExpectWordsInsideThePage(const QString& pdf, const char* what, const QString& mustShow)
+{
+    const double rightEdge = t6::page::kBodyX + t6::page::kBodyWidth;
+    const auto words = Words(pdf);
+    ASSERT_FALSE(words.empty()) << what;
+    bool seen = false;
+    for (const PdfWord& w : words) {
+        EXPECT_LE(w.right, rightEdge + 0.5) << what << ": \"" << w.text.toStdString() << "\" ends at " << w.right;
+        EXPECT_GE(w.x, 0) << what;
+        seen = seen || w.text.startsWith(mustShow);
+    }
+    EXPECT_TRUE(seen) << what << ": " << mustShow.toStdString();
+}
+
 // pdfinfo's "Name: value" lines (dates as ISO 8601).
 inline QMap<QString, QString> Info(const QString& pdf)
 {

@@ -272,16 +272,17 @@ TEST_F(PrintDialogTest, SecondPlotOfAOnePlotRecordStaysEmptyAfterATwoPlotRecord)
         return n;
     };
     // The newer record is printed first: its second plot has nothing (a
-    // quarter in every quadrant and ring, 1000 points).
+    // quarter in every quadrant and ring, and no score).
     EXPECT_EQ(count(canvases.logs[0], "25%"), 8);
+    EXPECT_EQ(count(canvases.logs[0], "-"), 4); // its amplitude, frequency, factor and points
     EXPECT_EQ(count(canvases.logs[1], "25%"), 0);
     EXPECT_EQ(count(canvases.logs[1], "100%"), 4); // both plots: one quadrant, one ring
     EXPECT_TRUE(PageText(pdf, 1).contains("Stavolin 2-fach")); // the kind's name in the top line
 }
 
-// Records without trials print their pages without dividing by zero: the
-// result page, page 3 with an empty picture and the tachometer page with
-// zero rates.
+// Records without trials print their pages without dividing by zero and
+// without a score: the result page, page 3 with an empty picture and the
+// tachometer page with zero rates and no concentration factor.
 TEST_F(PrintDialogTest, RecordsWithoutTrialsPrintEmptyPages)
 {
     const std::pair<QByteArray, QByteArray> none { EncodeDatenBlob({}), QByteArray() };
@@ -299,25 +300,51 @@ TEST_F(PrintDialogTest, RecordsWithoutTrialsPrintEmptyPages)
     EXPECT_TRUE(PageText(pdf, 4).contains("Seite 4/5"));
     const QString tacho = PageText(pdf, 5);
     EXPECT_TRUE(tacho.contains(NumberLocale().toString(0.0, 'f', 1) + " km")) << tacho.toStdString();
-    EXPECT_TRUE(tacho.contains("1000"));
+    const auto words = rtest::Words(pdf);
+    // The third line of the results block (y 545, leading 14): no score.
+    EXPECT_EQ(rtest::TextAt(words, 5, rtest::BX(207), rtest::BY(545 + 28)), "-");
     EXPECT_TRUE(messages.messages.empty());
+}
 
-    // A damaged record (two trials announced, one stored) keeps its page
-    // without a curve and is named in one message.
+// A ticked row whose record does not read gets no page: the others keep
+// their numbers in the document, and one message names each row left out
+// by its date and kind. With nothing left, no document is made.
+TEST_F(PrintDialogTest, DamagedRecordsAreLeftOutAndNamed)
+{
     QByteArray damaged = EncodeDatenBlob({ etest::SwayTrial(900, 1) });
-    damaged[0] = 2;
+    damaged[0] = 2; // two trials announced, one stored
     AddRow(albers, 150, Day(4), { damaged, QByteArray() });
+    AddRow(albers, 151, Day(3), Record({ etest::SwayTrial(700, 3) }));
+    AddRow(albers, 154, Day(2), { damaged, QByteArray() });
     Choose(0);
-    ASSERT_EQ(form->PrintHeaderCount(), 4);
+    ASSERT_EQ(form->PrintHeaderCount(), 3);
+    form->ui().CheckBox3->setChecked(false);
+    form->ui().CheckBox1->click();
+    rtest::OpenerSpy opener;
+    const QString pdf = form->LMDButton1Click();
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(rtest::Info(pdf).value("Pages"), "2");
+    EXPECT_TRUE(PageText(pdf, 1).contains("Seite 1/2"));
+    const QString page2 = PageText(pdf, 2);
+    EXPECT_TRUE(page2.contains("Sitzsystem XtYt"));
+    EXPECT_TRUE(page2.contains("Seite 2/2"));
+    EXPECT_FALSE(rtest::Run("pdftotext", { pdf, "-" }).contains("Sitztachometer"));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const QString text = messages.messages[0].text;
+    EXPECT_TRUE(text.startsWith("Nicht jede Messung konnte gedruckt werden:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("04.02.2026 10:00:00, Sitzsystem XY:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("02.02.2026 10:00:00, Sitztachometer:")) << text.toStdString();
+
+    // Only damaged rows ticked: the message, and no empty document.
+    messages.messages.clear();
+    Choose(0);
     form->ui().CheckBox2->setChecked(false);
     form->ui().CheckBox3->setChecked(false);
     form->SetTicked(0, true);
-    const QString second = form->LMDButton1Click();
-    ASSERT_FALSE(second.isEmpty());
-    EXPECT_EQ(rtest::Info(second).value("Pages"), "1");
-    EXPECT_TRUE(PageText(second, 1).contains("Sitzsystem XY"));
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_TRUE(messages.messages[0].text.startsWith("Nicht jede Messung konnte gedruckt werden:"));
+    EXPECT_TRUE(form->LMDButton1Click().isEmpty());
+    EXPECT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(form->isVisible());
 }
 
 TEST(PrintReport, PlanNumbersEveryPageAndLeavesOutTheNumbersOfCoordinationAndTachometer)

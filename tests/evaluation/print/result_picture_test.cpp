@@ -172,13 +172,16 @@ TEST(ResultPicture, FactTableOfASinglePlotTrial)
     EXPECT_GT(p.CurveOps(), 100);
 }
 
-TEST(ResultPicture, EmptyTrialDrawsTheBackgroundQuarterSharesAndTheResetStatistics)
+// A trial without samples has no statistics: the table shows no score (not
+// the reset statistics' 1000) and no amplitude, frequency or factor.
+TEST(ResultPicture, EmptyTrialDrawsTheBackgroundQuarterSharesAndNoScore)
 {
     const Picture p = Draw(Trials(101, { QByteArray() }));
     EXPECT_EQ(p.CurveOps(), 0);
     EXPECT_EQ(p.Count("25%"), 8); // four quadrants, four rings
-    EXPECT_EQ(p.Count("1000"), 1);
-    EXPECT_EQ(p.Count(NumberLocale().toString(0.0, 'f', 1)), 3);
+    EXPECT_EQ(p.Count("1000"), 0);
+    EXPECT_EQ(p.Count(NumberLocale().toString(0.0, 'f', 1)), 0);
+    EXPECT_EQ(p.Count("-"), 4);
 }
 
 TEST(ResultPicture, LateralAndCirclesGetLabelsOnlyAndSplinesDrawEveryThirdSample)

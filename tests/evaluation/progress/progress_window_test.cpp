@@ -357,6 +357,27 @@ TEST_F(ProgressTest, PageReadsBack)
     window().hide();
 }
 
+TEST_F(ProgressTest, LongNameStaysClearOfThePrintDate)
+{
+    SeedSix();
+    rtest::OpenerSpy opener;
+    st.ProgressDeviceName = "Stavolin Praxis";
+    st.ProgressType = 100;
+    picker().SetPatientLine("Erika " + QString(50, QChar('W')));
+    picker().SetTag(1);
+    picker().FormShow();
+    window().show();
+    window().rkGlassButton1Click();
+    const QString pdf = window().LastPrint();
+    ASSERT_FALSE(pdf.isEmpty());
+    rtest::ExpectWordsInsideThePage(pdf, "progress page", "Erika");
+    for (const rtest::PdfWord& w : rtest::Words(pdf))
+        if (std::abs(w.y - rtest::BY(117)) < 3 && w.x < rtest::BX(200)) {
+            EXPECT_LE(w.right, rtest::BX(250) + 0.5) << w.text.toStdString();
+        }
+    window().hide();
+}
+
 // The picture for the README: T6_SCREENSHOT_DIR names a folder (run under
 // xvfb-run for real fonts).
 TEST_F(ProgressTest, Screenshot)

@@ -142,7 +142,7 @@ ReportPage PlainCoordinationPage(const CoordinationPageRequest& request)
     ReportPage page;
     const ReportEnvironment* env = request.Environment;
     QString line
-        = FormatDate(env ? env->today : QDate::currentDate()) + QStringLiteral(" | ") + Str("Koordinations-Ckeck");
+        = FormatDate(env ? env->today : QDate::currentDate()) + QStringLiteral(" | ") + Str("Koordinations-Check");
     if (request.Patient)
         line += QStringLiteral(" | %1 %2").arg(request.Patient->vorname, request.Patient->name);
     AddTopLine(page, line, QString());

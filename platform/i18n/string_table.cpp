@@ -78,7 +78,6 @@ const char* const kTexts[] = {
     QT_TRANSLATE_NOOP("StringTable", "bei Bedarf"),
     // Texts of windows and messages
     QT_TRANSLATE_NOOP("StringTable", "Benutzerhandbuch"),
-    QT_TRANSLATE_NOOP("StringTable", "Koordinations-Ckeck"),
     QT_TRANSLATE_NOOP("StringTable", "Koordinations-Check"),
     QT_TRANSLATE_NOOP("StringTable", "Seite %d/%d"),
     QT_TRANSLATE_NOOP("StringTable", "Schmerzintensität"),

@@ -714,10 +714,6 @@ The files before it were written (%2).</translation>
         <translation>User Manual</translation>
     </message>
     <message>
-        <source>Koordinations-Ckeck</source>
-        <translation>Coordination check</translation>
-    </message>
-    <message>
         <source>Koordinations-Check</source>
         <translation>Coordination check</translation>
     </message>

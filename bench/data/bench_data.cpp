@@ -39,7 +39,7 @@
 #include "bench/data/fixture.h"
 #include "core/acquisition/acquisition_tick.h"
 #include "core/acquisition/pipeline.h"
-#include "core/bench_start.h"
+#include "app/bench_start.h"
 #include "core/data/folders.h"
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"

@@ -13,7 +13,7 @@
 
 #include "child_output.h"
 #include "core/data/tdm1.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "measurement_pattern.h"
 #include "platform/common/messages.h"
 #include "platform/common/private_dir.h"

@@ -1,4 +1,4 @@
-#include "core/bench_start.h"
+#include "app/bench_start.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -29,7 +29,7 @@
 #include "measure/seat/coordination_window.h"
 #include "measure/seat/seat_window.h"
 #include "core/settings/settings.h"
-#include "core/tform1.h"
+#include "app/tform1.h"
 #include "evaluation/evaluation_windows.h"
 #include "evaluation/progress_windows.h"
 #include "evaluation/tdruckform.h"

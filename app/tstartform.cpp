@@ -1,4 +1,4 @@
-#include "core/tstartform.h"
+#include "app/tstartform.h"
 
 #include <QCoreApplication>
 #include <QEvent>

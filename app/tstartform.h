@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/main_logic.h"
+#include "core/actions/main_logic.h"
 
 namespace Ui {
 class TStartForm;

@@ -4,7 +4,7 @@
 
 #include <QFile>
 
-#include "core/main_logic.h"
+#include "core/actions/main_logic.h"
 #include "test_support.h"
 
 using namespace t6;

@@ -6,7 +6,7 @@
 // _PASSWORD (database connection), TREMORA_UPDATE_URL (update server).
 #include <QApplication>
 
-#include "core/startup.h"
+#include "app/startup.h"
 #include "platform/common/private_dir.h"
 
 int main(int argc, char** argv)

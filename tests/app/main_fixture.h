@@ -15,7 +15,7 @@
 #include "core/data/folders.h"
 #include "core/data/schema.h"
 #include "core/records/acquisition_state.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "platform/devices/scripted_devices.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"

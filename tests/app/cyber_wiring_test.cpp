@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "core/acquisition/acquisition_tick.h"
-#include "core/tform1.h"
+#include "app/tform1.h"
 #include "main_fixture.h"
 #include "platform/common/tick_count.h"
 #include "platform/shell/shell.h"

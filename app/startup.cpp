@@ -1,6 +1,6 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
-#include "core/bench_start.h"
+#include "app/bench_start.h"
 #include "evaluation/evaluation_windows.h"
 #include "evaluation/progress_windows.h"
 #include "evaluation/tdruckform.h"

@@ -1,4 +1,4 @@
-#include "core/tform1.h"
+#include "app/tform1.h"
 
 #include <QAction>
 #include <QEvent>
@@ -19,7 +19,7 @@
 #include "core/queries/query_builder.h"
 #include "core/records/acquisition_state.h"
 #include "core/settings/settings.h"
-#include "core/tstartform.h"
+#include "app/tstartform.h"
 #include "core/update/update_check.h"
 #include "platform/common/colors.h"
 #include "platform/common/messages.h"

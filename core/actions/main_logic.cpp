@@ -1,4 +1,4 @@
-#include "core/main_logic.h"
+#include "core/actions/main_logic.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

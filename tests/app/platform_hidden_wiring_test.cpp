@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "core/acquisition/acquisition_tick.h"
-#include "core/tform1.h"
+#include "app/tform1.h"
 #include "main_fixture.h"
 #include "measure/platform/measurement_record.h"
 #include "measure/platform/measurement_row_tdm1.h"

@@ -14,7 +14,7 @@
 #include <QScrollBar>
 
 #include "core/queries/patient_view.h"
-#include "core/tform1.h"
+#include "app/tform1.h"
 #include "main_fixture.h"
 #include "ui_tform1.h"
 

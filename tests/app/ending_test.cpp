@@ -25,7 +25,7 @@
 namespace {
 
 const QString kProgram = QStringLiteral(T6_BINARY_DIR "/bin/tremora6");
-const QString kRecordingChild = QStringLiteral(T6_BINARY_DIR "/tests/core/t6_ending_child");
+const QString kRecordingChild = QStringLiteral(T6_BINARY_DIR "/tests/app/t6_ending_child");
 const QString kDbInit = QStringLiteral(T6_BINARY_DIR "/core/data/tremora6_dbinit");
 // Far more than a clean end needs (well under a second); a program that
 // hangs never gets there.
@@ -229,7 +229,7 @@ TEST_F(EndingTest, SigtermWhileStartMessageIsOpen)
 }
 
 // The real program cannot be made to record from outside; this child is
-// tremora6 as core/main.cpp starts it, which opens the XY window and starts a
+// tremora6 as app/main.cpp starts it, which opens the XY window and starts a
 // trial on the live simulator by itself. The window and its acquisition then
 // run in nested loops while the signal comes.
 TEST_F(EndingTest, SigtermWhileRecording)

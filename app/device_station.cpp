@@ -1,4 +1,4 @@
-#include "core/device_station.h"
+#include "app/device_station.h"
 
 namespace t6 {
 

@@ -1,4 +1,4 @@
-#include "core/sensor_settings_window.h"
+#include "app/sensor_settings_window.h"
 
 #include "core/dialogs/tsensorsettings.h"
 

@@ -19,7 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "core/tform1.h"
+#include "app/tform1.h"
 #include "main_fixture.h"
 #include "platform/i18n/language_pack.h"
 #include "platform/registry/registry_store.h"

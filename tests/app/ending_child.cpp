@@ -1,4 +1,4 @@
-// A child program for the ending tests: tremora6 as core/main.cpp starts it,
+// A child program for the ending tests: tremora6 as app/main.cpp starts it,
 // which then opens the platform XY window and starts a trial on the live
 // simulator, and prints "RECORDING" once the acquisition runs. The test
 // ends it from outside while it records.
@@ -8,8 +8,8 @@
 
 #include <cstdio>
 
-#include "core/startup.h"
-#include "core/tform1.h"
+#include "app/startup.h"
+#include "app/tform1.h"
 #include "measure/platform/tform5.h"
 #include "platform/common/private_dir.h"
 

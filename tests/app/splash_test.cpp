@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "core/records/acquisition_state.h"
-#include "core/tstartform.h"
+#include "app/tstartform.h"
 #include "platform/shell/shell.h"
 #include "ui_tstartform.h"
 

@@ -50,7 +50,7 @@
 #include "core/patients/tform3.h"
 #include "core/queries/patient_view.h"
 #include "core/records/acquisition_state.h"
-#include "measure/platform/measurement_row_tdm1.h"
+#include "core/records/measurement_row_tdm1.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/sample_blocks.h"
 #include "platform/devices/scripted_devices.h"

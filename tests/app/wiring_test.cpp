@@ -33,7 +33,7 @@
 #include "evaluation/evaluation_windows.h"
 #include "evaluation/progress_windows.h"
 #include "evaluation/tdruckform.h"
-#include "measure/platform/measurement_record.h"
+#include "core/records/measurement_record.h"
 #include "main_fixture.h"
 #include "platform/common/rounding.h"
 #include "platform/common/tick_count.h"

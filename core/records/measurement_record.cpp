@@ -1,4 +1,4 @@
-#include "measure/platform/measurement_record.h"
+#include "core/records/measurement_record.h"
 
 #include "core/records/byte_codec.h"
 #include "core/records/type_codes.h"

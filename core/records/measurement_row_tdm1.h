@@ -3,8 +3,8 @@
 // look-up through DM1.Geraete with the name as a bound parameter, the new
 // row through DM1.Messungen (COUNTER from its generator, its after-post
 // event), and the commit with retained context.
-#include "measure/platform/measurement_record.h"
-#include "measure/platform/measurement_row.h"
+#include "core/records/measurement_record.h"
+#include "core/records/measurement_row.h"
 
 namespace t6 {
 

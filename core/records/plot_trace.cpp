@@ -1,4 +1,4 @@
-#include "measure/platform/plot_trace.h"
+#include "core/records/plot_trace.h"
 
 namespace t6 {
 namespace {

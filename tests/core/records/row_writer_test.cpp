@@ -9,9 +9,9 @@
 #include <stdexcept>
 
 #include "core/records/type_codes.h"
-#include "measure/platform/measurement_record.h"
-#include "measure/platform/measurement_row.h"
-#include "measure/platform/measurement_row_tdm1.h"
+#include "core/records/measurement_record.h"
+#include "core/records/measurement_row.h"
+#include "core/records/measurement_row_tdm1.h"
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
 #include "platform/firebird/database.h"

@@ -15,8 +15,8 @@
 #include "core/acquisition/pipeline.h"
 #include "core/records/pipeline_state.h"
 #include "core/records/records.h"
-#include "measure/platform/measurement_record.h"
-#include "measure/platform/plot_trace.h"
+#include "core/records/measurement_record.h"
+#include "core/records/plot_trace.h"
 
 namespace t6 {
 

@@ -1,4 +1,4 @@
-#include "measure/platform/plot_scale.h"
+#include "core/records/plot_scale.h"
 
 #include <algorithm>
 #include <cmath>

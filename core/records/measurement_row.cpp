@@ -1,10 +1,10 @@
-#include "measure/platform/measurement_row.h"
+#include "core/records/measurement_row.h"
 
 #include <algorithm>
 #include <exception>
 
 #include "core/records/type_codes.h"
-#include "measure/platform/measurement_record.h"
+#include "core/records/measurement_record.h"
 
 namespace t6 {
 

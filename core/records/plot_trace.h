@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "measure/platform/plot_scale.h"
+#include "core/records/plot_scale.h"
 
 namespace t6 {
 

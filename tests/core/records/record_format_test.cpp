@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/records/type_codes.h"
-#include "measure/platform/measurement_record.h"
+#include "core/records/measurement_record.h"
 
 using namespace t6;
 

@@ -5,7 +5,7 @@
 #include <QLocale>
 
 #include "core/records/type_codes.h"
-#include "measure/platform/plot_scale.h"
+#include "core/records/plot_scale.h"
 
 using namespace t6;
 

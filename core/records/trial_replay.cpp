@@ -1,4 +1,4 @@
-#include "measure/platform/trial_replay.h"
+#include "core/records/trial_replay.h"
 
 #include <algorithm>
 

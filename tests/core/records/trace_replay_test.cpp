@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/acquisition/pipeline.h"
-#include "measure/platform/plot_trace.h"
-#include "measure/platform/trial_replay.h"
+#include "core/records/plot_trace.h"
+#include "core/records/trial_replay.h"
 
 using namespace t6;
 

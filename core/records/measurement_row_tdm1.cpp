@@ -1,4 +1,4 @@
-#include "measure/platform/measurement_row_tdm1.h"
+#include "core/records/measurement_row_tdm1.h"
 
 #include <QVariant>
 

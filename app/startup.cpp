@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "core/actions/dialog_window.h"
-#include "core/patients/backup_windows.h"
+#include "core/transfer/backup_windows.h"
 #include "core/patients/tform2.h"
 #include "core/records/acquisition_state.h"
 #include "platform/common/messages.h"

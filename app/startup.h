@@ -15,7 +15,7 @@
 #include "core/dialogs/tform13.h"
 #include "core/dialogs/tform4.h"
 #include "core/actions/main_logic.h"
-#include "core/patients/texportform.h"
+#include "core/transfer/texportform.h"
 #include "core/picker/tform6.h"
 #include "app/tform1.h"
 #include "app/sensor_settings_window.h"

@@ -22,8 +22,8 @@
 
 #include "core/acquisition/acquisition_tick.h"
 #include "core/actions/action_menu_builder.h"
-#include "core/patients/texportform.h"
-#include "core/patients/backup_windows.h"
+#include "core/transfer/texportform.h"
+#include "core/transfer/backup_windows.h"
 #include "core/patients/tform2.h"
 #include "core/picker/tform6.h"
 #include "measure/seat/coordination_window.h"

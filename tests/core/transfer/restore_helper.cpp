@@ -11,7 +11,7 @@
 
 #include "core/data/folders.h"
 #include "core/data/tdm1.h"
-#include "core/patients/backup_restore.h"
+#include "core/transfer/backup_restore.h"
 
 namespace {
 

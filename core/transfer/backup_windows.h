@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/patients/exchange.h"
+#include "core/transfer/exchange.h"
 
 namespace Ui {
 class TBack_Rest;

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "backup_fixture.h"
-#include "core/patients/backup_windows.h"
+#include "core/transfer/backup_windows.h"
 #include "core/records/acquisition_state.h"
 #include "ui_tback_rest.h"
 #include "ui_texportieren_form.h"

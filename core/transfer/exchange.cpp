@@ -1,8 +1,8 @@
-#include "core/patients/exchange.h"
+#include "core/transfer/exchange.h"
 
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
-#include "core/patients/foreign_check.h"
+#include "core/transfer/foreign_check.h"
 #include "platform/common/numbers.h"
 #include "platform/firebird/script.h"
 #include "platform/firebird/services.h"

@@ -1,7 +1,7 @@
 #pragma once
 // TExportForm, "Exportieren" (menu "Rohdaten Exportieren"): the user picks
 // a patient, ticks measurements and writes each as a CSV file of samples
-// into the export folder (core/patients/raw_export.h does the work). While
+// into the export folder (core/transfer/raw_export.h does the work). While
 // the window is open the chosen patient is CurrentPatient; the patient from
 // before comes back when it closes.
 #include <QDialog>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/patients/measurement_tick_list.h"
-#include "core/patients/raw_export.h"
+#include "core/transfer/raw_export.h"
 #include "core/records/mess_header.h"
 
 namespace Ui {

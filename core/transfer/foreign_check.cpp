@@ -1,6 +1,6 @@
-#include "core/patients/foreign_check.h"
+#include "core/transfer/foreign_check.h"
 
-#include "core/patients/backup_restore.h"
+#include "core/transfer/backup_restore.h"
 #include "platform/firebird/script.h"
 
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "core/patients/raw_export.h"
+#include "core/transfer/raw_export.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -12,9 +12,9 @@
 
 #include <sys/stat.h>
 
-#include "core/patients/backup_restore.h"
-#include "core/patients/exchange.h"
-#include "patients_fixture.h"
+#include "core/transfer/backup_restore.h"
+#include "core/transfer/exchange.h"
+#include "tests/core/patients/patients_fixture.h"
 
 namespace t6test {
 

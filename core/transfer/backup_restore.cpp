@@ -1,8 +1,8 @@
-#include "core/patients/backup_restore.h"
+#include "core/transfer/backup_restore.h"
 
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
-#include "core/patients/foreign_check.h"
+#include "core/transfer/foreign_check.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
 

@@ -1,4 +1,4 @@
-#include "core/patients/backup_windows.h"
+#include "core/transfer/backup_windows.h"
 
 #include "ui_tback_rest.h"
 #include "ui_texportieren_form.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/patients/backup_restore.h"
+#include "core/transfer/backup_restore.h"
 #include "platform/firebird/database.h"
 
 namespace t6 {

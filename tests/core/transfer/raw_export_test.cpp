@@ -22,15 +22,15 @@
 #include <sys/stat.h>
 
 #include "core/patients/patient_windows.h"
-#include "core/patients/raw_export.h"
-#include "core/patients/texportform.h"
+#include "core/transfer/raw_export.h"
+#include "core/transfer/texportform.h"
 #include "core/queries/patient_view.h"
 #include "core/records/acquisition_state.h"
 #include "core/records/byte_codec.h"
 #include "core/records/measurement_record.h"
 #include "core/records/measurement_row.h"
 #include "core/records/measurement_row_tdm1.h"
-#include "patients_fixture.h"
+#include "tests/core/patients/patients_fixture.h"
 #include "platform/media/picture_list.h"
 #include "ui_texportform.h"
 

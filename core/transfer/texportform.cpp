@@ -1,4 +1,4 @@
-#include "core/patients/texportform.h"
+#include "core/transfer/texportform.h"
 
 #include "ui_texportform.h"
 

@@ -1,5 +1,5 @@
 // The program tremora6 as a workstation of the server tests: it starts as
-// core/main.cpp starts it (database from TREMORA_DB_PATH and its login) and,
+// app/main.cpp starts it (database from TREMORA_DB_PATH and its login) and,
 // once it runs, saves measurements of patient argv[1] one after the other as
 // a measurement window saves them, printing "saved N" after each. A failed
 // save is shown as the windows show it. Every message is printed as

@@ -25,7 +25,7 @@ put balancetest/main.cpp '#include "app/startup.h"'
 put app/startup.h '#pragma once'
 out="$("$check" "$work")" || fail "a tree with downward includes only failed: $out"
 
-# The same tree with three offences planted.
+# The same tree with four offences planted.
 put platform/devices/live_devices.h '#pragma once' '// the block' '#include "core/records/records.h"'
 put core/records/acquisition_state.h '#pragma once' '#include "core/records/trial_replay.h"'
 put rftool/main.cpp '#include "platform/devices/sample_block.h"' '#include "balancetest/main.cpp"'

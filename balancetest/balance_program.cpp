@@ -7,7 +7,7 @@
 #include "balancetest/balance_settings.h"
 #include "balancetest/tform11_balance.h"
 #include "core/acquisition/pipeline.h"
-#include "core/tstartform.h"
+#include "app/tstartform.h"
 #include "platform/common/messages.h"
 #include "platform/common/private_dir.h"
 #include "platform/common/timers.h"

@@ -2,7 +2,7 @@
 
 #include "core/acquisition/acquisition_tick.h"
 #include "measure/platform/cyber_test.h"
-#include "measure/platform/trial_replay.h"
+#include "core/records/trial_replay.h"
 
 namespace t6::balance {
 

@@ -11,7 +11,7 @@
 
 #include "balancetest/balance_replay.h"
 #include "core/acquisition/pipeline.h"
-#include "measure/platform/plot_scale.h"
+#include "core/records/plot_scale.h"
 #include "platform/common/colors.h"
 #include "platform/common/messages.h"
 #include "platform/common/rounding.h"

@@ -17,9 +17,9 @@
 
 #include "core/acquisition/pipeline.h"
 #include "core/records/records.h"
-#include "measure/platform/measurement_record.h"
-#include "measure/platform/plot_scale.h"
-#include "measure/platform/trial_replay.h"
+#include "core/records/measurement_record.h"
+#include "core/records/plot_scale.h"
+#include "core/records/trial_replay.h"
 
 namespace t6 {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/actions/window_registry.h"
-#include "core/main_logic.h"
+#include "core/actions/main_logic.h"
 #include "evaluation/tauswert_form.h"
 
 namespace t6 {

@@ -6,8 +6,8 @@
 
 #include "core/queries/patient_view.h"
 #include "core/records/type_codes.h"
-#include "measure/platform/measurement_record.h"
-#include "measure/platform/trial_replay.h"
+#include "core/records/measurement_record.h"
+#include "core/records/trial_replay.h"
 #include "platform/common/numbers.h"
 #include "platform/common/rounding.h"
 #include "platform/i18n/string_table.h"

@@ -8,7 +8,7 @@
 #include "core/acquisition/pipeline_math.h"
 #include "core/records/label_tables.h"
 #include "core/records/type_codes.h"
-#include "measure/platform/plot_scale.h"
+#include "core/records/plot_scale.h"
 #include "platform/common/colors.h"
 #include "platform/common/numbers.h"
 #include "platform/common/rounding.h"

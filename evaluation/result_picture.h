@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/acquisition/pipeline.h"
-#include "measure/platform/measurement_record.h"
+#include "core/records/measurement_record.h"
 #include "measure/seat/tacho_logic.h"
 #include "reports/canvas.h"
 

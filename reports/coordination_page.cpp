@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "measure/platform/measurement_record.h"
+#include "core/records/measurement_record.h"
 #include "platform/common/numbers.h"
 #include "platform/i18n/string_table.h"
 #include "platform/media/media_container.h"

@@ -25,7 +25,7 @@
 #include "core/data/folders.h"
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
-#include "core/patients/backup_restore.h"
+#include "core/transfer/backup_restore.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/services.h"
 

@@ -17,7 +17,7 @@
 
 #include "core/acquisition/pipeline.h"
 #include "core/records/type_codes.h"
-#include "measure/platform/measurement_record.h"
+#include "core/records/measurement_record.h"
 #include "platform/devices/sample_blocks.h"
 
 namespace t6bench {

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "core/bench_start.h"
+#include "app/bench_start.h"
 
 #include <cstdio>
 

@@ -11,7 +11,7 @@
 
 #include "core/acquisition/acquisition_tick.h"
 #include "core/acquisition/device_timers.h"
-#include "measure/platform/measurement_record.h"
+#include "core/records/measurement_record.h"
 #include "measure/platform/plot_widget.h"
 #include "measure/platform/tform5.h"
 #include "platform/common/tick_count.h"

@@ -8,9 +8,9 @@
 
 #include "core/acquisition/pipeline.h"
 #include "core/records/type_codes.h"
-#include "measure/platform/measurement_record.h"
-#include "measure/platform/plot_trace.h"
-#include "measure/platform/trial_replay.h"
+#include "core/records/measurement_record.h"
+#include "core/records/plot_trace.h"
+#include "core/records/trial_replay.h"
 
 namespace {
 

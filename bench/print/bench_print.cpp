@@ -21,7 +21,7 @@
 #include "core/records/type_codes.h"
 #include "evaluation/evaluation_charts.h"
 #include "evaluation/print_report.h"
-#include "measure/platform/measurement_record.h"
+#include "core/records/measurement_record.h"
 #include "platform/i18n/string_table.h"
 #include "platform/media/picture_index.h"
 #include "platform/media/picture_list.h"

@@ -14,7 +14,7 @@
 #include "core/records/type_codes.h"
 #include "evaluation/progress_chart.h"
 #include "evaluation/progress_model.h"
-#include "measure/platform/measurement_record.h"
+#include "core/records/measurement_record.h"
 #include "reports/canvas.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "core/actions/action_catalogue.h"
 #include "core/actions/window_registry.h"
-#include "core/main_logic.h"
+#include "core/actions/main_logic.h"
 #include "core/update/update_check.h"
 
 namespace t6 {

@@ -76,21 +76,6 @@ std::optional<TXYZ> DecodeTXYZ(QByteArrayView data)
     return v;
 }
 
-std::optional<SampleBlock> SampleBlock::FromBytes(QByteArrayView data)
-{
-    if (data.size() < kSampleBlockSize)
-        return std::nullopt;
-    SampleBlock b;
-    for (int i = 0; i < kSampleBlockSize; ++i)
-        b.bytes[i] = static_cast<std::uint8_t>(data[i]);
-    return b;
-}
-
-QByteArray SampleBlock::ToBytes() const
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), kSampleBlockSize);
-}
-
 char RadioModuleKind(const QString& serial)
 {
     if (serial.size() < 4)

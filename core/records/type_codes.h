@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/devices/sample_block.h"
+
 namespace t6 {
 
 enum TypeCode : std::int32_t {
@@ -26,9 +28,6 @@ enum TypeCode : std::int32_t {
 };
 
 inline bool IsSeatType(std::int32_t t) { return t >= 150 && t <= 154; }
-
-constexpr std::array<std::uint16_t, 5> SampleRateTable{800, 400, 200, 100, 50};
-constexpr int kDefaultSampleRateIndex = 4;
 
 // Zoom tables, index 1..10 (entry 0 unused).
 constexpr std::array<double, 11> ZoomScalePlatform{0, 0.8, 0.4, 0.266, 0.2, 0.166, 0.133, 0.114, 0.1, 0.088, 0.08};

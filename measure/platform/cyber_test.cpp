@@ -7,8 +7,8 @@
 
 #include "core/acquisition/acquisition_tick.h"
 #include "core/records/type_codes.h"
-#include "measure/platform/measurement_record.h"
-#include "measure/platform/trial_replay.h"
+#include "core/records/measurement_record.h"
+#include "core/records/trial_replay.h"
 #include "platform/common/rounding.h"
 #include "platform/devices/kabrix.h"
 #include "platform/devices/sendrix.h"

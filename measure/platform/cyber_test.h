@@ -18,7 +18,7 @@
 
 #include "core/acquisition/pipeline.h"
 #include "core/records/acquisition_state.h"
-#include "measure/platform/measurement_row.h"
+#include "core/records/measurement_row.h"
 
 namespace t6 {
 

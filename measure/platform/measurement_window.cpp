@@ -4,9 +4,9 @@
 
 #include "core/acquisition/pipeline.h"
 #include "core/data/tdm1.h"
-#include "measure/platform/measurement_record.h"
-#include "measure/platform/measurement_row_tdm1.h"
-#include "measure/platform/plot_scale.h"
+#include "core/records/measurement_record.h"
+#include "core/records/measurement_row_tdm1.h"
+#include "core/records/plot_scale.h"
 #include "platform/common/tick_count.h"
 #include "platform/common/timers.h"
 

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "core/records/acquisition_state.h"
-#include "measure/platform/measurement_row.h"
+#include "core/records/measurement_row.h"
 
 namespace t6 {
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "core/records/acquisition_state.h"
-#include "measure/platform/measurement_record.h"
-#include "measure/platform/measurement_row.h"
+#include "core/records/measurement_record.h"
+#include "core/records/measurement_row.h"
 
 namespace t6 {
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "measure/platform/plot_scale.h"
-#include "measure/platform/plot_trace.h"
-#include "measure/platform/trial_replay.h"
+#include "core/records/plot_scale.h"
+#include "core/records/plot_trace.h"
+#include "core/records/trial_replay.h"
 
 namespace t6 {
 

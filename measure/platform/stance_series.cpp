@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/acquisition/pipeline.h"
-#include "measure/platform/measurement_record.h"
-#include "measure/platform/plot_scale.h"
+#include "core/records/measurement_record.h"
+#include "core/records/plot_scale.h"
 #include "platform/common/tick_count.h"
 
 namespace t6 {

@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "core/records/acquisition_state.h"
-#include "measure/platform/measurement_row.h"
+#include "core/records/measurement_row.h"
 
 namespace t6 {
 

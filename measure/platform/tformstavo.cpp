@@ -12,7 +12,7 @@
 #include "core/settings/settings.h"
 #include "measure/platform/multi_plot.h"
 #include "measure/platform/multi_plot_widget.h"
-#include "measure/platform/plot_scale.h"
+#include "core/records/plot_scale.h"
 #include "measure/platform/sensor_panel.h"
 #include "measure/platform/window_common.h"
 #include "platform/common/messages.h"

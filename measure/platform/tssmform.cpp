@@ -12,7 +12,7 @@
 #include "core/acquisition/acquisition_tick.h"
 #include "core/data/tdm1.h"
 #include "core/settings/settings.h"
-#include "measure/platform/measurement_row_tdm1.h"
+#include "core/records/measurement_row_tdm1.h"
 #include "measure/platform/sensor_panel.h"
 #include "measure/platform/window_common.h"
 #include "platform/common/messages.h"

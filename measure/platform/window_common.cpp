@@ -14,7 +14,7 @@
 #include <QDateTime>
 
 #include "core/data/tdm1.h"
-#include "measure/platform/measurement_row_tdm1.h"
+#include "core/records/measurement_row_tdm1.h"
 #include "measure/platform/multi_plot.h"
 #include "platform/common/numbers.h"
 #include "platform/common/messages.h"

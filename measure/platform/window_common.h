@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <optional>
 
-#include "measure/platform/measurement_record.h"
+#include "core/records/measurement_record.h"
 #include "measure/platform/measurement_window.h"
 #include "measure/platform/plot_widget.h"
 

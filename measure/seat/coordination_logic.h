@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "measure/platform/measurement_record.h"
-#include "measure/platform/measurement_row.h"
+#include "core/records/measurement_record.h"
+#include "core/records/measurement_row.h"
 
 namespace t6 {
 

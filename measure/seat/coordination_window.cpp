@@ -9,7 +9,7 @@
 
 #include "core/data/tdm1.h"
 #include "core/records/acquisition_state.h"
-#include "measure/platform/measurement_row_tdm1.h"
+#include "core/records/measurement_row_tdm1.h"
 #include "measure/platform/measurement_window.h"
 #include "measure/platform/tform5.h"
 #include "measure/seat/seat_window.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/records/acquisition_state.h"
-#include "measure/platform/measurement_record.h"
-#include "measure/platform/measurement_row.h"
+#include "core/records/measurement_record.h"
+#include "core/records/measurement_row.h"
 
 namespace t6 {
 

@@ -13,7 +13,7 @@
 
 #include "core/data/tdm1.h"
 #include "core/settings/settings.h"
-#include "measure/platform/plot_scale.h"
+#include "core/records/plot_scale.h"
 #include "platform/media/picture_list.h"
 #include "reports/print_to_pdf.h"
 #include "ui_seat_window.h"

@@ -9,7 +9,7 @@
 
 #include "measure/platform/multi_plot.h"
 #include "measure/platform/sensor_panel.h"
-#include "measure/platform/trial_replay.h"
+#include "core/records/trial_replay.h"
 #include "measure/platform/window_common.h"
 #include "measure/seat/seat_plot.h"
 #include "measure/seat/two_sensor_logic.h"

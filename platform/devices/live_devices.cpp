@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/records/type_codes.h"
+#include "platform/devices/sample_block.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/sample_blocks.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "core/records/records.h"
+#include "platform/devices/sample_block.h"
 #include "platform/devices/kabrix.h"
 #include "platform/devices/live_config.h"
 #include "platform/devices/sendrix.h"

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/records/records.h"
+#include "platform/devices/sample_block.h"
 #include "platform/devices/device_types.h"
 
 namespace t6 {

@@ -10,7 +10,7 @@
 #include <deque>
 #include <vector>
 
-#include "core/records/records.h"
+#include "platform/devices/sample_block.h"
 #include "platform/devices/kabrix.h"
 #include "platform/devices/sendrix.h"
 

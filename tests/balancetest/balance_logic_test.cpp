@@ -9,7 +9,7 @@
 #include "balancetest/balance_settings.h"
 #include "balancetest/balance_test.h"
 #include "core/settings/settings.h"
-#include "measure/platform/plot_scale.h"
+#include "core/records/plot_scale.h"
 #include "platform/devices/sample_blocks.h"
 #include "test_support.h"
 

@@ -12,7 +12,7 @@
 #include "core/settings/settings.h"
 #include "evaluation/evaluation_model.h"
 #include "evaluation/tauswert_form.h"
-#include "measure/platform/measurement_record.h"
+#include "core/records/measurement_record.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
 #include "platform/media/picture_list.h"

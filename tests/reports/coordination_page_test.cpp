@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QPainter>
 
-#include "measure/platform/measurement_record.h"
+#include "core/records/measurement_record.h"
 #include "platform/media/media_container.h"
 #include "reports/coordination_page.h"
 #include "reports/print_to_pdf.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "measure/platform/cyber_test.h"
-#include "measure/platform/measurement_record.h"
+#include "core/records/measurement_record.h"
 #include "platform/devices/scripted_devices.h"
 
 using namespace t6;

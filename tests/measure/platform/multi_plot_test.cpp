@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "measure/platform/multi_plot.h"
-#include "measure/platform/trial_replay.h"
+#include "core/records/trial_replay.h"
 
 using namespace t6;
 

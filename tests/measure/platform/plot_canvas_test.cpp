@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "measure/platform/measurement_record.h"
+#include "core/records/measurement_record.h"
 #include "measure/platform/plot_widget.h"
 
 using namespace t6;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/acquisition/acquisition_tick.h"
-#include "measure/platform/measurement_record.h"
+#include "core/records/measurement_record.h"
 #include "measure/platform/stance_series.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/scripted_devices.h"

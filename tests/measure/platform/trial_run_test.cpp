@@ -11,8 +11,8 @@
 
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
-#include "measure/platform/measurement_record.h"
-#include "measure/platform/measurement_row_tdm1.h"
+#include "core/records/measurement_record.h"
+#include "core/records/measurement_row_tdm1.h"
 #include "measure/platform/measurement_window.h"
 #include "measure/platform/sensor_panel.h"
 #include "platform/firebird/database.h"

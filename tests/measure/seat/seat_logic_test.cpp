@@ -8,7 +8,7 @@
 #include "core/acquisition/acquisition_tick.h"
 #include "core/acquisition/pipeline.h"
 #include "measure/platform/multi_plot.h"
-#include "measure/platform/plot_scale.h"
+#include "core/records/plot_scale.h"
 #include "measure/seat/seat_logic.h"
 #include "measure/seat/two_sensor_logic.h"
 #include "platform/devices/sample_blocks.h"

@@ -4,9 +4,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/patients/backup_restore.h"
-#include "core/patients/backup_windows.h"
-#include "core/patients/exchange.h"
+#include "core/transfer/backup_restore.h"
+#include "core/transfer/backup_windows.h"
+#include "core/transfer/exchange.h"
 #include "foreign_archive.h"
 #include "core/records/acquisition_state.h"
 #include "platform/cabinet/cabinet.h"

@@ -1,5 +1,5 @@
 // The program tremora6 as a workstation of the server tests: it starts as
-// core/main.cpp starts it (database from TREMORA_DB_PATH and its login) and,
+// app/main.cpp starts it (database from TREMORA_DB_PATH and its login) and,
 // once it runs, saves measurements of patient argv[1] one after the other as
 // a measurement window saves them, printing "saved N" after each. A failed
 // save is shown as the windows show it. Every message is printed as
@@ -13,7 +13,7 @@
 
 #include "child_output.h"
 #include "core/data/tdm1.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "measurement_pattern.h"
 #include "platform/common/messages.h"
 #include "platform/common/private_dir.h"

@@ -184,7 +184,7 @@ TEST_F(ServerTest, ServerStoppedDuringASaveLeavesNoTornRow)
 // The whole program at work when the server goes away in the middle of a
 // save: it tells the user once, in German, that the connection broke and
 // that it ends, and ends by itself (exit code kExitConnectionLost of
-// core/startup.h); the failed save's own error box is not stacked on top.
+// app/startup.h); the failed save's own error box is not stacked on top.
 // Once the server is back, every row it saved is whole and in order.
 TEST_F(ServerTest, ProgramEndsWithOneGermanMessageWhenTheServerGoesAwayDuringASave)
 {

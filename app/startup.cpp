@@ -1,0 +1,727 @@
+#include "app/startup.h"
+
+#include "app/bench_start.h"
+#include "evaluation/evaluation_windows.h"
+#include "evaluation/progress_windows.h"
+#include "evaluation/tdruckform.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/actions/dialog_window.h"
+#include "core/transfer/backup_windows.h"
+#include "core/patients/tform2.h"
+#include "core/records/acquisition_state.h"
+#include "platform/common/messages.h"
+#include "platform/common/timers.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/engine.h"
+#include "platform/i18n/registry_language_store.h"
+#include "platform/media/effect_sound_player.h"
+#include "platform/media/media_files.h"
+#include "platform/registry/registry_store.h"
+#include "platform/shell/shell.h"
+#include "platform/ui/message_box.h"
+#include "reports/report_windows.h"
+
+namespace t6 {
+namespace {
+
+// Ending from outside. SIGTERM, SIGINT and SIGHUP (logout, kill, Ctrl+C, a
+// closed terminal) and the loss of the display end the program without
+// asking anyone: nobody is left to answer a question or to close a message,
+// so from then on messages go to standard error with their default answer.
+// A signal only writes a byte into a pipe; the message loop then leaves
+// every loop it runs (a measurement window's too), the settings are written
+// and the database is closed as at a normal end. The embedded engine is kept
+// from shutting itself down on the signal from a thread of its own, which
+// would race with that work and spin without end (fb::KeepEngineFromSignals).
+// Losing the display makes Qt call exit() at once; the exit hook below does
+// the same work then, before the engine's own exit handling runs.
+// Should any of it hang, a watchdog ends the process: a dead process holds no
+// lock of the engine, a living but stuck one blocks every other program.
+constexpr int kEndWatchdogSeconds = 15;
+constexpr int kEngineShutdownMs = 5000;
+
+int g_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_endSignalled = 0;
+// The running program, for the exit hook; null outside the message loop.
+Tremora* g_running = nullptr;
+bool g_ending = false;
+
+void WriteEndByte()
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+void OnEndSignal(int)
+{
+    g_endSignalled = 1;
+    WriteEndByte();
+}
+
+void OnWatchdog(int)
+{
+    ::_exit(1);
+}
+
+constexpr int kEndSignals[] = { SIGTERM, SIGINT, SIGHUP };
+
+struct SavedSignals {
+    struct sigaction actions[std::size(kEndSignals)] {};
+    bool saved = false;
+};
+
+void InstallEndSignals(SavedSignals* saved)
+{
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+        ::sigaction(kEndSignals[i], &action, saved ? &saved->actions[i] : nullptr);
+    if (saved)
+        saved->saved = true;
+}
+
+void RestoreSignals(const SavedSignals& saved)
+{
+    if (!saved.saved)
+        return;
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+        ::sigaction(kEndSignals[i], &saved.actions[i], nullptr);
+}
+
+void ArmWatchdog()
+{
+    struct sigaction action { };
+    action.sa_handler = OnWatchdog;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, nullptr);
+    ::alarm(kEndWatchdogSeconds);
+}
+
+void EndWithoutAsking()
+{
+    if (g_ending)
+        return;
+    g_ending = true;
+    ArmWatchdog();
+}
+
+// Messages go to `asking` until the program is ending; from then on to
+// standard error with their default answer.
+MessageHandler UnlessEnding(MessageHandler asking)
+{
+    return [asking = std::move(asking)](MessageKind kind, const QString& text, MessageButtons buttons) {
+        if (!g_ending && asking)
+            return asking(kind, text, buttons);
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        return DefaultAnswer(buttons);
+    };
+}
+
+void StopDeviceTimers(Tremora& t)
+{
+    if (t.Form1 && t.Form1->Devices()) {
+        DeviceTimers& timers = t.Form1->Devices()->timers();
+        timers.Timer1.stop();
+        timers.Timer2.stop();
+        timers.Entprell_Timer.stop();
+    }
+}
+
+// Qt ends the process with exit() when the display connection breaks. The
+// settings are written and the database is closed here, then the process
+// ends at once: what would follow tears down windows whose display is gone.
+void EndAtExit()
+{
+    Tremora* t = g_running;
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!t || !app || QThread::currentThread() != app->thread())
+        return;
+    g_running = nullptr;
+    EndWithoutAsking();
+    StopDeviceTimers(*t);
+    t->Shutdown();
+    if (t->DM1)
+        t->DM1->IBDatabase1.close();
+    fb::ShutdownEngine(kEngineShutdownMs);
+    std::fflush(nullptr);
+    ::_exit(1);
+}
+
+// The database server went away in the middle of work. As at a start
+// without database, the user is told once and the program ends; nothing is
+// retried. What the engine had not committed is dropped by the server, so no
+// half-written row remains. Every other message from here on (the failed
+// work's own error among them) goes to standard error, the device timers
+// stop, and the usual end follows once the message is closed.
+bool g_connectionLost = false;
+
+void EndAfterLostConnection(const MessageHandler& asking, Tremora& t)
+{
+    if (g_ending)
+        return;
+    g_ending = true;
+    g_connectionLost = true;
+    StopDeviceTimers(t);
+    // The data layer's own text (fb::ConnectionLostText), translated here.
+    const QString text = QCoreApplication::translate("TDM1",
+                             "Die Verbindung zum Datenbankserver ist unterbrochen. Die letzte Änderung wurde nicht "
+                             "gespeichert.")
+        + QLatin1Char('\n')
+        + QCoreApplication::translate("TDM1",
+            "Tremora 6 wird beendet. Starten Sie das Programm wieder, sobald der Datenbankserver erreichbar ist.");
+    if (asking)
+        asking(MessageKind::Error, text, MessageButtons::Ok);
+    else
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    ArmWatchdog();
+    QCoreApplication::exit(kExitConnectionLost);
+}
+
+// While it lives, a message shown during the start first hides the splash
+// window, which stays on top and would cover the message box.
+class SplashAwareMessages {
+public:
+    explicit SplashAwareMessages(QWidget& splash)
+    {
+        previous_ = SetMessageHandler([this, &splash](MessageKind kind, const QString& text, MessageButtons buttons) {
+            splash.hide();
+            MessageHandler mine = SetMessageHandler(previous_);
+            const MessageAnswer answer = ShowMessage(kind, text, buttons);
+            SetMessageHandler(std::move(mine));
+            return answer;
+        });
+    }
+    ~SplashAwareMessages() { SetMessageHandler(std::move(previous_)); }
+
+private:
+    MessageHandler previous_;
+};
+
+// A seat or trainer window as the launch actions reach it.
+class SeatActionWindow : public ActionWindow {
+public:
+    explicit SeatActionWindow(SeatWindow& window) : window_(window) {}
+    int ShowModal() override { return window_.exec(); }
+    void SetPatientLabel(const QString& text) override { window_.SetPatientLabel(text); }
+    void DisableOverlayBox() override { window_.DisableOverlayBox(); }
+
+private:
+    SeatWindow& window_;
+};
+
+}  // namespace
+
+Tremora::~Tremora()
+{
+    // Later windows refer to the main window; the main window refers to the
+    // data module and the splash window. The action registry forgets the
+    // windows before they go.
+    if (Form1) {
+        WindowRegistry& registry = Form1->Actions().Windows();
+        for (const char* kind : {"TBack_Rest", "TExportieren_Form", "TImportieren_Form", "TDruckKopfzeile",
+                                  "TExportForm", "TForm13", "TFormStavo2", "TFormStavo4", "TForm9", "TSSMForm", "TForm11",
+                                  "TForm5", "TForm4"})
+            registry.Unregister(QLatin1String(kind));
+        for (const auto& w : SeatWindows)
+            registry.Unregister(QLatin1String(w->Member().ClassName));
+        registry.Unregister(QStringLiteral("TKoord_Auswahl_Form"));
+        registry.Unregister(QStringLiteral("TForm12"));
+        registry.Unregister(QStringLiteral("TDruckForm"));
+        if (Form1->Patients())
+            Form1->Patients()->SetSheetPrinter({});
+        if (Form1->Devices()) {
+            Form1->Devices()->windows().Register(100, nullptr);
+            Form1->Devices()->windows().Register(102, nullptr);
+            for (int type : {TypeStavolinXtYt, TypeStavolin2fach, TypeStavolin4fach})
+                Form1->Devices()->windows().Register(type, nullptr);
+            for (const auto& w : SeatWindows)
+                Form1->Devices()->windows().Register(w->Member().Type, nullptr);
+        }
+    }
+    Backup.reset();
+    DruckForm.reset();
+    Reports.reset();
+    ExportForm.reset();
+    Form13.reset();
+    FormStavo2.reset();
+    FormStavo4.reset();
+    Form9.reset();
+    SSMForm.reset();
+    Form12.reset();
+    KoordAuswahl.reset();
+    SeatWindows.clear();
+    Form5.reset();
+    SensorSettings.reset();
+    Form6.reset();
+    Form4.reset();
+    Form1.reset();
+    DM1.reset();
+    StartForm.reset();
+}
+
+void Tremora::Shutdown()
+{
+    if (Form1)
+        Form1->FormDestroy();
+}
+
+std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
+{
+    auto t = std::make_unique<Tremora>();
+    StartResult dummy;
+    StartResult& res = result ? *result : dummy;
+    res = StartResult::Running;
+
+    // 1. The user's locale for numbers and dates.
+    QLocale::setDefault(QLocale::system());
+
+    const QString programDir = ProgramFolderOr(options.programDir);
+    t->state = options.state ? options.state : &State();
+    if (options.store) {
+        t->store = options.store;
+    } else {
+        t->store = &ProgramStore();
+    }
+    AcquisitionState& st = *t->state;
+
+    // 2. The language pack restores the language chosen last.
+    t->language.init(RegistryLanguageStore(*t->store, QString::fromLatin1(ProgramKey)),
+                     programDir + QStringLiteral("translations"));
+
+    // 4. The splash window, shown at once; then the pause.
+    t->StartForm = std::make_unique<TStartForm>(st, programDir + QString::fromLatin1(kSplashPictureFile));
+    t->StartForm->ShowThenPause(options.show, options.pause, options.splashPauseMs);
+
+    // 5. The data module, then the main window.
+    SplashAwareMessages messages(*t->StartForm);
+    t->DM1 = std::make_unique<TDM1>();
+    const DataFolders folders = MakeDataFolders(options.dataRoot.isEmpty() ? DefaultDataRoot() : options.dataRoot,
+                                                options.tempDir.isEmpty() ? DefaultTempDir() : options.tempDir);
+    st.TempDir = folders.tempDir;
+    st.DatabaseDir = folders.databaseDir;
+    st.ExportDir = folders.exportDir;
+    if (!t->DM1->DataModuleCreate(folders, LoadConnectionSettings(folders))) {
+        t->StartForm->hide();
+        res = StartResult::DatabaseFailed;
+        return t;
+    }
+
+    t->sounds = options.sounds ? std::move(options.sounds) : std::make_unique<EffectSoundPlayer>();
+    t->Form1 = std::make_unique<TForm1>(st, *t->DM1, *t->store, t->language, *t->sounds, programDir);
+    t->DM1->SetEvents(t->Form1.get());
+    t->Form1->SetStartForm(t->StartForm.get());
+    t->Form1->SetProgramStarter(options.starter);
+    // The update server: TREMORA_UPDATE_URL, else "UpdateURL" of section
+    // [Update] in the installation settings; none by default.
+    QString updateAddress = qEnvironmentVariable("TREMORA_UPDATE_URL");
+    if (updateAddress.isEmpty() && QFileInfo::exists(folders.settingsFile))
+        updateAddress = QSettings(folders.settingsFile, QSettings::IniFormat)
+                            .value(QStringLiteral("Update/UpdateURL"))
+                            .toString()
+                            .trimmed();
+    t->Form1->SetUpdateAddress(updateAddress);
+
+    QSize screen;
+    if (options.screenSize)
+        screen = *options.screenSize;
+    else if (const QScreen* s = QGuiApplication::primaryScreen())
+        screen = s->size();
+    std::function<DeviceBackend(int)> makeBackend = options.makeBackend;
+    if (!makeBackend)
+        makeBackend = [programDir](int rateIndex) {
+        QStringList notes;
+        DeviceBackend backend = DeviceStation::CreateBackend(programDir, rateIndex, &notes);
+        for (const QString& n : notes)
+            qWarning("%s", qPrintable(n));
+        return backend;
+    };
+    bool created = false;
+    try {
+        created = t->Form1->FormCreate(screen, makeBackend);
+    } catch (const fb::DatabaseError& e) {
+        ShowError(e.text());
+        t->StartForm->hide();
+        res = StartResult::DatabaseFailed;
+        return t;
+    }
+    if (!created) {
+        t->StartForm->hide();
+        res = StartResult::ScreenUnsupported;
+        return t;
+    }
+    // The other windows, in their order; they take their pictures from the
+    // main window's picture list.
+    TForm1& form1 = *t->Form1;
+    WindowRegistry& registry = form1.Actions().Windows();
+    const auto registerDialog = [&t, &registry](const char* kind, QDialog* dialog) {
+        t->actionWindows.push_back(std::make_unique<DialogActionWindow>(dialog));
+        registry.Register(QLatin1String(kind), t->actionWindows.back().get());
+    };
+    // The practice details take the settings just read.
+    t->Form4 = std::make_unique<TForm4>(st);
+    registerDialog("TForm4", t->Form4.get());
+    t->Form6 = std::make_unique<TForm6>(*t->DM1, st);
+    t->Form6->setFilterSource([&form1] { return form1.FilterOn(); });
+    t->Form6->setPictures(&form1.LMDPNGImageList1);
+    // Its patient links: the main window's "Patientendaten ansehen /
+    // bearbeiten" and the patient sheet of the report pages.
+    t->Form6->editPatient = [&form1] { form1.Actions().Execute(QStringLiteral("EditPatient")); };
+    t->Form6->printPatient = [&form1] { form1.PrintPatient(); };
+    t->Form6->printAvailable = [&form1] { return form1.PrintPatientAvailable(); };
+    DeviceStation& devices = *form1.Devices();
+    t->SensorSettings = std::make_unique<SensorSettingsWindow>(st, devices.sendrix(), &form1.LMDPNGImageList1);
+
+    // The platform's XY window.
+    MeasurementServices& services = t->services;
+    services.State = &st;
+    services.Timer1 = &devices.timers().Timer1;
+    services.Timer2 = &devices.timers().Timer2;
+    services.EntprellTimer = &devices.timers().Entprell_Timer;
+    services.Station = &devices.kabrix();
+    services.Registry = t->store;
+    services.Data = t->DM1.get();
+    services.Pictures = &form1.LMDPNGImageList1;
+    services.Sounds = &form1.LMDWaveList1;
+    services.OeffnePatient = [&form1] { form1.Actions().Execute(QStringLiteral("OeffnePatient")); };
+    services.Patientname = [&form1] { return form1.PatientNameText(); };
+    services.AfterSave = [&form1] { form1.ShowCurrentPatient(); };
+    services.OpenSensorSettings = [sensors = t->SensorSettings.get()](const QString& deviceName) {
+        sensors->Open(deviceName);
+    };
+    services.OpenSensorPlaces = [sensors = t->SensorSettings.get()](const QStringList& places) {
+        sensors->OpenWithPlaces(places);
+    };
+    services.ChooseMeasurement = [picker = t->Form6.get()] {
+        picker->setTag(0);
+        picker->exec();
+    };
+    t->Form5 = std::make_unique<TForm5>(services);
+    devices.windows().Register(100, t->Form5.get());
+    registry.RegisterFunction(QStringLiteral("TForm5"), [form5 = t->Form5.get(), &st, &form1] {
+        return OpenPlatformXY(*form5, st, form1.PatientNameText());
+    });
+
+    // The stance/step measurement ("DSVG-Messung") and its external evaluation.
+    services.DSVG_Auswertung = [&form1] { form1.Actions().Execute(QStringLiteral("DSVG_Auswertung")); };
+    services.DsvgProgramPresent = [programDir] { return QFileInfo(DsvgProgramPath(programDir)).isFile(); };
+    t->SSMForm = std::make_unique<TSSMForm>(services);
+    devices.windows().Register(102, t->SSMForm.get());
+    registry.RegisterFunction(QStringLiteral("TSSMForm"), [ssm = t->SSMForm.get(), &form1] {
+        return OpenStanceStep(*ssm, form1.PatientNameText());
+    });
+
+    // The cybernetics test ("StavoKybernetikTest"): the USB base station
+    // while it is online, else the radio modules of the test kind; its
+    // printout is the evaluation's result page of the row it stored.
+    services.Radio = &devices.sendrix();
+    services.PrintResultPage = [tr = t.get()](std::int32_t patient, std::int32_t counter) {
+        return tr->Evaluation ? tr->Evaluation->Form().PrintStoredResult(patient, counter) : QString();
+    };
+    t->Form11 = std::make_unique<TForm11>(services);
+    devices.windows().Register(TypeStavolinSKT, t->Form11.get());
+    registry.RegisterFunction(QStringLiteral("TForm11"), [form11 = t->Form11.get(), &form1] {
+        return OpenCyberTest(*form11, form1.PatientNameText());
+    });
+
+    // The windows of the hidden actions "Stavolin_XtYt", "Stavolin_4fach"
+    // and "Stavolin_2fach" (service windows: no menu entry shows them).
+    t->Form9 = std::make_unique<TForm9>(services);
+    devices.windows().Register(TypeStavolinXtYt, t->Form9.get());
+    registry.RegisterFunction(QStringLiteral("TForm9"), [form9 = t->Form9.get(), &form1] {
+        return OpenXtYt(*form9, form1.PatientNameText());
+    });
+    t->FormStavo4 = std::make_unique<TFormStavo4>(services);
+    devices.windows().Register(TypeStavolin4fach, t->FormStavo4.get());
+    registry.RegisterFunction(QStringLiteral("TFormStavo4"),
+                              [w = t->FormStavo4.get()] { return OpenMultiPlot(*w); });
+    t->FormStavo2 = std::make_unique<TFormStavo2>(services);
+    devices.windows().Register(TypeStavolin2fach, t->FormStavo2.get());
+    registry.RegisterFunction(QStringLiteral("TFormStavo2"),
+                              [w = t->FormStavo2.get()] { return OpenMultiPlot(*w); });
+    // The seat and trainer windows: the launch action writes the patient
+    // label, empties the comparison box and shows the window modally.
+    t->seatServices.Base = services;
+    t->seatServices.Radio = &devices.sendrix();
+    t->seatServices.PickMeasurement = [form6 = t->Form6.get()] {
+        form6->setTag(0);
+        form6->exec();
+    };
+    t->seatServices.PracticeFields = [form4 = t->Form4.get()] { return form4->FooterTexts(); };
+    t->SeatWindows.push_back(std::make_unique<TStuhlXYForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TStuhlSeitlichForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TStuhlKreiseForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TDovraXYForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TStuhlXtYtForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TDovraXtYtForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TSitztachometerForm>(t->seatServices));
+    t->SeatWindows.push_back(std::make_unique<TDovra2fachForm>(t->seatServices));
+    for (const auto& w : t->SeatWindows) {
+        devices.windows().Register(w->Member().Type, w.get());
+        t->actionWindows.push_back(std::make_unique<SeatActionWindow>(*w));
+        registry.Register(QLatin1String(w->Member().ClassName), t->actionWindows.back().get());
+    }
+
+    // The coordination check ("Koord_check"): the start dialog, then the
+    // check window, which runs the seat windows and the platform XY window
+    // through their launch actions.
+    {
+        CoordinationServices coordination;
+        coordination.State = &st;
+        coordination.Data = t->DM1.get();
+        coordination.Pictures = &form1.LMDPNGImageList1;
+        QString pictogramError;
+        coordination.Pictograms
+            = LoadCoordinationPictograms(programDir + QString::fromLatin1(kPictogramListFile), &pictogramError);
+        if (!pictogramError.isEmpty())
+            qWarning("%s", qPrintable(pictogramError));
+        CoordinationExerciseWindows exercises;
+        exercises.Platform = t->Form5.get();
+        for (const auto& w : t->SeatWindows) {
+            if (w->Member().Type == TypeSitzSeitlich)
+                exercises.Lateral = w.get();
+            else if (w->Member().Type == TypeSitzKreise)
+                exercises.Circles = w.get();
+            else if (w->Member().Type == TypeSitzXY)
+                exercises.SeatXY = w.get();
+        }
+        coordination.RunExercise = CoordinationRunner(
+            st, [&form1](const QString& action) { return form1.Actions().Execute(action); }, exercises);
+        coordination.OeffnePatient = [&form1] { form1.Actions().Execute(QStringLiteral("OeffnePatient")); };
+        coordination.Patientname = [&form1] { return form1.PatientNameText(); };
+        coordination.AfterSave = [&form1] { form1.ShowCurrentPatient(); };
+        coordination.PracticeFields = [form4 = t->Form4.get()] { return form4->FooterTexts(); };
+        t->KoordAuswahl = std::make_unique<TKoord_Auswahl_Form>(st, &form1.LMDPNGImageList1);
+        registerDialog("TKoord_Auswahl_Form", t->KoordAuswahl.get());
+        t->Form12 = std::make_unique<TForm12>(coordination);
+        registerDialog("TForm12", t->Form12.get());
+    }
+
+    // Last: the autostart threshold ("&Autostartschwelle").
+    t->Form13 = std::make_unique<TForm13>(st, &form1.LMDPNGImageList1);
+    registerDialog("TForm13", t->Form13.get());
+
+    // The raw CSV export ("&Rohdaten Exportieren").
+    t->ExportForm = std::make_unique<TExportForm>(*t->DM1, st, form1.LMDPNGImageList1, form1);
+    registerDialog("TExportForm", t->ExportForm.get());
+
+    // The report pages: the patient sheet of the patient window, the action
+    // "PrintPatient" and the picker; the report header settings.
+    ReportSources reportSources;
+    reportSources.state = &st;
+    reportSources.dm = t->DM1.get();
+    reportSources.pictures = &form1.LMDPNGImageList1;
+    reportSources.practiceFields = [form4 = t->Form4.get()] { return form4->FooterTexts(); };
+    TForm2& patientWindow = form1.Patients()->PatientWindow();
+    reportSources.painMap = &patientWindow.PainMap();
+    reportSources.bodyFigure = [&patientWindow] { return patientWindow.BodyFigureBitmap(); };
+    t->Reports = std::make_unique<ReportWindows>(std::move(reportSources));
+    registerDialog("TDruckKopfzeile", &t->Reports->DruckKopfzeile());
+    form1.Patients()->SetSheetPrinter([reports = t->Reports.get()] { reports->PrintPatientSheet(); });
+
+    // The evaluation window: the menu action "Auswert", the tile click and
+    // the result page of the report header settings' "Test".
+    EvaluationServices evaluation;
+    evaluation.State = &st;
+    evaluation.Data = t->DM1.get();
+    evaluation.Registry = t->store;
+    evaluation.Pictures = &form1.LMDPNGImageList1;
+    evaluation.OeffnePatient = [&form1] { form1.Actions().Execute(QStringLiteral("OeffnePatient")); };
+    evaluation.PickMeasurement = [form6 = t->Form6.get()] {
+        form6->setTag(100);
+        form6->exec();
+    };
+    evaluation.AfterClose = [&form1] { form1.ShowCurrentPatient(); };
+    // The progress link: the picker and the progress window.
+    ProgressServices progress;
+    progress.State = &st;
+    progress.Data = t->DM1.get();
+    progress.Pictures = &form1.LMDPNGImageList1;
+    progress.FilterOn = [&form1] { return form1.FilterOn(); };
+    t->Progress = std::make_unique<ProgressWindows>(std::move(progress));
+    evaluation.OpenProgress = [windows = t->Progress.get()](std::int32_t type, const QString& device,
+                                                            const QString& patientLine) {
+        windows->Open(type, device, patientLine);
+    };
+    t->Evaluation = std::make_unique<EvaluationWindows>(std::move(evaluation));
+    registry.Register(QStringLiteral("TAuswert_Form"), t->Evaluation.get());
+    form1.SetEvaluationWindow(t->Evaluation.get());
+    t->Reports->DruckKopfzeile().testPrint = [ev = t->Evaluation.get()] { ev->TestPrint(); };
+    // The print dialog of the action "Drucken": patient, measurements and
+    // report pages in one document. The coordination page of a type-200 row
+    // comes through TDruckForm::SetCoordinationPage.
+    PrintDialogServices printServices;
+    printServices.State = &st;
+    printServices.Data = t->DM1.get();
+    printServices.Pictures = &form1.LMDPNGImageList1;
+    printServices.Reports = t->Reports.get();
+    printServices.FilterOn = [&form1] { return form1.FilterOn(); };
+    printServices.AfterClose = [&form1] { form1.ShowCurrentPatient(); };
+    t->DruckForm = std::make_unique<TDruckForm>(std::move(printServices));
+    registerDialog("TDruckForm", t->DruckForm.get());
+    // Its coordination page is the check window's page, filled from the
+    // stored record (points as stored, integer mean); a record that does not
+    // read prints the dialog's plain page.
+    t->DruckForm->SetCoordinationPage([pictograms = t->Form12->Pictograms()](const CoordinationPageRequest& r) {
+        CoordinationRecordContext context;
+        if (r.Patient)
+            context.Patient = CoordinationPagePatient { r.Patient->vorname, r.Patient->name, r.Patient->nummer };
+        if (r.Environment) {
+            context.Practice = r.Environment->practice;
+            context.BuiltinHeader = r.Environment->builtinHeader;
+            context.Today = r.Environment->today;
+        }
+        context.Pictograms = pictograms;
+        if (r.Row)
+            if (const auto in = CoordinationPageInputFromRecord(r.Row->Daten, context))
+                return CoordinationPage(*in);
+        return PlainCoordinationPage(r);
+    });
+    // Backup and restore, exchange export and import ("D&atenbank").
+    t->Backup = std::make_unique<BackupWindows>(
+        *t->DM1, st, &form1.LMDPNGImageList1, [&form1] { return form1.FilterOn(); },
+        [&form1] { form1.Actions().Execute(QStringLiteral("ClosePatient")); });
+    registerDialog("TBack_Rest", t->Backup->BackRest.get());
+    registerDialog("TExportieren_Form", t->Backup->Exportieren.get());
+    registerDialog("TImportieren_Form", t->Backup->Importieren.get());
+    form1.Actions().Refresh();
+
+    if (options.show)
+        t->Form1->showMaximized();
+    // The splash stays above the main window until it closes itself.
+    if (options.show && t->StartForm->Tag() == 0)
+        t->StartForm->raise();
+    return t;
+}
+
+int RunTremora(StartOptions options)
+{
+    // Ours before the engine's: the engine, once loaded, passes the signal on
+    // to a handler that was there before it.
+    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0)
+        g_signalPipe[0] = g_signalPipe[1] = -1;
+    // A signal left over from an earlier run in this process counts no more.
+    char stale[16];
+    while (g_signalPipe[0] >= 0 && ::read(g_signalPipe[0], stale, sizeof stale) > 0) { }
+    g_endSignalled = 0;
+    g_ending = false;
+    g_connectionLost = false;
+    SavedSignals savedSignals;
+    InstallEndSignals(&savedSignals);
+    fb::KeepEngineFromSignals(WriteEndByte);
+
+    // Leaves every running loop (modal windows and messages too) until the
+    // program has ended.
+    QTimer leaveLoops;
+    leaveLoops.setInterval(20);
+    QObject::connect(&leaveLoops, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+    std::unique_ptr<QSocketNotifier> endNotifier;
+    if (g_signalPipe[0] >= 0) {
+        endNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(endNotifier.get(), &QSocketNotifier::activated, [&leaveLoops] {
+            char bytes[16];
+            while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) { }
+            EndWithoutAsking();
+            QCoreApplication::exit(0);
+            leaveLoops.start();
+        });
+    }
+
+    if (options.messageBoxes)
+        InstallMessageBoxHandler();
+    const MessageHandler asking = SetMessageHandler({});
+    SetMessageHandler(UnlessEnding(asking));
+    if (BenchmarkQuitWhenIdleRequested())
+        options.splashPauseMs = 0;
+    StartResult result = StartResult::Running;
+    const std::function<void(Tremora&)> running = std::move(options.running);
+    std::unique_ptr<Tremora> t = StartTremora(std::move(options), &result);
+    int code = 1;
+    if (result == StartResult::Running) {
+        // The engine put its own handler in front of ours when it started.
+        InstallEndSignals(nullptr);
+        static const bool hooked = std::atexit(EndAtExit) == 0;
+        (void)hooked;
+        g_running = t.get();
+        // 6. The message loop runs until the main window closes.
+        QApplication::setQuitOnLastWindowClosed(false);
+        class CloseWatch : public QObject {
+        public:
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Close)
+                    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+                return false;
+            }
+        } watch;
+        t->Form1->installEventFilter(&watch);
+        ArmBenchmarkQuitWhenIdle(*t->Form1);
+        const fb::ConnectionLostHandler previousLost
+            = fb::SetConnectionLostHandler([&asking, &leaveLoops, tremora = t.get()] {
+                  EndAfterLostConnection(asking, *tremora);
+                  leaveLoops.start();
+              });
+        if (running)
+            running(*t);
+        code = 0;
+        if (g_endSignalled || g_ending)
+            EndWithoutAsking();
+        else
+            code = QApplication::exec();
+        t->Form1->removeEventFilter(&watch);
+        if (g_ending) {
+            StopDeviceTimers(*t);
+            code = g_connectionLost ? kExitConnectionLost : 0;
+        }
+        fb::SetConnectionLostHandler(previousLost);
+        // Shut-down: settings, streams, base station.
+        t->Shutdown();
+        g_running = nullptr;
+    }
+    // The windows go, then the data module closes the database.
+    t.reset();
+    leaveLoops.stop();
+    endNotifier.reset();
+    RestoreSignals(savedSignals);
+    SetMessageHandler(asking);
+    if (g_ending) {
+        ::alarm(0);
+        g_ending = false;
+    }
+    return code;
+}
+
+void ShutdownDatabaseEngine()
+{
+    fb::ShutdownEngine(kEngineShutdownMs);
+}
+
+void NameTremoraProgram()
+{
+    QApplication::setApplicationName(QStringLiteral("tremora6"));
+    QApplication::setOrganizationName(QStringLiteral("Kessmar"));
+    QLocale::setDefault(QLocale::system());
+}
+
+}  // namespace t6

@@ -1,0 +1,582 @@
+#include "core/transfer/exchange.h"
+
+#include "core/data/schema.h"
+#include "core/data/tdm1.h"
+#include "core/transfer/foreign_check.h"
+#include "platform/common/numbers.h"
+#include "platform/firebird/script.h"
+#include "platform/firebird/services.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace t6 {
+
+using fb::DatabaseError;
+
+namespace {
+
+QStringList Names(const std::vector<ColumnDef>& columns)
+{
+    QStringList names;
+    for (const ColumnDef& c : columns)
+        names.append(c.name);
+    return names;
+}
+
+const ColumnDef& Def(const std::vector<ColumnDef>& columns, const QString& name)
+{
+    for (const ColumnDef& c : columns)
+        if (c.name == name)
+            return c;
+    throw std::logic_error("unknown column");
+}
+
+// The exchange tables keep the local column types; PATIENTEN has
+// AUFBISSBEHELF after the group columns and GERAETE its description second.
+std::vector<ColumnDef> ExchangePatientenDefs()
+{
+    std::vector<ColumnDef> defs;
+    const auto& local = PatientenColumns();
+    for (const ColumnDef& c : local) {
+        if (c.name == QLatin1String("AUFBISSBEHELF"))
+            continue;
+        defs.push_back(c);
+        if (c.name == QLatin1String("GRUPPE10"))
+            defs.push_back(Def(local, QStringLiteral("AUFBISSBEHELF")));
+    }
+    return defs;
+}
+
+std::vector<ColumnDef> ExchangeGeraeteDefs()
+{
+    const auto& local = GeraeteColumns();
+    std::vector<ColumnDef> defs;
+    for (const char* n :
+        { "COUNTER", "NAME", "BESCHREIBUNG", "TYP", "RIEGEL", "MESSUNG2D", "DSVG", "SKT", "MESSUNG2FACH" })
+        defs.push_back(Def(local, QLatin1String(n)));
+    return defs;
+}
+
+QString CreateTable(const QString& table, const std::vector<ColumnDef>& columns)
+{
+    QStringList defs;
+    for (const ColumnDef& c : columns)
+        defs.append(QStringLiteral("  %1 %2").arg(c.name, c.type));
+    return QStringLiteral("CREATE TABLE %1 (\n%2);\n").arg(table, defs.join(QStringLiteral(",\n")));
+}
+
+QString Marks(int n)
+{
+    QStringList m;
+    for (int i = 0; i < n; ++i)
+        m.append(QStringLiteral("?"));
+    return m.join(QStringLiteral(", "));
+}
+
+QString InsertSql(const QString& table, const QStringList& columns)
+{
+    return QStringLiteral("insert into %1 (%2) values (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), Marks(int(columns.size())));
+}
+
+bool IsBlobId(const QVariant& v)
+{
+    return v.userType() == qMetaTypeId<fb::BlobId>();
+}
+
+// A value read with deferred blobs, with its blob content fetched.
+QVariant Resolve(fb::Database& db, const QVariant& v)
+{
+    return IsBlobId(v) ? db.readBlob(v.value<fb::BlobId>()) : v;
+}
+
+QString ErrorText(const std::exception& e)
+{
+    if (auto* d = dynamic_cast<const DatabaseError*>(&e))
+        return d->text();
+    if (auto* r = dynamic_cast<const RunError*>(&e))
+        return r->text();
+    if (auto* c = dynamic_cast<const cab::CabinetError*>(&e))
+        return c->text();
+    return QString::fromLocal8Bit(e.what());
+}
+
+std::vector<std::int32_t> Unique(const std::vector<std::int32_t>& in)
+{
+    std::vector<std::int32_t> out;
+    std::set<std::int32_t> seen;
+    for (std::int32_t c : in)
+        if (seen.insert(c).second)
+            out.push_back(c);
+    return out;
+}
+
+// Runs fn(sqlInList, params) for each chunk of counters.
+template <typename Fn> void ForEachChunk(const std::vector<std::int32_t>& counters, Fn&& fn)
+{
+    for (size_t at = 0; at < counters.size(); at += kSelectionChunk) {
+        const size_t end = std::min(counters.size(), at + size_t(kSelectionChunk));
+        QVariantList params;
+        for (size_t i = at; i < end; ++i)
+            params.append(int(counters[i]));
+        fn(QStringLiteral("(%1)").arg(Marks(int(params.size()))), params);
+    }
+}
+
+// A reference to a row that was not copied travels as "none" (null).
+QVariant KeptReference(const QVariant& v, const std::set<int>& copied)
+{
+    if (v.isNull() || !copied.count(v.toInt()))
+        return QVariant();
+    return v;
+}
+
+void CopyTable(
+    fb::Database& from, fb::Database& to, const QString& table, const QStringList& columns, const QString& where = {})
+{
+    const fb::ResultSet rs
+        = from.query(QStringLiteral("select %1 from %2 %3").arg(columns.join(QStringLiteral(", ")), table, where));
+    const QString insert = InsertSql(table, columns);
+    for (const QVariantList& row : rs.rows)
+        to.execute(insert, row);
+}
+
+std::set<int> Counters(fb::Database& db, const QString& table)
+{
+    std::set<int> out;
+    for (const QVariantList& row : db.query(QStringLiteral("select COUNTER from %1").arg(table)).rows)
+        out.insert(row.at(0).toInt());
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Tdm2 and the schema
+
+Tdm2::Tdm2(QString databaseDir)
+    : folder_(std::move(databaseDir))
+{
+}
+
+QString Tdm2::DatabaseFile() const
+{
+    return folder_ + QStringLiteral("Tremora_exp.gdb");
+}
+
+QString Tdm2::BackupFile() const
+{
+    return folder_ + QLatin1String(kExchangeMember);
+}
+
+fb::ConnectionParams Tdm2::Params() const
+{
+    fb::ConnectionParams p = login_;
+    p.database = DatabaseFile();
+    // An exchange database may come from anywhere: nothing of it runs here.
+    p.noDatabaseTriggers = true;
+    return p;
+}
+
+QString Tdm2::ReferenceFile() const
+{
+    return folder_ + QStringLiteral("Tremora_exp_ref.gdb");
+}
+
+void Tdm2::Create()
+{
+    Disconnect();
+    IBDatabase1.create(Params());
+    fb::RunScript(IBDatabase1, ExchangeSchemaScript());
+    IBDatabase1.commit();
+}
+
+void Tdm2::Connect()
+{
+    if (!IBDatabase1.isConnected())
+        IBDatabase1.connect(Params());
+}
+
+void Tdm2::Disconnect()
+{
+    if (!IBDatabase1.isConnected())
+        return;
+    try {
+        IBDatabase1.disconnect();
+    } catch (const DatabaseError&) {
+        // A connection that cannot commit is dropped with its work.
+        try {
+            IBDatabase1.rollback();
+            IBDatabase1.disconnect();
+        } catch (const DatabaseError&) {
+        }
+    }
+}
+
+void Tdm2::RemoveWorkFiles()
+{
+    Disconnect();
+    RemoveIfExists(DatabaseFile());
+    RemoveIfExists(BackupFile());
+}
+
+QString ExchangeSchemaScript()
+{
+    QString s;
+    s += CreateTable(QStringLiteral("GERAETE"), ExchangeGeraeteDefs());
+    s += QStringLiteral("ALTER TABLE GERAETE ADD CONSTRAINT PK_GERAETE PRIMARY KEY (COUNTER);\n");
+    s += CreateTable(QStringLiteral("GRUPPEN"), GruppenColumns());
+    s += QStringLiteral("ALTER TABLE GRUPPEN ADD CONSTRAINT PK_GRUPPEN PRIMARY KEY (COUNTER);\n");
+    s += CreateTable(QStringLiteral("PATIENTEN"), ExchangePatientenDefs());
+    s += QStringLiteral("ALTER TABLE PATIENTEN ADD CONSTRAINT PK_PATIENTEN PRIMARY KEY (COUNTER);\n");
+    for (int i = 1; i <= 10; ++i)
+        s += QStringLiteral("ALTER TABLE PATIENTEN ADD CONSTRAINT FK_PATIENTEN%1 FOREIGN KEY (GRUPPE%1) "
+                            "REFERENCES GRUPPEN (COUNTER) ON DELETE SET DEFAULT ON UPDATE CASCADE;\n")
+                 .arg(i);
+    s += CreateTable(QStringLiteral("MESSUNGEN"), MessungenColumns());
+    s += QStringLiteral("ALTER TABLE MESSUNGEN ADD CONSTRAINT FK_MESSUNGEN FOREIGN KEY (PATIENT) "
+                        "REFERENCES PATIENTEN (COUNTER);\n");
+    s += QStringLiteral("ALTER TABLE MESSUNGEN ADD CONSTRAINT FK_MESSUNGEN1 FOREIGN KEY (GERAET) "
+                        "REFERENCES GERAETE (COUNTER) ON DELETE SET DEFAULT ON UPDATE CASCADE;\n");
+    s += QStringLiteral("COMMIT WORK;\n");
+    return s;
+}
+
+const QStringList& ExchangeGruppenColumns()
+{
+    static const QStringList c { "COUNTER", "NAME", "REIHENFOLGE", "BESCHREIBUNG" };
+    return c;
+}
+
+const QStringList& ExchangeGeraeteColumns()
+{
+    static const QStringList c { "BESCHREIBUNG", "COUNTER", "MESSUNG2D", "MESSUNG2FACH", "NAME", "SKT", "DSVG",
+        "RIEGEL", "TYP" };
+    return c;
+}
+
+const QStringList& ExchangePatientenColumns()
+{
+    static const QStringList c = [] {
+        QStringList names = Names(PatientenColumns());
+        std::sort(names.begin(), names.end());
+        return names;
+    }();
+    return c;
+}
+
+const QStringList& ExchangeMessungenColumns()
+{
+    static const QStringList c { "COUNTER", "DATEN", "DATUM", "FEHLER", "GERAET", "HEADER", "LETZTER_ZUGRIFF",
+        "MESSDAUER", "PATIENT", "PAUSE", "RIEGELEINSTELLUNG", "SCHMERZEN", "TYP" };
+    return c;
+}
+
+// ---------------------------------------------------------------------------
+// Export
+
+void RunExport(
+    TDM1& dm, Tdm2& dm2, const std::vector<std::int32_t>& chosen, const QString& archive, const RunHooks& hooks)
+{
+    const QString what = QStringLiteral("Der Export nach %1 ist fehlgeschlagen.").arg(archive);
+    const std::vector<std::int32_t> patients = Unique(chosen);
+    fb::Database& local = dm.IBDatabase1;
+    RefuseWorkFileAsArchive(
+        archive, ProtectedFiles(dm) + QStringList { dm2.DatabaseFile(), dm2.BackupFile(), dm2.ReferenceFile() }, what);
+    try {
+        // Work files of an earlier run never reach this archive.
+        dm2.RemoveWorkFiles();
+        if (QFileInfo::exists(dm2.DatabaseFile()) || QFileInfo::exists(dm2.BackupFile()))
+            throw RunError(what
+                + QStringLiteral("\nDie Arbeitsdateien im Ordner der Datenbank können nicht "
+                                 "entfernt werden."));
+        dm2.Create();
+        fb::Database& x = dm2.IBDatabase1;
+
+        CopyTable(local, x, QStringLiteral("GRUPPEN"), ExchangeGruppenColumns(), QStringLiteral("where COUNTER > 0"));
+        x.commitRetaining();
+        CopyTable(local, x, QStringLiteral("GERAETE"), ExchangeGeraeteColumns());
+        x.commitRetaining();
+        const std::set<int> groups = Counters(x, QStringLiteral("GRUPPEN"));
+        const std::set<int> devices = Counters(x, QStringLiteral("GERAETE"));
+
+        const QStringList& pc = ExchangePatientenColumns();
+        const QString patientInsert = InsertSql(QStringLiteral("PATIENTEN"), pc);
+        std::vector<int> groupIndexes;
+        for (int i = 0; i < pc.size(); ++i)
+            if (pc[i].startsWith(QLatin1String("GRUPPE")))
+                groupIndexes.push_back(i);
+        ForEachChunk(patients, [&](const QString& in, const QVariantList& params) {
+            const fb::ResultSet rs = local.query(
+                QStringLiteral("select %1 from PATIENTEN where COUNTER in %2").arg(pc.join(QStringLiteral(", ")), in),
+                params);
+            for (QVariantList row : rs.rows) {
+                for (int i : groupIndexes)
+                    row[i] = KeptReference(row[i], groups);
+                x.execute(patientInsert, row);
+            }
+        });
+        x.commitRetaining();
+
+        const QStringList& mc = ExchangeMessungenColumns();
+        const QString measurementInsert = InsertSql(QStringLiteral("MESSUNGEN"), mc);
+        const int deviceIndex = int(mc.indexOf(QStringLiteral("GERAET")));
+        ForEachChunk(patients, [&](const QString& in, const QVariantList& params) {
+            const fb::ResultSet rs = local.query(
+                QStringLiteral("select %1 from MESSUNGEN where PATIENT in %2").arg(mc.join(QStringLiteral(", ")), in),
+                params, fb::Blobs::Defer);
+            for (const QVariantList& stored : rs.rows) {
+                QVariantList row;
+                for (const QVariant& v : stored)
+                    row.append(Resolve(local, v));
+                row[deviceIndex] = KeptReference(row[deviceIndex], devices);
+                x.execute(measurementInsert, row);
+                if (hooks.poll)
+                    hooks.poll();
+            }
+            x.commitRetaining();
+        });
+        x.commit();
+        dm2.Disconnect();
+
+        fb::BackupDatabase(dm2.Params(), dm2.BackupFile(), hooks.poll);
+        if (QFileInfo(dm2.BackupFile()).size() <= 0)
+            throw RunError(what + QStringLiteral("\nDer Datenbankdienst hat keine Sicherung geschrieben."));
+        cab::WriteSingleMemberCabinet(archive, dm2.BackupFile(), QLatin1String(kExchangeMember), hooks.progress);
+    } catch (const std::exception& e) {
+        dm2.RemoveWorkFiles();
+        const QString text = ErrorText(e);
+        throw RunError(text.startsWith(what) ? text : what + QLatin1Char('\n') + text);
+    }
+    dm2.RemoveWorkFiles();
+}
+
+// ---------------------------------------------------------------------------
+// Import
+
+void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hooks)
+{
+    const QString what = QStringLiteral("Die Datei %1 kann nicht eingelesen werden.").arg(archive);
+    RefuseWorkFileAsArchive(archive, { dm2.DatabaseFile(), dm2.BackupFile(), dm2.ReferenceFile() }, what);
+    try {
+        dm2.RemoveWorkFiles();
+        if (QFileInfo::exists(dm2.DatabaseFile()))
+            throw RunError(what + QStringLiteral("\nDie Datei %1 kann nicht entfernt werden.").arg(dm2.DatabaseFile()));
+        if (!cab::IsCabinetFile(archive))
+            throw RunError(what + QStringLiteral("\nDie Datei ist keine Exportdatei."));
+        cab::ExtractFirstMember(archive, dm2.BackupFile(), hooks.progress);
+        if (hooks.step)
+            hooks.step("extracted");
+        fb::RestoreDatabase(dm2.Params(), dm2.BackupFile(), {}, hooks.poll);
+        RemoveIfExists(dm2.BackupFile());
+        dm2.Connect();
+        for (const char* table : { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" })
+            if (!dm2.IBDatabase1.hasTable(QLatin1String(table)))
+                throw RunError(what + QStringLiteral("\nDie Datei enthält keine Patientendaten zum Importieren."));
+        fb::ConnectionParams reference = dm2.Params();
+        reference.database = dm2.ReferenceFile();
+        RequireOnlyOwnObjects(dm2.IBDatabase1, reference, ExchangeSchemaScript(),
+            { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" }, what,
+            QStringLiteral("Es wurden keine Daten übernommen."));
+        dm2.Disconnect();
+    } catch (const std::exception& e) {
+        dm2.RemoveWorkFiles();
+        const QString text = ErrorText(e);
+        throw RunError(text.startsWith(what) ? text : what + QLatin1Char('\n') + text);
+    }
+}
+
+std::vector<ExchangePatient> ListExchangePatients(Tdm2& dm2, const QString& nameSearch, const QString& numberSearch)
+{
+    dm2.Connect();
+    QString sql = QStringLiteral("select COUNTER, VORNAME, NAME, NUMMER, LETZTER_ZUGRIFF from PATIENTEN");
+    QVariantList params;
+    if (!nameSearch.isEmpty()) {
+        const QString pattern = QStringLiteral("%") + nameSearch + QStringLiteral("%");
+        sql += QStringLiteral(" where ((NAME like ?) or (VORNAME like ?))");
+        params = { pattern, pattern };
+    } else if (!numberSearch.isEmpty()) {
+        sql += QStringLiteral(" where (NUMMER like ?)");
+        params = { QStringLiteral("%") + numberSearch + QStringLiteral("%") };
+    }
+    sql += QStringLiteral(" order by NAME");
+    std::vector<ExchangePatient> out;
+    for (const QVariantList& row : dm2.IBDatabase1.query(sql, params).rows) {
+        ExchangePatient p;
+        p.counter = row.at(0).toInt();
+        p.caption = QStringLiteral("%1 %2").arg(row.at(1).toString(), row.at(2).toString());
+        p.number = row.at(3).toString();
+        p.lastAccess = row.at(4).isNull() ? QString() : FormatDate(row.at(4).toDateTime().date());
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+namespace {
+
+struct NamedRow {
+    QString name;
+    QVariant description;
+};
+
+std::map<int, NamedRow> ExchangeRows(fb::Database& x, const QString& table)
+{
+    std::map<int, NamedRow> rows;
+    const fb::ResultSet rs
+        = x.query(QStringLiteral("select COUNTER, NAME, BESCHREIBUNG from %1 where COUNTER > 0").arg(table));
+    for (const QVariantList& r : rs.rows)
+        rows[r.at(0).toInt()] = { r.at(1).toString(), r.at(2) };
+    return rows;
+}
+
+// Local rows by exact name (the first row of a name wins).
+std::map<QString, int> LocalRows(fb::Database& db, const QString& table)
+{
+    std::map<QString, int> rows;
+    const fb::ResultSet rs
+        = db.query(QStringLiteral("select COUNTER, NAME from %1 where COUNTER > 0 order by COUNTER").arg(table));
+    for (const QVariantList& r : rs.rows)
+        rows.emplace(r.at(1).toString(), r.at(0).toInt());
+    return rows;
+}
+
+QSet<QString> LocalColumns(fb::Database& db, const QString& table)
+{
+    QSet<QString> out;
+    for (const QString& c : db.columnsOf(QStringLiteral("select * from %1").arg(table)))
+        out.insert(c.toUpper());
+    return out;
+}
+
+} // namespace
+
+MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::int32_t>& patients)
+{
+    fb::Database& db = dm.IBDatabase1;
+    MergeResult result;
+    try {
+        dm2.Connect();
+    } catch (const DatabaseError& e) {
+        throw RunError(e.text());
+    }
+    fb::Database& x = dm2.IBDatabase1;
+    std::int32_t current = 0;
+    try {
+        const std::map<int, NamedRow> xGroups = ExchangeRows(x, QStringLiteral("GRUPPEN"));
+        const std::map<int, NamedRow> xDevices = ExchangeRows(x, QStringLiteral("GERAETE"));
+        const QSet<QString> patientColumns = LocalColumns(db, QStringLiteral("PATIENTEN"));
+        const QSet<QString> measurementColumns = LocalColumns(db, QStringLiteral("MESSUNGEN"));
+
+        for (std::int32_t source : patients) {
+            current = source;
+            // Read again for every patient: a rolled-back patient takes the
+            // groups and devices it created with it.
+            std::map<QString, int> groups = LocalRows(db, QStringLiteral("GRUPPEN"));
+            std::map<QString, int> devices = LocalRows(db, QStringLiteral("GERAETE"));
+            int groupCount = db.queryValue(QStringLiteral("select count(*) from GRUPPEN where COUNTER > 0")).toInt();
+
+            const fb::ResultSet pr = x.query(QStringLiteral("select * from PATIENTEN where COUNTER = ?"), { source });
+            if (pr.rows.empty())
+                continue;
+            const int patient = int(db.generatorNext(QStringLiteral("PATIENT_COUNTER")));
+            QStringList columns { QStringLiteral("COUNTER") };
+            QVariantList values { patient };
+            for (int i = 0; i < pr.columns.size(); ++i) {
+                const QString column = pr.columns[i].toUpper();
+                if (column == QLatin1String("COUNTER") || !fb::IsPlainIdentifier(column)
+                    || !patientColumns.contains(column))
+                    continue;
+                QVariant value = pr.rows[0].at(i);
+                if (column.startsWith(QLatin1String("GRUPPE"))) {
+                    // A group that cannot be taken over leaves the slot empty
+                    // (null), not the column's default 0.
+                    const auto g = value.isNull() ? xGroups.end() : xGroups.find(value.toInt());
+                    value = QVariant();
+                    if (g != xGroups.end()) {
+                        const auto local = groups.find(g->second.name);
+                        if (local != groups.end()) {
+                            value = local->second;
+                        } else if (groupCount < 10) {
+                            const int counter = int(db.generatorNext(QStringLiteral("GEN_GRUPPEN_ID")));
+                            db.execute(
+                                QStringLiteral("insert into GRUPPEN (COUNTER, NAME, BESCHREIBUNG) values (?, ?, ?)"),
+                                { counter, g->second.name, g->second.description });
+                            groups.emplace(g->second.name, counter);
+                            ++groupCount;
+                            value = counter;
+                        }
+                    }
+                }
+                columns.append(column);
+                values.append(value);
+            }
+            db.execute(InsertSql(QStringLiteral("PATIENTEN"), columns), values);
+
+            const fb::ResultSet mr
+                = x.query(QStringLiteral("select * from MESSUNGEN where PATIENT = ?"), { source }, fb::Blobs::Defer);
+            int measurements = 0;
+            for (const QVariantList& row : mr.rows) {
+                QStringList mcols { QStringLiteral("COUNTER"), QStringLiteral("PATIENT") };
+                QVariantList mvals { int(db.generatorNext(QStringLiteral("MESSUNG_COUNTER"))), patient };
+                for (int i = 0; i < mr.columns.size(); ++i) {
+                    const QString column = mr.columns[i].toUpper();
+                    if (column == QLatin1String("COUNTER") || column == QLatin1String("PATIENT")
+                        || !fb::IsPlainIdentifier(column) || !measurementColumns.contains(column))
+                        continue;
+                    QVariant value = row.at(i);
+                    if (column == QLatin1String("GERAET")) {
+                        // No device, or one the archive does not list: the
+                        // column stays empty (null), not the default 0.
+                        const auto d = value.isNull() ? xDevices.end() : xDevices.find(value.toInt());
+                        value = QVariant();
+                        if (d != xDevices.end()) {
+                            const auto local = devices.find(d->second.name);
+                            if (local != devices.end()) {
+                                value = local->second;
+                            } else {
+                                const int counter = int(db.generatorNext(QStringLiteral("GEN_GERAETE_ID")));
+                                db.execute(QStringLiteral(
+                                               "insert into GERAETE (COUNTER, NAME, BESCHREIBUNG) values (?, ?, ?)"),
+                                    { counter, d->second.name, d->second.description });
+                                devices.emplace(d->second.name, counter);
+                                value = counter;
+                            }
+                        }
+                    } else {
+                        value = Resolve(x, value);
+                    }
+                    mcols.append(column);
+                    mvals.append(value);
+                }
+                db.execute(InsertSql(QStringLiteral("MESSUNGEN"), mcols), mvals);
+                ++measurements;
+            }
+            db.commitRetaining();
+            ++result.patients;
+            result.measurements += measurements;
+        }
+    } catch (const std::exception& e) {
+        QString text = ErrorText(e);
+        try {
+            db.rollback();
+        } catch (const DatabaseError&) {
+        }
+        dm2.Disconnect();
+        text = QStringLiteral("Der Import ist beim Patienten Nr. %1 der Exportdatei abgebrochen; dieser Patient "
+                              "wurde nicht übernommen. Zuvor übernommene Patienten: %2.\n")
+                   .arg(current)
+                   .arg(result.patients)
+            + text;
+        throw RunError(text);
+    }
+    dm2.Disconnect();
+    return result;
+}
+
+} // namespace t6

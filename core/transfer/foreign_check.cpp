@@ -1,0 +1,221 @@
+#include "core/transfer/foreign_check.h"
+
+#include "core/transfer/backup_restore.h"
+#include "platform/firebird/script.h"
+
+#include <QCryptographicHash>
+#include <QSet>
+
+namespace t6 {
+
+using fb::DatabaseError;
+
+namespace {
+
+// Source texts compared without regard to line ends and runs of blanks.
+QString Normalized(const QVariant& source)
+{
+    if (source.isNull())
+        return {};
+    const QString text
+        = source.typeId() == QMetaType::QByteArray ? QString::fromLatin1(source.toByteArray()) : source.toString();
+    return text.simplified();
+}
+
+QString Digest(const QVariant& blob)
+{
+    if (blob.isNull())
+        return {};
+    const QByteArray bytes = blob.typeId() == QMetaType::QString ? blob.toString().toUtf8() : blob.toByteArray();
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QString Name(const QVariant& v)
+{
+    return v.toString().trimmed();
+}
+
+struct Trigger {
+    QString name;
+    QString table; // empty for a database trigger
+    qint64 type = 0;
+    int systemFlag = 0;
+    // What must match a trigger of the reference.
+    QString key;
+};
+
+std::vector<Trigger> Triggers(fb::Database& db)
+{
+    std::vector<Trigger> out;
+    const fb::ResultSet rs = db.query(QStringLiteral(
+        "select RDB$TRIGGER_NAME, RDB$RELATION_NAME, RDB$TRIGGER_TYPE, coalesce(RDB$SYSTEM_FLAG, 0), "
+        "coalesce(RDB$TRIGGER_INACTIVE, 0), RDB$ENGINE_NAME, RDB$ENTRYPOINT, RDB$TRIGGER_SOURCE, RDB$TRIGGER_BLR "
+        "from RDB$TRIGGERS"));
+    for (const QVariantList& r : rs.rows) {
+        Trigger t;
+        t.name = Name(r.at(0));
+        t.table = Name(r.at(1));
+        t.type = r.at(2).toLongLong();
+        t.systemFlag = r.at(3).toInt();
+        const QStringList common { t.table, QString::number(t.type), QString::number(t.systemFlag),
+            QString::number(r.at(4).toInt()), Name(r.at(5)), Name(r.at(6)), Normalized(r.at(7)) };
+        // A trigger that the schema names is known by its name and source
+        // (its compiled form is made anew after the check); the engine's
+        // own triggers by name and compiled form; those of constraints,
+        // whose names are numbered as they were created, by compiled form.
+        if (t.systemFlag == 0)
+            t.key = QStringLiteral("schema|") + t.name + QLatin1Char('|') + common.join(QLatin1Char('|'));
+        else if (t.systemFlag == 1)
+            t.key = QStringLiteral("engine|") + t.name + QLatin1Char('|') + common.join(QLatin1Char('|'))
+                + QLatin1Char('|') + Digest(r.at(8));
+        else
+            t.key = QStringLiteral("constraint|") + common.join(QLatin1Char('|')) + QLatin1Char('|') + Digest(r.at(8));
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+// Routines (procedures, functions, packages) by a key of name and source.
+struct Routine {
+    QString line; // what the finding says
+    QString key;
+};
+
+std::vector<Routine> Routines(fb::Database& db)
+{
+    std::vector<Routine> out;
+    for (const QVariantList& r : db.query(QStringLiteral("select RDB$PROCEDURE_NAME, RDB$PACKAGE_NAME, "
+                                                         "RDB$ENGINE_NAME, RDB$PROCEDURE_SOURCE from RDB$PROCEDURES"))
+                                     .rows) {
+        const QString name = Name(r.at(0));
+        const bool external = !r.at(2).isNull();
+        out.push_back({ (external ? QStringLiteral("externe Prozedur %1") : QStringLiteral("Prozedur %1")).arg(name),
+            QStringLiteral("procedure|%1|%2|%3|%4").arg(name, Name(r.at(1)), Name(r.at(2)), Normalized(r.at(3))) });
+    }
+    for (const QVariantList& r :
+        db.query(QStringLiteral("select RDB$FUNCTION_NAME, RDB$PACKAGE_NAME, RDB$MODULE_NAME, RDB$ENTRYPOINT, "
+                                "RDB$ENGINE_NAME, RDB$FUNCTION_SOURCE from RDB$FUNCTIONS"))
+            .rows) {
+        const QString name = Name(r.at(0));
+        QString line = QStringLiteral("Funktion %1").arg(name);
+        if (!r.at(2).isNull())
+            line = QStringLiteral("externe Funktion (UDF) %1 aus %2").arg(name, Name(r.at(2)));
+        else if (!r.at(4).isNull())
+            line = QStringLiteral("externe Funktion %1").arg(name);
+        out.push_back({ line,
+            QStringLiteral("function|%1|%2|%3|%4|%5|%6")
+                .arg(name, Name(r.at(1)), Name(r.at(2)), Name(r.at(3)), Name(r.at(4)), Normalized(r.at(5))) });
+    }
+    for (const QVariantList& r : db.query(QStringLiteral("select RDB$PACKAGE_NAME, RDB$PACKAGE_HEADER_SOURCE, "
+                                                         "RDB$PACKAGE_BODY_SOURCE from RDB$PACKAGES"))
+                                     .rows) {
+        const QString name = Name(r.at(0));
+        out.push_back({ QStringLiteral("Paket %1").arg(name),
+            QStringLiteral("package|%1|%2|%3").arg(name, Normalized(r.at(1)), Normalized(r.at(2))) });
+    }
+    return out;
+}
+
+QString TriggerLine(const Trigger& t)
+{
+    if (t.table.isEmpty())
+        return QStringLiteral("Datenbank-Trigger %1").arg(t.name);
+    return QStringLiteral("Trigger %1 der Tabelle %2").arg(t.name, t.table);
+}
+
+} // namespace
+
+QStringList ForeignObjects(fb::Database& file, fb::Database& reference, const QStringList& tablesRead)
+{
+    QStringList findings;
+    for (const QString& table : tablesRead) {
+        const fb::ResultSet rs
+            = file.query(QStringLiteral("select coalesce(RDB$RELATION_TYPE, 0), RDB$VIEW_BLR, RDB$EXTERNAL_FILE "
+                                        "from RDB$RELATIONS where RDB$RELATION_NAME = ?"),
+                { table });
+        if (rs.rows.empty())
+            continue;
+        const QVariantList& r = rs.rows.front();
+        const int type = r.at(0).toInt();
+        if (!r.at(1).isNull() || type == 1)
+            findings << QStringLiteral("Sicht %1 anstelle einer Tabelle").arg(table);
+        else if (!r.at(2).isNull() || type == 2)
+            findings << QStringLiteral("externe Tabelle %1").arg(table);
+        else if (type != 0)
+            findings << QStringLiteral("Tabelle %1 ist keine gewöhnliche Tabelle").arg(table);
+        for (const QVariantList& c :
+            file.query(QStringLiteral("select f.RDB$FIELD_NAME from RDB$RELATION_FIELDS f "
+                                      "join RDB$FIELDS d on d.RDB$FIELD_NAME = f.RDB$FIELD_SOURCE "
+                                      "where f.RDB$RELATION_NAME = ? "
+                                      "and (d.RDB$COMPUTED_BLR is not null or d.RDB$COMPUTED_SOURCE is not null)"),
+                    { table })
+                .rows)
+            findings << QStringLiteral("berechnete Spalte %1 der Tabelle %2").arg(Name(c.at(0)), table);
+    }
+
+    QSet<QString> known;
+    for (const Routine& r : Routines(reference))
+        known.insert(r.key);
+    for (const Routine& r : Routines(file))
+        if (!known.contains(r.key))
+            findings << r.line;
+
+    known.clear();
+    for (const Trigger& t : Triggers(reference))
+        known.insert(t.key);
+    for (const Trigger& t : Triggers(file))
+        if (!known.contains(t.key))
+            findings << TriggerLine(t);
+    return findings;
+}
+
+void DropDatabaseIfExists(const fb::ConnectionParams& database)
+{
+    fb::ConnectionParams p = database;
+    p.noDatabaseTriggers = true;
+    fb::Database db;
+    try {
+        db.connect(p);
+    } catch (const DatabaseError& e) {
+        if (e.kind() == DatabaseError::Kind::ConnectionLost)
+            throw;
+        return;
+    }
+    db.dropDatabase();
+}
+
+void RequireOnlyOwnObjects(fb::Database& file, const fb::ConnectionParams& referenceAt, const QString& schemaScript,
+    const QStringList& tablesRead, const QString& what, const QString& outcome)
+{
+    QStringList findings;
+    DropDatabaseIfExists(referenceAt);
+    {
+        fb::Database reference;
+        reference.create(referenceAt);
+        try {
+            fb::RunScript(reference, schemaScript);
+            reference.commit();
+            findings = ForeignObjects(file, reference, tablesRead);
+            reference.dropDatabase();
+        } catch (...) {
+            try {
+                reference.dropDatabase();
+            } catch (const DatabaseError&) {
+            }
+            throw;
+        }
+    }
+    if (findings.isEmpty())
+        return;
+    findings.removeDuplicates();
+    constexpr int kShown = 12;
+    QStringList shown = findings.mid(0, kShown);
+    if (findings.size() > kShown)
+        shown << QStringLiteral("… und %1 weitere").arg(findings.size() - kShown);
+    throw RunError(what
+        + QStringLiteral("\nDie Datei enthält Bestandteile, die Tremora 6 selbst nicht anlegt und die beim Lesen "
+                         "Programmcode ausführen könnten; sie wird deshalb nicht verwendet:\n- ")
+        + shown.join(QStringLiteral("\n- ")) + QStringLiteral("\n\n") + outcome);
+}
+
+} // namespace t6

@@ -1,0 +1,157 @@
+#pragma once
+// The program started in this process on the offscreen platform: a fresh
+// embedded database below a temporary data root, a settings store in the
+// temporary folder, the pictures, sounds and translations of the build, the
+// scripted device simulator (or none), a fake sound player and a recorder
+// that answers the messages.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <memory>
+
+#include "core/data/folders.h"
+#include "core/data/schema.h"
+#include "core/records/acquisition_state.h"
+#include "app/startup.h"
+#include "platform/devices/scripted_devices.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/script.h"
+#include "platform/registry/registry_store.h"
+#include "test_support.h"
+
+namespace t6test {
+
+inline const QString kBuildProgramDir = QStringLiteral(T6_BINARY_DIR "/bin/");
+
+class ProgramFixture {
+public:
+    ProgramFixture()
+    {
+        configDir = tmp.path() + "/config";
+        dataRoot = tmp.path() + "/data";
+        programDir = tmp.path() + "/program/";
+        qputenv("TREMORA_CONFIG_DIR", configDir.toLocal8Bit());
+        qputenv("TREMORA_DATA_ROOT", dataRoot.toLocal8Bit());
+        // The program folder: the build's resources, linked.
+        QDir().mkpath(programDir);
+        for (const QString& name : QDir(kBuildProgramDir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+            if (name.startsWith("Tremora") || name == "translations")
+                QFile::link(kBuildProgramDir + name, programDir + name);
+        folders = t6::MakeDataFolders(dataRoot, tmp.path() + "/temp/Kessmar");
+        registryFile = t6::DefaultRegistryFile(t6::ProgramKey);
+    }
+    ~ProgramFixture()
+    {
+        program.reset();
+        qunsetenv("TREMORA_CONFIG_DIR");
+        qunsetenv("TREMORA_DATA_ROOT");
+    }
+
+    // A new database with the current schema; open while seeding.
+    t6::fb::Database& CreateDatabase()
+    {
+        QDir().mkpath(folders.databaseDir);
+        connection.database = folders.databaseFile;
+        seed = std::make_unique<t6::fb::Database>();
+        seed->create(connection);
+        t6::fb::RunScript(*seed, t6::CurrentSchemaScript());
+        seed->commit();
+        return *seed;
+    }
+    int AddPatient(const QString& vorname, const QString& name)
+    {
+        seed->execute("insert into PATIENTEN (COUNTER, VORNAME, NAME) values (?, ?, ?)", {++lastPatient, vorname, name});
+        seed->commit();
+        return lastPatient;
+    }
+    int AddMeasurement(int patient, const QDateTime& when, int typ, const QVariant& geraet = 10000)
+    {
+        seed->execute("insert into MESSUNGEN (COUNTER, DATUM, TYP, PATIENT, GERAET, DATEN) values (?, ?, ?, ?, ?, ?)",
+                      {++lastMeasurement, when, typ, patient, geraet, QByteArray("\x01\0\0\0\0\0\0\0", 8)});
+        seed->commit();
+        return lastMeasurement;
+    }
+    void CloseSeed()
+    {
+        if (seed)
+            seed->disconnect();
+        seed.reset();
+    }
+
+    t6::StartOptions Options()
+    {
+        t6::StartOptions o;
+        o.dataRoot = dataRoot;
+        o.tempDir = folders.tempDir;
+        o.programDir = programDir;
+        o.store = store.get();
+        o.state = state.get();
+        o.screenSize = screen;
+        o.messageBoxes = false;
+        o.pause = [this](int ms) { pauses << ms; };
+        auto sounds = std::make_unique<t6::FakeSoundPlayer>();
+        fakeSounds = sounds.get();
+        o.sounds = std::move(sounds);
+        o.starter = [this](const QString& program, const QStringList& args, const QString& dir) {
+            started << (QStringList{program, dir} + args);
+            return true;
+        };
+        o.makeBackend = [this](int) {
+            t6::DeviceBackend b;
+            auto k = std::make_unique<t6::ScriptedKabrix>();
+            auto s = std::make_unique<t6::ScriptedSendrix>();
+            k->deviceCount = stationPresent ? 1 : 0;
+            k->countRepeat = stationPresent ? 1 : 0;
+            k->station.firmware = "HW-4.2";
+            kabrix = k.get();
+            sendrix = s.get();
+            if (onBackend)
+                onBackend(*k, *s);
+            b.kabrix = std::move(k);
+            b.sendrix = std::move(s);
+            return b;
+        };
+        return o;
+    }
+
+    t6::StartResult Start()
+    {
+        CloseSeed();
+        store = std::make_unique<t6::RegistryStore>(t6::ProgramKey, registryFile);
+        t6::StartResult result = t6::StartResult::Running;
+        program = t6::StartTremora(Options(), &result);
+        return result;
+    }
+    t6::TForm1& Form1() { return *program->Form1; }
+
+    // The settings file as another program would read it afresh.
+    std::unique_ptr<t6::RegistryStore> ReadBack() const
+    {
+        return std::make_unique<t6::RegistryStore>(t6::ProgramKey, registryFile);
+    }
+
+    TempDir tmp;
+    MessageRecorder messages;
+    QString configDir, dataRoot, programDir, registryFile;
+    t6::DataFolders folders;
+    t6::fb::ConnectionParams connection;
+    std::unique_ptr<t6::fb::Database> seed;
+    std::unique_ptr<t6::AcquisitionState> state = std::make_unique<t6::AcquisitionState>();
+    std::unique_ptr<t6::RegistryStore> store;
+    QSize screen{1280, 1024};
+    bool stationPresent = false;
+    std::function<void(t6::ScriptedKabrix&, t6::ScriptedSendrix&)> onBackend;
+    t6::ScriptedKabrix* kabrix = nullptr;
+    t6::ScriptedSendrix* sendrix = nullptr;
+    t6::FakeSoundPlayer* fakeSounds = nullptr;
+    QList<int> pauses;
+    QList<QStringList> started;
+    std::unique_ptr<t6::Tremora> program;
+    int lastPatient = 0;
+    int lastMeasurement = 0;
+};
+
+}  // namespace t6test

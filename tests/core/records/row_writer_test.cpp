@@ -1,0 +1,269 @@
+// Writing a measurement row into a real embedded database: the blobs from
+// the stream slots, the device look-up by bound name, NULL columns, and
+// refusals that leave the table untouched.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+
+#include <stdexcept>
+
+#include "core/records/type_codes.h"
+#include "core/records/measurement_record.h"
+#include "core/records/measurement_row.h"
+#include "core/records/measurement_row_tdm1.h"
+#include "core/data/schema.h"
+#include "core/data/tdm1.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/script.h"
+#include "test_database.h"
+#include "test_support.h"
+
+using namespace t6;
+
+namespace {
+
+QByteArray Block(int channel, int count, std::int16_t x)
+{
+    SampleBlock b;
+    b.bytes[0] = static_cast<std::uint8_t>(channel);
+    b.bytes[5] = static_cast<std::uint8_t>(count);
+    b.setSample(0, TXYZ{x, 0, 0});
+    return b.ToBytes();
+}
+
+QByteArray Header(int duration)
+{
+    TrialHeader h;
+    h.SensorMask = 1;
+    h.Axes = WindowDefaultAxisConfig();
+    h.DurationSec = duration;
+    h.Zoom = 4;
+    h.RateIndex = 4;
+    return EncodeTrialHeader(h);
+}
+
+class RowWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const t6test::SchemaDatabase created = t6test::CreateSchemaDatabase(tmp.path());
+        folders = created.folders;
+        const fb::ConnectionParams& p = created.connection;
+        {
+            fb::Database init;
+            init.connect(p);
+            fb::RunScript(init, QStringLiteral(R"(
+                insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D) values (20001, 'Stavolin Praxis', 0, 1, 1);
+                insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D) values (20002, 'Stavolin O''Neill', 0, 0, 1);
+                insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D) values (20003, 'Doppelt', 0, 0, 1);
+                insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D) values (20004, 'Doppelt', 0, 0, 1);
+                commit;)"));
+            init.disconnect();
+        }
+        ASSERT_TRUE(dm.DataModuleCreate(folders, p));
+        startCounter = dm.IBDatabase1.generatorValue(QStringLiteral("MESSUNG_COUNTER"));
+    }
+
+    // Slots 1..n of a run as the XY window leaves them.
+    TrialBlobs Run(int n)
+    {
+        for (int k = 1; k <= n; ++k) {
+            data[static_cast<std::size_t>(k)].append(Block(0, 5, static_cast<std::int16_t>(k)));
+            data[static_cast<std::size_t>(k)].append(Block(0, 5, static_cast<std::int16_t>(-k)));
+            headers[static_cast<std::size_t>(k)].append(Header(10 * k));
+        }
+        return BlobsFromStreams(data, headers, 1, n);
+    }
+
+    fb::ResultSet Rows() { return db.query(QStringLiteral("select * from MESSUNGEN order by COUNTER")); }
+
+    t6test::TempDir tmp;
+    t6test::MessageRecorder messages;
+    DataFolders folders;
+    TDM1 dm;
+    fb::Database& db = dm.IBDatabase1;
+    qint64 startCounter = 0;
+    StreamTable data;
+    StreamTable headers;
+    const QDateTime now{QDate(2026, 12, 14), QTime(14, 30, 5)};
+};
+
+}  // namespace
+
+TEST_F(RowWriterTest, SingleTrialRowHoldsItsBlobsAndLeavesPauseEmpty)
+{
+    Tdm1MeasurementSink sink(dm);
+    PlatformRunValues v;
+    v.Patient = 7;
+    v.PainScaleValue = 3;
+    v.RepeatCount = 0;
+    v.DurationSec = 10;
+    v.PauseSec = 5;
+    v.LatchIndex = 2;
+    v.TrialCount = 1;
+    const RowWriteResult w =
+        WriteMeasurementRow(sink, PlatformMeasurementRow(v, Run(1), now), QStringLiteral("Stavolin Praxis"));
+    ASSERT_TRUE(w.Ok) << w.Error.toStdString();
+    EXPECT_EQ(w.Counter, startCounter + 1);
+
+    const fb::ResultSet rs = Rows();
+    ASSERT_EQ(rs.rows.size(), 1u);
+    EXPECT_EQ(rs.value(0, "DATUM").toDateTime(), now);
+    EXPECT_EQ(rs.value(0, "PATIENT").toInt(), 7);
+    EXPECT_EQ(rs.value(0, "TYP").toInt(), 100);
+    EXPECT_EQ(rs.value(0, "SCHMERZEN").toInt(), 3);
+    EXPECT_EQ(rs.value(0, "FEHLER").toInt(), 0);
+    EXPECT_EQ(rs.value(0, "MESSDAUER").toInt(), 10);
+    EXPECT_TRUE(rs.value(0, "PAUSE").isNull());
+    EXPECT_EQ(rs.value(0, "GERAET").toInt(), 20001);
+    EXPECT_EQ(rs.value(0, "RIEGELEINSTELLUNG").toInt(), 2);
+    EXPECT_TRUE(rs.value(0, "LETZTER_ZUGRIFF").isNull());
+
+    EXPECT_EQ(rs.value(0, "DATEN").toByteArray().size(), 4 + 4 + 80);
+    // Read back as the evaluation does: the current row of DM1.Messungen.
+    ASSERT_TRUE(dm.Messungen.locate(QStringLiteral("COUNTER"), w.Counter));
+    const auto r = ReadCurrentMeasurement(dm.Messungen);
+    ASSERT_TRUE(r.ok()) << r.Error.toStdString();
+    ASSERT_EQ(r.Measurement->TrialCount(), 1);
+    EXPECT_EQ(r.Measurement->Trials[0].Blocks, data[1].data());
+    EXPECT_EQ(r.Measurement->Trials[0].HeaderBytes.size(), 35);
+}
+
+TEST_F(RowWriterTest, SeriesOfThreeWritesPauseAndThreeEntries)
+{
+    Tdm1MeasurementSink sink(dm);
+    PlatformRunValues v;
+    v.Patient = 7;
+    v.RepeatCount = 1;
+    v.DurationSec = 30;
+    v.PauseSec = 5;
+    v.TrialCount = 3;
+    const RowWriteResult w =
+        WriteMeasurementRow(sink, PlatformMeasurementRow(v, Run(3), now), QStringLiteral("Stavolin Praxis"));
+    ASSERT_TRUE(w.Ok) << w.Error.toStdString();
+    const fb::ResultSet rs = Rows();
+    EXPECT_EQ(rs.value(0, "PAUSE").toInt(), 5);
+    EXPECT_EQ(rs.value(0, "FEHLER").toInt(), 1);
+    const auto r = ReadStoredMeasurement(100, rs.value(0, "DATEN").toByteArray(), rs.value(0, "HEADER").toByteArray());
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.Measurement->TrialCount(), 3);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(r.Measurement->Trials[static_cast<std::size_t>(k - 1)].Header->DurationSec, 10 * k);
+}
+
+TEST_F(RowWriterTest, DeviceNameIsABoundValue)
+{
+    Tdm1MeasurementSink sink(dm);
+    PlatformRunValues v;
+    v.Patient = 1;
+    v.TrialCount = 1;
+    const TrialBlobs blobs = Run(1);
+    struct Case {
+        std::optional<QString> name;
+        QVariant geraet;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("Stavolin O'Neill"), 20002},        // a quote in the name still finds its row
+        {QStringLiteral("x' or '1'='1"), QVariant()},       // text that would change the SQL matches nothing
+        {QStringLiteral("Doppelt"), QVariant()},            // several rows: left empty
+        {QStringLiteral("Unbekannt"), QVariant()},          // none: left empty
+        {std::nullopt, QVariant()},                         // no device combo: no look-up
+    };
+    for (const Case& c : cases) {
+        const RowWriteResult w = WriteMeasurementRow(sink, PlatformMeasurementRow(v, blobs, now), c.name);
+        ASSERT_TRUE(w.Ok) << w.Error.toStdString();
+    }
+    const fb::ResultSet rs = Rows();
+    ASSERT_EQ(rs.rows.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].geraet.isNull())
+            EXPECT_TRUE(rs.value(i, "GERAET").isNull()) << i;
+        else
+            EXPECT_EQ(rs.value(i, "GERAET").toInt(), cases[i].geraet.toInt()) << i;
+    }
+    // The device dataset is left on the look-up, as the window's device list expects to reset it.
+    EXPECT_TRUE(dm.Geraete.sql().join(' ').contains(QStringLiteral(":NAME")));
+}
+
+TEST_F(RowWriterTest, CoordinationRowKeepsHeaderAndColumnsNull)
+{
+    Tdm1MeasurementSink sink(dm);
+    MeasurementRow row;
+    row.Datum = now;
+    row.Patient = 3;
+    row.Typ = TypeKoordinationCheck;
+    row.Daten = EncodeCoordinationRecord(CoordinationRecord{0, 900, 850, 800, 0});
+    const RowWriteResult w = WriteMeasurementRow(sink, row, std::nullopt);
+    ASSERT_TRUE(w.Ok) << w.Error.toStdString();
+    const fb::ResultSet rs = Rows();
+    for (const char* column : {"HEADER", "GERAET", "RIEGELEINSTELLUNG", "FEHLER", "SCHMERZEN", "MESSDAUER", "PAUSE"})
+        EXPECT_TRUE(rs.value(0, column).isNull()) << column;
+    ASSERT_TRUE(dm.Messungen.locate(QStringLiteral("COUNTER"), w.Counter));
+    const auto r = ReadCurrentMeasurement(dm.Messungen);
+    ASSERT_TRUE(r.ok()) << r.Error.toStdString();
+    EXPECT_EQ(r.Measurement->Coordination->SeatXY, 800);
+}
+
+TEST_F(RowWriterTest, RefusedRowsWriteNothing)
+{
+    Tdm1MeasurementSink sink(dm);
+    PlatformRunValues v;
+    v.Patient = 0;
+    v.TrialCount = 1;
+    RowWriteResult w = WriteMeasurementRow(sink, PlatformMeasurementRow(v, Run(1), now), QStringLiteral("Doppelt"));
+    EXPECT_FALSE(w.Ok);
+    EXPECT_TRUE(w.Error.contains(QStringLiteral("kein Patient")));
+
+    // A run whose header could not be read back is not stored.
+    v.Patient = 1;
+    TrialBlobs bad = Run(1);
+    bad.Header = EncodeHeaderBlob({Header(10).left(33)});
+    w = WriteMeasurementRow(sink, PlatformMeasurementRow(v, bad, now), std::nullopt);
+    EXPECT_FALSE(w.Ok);
+    EXPECT_TRUE(w.Error.contains(QStringLiteral("33 Bytes")));
+
+    // A run without a recorded block (no trials, or only empty ones) is no
+    // measurement.
+    for (int n : {0, 2}) {
+        StreamTable none;
+        const TrialBlobs empty = BlobsFromStreams(none, none, 1, n);
+        w = WriteMeasurementRow(sink, PlatformMeasurementRow(v, empty, now), std::nullopt);
+        EXPECT_FALSE(w.Ok) << n;
+        EXPECT_TRUE(w.Error.contains(QStringLiteral("keine Messdaten"))) << n;
+    }
+
+    EXPECT_EQ(db.queryValue("select count(*) from MESSUNGEN").toInt(), 0);
+    EXPECT_EQ(db.generatorValue(QStringLiteral("MESSUNG_COUNTER")), startCounter);
+}
+
+TEST_F(RowWriterTest, DatabaseFailureIsReportedNotThrown)
+{
+    class FailingSink : public MeasurementRowSink {
+    public:
+        std::vector<std::int32_t> DeviceCountersByName(const QString&) override { return {5}; }
+        std::int32_t InsertMeasurement(const MeasurementRow&) override
+        {
+            throw std::runtime_error("Verbindung zur Datenbank verloren");
+        }
+    } sink;
+    PlatformRunValues v;
+    v.Patient = 1;
+    v.TrialCount = 1;
+    const RowWriteResult w = WriteMeasurementRow(sink, PlatformMeasurementRow(v, Run(1), now), QStringLiteral("A"));
+    EXPECT_FALSE(w.Ok);
+    EXPECT_EQ(w.Error, QStringLiteral("Die Messung konnte nicht gespeichert werden: Verbindung zur Datenbank verloren"));
+
+    // The real data module: a value the column cannot hold fails the insert;
+    // the dataset is ready again and the next save goes through.
+    Tdm1MeasurementSink real(dm);
+    v.DurationSec = 100000;  // MESSDAUER is a SMALLINT
+    const RowWriteResult w2 = WriteMeasurementRow(real, PlatformMeasurementRow(v, Run(1), now), std::nullopt);
+    EXPECT_FALSE(w2.Ok);
+    EXPECT_TRUE(w2.Error.startsWith(QStringLiteral("Die Messung konnte nicht gespeichert werden: ")));
+    EXPECT_EQ(dm.Messungen.state(), Dataset::State::Browse);
+    v.DurationSec = 10;
+    const RowWriteResult w3 = WriteMeasurementRow(real, PlatformMeasurementRow(v, Run(1), now), std::nullopt);
+    EXPECT_TRUE(w3.Ok) << w3.Error.toStdString();
+    EXPECT_EQ(Rows().rows.size(), 1u);
+}

@@ -1,0 +1,121 @@
+#pragma once
+// Seeded databases for the backup, restore, export and import tests, and a
+// snapshot of a database's rows (blobs by size and checksum) to compare.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <sys/stat.h>
+
+#include "core/transfer/backup_restore.h"
+#include "core/transfer/exchange.h"
+#include "tests/core/patients/patients_fixture.h"
+
+namespace t6test {
+
+// Every row of the patient, measurement, group and device tables, one
+// string each; blobs by size and checksum.
+inline QStringList Snapshot(t6::fb::Database& db)
+{
+    QStringList out;
+    for (const char* table : { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" }) {
+        const t6::fb::ResultSet rs = db.query(QStringLiteral("select * from %1 order by COUNTER").arg(table));
+        for (const QVariantList& row : rs.rows) {
+            QStringList cells { QLatin1String(table) };
+            for (const QVariant& v : row) {
+                if (v.typeId() == QMetaType::QByteArray) {
+                    const QByteArray b = v.toByteArray();
+                    cells << QStringLiteral("blob:%1:%2")
+                                 .arg(b.size())
+                                 .arg(
+                                     QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex()));
+                } else {
+                    cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+                }
+            }
+            out << cells.join(QLatin1Char('|'));
+        }
+    }
+    return out;
+}
+
+inline QStringList SnapshotOf(const QString& file)
+{
+    t6::fb::Database db;
+    t6::fb::ConnectionParams p;
+    p.database = file;
+    db.connect(p);
+    QStringList s = Snapshot(db);
+    db.disconnect();
+    return s;
+}
+
+inline QByteArray Noise(int size, quint32 seed)
+{
+    QByteArray b(size, '\0');
+    QRandomGenerator rng(seed);
+    for (char& c : b)
+        c = char(rng.generate() & 0xff);
+    return b;
+}
+
+inline unsigned FileMode(const QString& path)
+{
+    struct stat st { };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+inline QString CabextractList(const QString& archive)
+{
+    QProcess p;
+    p.start(QStringLiteral("cabextract"), { QStringLiteral("-l"), archive });
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace t6test
+
+// A seeded installation: patients with text and binary blobs, groups and
+// measurements with recordings of a few hundred kilobytes.
+class BackupDbTest : public PatientsDbTest {
+protected:
+    void Seed()
+    {
+        groupReha = AddGroupRow("Reha");
+        groupSport = AddGroupRow("Sport");
+        const QVariantMap more { { "DIAGNOSEN", QByteArray("Schwindel\r\nSturzgefahr") },
+            { "SCHMERZSKALA", t6test::Noise(23, 1) }, { "GRUPPE1", groupReha },
+            { "GEBURTSJAHR", QDateTime(QDate(1950, 2, 3), QTime(0, 0)) } };
+        p1 = AddPatient("Jörg", "Müller", "17", more);
+        p2 = AddPatient("Anna", "Weiß", "18", { { "GRUPPE1", groupSport } });
+        AddRecording(p1, 100, 10000, t6test::Noise(300000, 2));
+        AddRecording(p1, 102, 10001, t6test::Noise(1000, 3));
+        AddRecording(p2, 150, QVariant(), t6test::Noise(50000, 4));
+    }
+
+    int AddRecording(int patient, int typ, const QVariant& device, const QByteArray& daten)
+    {
+        const int counter = int(db().generatorNext("MESSUNG_COUNTER"));
+        db().execute("insert into MESSUNGEN (COUNTER, DATUM, TYP, PATIENT, DATEN, HEADER, GERAET, MESSDAUER) "
+                     "values (?, ?, ?, ?, ?, ?, ?, ?)",
+            { counter, QDateTime(QDate(2026, 5, 6), QTime(11, 12, 13)), typ, patient, daten,
+                t6test::Noise(35, quint32(counter)), device, 30 });
+        dm.CommitRetaining();
+        return counter;
+    }
+
+    QString DbFile() const { return folders.databaseFile; }
+    QString DbDir() const { return folders.databaseDir; }
+
+    int groupReha = 0;
+    int groupSport = 0;
+    int p1 = 0;
+    int p2 = 0;
+};

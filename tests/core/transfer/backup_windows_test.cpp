@@ -1,0 +1,284 @@
+// The backup, export and import windows on the offscreen platform against
+// real embedded databases: button rules, the busy state during a run, the
+// prompts and "Patient schließen" afterwards, the messages of failed runs,
+// and an export and import driven through the windows' controls.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTranslator>
+#include <QTreeWidget>
+
+#include <unistd.h>
+
+#include "backup_fixture.h"
+#include "core/transfer/backup_windows.h"
+#include "core/records/acquisition_state.h"
+#include "ui_tback_rest.h"
+#include "ui_texportieren_form.h"
+#include "ui_timportieren_form.h"
+
+using namespace t6;
+
+namespace {
+
+QStringList Rows(QTreeWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(0);
+    return out;
+}
+
+void Tick(QTreeWidget* list, int row)
+{
+    list->topLevelItem(row)->setCheckState(0, Qt::Checked);
+}
+
+} // namespace
+
+class BackupWindowsTest : public BackupDbTest {
+protected:
+    void SetUp() override
+    {
+        BackupDbTest::SetUp();
+        Seed();
+        windows = std::make_unique<BackupWindows>(
+            dm, state, nullptr, [] { return false; }, [this] { ++closed; });
+    }
+    void TearDown() override { windows.reset(); }
+
+    AcquisitionState state;
+    std::unique_ptr<BackupWindows> windows;
+    int closed = 0;
+};
+
+TEST_F(BackupWindowsTest, BackupWindowButtonsFollowTheirEdits)
+{
+    TBack_Rest& w = *windows->BackRest;
+    auto& ui = w.ui();
+    w.show();
+    EXPECT_FALSE(ui.rkGlassButton1->isEnabled());
+    ui.LMDFileSaveEdit1->setText(tmp.file("ohne_endung"));
+    EXPECT_TRUE(ui.rkGlassButton1->isEnabled());
+    ui.LMDFileSaveEdit1->clear();
+    EXPECT_FALSE(ui.rkGlassButton1->isEnabled());
+
+    QFile text(tmp.file("text.bkp"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("Dies ist keine Sicherung, sondern nur ein Text.");
+    text.close();
+    for (const QString& path : { tmp.file("fehlt.bkp"), tmp.file("text.bkp"), tmp.path() }) {
+        ui.LMDFileOpenEdit1->setText(path);
+        EXPECT_FALSE(ui.rkGlassButton2->isEnabled()) << path.toStdString();
+    }
+    // A backup to a name without extension writes exactly that name.
+    ui.LMDFileSaveEdit1->setText(tmp.file("ohne_endung"));
+    w.rkGlassButton1Click();
+    EXPECT_TRUE(cab::IsCabinetFile(tmp.file("ohne_endung")));
+    ui.LMDFileOpenEdit1->setText(tmp.file("ohne_endung"));
+    EXPECT_TRUE(ui.rkGlassButton2->isEnabled());
+    // The edits keep their text when the window is shown again.
+    w.hide();
+    w.show();
+    EXPECT_EQ(ui.LMDFileSaveEdit1->text(), tmp.file("ohne_endung"));
+    EXPECT_TRUE(ui.rkGlassButton1->isEnabled() && ui.rkGlassButton2->isEnabled());
+}
+
+TEST_F(BackupWindowsTest, BackupAndRestoreRunFromTheWindow)
+{
+    TBack_Rest& w = *windows->BackRest;
+    auto& ui = w.ui();
+    w.show();
+    const QStringList before = t6test::Snapshot(db());
+    ui.LMDFileSaveEdit1->setText(tmp.file("sicherung.bkp"));
+    ui.LMDFileOpenEdit1->setText(tmp.file("fehlt.bkp"));
+
+    // While the backup runs, the window shows its busy state.
+    QString busyText;
+    bool busyShown = false;
+    QTimer::singleShot(0, [&] {
+        busyText = ui.Label2->text();
+        busyShown = ui.ProgressBar1->isVisible() && !ui.LMDFileSaveEdit1->isVisible()
+            && !ui.LMDFileOpenEdit1->isEnabled() && !ui.rkGlassButton1->isEnabled() && w.Timer1.isActive();
+    });
+    w.rkGlassButton1Click();
+    EXPECT_EQ(busyText, "Bitte warten, Sicherungsdatei wird erstellt.");
+    EXPECT_TRUE(busyShown);
+    EXPECT_EQ(ui.Label2->text(), "Geben Sie den Speicherort für die Datensicherung an:");
+    EXPECT_TRUE(ui.LMDFileSaveEdit1->isVisible());
+    EXPECT_FALSE(ui.ProgressBar1->isVisible());
+    EXPECT_FALSE(w.Timer1.isActive());
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(messages.messages.empty());
+
+    AddPatient("Nach", "Sicherung");
+    ui.LMDFileOpenEdit1->setText(tmp.file("sicherung.bkp"));
+    // "No" to the question changes nothing.
+    messages.queueAnswer(MessageAnswer::No);
+    w.rkGlassButton2Click();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Confirmation);
+    EXPECT_EQ(closed, 1);
+    EXPECT_NE(t6test::Snapshot(db()), before);
+
+    messages.queueAnswer(MessageAnswer::Yes);
+    w.rkGlassButton2Click();
+    EXPECT_EQ(t6test::Snapshot(db()), before);
+    EXPECT_EQ(ui.Label4->text(), "Geben Sie den Speicherort der Datensicherung an, die Sie wiederherstellen möchten:");
+    EXPECT_EQ(closed, 2);
+    EXPECT_EQ(messages.messages.size(), 2u);
+
+    // A failed restore says so after the window is idle again.
+    QFile text(tmp.file("text.gbk"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("keine Sicherung");
+    text.close();
+    cab::WriteSingleMemberCabinet(tmp.file("falsch.bkp"), tmp.file("text.gbk"), "Tremora.gbk");
+    ui.LMDFileOpenEdit1->setText(tmp.file("falsch.bkp"));
+    messages.queueAnswer(MessageAnswer::Yes);
+    w.rkGlassButton2Click();
+    ASSERT_EQ(messages.messages.size(), 4u);
+    EXPECT_EQ(messages.messages[3].kind, MessageKind::Error);
+    EXPECT_TRUE(messages.messages[3].text.contains("Wiederherstellung")) << messages.messages[3].text.toStdString();
+    EXPECT_EQ(t6test::Snapshot(db()), before);
+    EXPECT_TRUE(dm.IBDatabase1.isConnected());
+    EXPECT_EQ(closed, 3);
+}
+
+TEST_F(BackupWindowsTest, ExportAndImportThroughTheWindows)
+{
+    TExportieren_Form& e = *windows->Exportieren;
+    auto& eu = e.ui();
+    e.show();
+    EXPECT_EQ(Rows(eu.ListView1), (QStringList { "Jörg Müller", "Anna Weiß" }));
+    EXPECT_EQ(eu.LMDComboBoxExt2->count(), 3); // empty item, "Reha", "Sport"
+    EXPECT_EQ(eu.LMDComboBoxExt2->itemText(1), "Reha");
+    EXPECT_EQ(eu.Label2->text(), "Geben Sie den Speicherort an:");
+
+    // Searches compare with case; one search at a time; the group narrows.
+    eu.LMDEdit1->setText("mül");
+    EXPECT_TRUE(Rows(eu.ListView1).isEmpty());
+    eu.LMDEdit1->setText("Mül");
+    EXPECT_EQ(Rows(eu.ListView1), QStringList { "Jörg Müller" });
+    eu.LMDEdit2->setText("1");
+    EXPECT_TRUE(eu.LMDEdit1->text().isEmpty());
+    EXPECT_EQ(Rows(eu.ListView1), (QStringList { "Jörg Müller", "Anna Weiß" }));
+    eu.LMDComboBoxExt2->setCurrentIndex(2);
+    EXPECT_EQ(Rows(eu.ListView1), QStringList { "Anna Weiß" });
+    eu.LMDComboBoxExt2->setCurrentIndex(0);
+    eu.LMDEdit2->clear();
+
+    EXPECT_FALSE(eu.rkGlassButton1->isEnabled());
+    Tick(eu.ListView1, 0);
+    EXPECT_FALSE(eu.rkGlassButton1->isEnabled());
+    eu.LMDFileSaveEdit1->setText(tmp.file("patienten.exp"));
+    EXPECT_TRUE(eu.rkGlassButton1->isEnabled());
+    e.rkGlassButton1Click();
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_TRUE(t6test::CabextractList(tmp.file("patienten.exp")).contains("Tremora_exp.gbk"));
+    EXPECT_EQ(eu.Label2->text(), "Geben Sie den Speicherort an:");
+    EXPECT_TRUE(eu.rkGlassButton1->isEnabled());
+
+    TImportieren_Form& i = *windows->Importieren;
+    auto& iu = i.ui();
+    i.show();
+    iu.LMDFileOpenEdit1->setText(tmp.file("patienten.exp"));
+    ASSERT_TRUE(i.HasArchive());
+    EXPECT_EQ(Rows(iu.ListView1), QStringList { "Jörg Müller" });
+    EXPECT_EQ(iu.Label2->text(), "Geben Sie den Speicherort an:");
+    EXPECT_FALSE(iu.rkGlassButton1->isEnabled());
+    // A name that is no archive keeps the list of the archive read last.
+    iu.LMDFileOpenEdit1->setText(tmp.file("nichts.exp"));
+    EXPECT_EQ(Rows(iu.ListView1), QStringList { "Jörg Müller" });
+    Tick(iu.ListView1, 0);
+    EXPECT_TRUE(iu.rkGlassButton1->isEnabled());
+    i.rkGlassButton1Click();
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(Count("select count(*) from PATIENTEN where NAME = 'Müller'"), 2);
+    i.hide();
+    EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora_exp.gdb"));
+
+    // A broken archive is reported and lists nothing.
+    i.show();
+    QFile text(tmp.file("text.gbk"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("kein Export");
+    text.close();
+    cab::WriteSingleMemberCabinet(tmp.file("falsch.exp"), tmp.file("text.gbk"), "Tremora_exp.gbk");
+    iu.LMDFileOpenEdit1->setText(tmp.file("falsch.exp"));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
+    EXPECT_FALSE(i.HasArchive());
+    EXPECT_EQ(iu.ListView1->topLevelItemCount(), 0);
+}
+
+TEST_F(BackupWindowsTest, TheWindowsSpeakEnglishAfterALanguageSwitch)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(T6_BINARY_DIR "/bin/translations/tremora6_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    QCoreApplication::processEvents(); // the language change reaches the windows
+    EXPECT_EQ(windows->BackRest->ui().rkGlassButton1->text(), "Back up data");
+    EXPECT_EQ(windows->BackRest->ui().Label4->text(), "Enter the location of the backup that you want to restore:");
+    EXPECT_EQ(windows->Exportieren->ui().ListView1->headerItem()->text(1), "Patient no.");
+    EXPECT_EQ(windows->Importieren->ui().Label2->text(), "Enter the location:");
+    EXPECT_EQ(windows->Importieren->windowTitle(), "Import data");
+    QCoreApplication::removeTranslator(&english);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(windows->BackRest->ui().rkGlassButton1->text(), "Daten sichern");
+}
+
+// Work files that a killed backup or restore left behind go when the
+// window opens again: the unpacking folder in the database folder and the
+// temporary archive beside the archive, by their exact names. Links of such
+// a name are neither followed nor removed, other files stay.
+TEST_F(BackupWindowsTest, LeftoversOfKilledRunsGoWhenTheBackupWindowOpens)
+{
+    const QString outside = tmp.file("draussen");
+    QDir().mkpath(outside);
+    const auto touch = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    };
+    touch(outside + "/wichtig");
+    const QString archives = tmp.file("sicherungen");
+    QDir().mkpath(archives);
+
+    // Leftovers of the program's own.
+    QDir().mkpath(DbDir() + ".cab-Ab12Cd/tiefer");
+    touch(DbDir() + ".cab-Ab12Cd/member");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                  QFile::encodeName(DbDir() + ".cab-Ab12Cd/tiefer/link").constData()),
+        0);
+    touch(archives + "/.praxis.bkp.Q1w2E3");
+    // Names like them that are not theirs, and links with their names.
+    const QStringList stay { DbDir() + ".cab-zu-lang", DbDir() + ".cab-Ab12C", archives + "/.praxis.bkp.abc",
+        archives + "/.anders.bkp.Q1w2E3", archives + "/praxis.bkp", DbDir() + "Tremora.gdb" };
+    for (const QString& f : stay)
+        if (!QFileInfo::exists(f))
+            touch(f);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(DbDir() + ".cab-Li1nk2").constData()),
+        0);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside + "/wichtig").constData(),
+                  QFile::encodeName(archives + "/.praxis.bkp.Li1nk2").constData()),
+        0);
+
+    TBack_Rest& w = *windows->BackRest;
+    w.ui().LMDFileSaveEdit1->setText(archives + "/praxis.bkp");
+    w.show();
+    w.hide();
+
+    EXPECT_FALSE(QFileInfo::exists(DbDir() + ".cab-Ab12Cd"));
+    EXPECT_FALSE(QFileInfo::exists(archives + "/.praxis.bkp.Q1w2E3"));
+    for (const QString& f : stay)
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_TRUE(QFileInfo(DbDir() + ".cab-Li1nk2").isSymLink());
+    EXPECT_TRUE(QFileInfo(archives + "/.praxis.bkp.Li1nk2").isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside + "/wichtig"));
+    EXPECT_TRUE(dm.IBDatabase1.isConnected());
+}

@@ -77,13 +77,7 @@ int ClampTrial(int k) { return std::clamp(k, 1, kMaxTrials); }
 
 void PlatformTrialRun::Open()
 {
-    RunActive = false;
-    PauseActive = false;
-    RepeatPending = false;
-    Recording = false;
-    Complete = false;
-    AutostartRequested = false;
-    st_.AutostartArmed = false;
+    Abort();  // nothing armed, nothing under way
     st_.BatteryIconState.fill(-1);
     st_.TrialIndex = 1;
     SelectedPreview = 1;

@@ -1,6 +1,8 @@
 #include "measure/platform/measurement_dialog.h"
 
 #include <QCloseEvent>
+#include <QResizeEvent>
+#include <QShowEvent>
 
 #include "platform/ui/no_default_buttons.h"
 
@@ -13,6 +15,19 @@ void MeasurementDialog::setVisible(bool visible)
     if (visible)
         ClearDefaultButtons(*this);
     QDialog::setVisible(visible);
+}
+
+void MeasurementDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void MeasurementDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    FormResize();
 }
 
 void MeasurementDialog::reject()

@@ -9,6 +9,7 @@
 #include "core/records/plot_scale.h"
 #include "platform/common/tick_count.h"
 #include "platform/common/timers.h"
+#include "platform/devices/kabrix.h"
 
 namespace t6 {
 
@@ -20,19 +21,63 @@ void MeasurementServices::PauseFor(int milliseconds) const
         BlockingPause(milliseconds);
 }
 
+bool MeasurementServices::Recording() const
+{
+    return Timer1 && Timer1->isActive();
+}
+
+void MeasurementServices::Debounce(int target) const
+{
+    State->DebounceTarget = target;
+    if (EntprellTimer)
+        SetTimerEnabled(*EntprellTimer, true);
+}
+
+void MeasurementServices::PrepareStation() const
+{
+    if (State->DEVOnline && Station) {
+        Station->SetOptions(0, State->ProgramSettings.SamplerateIndex, 16, 3);
+        PauseFor(500);
+    }
+}
+
+void MeasurementServices::StartStation() const
+{
+    if (Timer2)
+        SetTimerEnabled(*Timer2, false);
+    PauseFor(100);
+    if (Station)
+        Station->StartMeasurement(0);
+}
+
+void MeasurementServices::AcquisitionOn() const
+{
+    if (Timer1)
+        SetTimerEnabled(*Timer1, true);
+}
+
+void MeasurementServices::SuperviseOnly() const
+{
+    if (Timer1)
+        SetTimerEnabled(*Timer1, false);
+    if (Timer2)
+        SetTimerEnabled(*Timer2, true);
+}
+
+void MeasurementServices::StopStation() const
+{
+    if (Station)
+        Station->StopMeasurement(0);
+    SuperviseOnly();
+}
+
 namespace {
 int ClampTrial(int k) { return std::clamp(k, 1, kMaxTrials); }
 }  // namespace
 
 void PlatformTrialRun::Open()
 {
-    RunActive = false;
-    PauseActive = false;
-    RepeatPending = false;
-    Recording = false;
-    Complete = false;
-    AutostartRequested = false;
-    st_.AutostartArmed = false;
+    Abort();  // nothing armed, nothing under way
     st_.BatteryIconState.fill(-1);
     st_.TrialIndex = 1;
     SelectedPreview = 1;

@@ -64,6 +64,25 @@ struct MeasurementServices {
     std::function<QString(std::int32_t patient, std::int32_t counter)> PrintResultPage;
 
     void PauseFor(int milliseconds) const;
+
+    // A trial records exactly while the acquisition timer runs.
+    bool Recording() const;
+    // The Start buttons' debounce: the tick that ends it enables the Start
+    // button of window `target` again. The window disables its button itself.
+    void Debounce(int target) const;
+    // The opening of a window: with the station online, its options (the
+    // program's sample rate) and the half-second it needs to take them.
+    void PrepareStation() const;
+    // A trial's start on the station: supervision off, the short pause, the
+    // station measuring. The window switches the acquisition timer on when
+    // its display is ready.
+    void StartStation() const;
+    // The acquisition timer on: the trial records from here.
+    void AcquisitionOn() const;
+    // The acquisition off and the supervision on again.
+    void SuperviseOnly() const;
+    // A trial's end on the station: the station stopped, then SuperviseOnly.
+    void StopStation() const;
 };
 
 // Sounds of the main window's sound list.

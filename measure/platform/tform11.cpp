@@ -176,7 +176,7 @@ TStavlinSKTSettings& TForm11::Settings()
 
 bool TForm11::Recording() const
 {
-    return services_.Timer1 && services_.Timer1->isActive();
+    return services_.Recording();
 }
 
 bool TForm11::TargetTab() const
@@ -185,13 +185,6 @@ bool TForm11::TargetTab() const
 }
 
 // --- Opening and closing -------------------------------------------------------
-
-void TForm11::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 void TForm11::FormShow()
 {
@@ -212,16 +205,10 @@ void TForm11::FormShow()
     const std::uint8_t a = st.ActiveChannels;
     if (st.RadioSensorCount + st.WiredSensorCount > 0 && a != 1 && a != 2 && a != 4 && a != 8)
         st.ActiveChannels = 1;
-    if (st.DEVOnline && services_.Station) {
-        services_.Station->SetOptions(0, st.ProgramSettings.SamplerateIndex, 16, 3);
-        services_.PauseFor(500);
-    }
+    services_.PrepareStation();
     // Idle: devices stopped, acquisition off, supervision on.
     StopDevices();
-    if (services_.Timer1)
-        SetTimerEnabled(*services_.Timer1, false);
-    if (services_.Timer2)
-        SetTimerEnabled(*services_.Timer2, true);
+    services_.SuperviseOnly();
     ResetControls();
     ui_->GlassButton1->setText(Tr("Start"));
     ui_->Sensoren->setEnabled(true);
@@ -263,12 +250,6 @@ void TForm11::FormClose()
 }
 
 // --- Layout ----------------------------------------------------------------------
-
-void TForm11::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    FormResize();
-}
 
 void TForm11::FormResize()
 {
@@ -317,26 +298,11 @@ void TForm11::changeEvent(QEvent* event)
 
 void TForm11::LoadDevices()
 {
-    ui_->LMDComboBoxExt1->clear();
-    if (services_.Data)
-        ui_->LMDComboBoxExt1->addItems(PlatformModelNames(*services_.Data, QStringLiteral("SKT")));
-    const QString name = Settings().Geraet;
     deviceHasLatches_ = false;
-    if (!name.isEmpty()) {
-        ui_->LMDComboBoxExt1->setCurrentIndex(ui_->LMDComboBoxExt1->findText(name, Qt::MatchExactly));
-        ApplyDevice(name);
-        MarkChoiceValid(ui_->LMDComboBoxExt1, true);
-    } else {
-        ui_->LMDComboBoxExt1->setCurrentIndex(-1);
-        MarkChoiceValid(ui_->LMDComboBoxExt1, false);
-    }
+    if (LoadPlatformModels(ui_->LMDComboBoxExt1, services_.Data, QStringLiteral("SKT"), Settings().Geraet))
+        ApplyDevice(Settings().Geraet);
     const bool hide = ui_->LMDComboBoxExt1->currentIndex() < 0 || (deviceHasLatches_ && Settings().Riegel == -1);
     ui_->LMDGroupBox2->setVisible(!hide);
-}
-
-bool TForm11::DeviceNeedsLatch() const
-{
-    return deviceHasLatches_ && ui_->LMDComboBoxExt2->currentIndex() < 0;
 }
 
 bool TForm11::ApplyDevice(const QString& name)
@@ -364,10 +330,8 @@ void TForm11::LMDComboBoxExt2Change()
 {
     if (loading_)
         return;
-    Settings().Riegel = ui_->LMDComboBoxExt2->currentIndex();
-    const bool needLatch = DeviceNeedsLatch();
-    ui_->LMDGroupBox2->setVisible(!needLatch && ui_->LMDComboBoxExt1->currentIndex() >= 0);
-    MarkChoiceValid(ui_->LMDComboBoxExt2, !needLatch);
+    PlatformLatchChanged(ui_->LMDComboBoxExt1, ui_->LMDComboBoxExt2, ui_->LMDGroupBox2, deviceHasLatches_,
+                         Settings().Riegel);
 }
 
 void TForm11::StopDevices()
@@ -407,11 +371,8 @@ void TForm11::SetTimeBar(int value, bool pause)
 
 void TForm11::GlassButton1Click()
 {
-    AcquisitionState& st = St();
     ui_->GlassButton1->setEnabled(false);
-    st.DebounceTarget = kCyberDebounceId;
-    if (services_.EntprellTimer)
-        SetTimerEnabled(*services_.EntprellTimer, true);
+    services_.Debounce(kCyberDebounceId);
     if (test_.TestComplete)
         NewTest();
     else if (test_.TestRunning)
@@ -440,10 +401,7 @@ void TForm11::StopTest()
     ResetControls();
     ui_->GlassButton1->setText(Tr("Start"));
     StopDevices();
-    if (services_.Timer1)
-        SetTimerEnabled(*services_.Timer1, false);
-    if (services_.Timer2)
-        SetTimerEnabled(*services_.Timer2, true);
+    services_.SuperviseOnly();
     ui_->Sensoren->setEnabled(true);
     ui_->GlassButton5->setEnabled(false);
     ui_->GlassButton2->setEnabled(false);
@@ -519,8 +477,7 @@ void TForm11::TrialStart()
         services_.Station->StartMeasurement(0);
     ui_->Sensoren->setEnabled(false);
     PaintBox2Paint();
-    if (services_.Timer1)
-        SetTimerEnabled(*services_.Timer1, true);
+    services_.AcquisitionOn();
     ui_->ScrollBox1->setEnabled(false);
     ui_->ScrollBox2->setEnabled(false);
 }
@@ -529,10 +486,7 @@ void TForm11::TrialEnd()
 {
     AcquisitionState& st = St();
     StopDevices();
-    if (services_.Timer1)
-        SetTimerEnabled(*services_.Timer1, false);
-    if (services_.Timer2)
-        SetTimerEnabled(*services_.Timer2, true);
+    services_.SuperviseOnly();
     const CyberTrialEnd end = test_.EndTrial();
     const bool nextRight = IsRightSlot(st.TrialIndex);
     // The counts shown leave out the trial that is scheduled next.
@@ -723,36 +677,16 @@ void TForm11::Timer2Proc(QObject*)
 
 void TForm11::LMDButton5Click()
 {
-    AcquisitionState& st = St();
-    try {
-        if (st.CurrentPatient == 0 && services_.OeffnePatient)
-            services_.OeffnePatient();
-        if (st.CurrentPatient == 0)
-            return;
-        if (services_.Patientname)
-            ui_->Patientname->setText(services_.Patientname());
-        if (!services_.Data) {
-            ShowError(Tr("Die Messung konnte nicht gespeichert werden: keine Datenbank."));
-            return;
-        }
-        const MeasurementRow row
-            = test_.Row(painScaleValue_, ui_->LMDComboBoxExt2->currentIndex(), QDateTime::currentDateTime());
-        const RowWriteResult result
-            = WriteMeasurementRowSafely(*services_.Data, row, DeviceNameOf(ui_->LMDComboBoxExt1->currentText()));
-        if (!result.Ok) {
-            // Nothing is pending; the test stays and can be stored again.
-            ShowError(result.Error);
-            return;
-        }
-        savedCounter_ = result.Counter;
-        savedPatient_ = st.CurrentPatient;
-        ui_->GlassButton5->setEnabled(false);
-        ui_->GlassButton7->setEnabled(true);
-        if (services_.AfterSave)
-            services_.AfterSave();
-    } catch (const std::exception& e) {
-        ShowError(Tr("Die Messung konnte nicht gespeichert werden: %1").arg(QString::fromUtf8(e.what())));
-    }
+    const auto row = [this] {
+        return test_.Row(painScaleValue_, ui_->LMDComboBoxExt2->currentIndex(), QDateTime::currentDateTime());
+    };
+    SaveMeasurementRow(services_, ui_->Patientname, row, DeviceNameOf(ui_->LMDComboBoxExt1->currentText()),
+                       [this](std::int32_t counter) {
+                           savedCounter_ = counter;
+                           savedPatient_ = St().CurrentPatient;
+                           ui_->GlassButton5->setEnabled(false);
+                           ui_->GlassButton7->setEnabled(true);
+                       });
 }
 
 void TForm11::GlassButton7Click()
@@ -784,19 +718,9 @@ PlotFrame TForm11::FrameFor(bool preview, bool scheduled) const
     f.Preview = preview;
     f.QuadrantShares = false;
     // Side words and picture follow the current or next trial, not the selected slot.
-    const bool right = IsRightSlot(st.TrialIndex);
-    f.XLabel = right ? QStringLiteral("Xre") : QStringLiteral("Xli");
-    f.YLabel = right ? QStringLiteral("Yre") : QStringLiteral("Yli");
-    f.LabelPointSize = target ? 10 : 9;
-    if (target && !preview) {
-        const int w = ui_->PaintBox2->Canvas().W();
-        const int h = ui_->PaintBox2->Canvas().H();
-        if (services_.Pictures)
-            f.Overlay = services_.Pictures->image(right ? pic::FootRightSide : pic::FootLeftSide);
-        f.OverlayRect = right ? QRect(w - 120, h - 120, 100, 100) : QRect(20, h - 120, 100, 100);
-        if (test_.TestPauseActive)
-            f.CentreWord = QStringLiteral("PAUSE");
-    }
+    ShowStanceSide(f, IsRightSlot(st.TrialIndex), preview, services_.Pictures, ui_->PaintBox2->Canvas());
+    if (target && !preview && test_.TestPauseActive)
+        f.CentreWord = QStringLiteral("PAUSE");
     return f;
 }
 

@@ -60,8 +60,8 @@ public:
     void EnableStartButton() override;
 
     // Handlers (names as designed).
-    void FormShow();
-    void FormResize();
+    void FormShow() override;
+    void FormResize() override;
     bool FormCloseQuery() override;
     void FormClose() override;
     void GlassButton1Click(); // Start / Stop / Neu
@@ -84,9 +84,7 @@ public:
     void RepaintPreviews();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -104,7 +102,6 @@ private:
     void PlacePlot();
     void LoadDevices();
     bool ApplyDevice(const QString& name);
-    bool DeviceNeedsLatch() const;
     bool Recording() const;
     bool TargetTab() const;
     PlotFrame FrameFor(bool preview, bool scheduled) const;

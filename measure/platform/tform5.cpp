@@ -145,13 +145,6 @@ int TForm5::PauseEditValue(bool* ok) const
 
 // --- Opening and closing -------------------------------------------------------
 
-void TForm5::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
 void TForm5::FormShow()
 {
     loading_ = true;
@@ -182,10 +175,7 @@ void TForm5::FormShow()
     ui_->LMDLabel7->setText(QCoreApplication::translate("TForm5", "0 Hz"));
     ui_->LMDLabel9->setText(QStringLiteral("0"));
     ui_->LMDLabel11->setText(Percent(100));
-    if (st.DEVOnline && services_.Station) {
-        services_.Station->SetOptions(0, st.ProgramSettings.SamplerateIndex, 16, 3);
-        services_.PauseFor(500);
-    }
+    services_.PrepareStation();
     if (st.CoordinationRunning) {
         Countdown.Start();
         Timer1.start();
@@ -244,12 +234,6 @@ void TForm5::reject()
 }
 
 // --- Layout --------------------------------------------------------------------
-
-void TForm5::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    FormResize();
-}
 
 void TForm5::FormResize()
 {
@@ -355,20 +339,10 @@ void TForm5::RestartPauseDisplay()
 
 void TForm5::LoadDevices()
 {
-    ui_->LMDComboBoxExt1->clear();
     deviceFound_ = false;
     deviceHasLatches_ = false;
-    if (services_.Data)
-        ui_->LMDComboBoxExt1->addItems(PlatformModelNames(*services_.Data, QStringLiteral("Messung2D")));
-    const QString name = Settings().Geraet;
-    if (!name.isEmpty()) {
-        ui_->LMDComboBoxExt1->setCurrentIndex(ui_->LMDComboBoxExt1->findText(name, Qt::MatchExactly));
+    if (LoadPlatformModels(ui_->LMDComboBoxExt1, services_.Data, QStringLiteral("Messung2D"), Settings().Geraet))
         ApplyDevice(false);
-        MarkChoiceValid(ui_->LMDComboBoxExt1, true);
-    } else {
-        ui_->LMDComboBoxExt1->setCurrentIndex(-1);
-        MarkChoiceValid(ui_->LMDComboBoxExt1, false);
-    }
     const bool hide = ui_->LMDComboBoxExt1->currentIndex() < 0 || DeviceNeedsLatch();
     ui_->LMDGroupBox2->setVisible(!hide);
 }
@@ -402,10 +376,8 @@ void TForm5::LMDComboBoxExt2Change()
 {
     if (loading_)
         return;
-    Settings().Riegel = ui_->LMDComboBoxExt2->currentIndex();
-    const bool needLatch = DeviceNeedsLatch();
-    ui_->LMDGroupBox2->setVisible(!needLatch && ui_->LMDComboBoxExt1->currentIndex() >= 0);
-    MarkChoiceValid(ui_->LMDComboBoxExt2, !needLatch);
+    PlatformLatchChanged(ui_->LMDComboBoxExt1, ui_->LMDComboBoxExt2, ui_->LMDGroupBox2, deviceHasLatches_,
+                         Settings().Riegel);
 }
 
 void TForm5::LMDComboBoxExt3Change()
@@ -505,10 +477,7 @@ bool TForm5::eventFilter(QObject* watched, QEvent* event)
 
 void TForm5::GlassButton1Click(bool autostart)
 {
-    AcquisitionState& st = St();
-    st.DebounceTarget = kXYDebounceId;
-    if (services_.EntprellTimer)
-        SetTimerEnabled(*services_.EntprellTimer, true);
+    services_.Debounce(kXYDebounceId);
     ui_->GlassButton1->setEnabled(false);
     run_.RepeatCount = 0;
     if (run_.RunActive) {
@@ -517,10 +486,7 @@ void TForm5::GlassButton1Click(bool autostart)
         ui_->GlassButton1->setText(QCoreApplication::translate("TForm5", "Start"));
         if (services_.Station)
             services_.Station->StopMeasurement(0);
-        if (services_.Timer1)
-            SetTimerEnabled(*services_.Timer1, false);
-        if (services_.Timer2)
-            SetTimerEnabled(*services_.Timer2, true);
+        services_.SuperviseOnly();
         ui_->Sensoren->setEnabled(true);
         ui_->GlassButton5->setEnabled(false);
         ui_->GlassButton2->setEnabled(false);
@@ -544,7 +510,7 @@ void TForm5::EnableStartButton() { ui_->GlassButton1->setEnabled(true); }
 
 void TForm5::LMDButton1Click()
 {
-    const bool recording = services_.Timer1 && services_.Timer1->isActive();
+    const bool recording = services_.Recording();
     if (recording)
         StopTrialNow();
     else if (!run_.PauseActive)
@@ -560,11 +526,7 @@ void TForm5::StartTrialNow()
     ui_->VistaProBar1->setValue(0);
     SetBarColour(ui_->VistaProBar1, "lime");
     ui_->GlassButton1->setText(QStringLiteral("Stop"));
-    if (services_.Timer2)
-        SetTimerEnabled(*services_.Timer2, false);
-    services_.PauseFor(100);
-    if (services_.Station)
-        services_.Station->StartMeasurement(0);
+    services_.StartStation();
     PaintBox1Paint();
     ui_->GlassButton3->setEnabled(false);
     ui_->GlassButton2->setEnabled(false);
@@ -572,8 +534,7 @@ void TForm5::StartTrialNow()
     ui_->GlassButton4->setEnabled(true);
     ui_->Sensoren->setEnabled(false);
     SetRunControlsEnabled(false);
-    if (services_.Timer1)
-        SetTimerEnabled(*services_.Timer1, true);
+    services_.AcquisitionOn();
 }
 
 void TForm5::StopTrialNow()
@@ -581,10 +542,7 @@ void TForm5::StopTrialNow()
     AcquisitionState& st = St();
     if (services_.Station)
         services_.Station->StopMeasurement(0);
-    if (services_.Timer1)
-        SetTimerEnabled(*services_.Timer1, false);
-    if (services_.Timer2)
-        SetTimerEnabled(*services_.Timer2, true);
+    services_.SuperviseOnly();
     const StopOutcome outcome = run_.StopTrial();
     const int k = st.TrialIndex;
     const bool series = run_.Mode == RunMode::Series;
@@ -689,18 +647,8 @@ void TForm5::GlassButton5Click()
 
 void TForm5::LMDButton3Click()
 {
-    AcquisitionState& st = St();
-    try {
-        if (st.CurrentPatient == 0 && services_.OeffnePatient)
-            services_.OeffnePatient();
-        if (st.CurrentPatient == 0)
-            return;
-        if (services_.Patientname)
-            ui_->Patientname->setText(services_.Patientname());
-        if (!services_.Data) {
-            ShowError(QCoreApplication::translate("TForm5", "Die Messung konnte nicht gespeichert werden: keine Datenbank."));
-            return;
-        }
+    const AcquisitionState& st = St();
+    const auto row = [&] {
         PlatformRunValues v;
         v.Patient = st.CurrentPatient;
         v.Typ = st.MeasurementType != 0 ? st.MeasurementType : TypeStavolinXY;
@@ -711,21 +659,10 @@ void TForm5::LMDButton3Click()
         v.LatchIndex = ui_->LMDComboBoxExt2->currentIndex();
         v.TrialCount = run_.KeptTrials();
         const TrialBlobs blobs = BlobsFromStreams(st.DataStreams, st.HeaderStreams, 1, v.TrialCount);
-        const MeasurementRow row = PlatformMeasurementRow(v, blobs, QDateTime::currentDateTime());
-        const RowWriteResult result
-            = WriteMeasurementRowSafely(*services_.Data, row, DeviceNameOf(ui_->LMDComboBoxExt1->currentText()));
-        if (!result.Ok) {
-            // The run stays in the window and Save stays enabled.
-            ShowError(result.Error);
-            return;
-        }
-        if (services_.AfterSave)
-            services_.AfterSave();
-    } catch (const std::exception& e) {
-        ShowError(QCoreApplication::translate("TForm5", "Die Messung konnte nicht gespeichert werden: %1").arg(QString::fromUtf8(e.what())));
-        return;
-    }
-    GlassButton5Click();
+        return PlatformMeasurementRow(v, blobs, QDateTime::currentDateTime());
+    };
+    if (SaveMeasurementRow(services_, ui_->Patientname, row, DeviceNameOf(ui_->LMDComboBoxExt1->currentText()), {}))
+        GlassButton5Click();
 }
 
 // --- Plot and previews ------------------------------------------------------------
@@ -758,7 +695,7 @@ PlotReplay TForm5::ReplayFor(int slot, bool recording) const
 void TForm5::PaintBox1Paint()
 {
     const AcquisitionState& st = St();
-    const bool recording = services_.Timer1 && services_.Timer1->isActive();
+    const bool recording = services_.Recording();
     const int slot = (recording || run_.RunActive) ? 0 : run_.SelectedPreview;
     // The replay runs on its own pipeline state; the live trial is untouched.
     Plot().Redraw(FrameFor(false, run_.PauseActive), ReplayFor(slot, recording),

@@ -50,8 +50,8 @@ public:
     void EnableStartButton() override;
 
     // Handlers (names as designed).
-    void FormShow();
-    void FormResize();
+    void FormShow() override;
+    void FormResize() override;
     bool FormCloseQuery() override;
     void FormClose() override;
     void GlassButton1Click(bool autostart = false);
@@ -89,9 +89,7 @@ public:
     CoordinationCountdown Countdown;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
 

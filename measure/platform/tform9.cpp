@@ -78,7 +78,7 @@ int TForm9::ZoomLevel() const
 
 bool TForm9::Recording() const
 {
-    return services_.Timer1 && services_.Timer1->isActive();
+    return services_.Recording();
 }
 
 int TForm9::Duration() const
@@ -102,13 +102,6 @@ int OpenXtYt(TForm9& window, const QString& patientName)
 {
     window.PrepareLaunch(patientName);
     return window.exec();
-}
-
-void TForm9::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TForm9::FormShow()
@@ -138,10 +131,7 @@ void TForm9::FormShow()
     ui_->LMDLabel11->setText(QStringLiteral("1000"));
     ui_->LMDLabel12->setText(GradeWord(0));
     LayoutScoreRow();
-    if (st.DEVOnline && services_.Station) {
-        services_.Station->SetOptions(0, st.ProgramSettings.SamplerateIndex, 16, 3);
-        services_.PauseFor(500);
-    }
+    services_.PrepareStation();
     ui_->Sensoren->Show(RefreshSensorPanel(st));
     FormResize();
     LMDExtSpinEdit1Change();
@@ -178,12 +168,6 @@ void TForm9::changeEvent(QEvent* event)
 }
 
 // --- Layout ---------------------------------------------------------------------
-
-void TForm9::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    FormResize();
-}
 
 void TForm9::FormResize()
 {
@@ -287,7 +271,6 @@ void TForm9::SetIdleControlsEnabled(bool enabled)
 
 void TForm9::StartNow()
 {
-    AcquisitionState& st = St();
     int duration = 0;
     if (!ParseWholeSeconds(ui_->LMDEdit1->text(), &duration)) {
         // A measuring time of 0 or no number never starts a trial.
@@ -296,24 +279,17 @@ void TForm9::StartNow()
         return;
     }
     ui_->GlassButton1->setEnabled(false);
-    st.DebounceTarget = kXtYtDebounceId;
-    if (services_.EntprellTimer)
-        SetTimerEnabled(*services_.EntprellTimer, true);
+    services_.Debounce(kXtYtDebounceId);
     run_.StartTrial(duration, ZoomLevel());
     run_.AutostartRequested = false;
     ui_->GlassButton1->setText(QStringLiteral("Stop"));
-    if (services_.Timer2)
-        SetTimerEnabled(*services_.Timer2, false);
-    services_.PauseFor(100);
-    if (services_.Station)
-        services_.Station->StartMeasurement(0);
+    services_.StartStation();
     ui_->VistaProBar1->setValue(0);
     ui_->LMDLabel16->setText(QStringLiteral("0"));
     ui_->GlassButton3->setEnabled(false);
     ui_->LMDCheckBox1->setEnabled(false);
     SetIdleControlsEnabled(false);
-    if (services_.Timer1)
-        SetTimerEnabled(*services_.Timer1, true);
+    services_.AcquisitionOn();
     PaintBox1Paint();
 }
 
@@ -322,15 +298,10 @@ void TForm9::StopNow()
     AcquisitionState& st = St();
     ui_->GlassButton1->setText(Tr("Start"));
     ui_->GlassButton1->setEnabled(false);
-    st.DebounceTarget = kXtYtDebounceId;
-    if (services_.EntprellTimer)
-        SetTimerEnabled(*services_.EntprellTimer, true);
+    services_.Debounce(kXtYtDebounceId);
     if (services_.Station)
         services_.Station->StopMeasurement(0);
-    if (services_.Timer1)
-        SetTimerEnabled(*services_.Timer1, false);
-    if (services_.Timer2)
-        SetTimerEnabled(*services_.Timer2, true);
+    services_.SuperviseOnly();
     run_.Recording = false;
     st.ReplayFirstRecord = 0;
     st.AutostartArmed = false;

@@ -43,10 +43,10 @@ public:
     void EnableStartButton() override;
 
     // Handlers (names as designed).
-    void FormShow();
+    void FormShow() override;
     bool FormCloseQuery() override;
     void FormClose() override;
-    void FormResize();
+    void FormResize() override;
     void LMDButton1Click(); // Start/Stop
     void LMDButton2Click(); // Autostart
     void LMDButton3Click(); // Speichern
@@ -65,8 +65,6 @@ public:
     void PrepareLaunch(const QString& patientName);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

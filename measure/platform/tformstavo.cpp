@@ -134,7 +134,7 @@ PlotCanvas& TFormStavo::Plot(int p)
 
 bool TFormStavo::Recording() const
 {
-    return services_.Timer1 && services_.Timer1->isActive();
+    return services_.Recording();
 }
 
 std::int32_t TFormStavo::Type() const
@@ -190,13 +190,6 @@ int OpenMultiPlot(TFormStavo& window)
     return window.exec();
 }
 
-void TFormStavo::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
 void TFormStavo::FormShow()
 {
     AcquisitionState& st = St();
@@ -224,10 +217,7 @@ void TFormStavo::FormShow()
         const QSignalBlocker block(ZoomEdit(p));
         ZoomEdit(p)->setValue(std::clamp(ZoomSetting(p), 1, 10));
     }
-    if (st.DEVOnline && services_.Station) {
-        services_.Station->SetOptions(0, st.ProgramSettings.SamplerateIndex, 16, 3);
-        services_.PauseFor(500);
-    }
+    services_.PrepareStation();
     FormResize();
     for (int p = 1; p <= plots_; ++p)
         ZoomEditChange(p);
@@ -263,12 +253,6 @@ void TFormStavo::changeEvent(QEvent* event)
 }
 
 // --- Layout ---------------------------------------------------------------------
-
-void TFormStavo::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    FormResize();
-}
 
 void TFormStavo::FormResize()
 {
@@ -410,9 +394,7 @@ void TFormStavo::StartNow()
         return;
     }
     ui_->GlassButton1->setEnabled(false);
-    st.DebounceTarget = Records() ? 4 : 3;
-    if (services_.EntprellTimer)
-        SetTimerEnabled(*services_.EntprellTimer, true);
+    services_.Debounce(Records() ? 4 : 3);
     std::array<int, 4> zooms { 1, 1, 1, 1 };
     for (int p = 1; p <= plots_; ++p)
         zooms[static_cast<std::size_t>(p - 1)] = ZoomLevel(p);
@@ -424,33 +406,23 @@ void TFormStavo::StartNow()
         ui_->GlassButton2->setEnabled(false);
         ui_->GlassButton5->setEnabled(false);
     }
-    if (services_.Timer2)
-        SetTimerEnabled(*services_.Timer2, false);
-    services_.PauseFor(100);
-    if (services_.Station)
-        services_.Station->StartMeasurement(0);
+    services_.StartStation();
     ui_->VistaProBar1->setValue(0);
     ui_->LMDLabel1->setText(QStringLiteral("0"));
     ui_->LMDCheckBox1->setEnabled(false);
     SetIdleControlsEnabled(false);
     RedrawAll();
-    if (services_.Timer1)
-        SetTimerEnabled(*services_.Timer1, true);
+    services_.AcquisitionOn();
 }
 
 void TFormStavo::StopNow()
 {
     AcquisitionState& st = St();
     ui_->GlassButton1->setEnabled(false);
-    st.DebounceTarget = Records() ? 4 : 3;
-    if (services_.EntprellTimer)
-        SetTimerEnabled(*services_.EntprellTimer, true);
+    services_.Debounce(Records() ? 4 : 3);
     if (services_.Station)
         services_.Station->StopMeasurement(0);
-    if (services_.Timer1)
-        SetTimerEnabled(*services_.Timer1, false);
-    if (services_.Timer2)
-        SetTimerEnabled(*services_.Timer2, true);
+    services_.SuperviseOnly();
     st.ReplayFirstRecord = 0;
     if (Records()) {
         ui_->GlassButton5->setEnabled(st.DataStreams[0].size() > 0);

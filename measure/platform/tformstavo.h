@@ -54,10 +54,10 @@ public:
     void EnableStartButton() override;
 
     // Handlers (names as designed).
-    void FormShow();
+    void FormShow() override;
     bool FormCloseQuery() override;
     void FormClose() override;
-    void FormResize();
+    void FormResize() override;
     void LMDButton3Click(); // Start/Stop
     void LMDButton2Click(); // Autostart
     void LMDButton5Click(); // Speichern
@@ -80,8 +80,6 @@ public:
 protected:
     TFormStavo(const MeasurementServices& services, int plots, QWidget* parent);
 
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

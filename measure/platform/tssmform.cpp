@@ -134,17 +134,10 @@ TStavlinSSMSettings& TSSMForm::Settings()
 
 bool TSSMForm::Recording() const
 {
-    return services_.Timer1 && services_.Timer1->isActive();
+    return services_.Recording();
 }
 
 // --- Opening and closing -------------------------------------------------------
-
-void TSSMForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 void TSSMForm::FormShow()
 {
@@ -162,10 +155,7 @@ void TSSMForm::FormShow()
     stanceZoom_ = std::clamp(Settings().zoom, 1, 10);
     series_.Open();
     ShowTrialIcons();
-    if (st.DEVOnline && services_.Station) {
-        services_.Station->SetOptions(0, st.ProgramSettings.SamplerateIndex, 16, 3);
-        services_.PauseFor(500);
-    }
+    services_.PrepareStation();
     LoadDevices();
     painScaleValue_ = -1;
     ClearPainButtons(pain_);
@@ -195,12 +185,6 @@ void TSSMForm::FormClose()
 }
 
 // --- Layout --------------------------------------------------------------------
-
-void TSSMForm::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    FormResize();
-}
 
 void TSSMForm::FormResize()
 {
@@ -257,20 +241,10 @@ void TSSMForm::ColumnCaptions()
 
 void TSSMForm::LoadDevices()
 {
-    ui_->LMDComboBoxExt1->clear();
-    if (services_.Data)
-        ui_->LMDComboBoxExt1->addItems(PlatformModelNames(*services_.Data, QStringLiteral("DSVG")));
-    const QString name = Settings().Geraet;
     deviceFound_ = false;
     deviceHasLatches_ = false;
-    if (!name.isEmpty()) {
-        ui_->LMDComboBoxExt1->setCurrentIndex(ui_->LMDComboBoxExt1->findText(name, Qt::MatchExactly));
-        ApplyDevice(name);
-        MarkChoiceValid(ui_->LMDComboBoxExt1, true);
-    } else {
-        ui_->LMDComboBoxExt1->setCurrentIndex(-1);
-        MarkChoiceValid(ui_->LMDComboBoxExt1, false);
-    }
+    if (LoadPlatformModels(ui_->LMDComboBoxExt1, services_.Data, QStringLiteral("DSVG"), Settings().Geraet))
+        ApplyDevice(Settings().Geraet);
     const bool hide = ui_->LMDComboBoxExt1->currentIndex() < 0 || DeviceNeedsLatch();
     ui_->LMDGroupBox2->setVisible(!hide);
 }
@@ -312,10 +286,8 @@ void TSSMForm::LMDComboBoxExt2Change()
 {
     if (loading_)
         return;
-    Settings().Riegel = ui_->LMDComboBoxExt2->currentIndex();
-    const bool needLatch = DeviceNeedsLatch();
-    ui_->LMDGroupBox2->setVisible(!needLatch && ui_->LMDComboBoxExt1->currentIndex() >= 0);
-    MarkChoiceValid(ui_->LMDComboBoxExt2, !needLatch);
+    PlatformLatchChanged(ui_->LMDComboBoxExt1, ui_->LMDComboBoxExt2, ui_->LMDGroupBox2, deviceHasLatches_,
+                         Settings().Riegel);
 }
 
 // --- Start and Stop ----------------------------------------------------------------
@@ -341,9 +313,7 @@ void TSSMForm::StartSeries()
     ColumnCaptions();
     ui_->rkGlassButton1->setVisible(false);
     ui_->GlassButton1->setEnabled(false);
-    st.DebounceTarget = kSSMDebounceId;
-    if (services_.EntprellTimer)
-        SetTimerEnabled(*services_.EntprellTimer, true);
+    services_.Debounce(kSSMDebounceId);
 
     StanceTrialSetup setup;
     setup.DurationSec = std::max(Settings().messdauer, 1);
@@ -358,40 +328,29 @@ void TSSMForm::StartSeries()
     ui_->LMDLabel6->setText(QStringLiteral("0"));
 
     ui_->GlassButton1->setText(QStringLiteral("Stop"));
-    if (services_.Timer2)
-        SetTimerEnabled(*services_.Timer2, false);
-    services_.PauseFor(100);
-    if (services_.Station)
-        services_.Station->StartMeasurement(0);
+    services_.StartStation();
 
     ui_->GlassButton3->setEnabled(false);
     ui_->GlassButton7->setEnabled(false);
     ui_->Sensoren->setEnabled(false);
     if (services_.Sounds)
         services_.Sounds->play(kSoundSeriesBeep);
-    if (services_.Timer1)
-        SetTimerEnabled(*services_.Timer1, true);
+    services_.AcquisitionOn();
     ui_->ScrollBox2->setEnabled(false);
     ui_->ScrollBox3->setEnabled(false);
 }
 
 void TSSMForm::StopSeries()
 {
-    AcquisitionState& st = St();
     const bool complete = series_.Stop();
     ui_->ScrollBox2->setEnabled(true);
     ui_->ScrollBox3->setEnabled(true);
     ui_->GlassButton1->setText(Tr("Start"));
     ui_->GlassButton1->setEnabled(false);
-    st.DebounceTarget = kSSMDebounceId;
-    if (services_.EntprellTimer)
-        SetTimerEnabled(*services_.EntprellTimer, true);
+    services_.Debounce(kSSMDebounceId);
     if (services_.Station)
         services_.Station->StopMeasurement(0);
-    if (services_.Timer1)
-        SetTimerEnabled(*services_.Timer1, false);
-    if (services_.Timer2)
-        SetTimerEnabled(*services_.Timer2, true);
+    services_.SuperviseOnly();
     if (complete) {
         ui_->GlassButton3->setEnabled(true);
         ui_->rkGlassButton1->setVisible(true);
@@ -517,36 +476,18 @@ void TSSMForm::LMDButton3Click()
     series_.ExchangeAvailable = false;
     columnWords_ = ColumnWords::Series;
     ColumnCaptions();
-    try {
-        if (st.CurrentPatient == 0 && services_.OeffnePatient)
-            services_.OeffnePatient();
-        if (st.CurrentPatient == 0)
-            return;
-        if (services_.Patientname)
-            ui_->Patientname->setText(services_.Patientname());
-        if (!services_.Data) {
-            ShowError(Tr("Die Messung konnte nicht gespeichert werden: keine Datenbank."));
-            return;
-        }
-        const MeasurementRow row = series_.Row(
+    const auto row = [&] {
+        return series_.Row(
             st.CurrentPatient, painScaleValue_, ui_->LMDComboBoxExt2->currentIndex(), QDateTime::currentDateTime());
-        const RowWriteResult result
-            = WriteMeasurementRowSafely(*services_.Data, row, DeviceNameOf(ui_->LMDComboBoxExt1->currentText()));
-        if (!result.Ok) {
-            // The series stays in the window and Save stays enabled.
-            ShowError(result.Error);
-            return;
-        }
-        // "Auswertung" hands over this row, whatever the lists show.
-        savedCounter_ = result.Counter;
-        ui_->GlassButton3->setEnabled(false);
-        ui_->GlassButton7->setEnabled(true);
-        painScaleValue_ = -1;
-        if (services_.AfterSave)
-            services_.AfterSave();
-    } catch (const std::exception& e) {
-        ShowError(Tr("Die Messung konnte nicht gespeichert werden: %1").arg(QString::fromUtf8(e.what())));
-    }
+    };
+    SaveMeasurementRow(services_, ui_->Patientname, row, DeviceNameOf(ui_->LMDComboBoxExt1->currentText()),
+                       [this](std::int32_t counter) {
+                           // "Auswertung" hands over this row, whatever the lists show.
+                           savedCounter_ = counter;
+                           ui_->GlassButton3->setEnabled(false);
+                           ui_->GlassButton7->setEnabled(true);
+                           painScaleValue_ = -1;
+                       });
 }
 
 void TSSMForm::GlassButton7Click()
@@ -580,17 +521,7 @@ PlotFrame TSSMForm::FrameFor(bool preview, bool normalBackground) const
     f.QuadrantShares = false;
     // Side words and foot follow the trial under way, also while an
     // earlier trial is shown.
-    const bool right = IsRightTrial(st.TrialIndex);
-    f.XLabel = right ? QStringLiteral("Xre") : QStringLiteral("Xli");
-    f.YLabel = right ? QStringLiteral("Yre") : QStringLiteral("Yli");
-    f.LabelPointSize = target ? 10 : 9;
-    if (target && !preview) {
-        const int w = ui_->PaintBox1->Canvas().W();
-        const int h = ui_->PaintBox1->Canvas().H();
-        if (services_.Pictures)
-            f.Overlay = services_.Pictures->image(right ? pic::FootRightSide : pic::FootLeftSide);
-        f.OverlayRect = right ? QRect(w - 120, h - 120, 100, 100) : QRect(20, h - 120, 100, 100);
-    }
+    ShowStanceSide(f, IsRightTrial(st.TrialIndex), preview, services_.Pictures, ui_->PaintBox1->Canvas());
     return f;
 }
 

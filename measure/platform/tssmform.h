@@ -55,8 +55,8 @@ public:
     void EnableStartButton() override;
 
     // Handlers (names as designed).
-    void FormShow();
-    void FormResize();
+    void FormShow() override;
+    void FormResize() override;
     bool FormCloseQuery() override;
     void FormClose() override;
     void LMDButton1Click(); // Start/Stop
@@ -77,9 +77,7 @@ public:
     void RepaintPreviews();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

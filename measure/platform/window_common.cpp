@@ -1,6 +1,7 @@
 #include "measure/platform/window_common.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include "measure/platform/multi_plot.h"
 #include "platform/common/numbers.h"
 #include "platform/common/messages.h"
+#include "platform/media/picture_index.h"
+#include "platform/media/picture_list.h"
 
 namespace t6 {
 
@@ -44,6 +47,21 @@ void PlacePlotBox(QWidget* panel, QWidget* plot, PlotView view)
         plot->setGeometry((pw - side) / 2, (ph - side) / 2, side, side);
     } else {
         plot->setGeometry(10, 10, std::max(pw - 20, 2), std::max(ph - 20, 2));
+    }
+}
+
+void ShowStanceSide(PlotFrame& f, bool right, bool preview, const PictureList* pictures, const PlotCanvas& canvas)
+{
+    const bool target = f.View == PlotView::Target;
+    f.XLabel = right ? QStringLiteral("Xre") : QStringLiteral("Xli");
+    f.YLabel = right ? QStringLiteral("Yre") : QStringLiteral("Yli");
+    f.LabelPointSize = target ? 10 : 9;
+    if (target && !preview) {
+        const int w = canvas.W();
+        const int h = canvas.H();
+        if (pictures)
+            f.Overlay = pictures->image(right ? pic::FootRightSide : pic::FootLeftSide);
+        f.OverlayRect = right ? QRect(w - 120, h - 120, 100, 100) : QRect(20, h - 120, 100, 100);
     }
 }
 
@@ -93,6 +111,30 @@ std::optional<PlatformModel> FindPlatformModel(TDM1& data, const QString& name)
         ShowError(QString::fromUtf8(e.what()));
     }
     return std::nullopt;
+}
+
+bool LoadPlatformModels(QComboBox* models, TDM1* data, const QString& column, const QString& stored)
+{
+    models->clear();
+    if (data)
+        models->addItems(PlatformModelNames(*data, column));
+    if (stored.isEmpty()) {
+        models->setCurrentIndex(-1);
+        MarkChoiceValid(models, false);
+        return false;
+    }
+    models->setCurrentIndex(models->findText(stored, Qt::MatchExactly));
+    MarkChoiceValid(models, true);
+    return true;
+}
+
+void PlatformLatchChanged(QComboBox* models, QComboBox* latch, QWidget* measureBox, bool hasLatches,
+                          std::int32_t& riegel)
+{
+    riegel = latch->currentIndex();
+    const bool needLatch = hasLatches && latch->currentIndex() < 0;
+    measureBox->setVisible(!needLatch && models->currentIndex() >= 0);
+    MarkChoiceValid(latch, !needLatch);
 }
 
 bool MeasurementCloseQuery(const MeasurementServices& services, QAbstractButton* save, bool ask,
@@ -251,29 +293,30 @@ std::optional<StoredMeasurement> ChooseComparison(const MeasurementServices& ser
     return std::nullopt;
 }
 
-bool SaveEntriesRow(const MeasurementServices& services, QLabel* patientName, std::int32_t typ,
-                    const TrialBlobs& blobs)
+bool SaveMeasurementRow(const MeasurementServices& services, QLabel* patientName,
+                        const std::function<MeasurementRow()>& row, const std::optional<QString>& deviceName,
+                        const std::function<void(std::int32_t counter)>& saved)
 {
     AcquisitionState& st = *services.State;
-    if (!EnsurePatient(services, patientName))
-        return false;
-    if (!services.Data) {
-        ShowError(QCoreApplication::translate("MeasurementWindow",
-                                              "Die Messung konnte nicht gespeichert werden: keine Datenbank."));
-        return false;
-    }
     try {
-        MeasurementRow row;
-        row.Datum = QDateTime::currentDateTime();
-        row.Patient = st.CurrentPatient;
-        row.Typ = typ;
-        row.Daten = blobs.Daten;
-        row.Header = blobs.Header;
-        const RowWriteResult result = WriteMeasurementRowSafely(*services.Data, row, std::nullopt);
+        if (st.CurrentPatient == 0 && services.OeffnePatient)
+            services.OeffnePatient();
+        if (st.CurrentPatient == 0)
+            return false;
+        if (services.Patientname)
+            patientName->setText(services.Patientname());
+        if (!services.Data) {
+            ShowError(QCoreApplication::translate("MeasurementWindow",
+                                                  "Die Messung konnte nicht gespeichert werden: keine Datenbank."));
+            return false;
+        }
+        const RowWriteResult result = WriteMeasurementRowSafely(*services.Data, row(), deviceName);
         if (!result.Ok) {
             ShowError(result.Error);
             return false;
         }
+        if (saved)
+            saved(result.Counter);
         if (services.AfterSave)
             services.AfterSave();
     } catch (const std::exception& e) {
@@ -282,6 +325,24 @@ bool SaveEntriesRow(const MeasurementServices& services, QLabel* patientName, st
         return false;
     }
     return true;
+}
+
+bool SaveEntriesRow(const MeasurementServices& services, QLabel* patientName, std::int32_t typ,
+                    const TrialBlobs& blobs)
+{
+    // A failing patient picker shows its own error here and saves nothing.
+    if (!EnsurePatient(services, patientName))
+        return false;
+    const auto row = [&] {
+        MeasurementRow r;
+        r.Datum = QDateTime::currentDateTime();
+        r.Patient = services.State->CurrentPatient;
+        r.Typ = typ;
+        r.Daten = blobs.Daten;
+        r.Header = blobs.Header;
+        return r;
+    };
+    return SaveMeasurementRow(services, patientName, row, std::nullopt, {});
 }
 
 }  // namespace t6

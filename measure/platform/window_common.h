@@ -16,6 +16,7 @@
 #include "measure/platform/plot_widget.h"
 
 class QAbstractButton;
+class QComboBox;
 class QEvent;
 class QKeyEvent;
 class QLabel;
@@ -24,6 +25,8 @@ class QRadioButton;
 class QWidget;
 
 namespace t6 {
+
+class PictureList;
 
 // Light red (0x8080FF as BGR) marks an invalid or missing choice, white a valid one.
 void MarkChoiceValid(QWidget* w, bool valid);
@@ -34,6 +37,12 @@ void ClearPainButtons(const std::array<QRadioButton*, 11>& buttons);
 // The large plot in its panel: a centred square of side min(w, h) - 20 for
 // the target, the whole panel less 10 px on each side for the strips.
 void PlacePlotBox(QWidget* panel, QWidget* plot, PlotView view);
+
+// The side of a one-leg trial in its frame: the axis words "Xre" and "Yre"
+// or "Xli" and "Yli", and on the large target (not a preview) the foot
+// picture in the lower corner of that side of `canvas`.
+void ShowStanceSide(PlotFrame& frame, bool right, bool preview, const PictureList* pictures,
+                    const PlotCanvas& canvas);
 
 // The replay of stream slot `slot` (0..20): its blocks with the axes, zoom
 // and rate of its trial header, or the live settings when it has none.
@@ -50,6 +59,18 @@ struct PlatformModel {
     bool Latches = false; // RIEGEL = 1: a latch setting is needed
 };
 std::optional<PlatformModel> FindPlatformModel(TDM1& data, const QString& name);
+
+// The model list of a window (LMDComboBoxExt1) filled with the platform
+// models of `column`, the stored model `stored` chosen in it; without a
+// stored model nothing is chosen and the list is marked light red. True when
+// a stored model was chosen: the window then reads its row.
+bool LoadPlatformModels(QComboBox* models, TDM1* data, const QString& column, const QString& stored);
+
+// A new latch setting in `latch` (LMDComboBoxExt2) is stored into `riegel`;
+// the measurement box shows once a model is chosen and no latch setting
+// that the model needs is missing, and the latch list is marked accordingly.
+void PlatformLatchChanged(QComboBox* models, QComboBox* latch, QWidget* measureBox, bool hasLatches,
+                          std::int32_t& riegel);
 
 // FormCloseQuery of a window: refused with the error `busy` while a trial
 // records; with a run to save (Save enabled and `ask`) the question
@@ -95,6 +116,16 @@ bool EnsurePatient(const MeasurementServices& services, QLabel* patientName);
 // message. The caller puts the entries into its comparison slots.
 std::optional<StoredMeasurement> ChooseComparison(const MeasurementServices& services, QLabel* patientName,
                                                   std::int32_t typ);
+
+// Save of a window's row: the patient (asked for through the patient picker
+// when none is loaded), then the row `row` makes for it, written through a
+// savepoint with the device `deviceName`; `saved` gets its COUNTER before
+// the main window's tiles are refreshed. True when the row was stored; else
+// an error is shown, nothing is pending and the run stays in the window, to
+// be saved again.
+bool SaveMeasurementRow(const MeasurementServices& services, QLabel* patientName,
+                        const std::function<MeasurementRow()>& row, const std::optional<QString>& deviceName,
+                        const std::function<void(std::int32_t counter)>& saved);
 
 // Save of the multi-entry kinds (XtYt, four-plot): DATUM, PATIENT, TYP,
 // DATEN and HEADER, nothing else; the patient is asked for when none is

@@ -85,7 +85,7 @@ SeatWindow::~SeatWindow() = default;
 
 bool SeatWindow::Recording() const
 {
-    return services_.Base.Timer1 && services_.Base.Timer1->isActive();
+    return services_.Base.Recording();
 }
 
 int SeatWindow::ZoomValue() const
@@ -109,13 +109,6 @@ void SeatWindow::Retranslate()
 }
 
 // --- Show and close --------------------------------------------------------------------
-
-void SeatWindow::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 void SeatWindow::FormShow()
 {
@@ -187,12 +180,6 @@ void SeatWindow::FormClose()
 }
 
 // --- Layout ----------------------------------------------------------------------------
-
-void SeatWindow::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    FormResize();
-}
 
 void SeatWindow::FormResize()
 {
@@ -315,9 +302,7 @@ void SeatWindow::LMDCheckBox1Change()
 void SeatWindow::Debounce()
 {
     ui_->GlassButton1->setEnabled(false);
-    St().DebounceTarget = member_.DebounceId;
-    if (services_.Base.EntprellTimer)
-        SetTimerEnabled(*services_.Base.EntprellTimer, true);
+    services_.Base.Debounce(member_.DebounceId);
 }
 
 void SeatWindow::EnableStartButton()
@@ -389,8 +374,7 @@ void SeatWindow::Start()
     ui_->GlassButton3->setEnabled(false);
     SetInputsEnabled(false);
     ui_->LMDCheckBox1->setEnabled(false);
-    if (services_.Base.Timer1)
-        SetTimerEnabled(*services_.Base.Timer1, true);
+    services_.Base.AcquisitionOn();
 }
 
 void SeatWindow::Stop()

@@ -53,8 +53,8 @@ public:
     void EnableStartButton() override;
 
     // Handlers (names as designed).
-    void FormShow();
-    virtual void FormResize();
+    void FormShow() override;
+    void FormResize() override;
     bool FormCloseQuery() override;
     void FormClose() override;
     void LMDButton1Click(); // Start / Stop
@@ -83,9 +83,7 @@ public:
     bool Recording() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Once-per-second display specific to the window (XY: corner percentages).

@@ -29,6 +29,20 @@
 
 namespace t6test {
 
+// The one measurement row the test stored, read back through the record
+// reader (a failed read or another count fails the test).
+inline t6::StoredMeasurement OnlyStoredRow(t6::TDM1& dm)
+{
+    EXPECT_EQ(dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt(), 1);
+    t6::Dataset& m = dm.Messungen;
+    m.setSql(QStringLiteral("select * from MESSUNGEN"));
+    m.open();
+    m.first();
+    const t6::StoredMeasurementResult r = t6::ReadCurrentMeasurement(m);
+    EXPECT_TRUE(r.ok()) << r.Error.toStdString();
+    return r.Measurement.value_or(t6::StoredMeasurement());
+}
+
 // Six empty WAV files as the sound list (the windows play them by index).
 inline void LoadEmptySounds(t6::SoundPlayer& sounds)
 {

@@ -92,17 +92,7 @@ protected:
         b->click();
         tick->Entprell_TimerTimer();
     }
-    StoredMeasurement OnlyRow()
-    {
-        EXPECT_EQ(dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt(), 1);
-        Dataset& m = dm.Messungen;
-        m.setSql(QStringLiteral("select * from MESSUNGEN"));
-        m.open();
-        m.first();
-        const StoredMeasurementResult r = ReadCurrentMeasurement(m);
-        EXPECT_TRUE(r.ok()) << r.Error.toStdString();
-        return r.Measurement.value_or(StoredMeasurement());
-    }
+    StoredMeasurement OnlyRow() { return t6test::OnlyStoredRow(dm); }
 
     std::uint32_t now = 100000;
     t6test::TempDir tmp;

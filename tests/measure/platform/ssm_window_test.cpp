@@ -148,17 +148,7 @@ protected:
         RunTicks();
     }
 
-    StoredMeasurement OnlyRow()
-    {
-        EXPECT_EQ(dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt(), 1);
-        Dataset& m = dm.Messungen;
-        m.setSql(QStringLiteral("select * from MESSUNGEN"));
-        m.open();
-        m.first();
-        const StoredMeasurementResult r = ReadCurrentMeasurement(m);
-        EXPECT_TRUE(r.ok()) << r.Error.toStdString();
-        return r.Measurement.value_or(StoredMeasurement());
-    }
+    StoredMeasurement OnlyRow() { return t6test::OnlyStoredRow(dm); }
     QVariant Column(const char* name)
     {
         return dm.IBDatabase1.queryValue(QStringLiteral("select %1 from MESSUNGEN").arg(QLatin1String(name)));

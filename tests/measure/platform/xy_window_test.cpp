@@ -159,18 +159,7 @@ protected:
         return s.Stats[0].Punkte.Punkte;
     }
 
-    StoredMeasurement OnlyRow()
-    {
-        auto rows = dm.IBDatabase1.query(QStringLiteral("select * from MESSUNGEN"));
-        EXPECT_EQ(dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt(), 1);
-        Dataset& m = dm.Messungen;
-        m.setSql(QStringLiteral("select * from MESSUNGEN"));
-        m.open();
-        m.first();
-        const StoredMeasurementResult r = ReadCurrentMeasurement(m);
-        EXPECT_TRUE(r.ok()) << r.Error.toStdString();
-        return r.Measurement.value_or(StoredMeasurement());
-    }
+    StoredMeasurement OnlyRow() { return t6test::OnlyStoredRow(dm); }
 
     QVariant Column(const char* name)
     {

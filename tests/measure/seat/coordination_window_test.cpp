@@ -172,6 +172,20 @@ protected:
         });
     }
     // The platform window stays open after its trial: the therapist closes it.
+    // The check's four steps in turn (lateral, circles, seat XY, platform),
+    // each ended by the check's step timer; the scores shown land in `shown`.
+    void RunAllFourSteps(QString (&shown)[4])
+    {
+        DriveSeat(*lateral, 900, 300, &shown[0]);
+        check->Timer1Timer();
+        DriveSeat(*circles, 1400, 1400, &shown[1]);
+        check->Timer1Timer();
+        DriveSeat(*seatXY, 500, 400, &shown[2]);
+        check->Timer1Timer();
+        DrivePlatform(&shown[3]);
+        check->Timer1Timer();
+    }
+
     void DrivePlatform(QString* scoreShown)
     {
         st.DEVOnline = true;
@@ -357,14 +371,7 @@ TEST_F(CoordinationTest, ASecondCheckRunsItsPlatformStepAndShowsThePatient)
         check->show();
         EXPECT_EQ(check->ui().Patientname->text(), QStringLiteral("Erika Muster"));
         QString shown[4];
-        DriveSeat(*lateral, 900, 300, &shown[0]);
-        check->Timer1Timer();
-        DriveSeat(*circles, 1400, 1400, &shown[1]);
-        check->Timer1Timer();
-        DriveSeat(*seatXY, 500, 400, &shown[2]);
-        check->Timer1Timer();
-        DrivePlatform(&shown[3]);
-        check->Timer1Timer();
+        RunAllFourSteps(shown);
         EXPECT_TRUE(shown[3].endsWith('%')) << shown[3].toStdString();
         EXPECT_TRUE(check->Done()[3]);
         EXPECT_NE(check->ui().Label20->text(), QStringLiteral("0"));
@@ -506,14 +513,7 @@ TEST_F(CoordinationTest, Screenshots)
     link->Timer2Timer(&timers.Timer2);
     check->show();
     QString shown[4];
-    DriveSeat(*lateral, 900, 300, &shown[0]);
-    check->Timer1Timer();
-    DriveSeat(*circles, 1400, 1400, &shown[1]);
-    check->Timer1Timer();
-    DriveSeat(*seatXY, 500, 400, &shown[2]);
-    check->Timer1Timer();
-    DrivePlatform(&shown[3]);
-    check->Timer1Timer();
+    RunAllFourSteps(shown);
     check->ui().Patientname->setText(QStringLiteral("Erika Muster"));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 
 #include <algorithm>
@@ -98,6 +99,13 @@ void TKoord_Auswahl_Form::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
     for (QLabel* image : { ui_->Image11, ui_->Image1, ui_->Image2, ui_->Image3 })
         image->setPixmap(QPixmap());
+}
+
+// The white ground, painted rather than set by a style sheet, which would be
+// resolved and cached for every control of this long-lived dialog.
+void TKoord_Auswahl_Form::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), Qt::white);
 }
 
 void TKoord_Auswahl_Form::changeEvent(QEvent* event)
@@ -225,6 +233,12 @@ void TForm12::FormClose()
 void TForm12::rkGlassButton2Click()
 {
     close();
+}
+
+// The white ground, as in the start dialog.
+void TForm12::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), Qt::white);
 }
 
 void TForm12::changeEvent(QEvent* event)

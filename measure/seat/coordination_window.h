@@ -63,6 +63,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TKoord_Auswahl_Form> ui_;
@@ -111,6 +112,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void done(int result) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

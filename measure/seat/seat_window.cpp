@@ -181,6 +181,15 @@ void SeatWindow::FormClose()
 
 // --- Layout ----------------------------------------------------------------------------
 
+// The window's white ground. Painted here rather than by a style sheet on
+// the dialog: a style sheet there would be resolved and cached for every
+// control of the window, for each of the eight seat windows that live from
+// the start.
+void SeatWindow::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), Qt::white);
+}
+
 void SeatWindow::FormResize()
 {
     const int cw = width();

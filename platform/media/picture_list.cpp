@@ -9,12 +9,12 @@ namespace t6 {
 
 bool PictureList::load(const QString& path, QString* error, const char* signature)
 {
-    images_.clear();
+    clear();
     std::vector<QByteArray> entries;
     if (!ReadMediaContainer(path, signature ? signature : kPictureListSignature, &entries, error))
         return false;
-    std::vector<QImage> images;
-    images.reserve(entries.size());
+    // Every picture is decoded once here, so that a damaged one is refused
+    // with the file rather than showing nothing later; only the PNG files stay.
     for (size_t i = 0; i < entries.size(); ++i) {
         QImage img;
         if (!entries[i].isEmpty() && !img.loadFromData(entries[i], "PNG")) {
@@ -24,17 +24,26 @@ bool PictureList::load(const QString& path, QString* error, const char* signatur
                              .arg(i);
             return false;
         }
-        images.push_back(std::move(img));
     }
-    images_ = std::move(images);
+    files_ = std::move(entries);
+    images_.resize(files_.size());
     return true;
+}
+
+void PictureList::clear()
+{
+    files_.clear();
+    images_.clear();
 }
 
 QImage PictureList::image(int index) const
 {
-    if (index < 0 || index >= count())
+    if (!has(index))
         return QImage();
-    return images_[static_cast<size_t>(index)];
+    QImage& img = images_[static_cast<size_t>(index)];
+    if (img.isNull())
+        img.loadFromData(files_[static_cast<size_t>(index)], "PNG");
+    return img;
 }
 
 QPixmap PictureList::pixmap(int index) const

@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSoundEffect>
@@ -163,6 +164,43 @@ TEST(PictureList, EmptyEntryLeavesItsIndexEmpty)
     EXPECT_FALSE(list.has(0));
     EXPECT_TRUE(list.has(1));
     EXPECT_EQ(list.image(1).size(), QSize(500, 300));
+    EXPECT_TRUE(list.image(0).isNull());
+    EXPECT_TRUE(list.image(2).isNull());
+}
+
+// A picture is decoded when first asked for and then shared: every later
+// call hands out the same image, the PNG file's pixels, and a reload or a
+// clear never hands out a picture of the list before.
+TEST(PictureList, PicturesAreDecodedOnceAndShared)
+{
+    t6test::TempDir dir;
+    const QByteArray png = ReadAll(ProgramDirFile(t6::kSplashPictureFile));
+    QImage red(4, 3, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray redPng;
+    {
+        QBuffer buffer(&redPng);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(red.save(&buffer, "PNG"));
+    }
+    WriteAll(dir.file("a.pnl"), t6::BuildMediaContainer(t6::kPictureListSignature, {png, redPng}));
+    WriteAll(dir.file("b.pnl"), t6::BuildMediaContainer(t6::kPictureListSignature, {redPng}));
+    t6::PictureList list;
+    QString error;
+    ASSERT_TRUE(list.load(dir.file("a.pnl"), &error)) << error.toStdString();
+    const QImage first = list.image(0);
+    EXPECT_EQ(first, QImage::fromData(png, "PNG"));
+    EXPECT_EQ(list.image(0).cacheKey(), first.cacheKey());
+    EXPECT_EQ(list.image(1).pixel(2, 1), QColor(Qt::red).rgba());
+
+    ASSERT_TRUE(list.load(dir.file("b.pnl"), &error)) << error.toStdString();
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(list.image(0).size(), QSize(4, 3));
+    EXPECT_TRUE(list.image(1).isNull());
+    list.clear();
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_FALSE(list.has(0));
+    EXPECT_TRUE(list.image(0).isNull());
 }
 
 TEST(SoundList, GeneratedListsPlayByIndex)

@@ -3,6 +3,7 @@
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
 #include "core/transfer/foreign_check.h"
+#include "platform/common/private_dir.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
 
@@ -200,34 +201,6 @@ QStringList ProtectedFiles(const TDM1& dm)
 
 namespace {
 
-// Removes the folder `name` in the folder `parent` with all it holds. Links
-// inside are removed as links; none is followed.
-void RemoveTreeAt(int parent, const QByteArray& name)
-{
-    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
-    while (const dirent* e = ::readdir(dir)) {
-        const QByteArray entry(e->d_name);
-        if (entry == "." || entry == "..")
-            continue;
-        struct stat st { };
-        if (::fstatat(fd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
-            RemoveTreeAt(fd, entry);
-        else
-            ::unlinkat(fd, entry.constData(), 0);
-    }
-    ::closedir(dir); // closes fd
-    ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
-}
-
 // Removes the entries of `folder` whose names match `pattern` and that are
 // real folders (wantFolder) or regular files, never links.
 int RemoveMatching(const QString& folder, const QRegularExpression& pattern, bool wantFolder)
@@ -252,7 +225,7 @@ int RemoveMatching(const QString& folder, const QRegularExpression& pattern, boo
         if (::fstatat(fd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid())
             continue;
         if (wantFolder && S_ISDIR(st.st_mode)) {
-            RemoveTreeAt(fd, entry);
+            RemoveDirNoFollowAt(fd, entry.constData());
             ++removed;
         } else if (!wantFolder && S_ISREG(st.st_mode) && ::unlinkat(fd, entry.constData(), 0) == 0) {
             ++removed;

@@ -105,6 +105,15 @@ bool EmptyDirNoFollow(const QString& dir)
     return RemoveAllAt(fd);
 }
 
+bool RemoveDirNoFollowAt(int parentFd, const char* name)
+{
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool emptied = RemoveAllAt(fd);
+    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 && emptied;
+}
+
 QString SystemTempPath()
 {
     // QDir::tempPath() is the canonical TMPDIR, which is empty when TMPDIR

@@ -17,6 +17,10 @@ bool MakePrivatePath(const QString& path);
 // removed, never what it points to). The folder itself stays.
 bool EmptyDirNoFollow(const QString& dir);
 
+// Removes the folder `name` in the open folder `parentFd` with everything
+// inside, as EmptyDirNoFollow does; a link named `name` is left alone.
+bool RemoveDirNoFollowAt(int parentFd, const char* name);
+
 // The system's temporary folder: QDir::tempPath(), or /tmp when that names
 // no existing folder (a TMPDIR that does not exist).
 QString SystemTempPath();

@@ -7,12 +7,10 @@
 // window n ms later the ordinary way.
 #include <QApplication>
 #include <QLocale>
-#include <QTimer>
-
-#include <cstdio>
 
 #include "balancetest/balance_program.h"
 #include "balancetest/tform11_balance.h"
+#include "platform/ui/auto_close.h"
 #include "platform/ui/message_box.h"
 
 int main(int argc, char** argv)
@@ -23,13 +21,9 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale::system());
     t6::InstallMessageBoxHandler();
     t6::balance::BalanceOptions options;
-    bool ok = false;
-    const int closeAfter = qEnvironmentVariableIntValue("TREMORA_BALANCE_AUTOCLOSE_MS", &ok);
-    if (ok && closeAfter >= 0)
-        options.windowOpened = [closeAfter](t6::balance::TForm11& window) {
-            std::printf("window-open\n");
-            std::fflush(stdout);
-            QTimer::singleShot(closeAfter, &window, [&window] { window.close(); });
+    if (qEnvironmentVariableIsSet("TREMORA_BALANCE_AUTOCLOSE_MS"))
+        options.windowOpened = [](t6::balance::TForm11& window) {
+            t6::ArmAutoClose(window, "TREMORA_BALANCE_AUTOCLOSE_MS");
         };
     return t6::balance::RunBalanceTest(std::move(options));
 }

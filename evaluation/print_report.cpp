@@ -254,9 +254,7 @@ ReportDocument ComposeReport(const PrintSources& s, const PrintPageChoice& pages
             const LoadedMeasurement m = LoadMeasurement(stored.Row, stored.Device, s.Base, 0);
             ResultPageInput in;
             in.Measurement = &m;
-            if (!p.vorname.isEmpty() || !p.name.isEmpty())
-                in.PatientName = QStringLiteral("%1 %2").arg(p.vorname, p.name);
-            in.BirthText = p.geburtsdatum.isValid() ? FormatDate(p.geburtsdatum) : QString();
+            SetResultPatient(in, p);
             in.PageLabel = label;
             in.Settings = EvaluationReplaySettings(m, s.Base, 0);
             in.Bezier = s.Bezier;

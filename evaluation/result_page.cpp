@@ -519,4 +519,11 @@ ReportDocument TSKTDruck::Document(
     return doc;
 }
 
+void SetResultPatient(ResultPageInput& in, const PatientSheetData& patient)
+{
+    if (!patient.vorname.isEmpty() || !patient.name.isEmpty())
+        in.PatientName = QStringLiteral("%1 %2").arg(patient.vorname, patient.name);
+    in.BirthText = patient.geburtsdatum.isValid() ? FormatDate(patient.geburtsdatum) : QString();
+}
+
 } // namespace t6

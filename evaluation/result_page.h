@@ -15,6 +15,7 @@
 #include "evaluation/evaluation_charts.h"
 #include "evaluation/evaluation_model.h"
 #include "reports/canvas.h"
+#include "reports/patient_pages.h"
 #include "reports/report_document.h"
 #include "reports/report_frame.h"
 
@@ -33,6 +34,10 @@ struct ResultPageInput {
     ChartPictures Pictures; // the strip pictures serve as backgrounds
     const LabelTables* Labels = nullptr; // LatchNames
 };
+
+// The patient line of the page from the patient's row: "Vorname Name"
+// (none when both are empty) and the birth date.
+void SetResultPatient(ResultPageInput& in, const PatientSheetData& patient);
 
 // What the picture printed per trial (index 1..20; -1 = no score) and the means.
 struct ResultScores {

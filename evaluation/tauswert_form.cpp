@@ -615,10 +615,7 @@ ReportDocument TAuswert_Form::ResultDocument(const QString& pageLabel, CanvasFac
             p.open();
             if (!p.isEmpty()) {
                 p.first();
-                in.PatientName = QStringLiteral("%1 %2").arg(
-                    p.field(QStringLiteral("VORNAME")).toString(), p.field(QStringLiteral("NAME")).toString());
-                const QVariant birth = p.field(QStringLiteral("GEBURTSJAHR"));
-                in.BirthText = birth.isNull() ? QString() : FormatDate(birth.toDate());
+                SetResultPatient(in, ReadPatientSheet(p));
             }
         }
     } catch (const fb::DatabaseError&) {

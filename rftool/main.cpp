@@ -5,12 +5,10 @@
 // shown, writes "window-open" to standard output and closes the window n ms
 // later the ordinary way.
 #include <QApplication>
-#include <QTimer>
-
-#include <cstdio>
 
 #include "platform/hid/backend_choice.h"
 #include "platform/hid/hid_controller.h"
+#include "platform/ui/auto_close.h"
 #include "platform/ui/message_box.h"
 #include "rftool/radio_protocol.h"
 #include "rftool/tform2.h"
@@ -29,12 +27,6 @@ int main(int argc, char** argv)
     if (t6::hid::SimulatorChosen())
         window.setWindowTitle(window.windowTitle() + QStringLiteral(" (Simulator)"));
     window.show();
-    bool ok = false;
-    const int closeAfter = qEnvironmentVariableIntValue("TREMORA_RFTOOL_AUTOCLOSE_MS", &ok);
-    if (ok && closeAfter >= 0) {
-        std::printf("window-open\n");
-        std::fflush(stdout);
-        QTimer::singleShot(closeAfter, &window, [&window] { window.close(); });
-    }
+    t6::ArmAutoClose(window, "TREMORA_RFTOOL_AUTOCLOSE_MS");
     return app.exec();
 }

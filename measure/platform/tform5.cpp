@@ -484,9 +484,7 @@ void TForm5::GlassButton1Click(bool autostart)
         // Abort: the running trial is dropped, nothing can be saved.
         run_.Abort();
         ui_->GlassButton1->setText(QCoreApplication::translate("TForm5", "Start"));
-        if (services_.Station)
-            services_.Station->StopMeasurement(0);
-        services_.SuperviseOnly();
+        services_.StopStation();
         ui_->Sensoren->setEnabled(true);
         ui_->GlassButton5->setEnabled(false);
         ui_->GlassButton2->setEnabled(false);
@@ -540,9 +538,7 @@ void TForm5::StartTrialNow()
 void TForm5::StopTrialNow()
 {
     AcquisitionState& st = St();
-    if (services_.Station)
-        services_.Station->StopMeasurement(0);
-    services_.SuperviseOnly();
+    services_.StopStation();
     const StopOutcome outcome = run_.StopTrial();
     const int k = st.TrialIndex;
     const bool series = run_.Mode == RunMode::Series;

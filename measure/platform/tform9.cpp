@@ -299,9 +299,7 @@ void TForm9::StopNow()
     ui_->GlassButton1->setText(Tr("Start"));
     ui_->GlassButton1->setEnabled(false);
     services_.Debounce(kXtYtDebounceId);
-    if (services_.Station)
-        services_.Station->StopMeasurement(0);
-    services_.SuperviseOnly();
+    services_.StopStation();
     run_.Recording = false;
     st.ReplayFirstRecord = 0;
     st.AutostartArmed = false;

@@ -420,9 +420,7 @@ void TFormStavo::StopNow()
     AcquisitionState& st = St();
     ui_->GlassButton1->setEnabled(false);
     services_.Debounce(Records() ? 4 : 3);
-    if (services_.Station)
-        services_.Station->StopMeasurement(0);
-    services_.SuperviseOnly();
+    services_.StopStation();
     st.ReplayFirstRecord = 0;
     if (Records()) {
         ui_->GlassButton5->setEnabled(st.DataStreams[0].size() > 0);

@@ -348,9 +348,7 @@ void TSSMForm::StopSeries()
     ui_->GlassButton1->setText(Tr("Start"));
     ui_->GlassButton1->setEnabled(false);
     services_.Debounce(kSSMDebounceId);
-    if (services_.Station)
-        services_.Station->StopMeasurement(0);
-    services_.SuperviseOnly();
+    services_.StopStation();
     if (complete) {
         ui_->GlassButton3->setEnabled(true);
         ui_->rkGlassButton1->setVisible(true);

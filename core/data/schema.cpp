@@ -261,9 +261,8 @@ const std::vector<TriggerDef>& OwnTriggers()
         auto make = [](const char* name, const char* table, const QString& body) {
             TriggerDef t;
             t.name = QLatin1String(name);
-            t.table = QLatin1String(table);
-            t.body = body;
-            t.create = QStringLiteral("CREATE TRIGGER %1 FOR %2 ACTIVE BEFORE DELETE POSITION 0 ").arg(t.name, t.table)
+            t.create = QStringLiteral("CREATE TRIGGER %1 FOR %2 ACTIVE BEFORE DELETE POSITION 0 ")
+                           .arg(t.name, QLatin1String(table))
                 + body;
             return t;
         };

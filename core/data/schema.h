@@ -73,12 +73,9 @@ QString CurrentSchemaScript();
 void CreateCurrentDatabase(const fb::ConnectionParams& params);
 
 // The triggers of the schema (they keep deleted rows in the recycler
-// tables): name, table, the text from "AS" to "END" as the engine keeps it
-// as the trigger's source, and the whole create statement.
+// tables): name and the whole create statement.
 struct TriggerDef {
     QString name;
-    QString table;
-    QString body;
     QString create;
 };
 const std::vector<TriggerDef>& OwnTriggers();

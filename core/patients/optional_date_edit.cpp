@@ -9,6 +9,7 @@
 
 #include "core/patients/patient_record.h"
 #include "platform/common/messages.h"
+#include "platform/common/numbers.h"
 
 namespace t6 {
 
@@ -55,7 +56,7 @@ bool OptionalDateEdit::WholeTextSelected() const
 std::optional<QDate> OptionalDateEdit::optionalDate() const
 {
     if (typing_) {
-        const std::optional<QDate> typed = ParseTypedDate(typed_);
+        const std::optional<QDate> typed = ParseDate(typed_);
         if (typed && *typed > kNoDate && *typed <= maximumDate())
             return typed;
         return std::nullopt;
@@ -101,7 +102,7 @@ bool OptionalDateEdit::FinishTyping()
         setDate(kNoDate); // typed and erased again
         return true;
     }
-    const std::optional<QDate> typed = ParseTypedDate(text);
+    const std::optional<QDate> typed = ParseDate(text);
     if (typed && *typed > kNoDate && *typed <= maximumDate()) {
         setDate(*typed);
         return true;

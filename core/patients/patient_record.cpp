@@ -1,11 +1,9 @@
 #include "core/patients/patient_record.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "core/data/dataset.h"
 #include "core/data/schema.h"
@@ -198,23 +196,6 @@ std::vector<GroupEntry> ListGroups(TDM1& dm)
             dm.Gruppen.field(QStringLiteral("NAME")).toString() });
     dm.Gruppen.first();
     return out;
-}
-
-std::optional<QDate> ParseTypedDate(const QString& text)
-{
-    const QString t = text.trimmed();
-    static const QRegularExpression withSeparators(
-        QStringLiteral("^([0-9]{1,2})[./,-]([0-9]{1,2})[./,-]([0-9]{4})$"));
-    static const QRegularExpression digitsOnly(QStringLiteral("^([0-9]{2})([0-9]{2})([0-9]{4})$"));
-    QRegularExpressionMatch m = withSeparators.match(t);
-    if (!m.hasMatch())
-        m = digitsOnly.match(t);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
 }
 
 std::optional<std::int32_t> ParseWholeNumber(const QString& text)

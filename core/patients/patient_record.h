@@ -85,15 +85,6 @@ struct GroupEntry {
 // ("Select * from Gruppen where Counter > 0 order by Name").
 std::vector<GroupEntry> ListGroups(TDM1& dm);
 
-// ---- Dates as typed -------------------------------------------------------
-
-// A date typed as text: day, month and four-digit year separated by ".",
-// ",", "/" or "-" (one or two digits for day and month: "2.11.1968",
-// "02.11.1968"), or eight digits without separators ("02111968"). Blanks
-// around it are allowed. Nothing for any other text and for a day that the
-// month does not have ("31.02.1970").
-std::optional<QDate> ParseTypedDate(const QString& text);
-
 // ---- Height, weight, BMI --------------------------------------------------
 
 // A whole number as typed (surrounding blanks allowed), or nothing.

@@ -1,5 +1,7 @@
 #include "numbers.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <limits>
 
@@ -52,12 +54,18 @@ QString FormatDateTime(const QDateTime& value) { return value.toString(QStringLi
 std::optional<QDate> ParseDate(const QString& text)
 {
     const QString t = text.trimmed();
-    QDate d = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
-    if (!d.isValid())
-        d = QDate::fromString(t, QStringLiteral("d.M.yyyy"));
-    if (!d.isValid())
+    static const QRegularExpression withSeparators(
+        QStringLiteral("^([0-9]{1,2})[./,-]([0-9]{1,2})[./,-]([0-9]{4})$"));
+    static const QRegularExpression digitsOnly(QStringLiteral("^([0-9]{2})([0-9]{2})([0-9]{4})$"));
+    QRegularExpressionMatch m = withSeparators.match(t);
+    if (!m.hasMatch())
+        m = digitsOnly.match(t);
+    if (!m.hasMatch())
         return std::nullopt;
-    return d;
+    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
 }
 
 double ToDelphiDateTime(const QDateTime& value)

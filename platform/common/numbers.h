@@ -22,6 +22,11 @@ std::optional<long long> ParseInteger(const QString& text);
 
 QString FormatDate(const QDate& date);          // dd.MM.yyyy
 QString FormatDateTime(const QDateTime& value);  // dd.MM.yyyy hh:mm
+// A date as typed: day, month and four-digit year separated by ".", ",",
+// "/" or "-" (one or two digits for day and month: "2.11.1968",
+// "02.11.1968"), or eight digits without separators ("02111968"). Blanks
+// around it are allowed. Nothing for any other text and for a day that the
+// month does not have ("31.02.1970").
 std::optional<QDate> ParseDate(const QString& text);
 
 // Delphi's TDateTime: days since 30.12.1899, the fraction is the time of day.

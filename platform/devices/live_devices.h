@@ -19,7 +19,7 @@ namespace t6 {
 // start the sensor leans once by up to leanMilliG in a direction of its own.
 class SwayGenerator {
 public:
-    SwayGenerator(unsigned seed, int milliG, int leanMilliG = 0);
+    SwayGenerator(unsigned seed, int milliG, int leanMilliG);
     TXYZ At(double seconds);
 
 private:
@@ -50,7 +50,7 @@ public:
     // online modules of its kind); held to 3.
     void SetChannelBase(int base) { channelBase_ = base; }
     void AddSensor(std::uint8_t channel, std::uint8_t battery, std::uint8_t rssi, unsigned seed, int milliG,
-                   int leanMilliG = 0);
+                   int leanMilliG);
     void SetRate(int hz) { rateHz_ = hz; }
     int Rate() const { return rateHz_; }
     void Start(std::uint32_t now);

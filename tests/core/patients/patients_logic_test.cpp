@@ -9,6 +9,7 @@
 #include "core/patients/groups.h"
 #include "core/patients/pain_map.h"
 #include "core/patients/patient_record.h"
+#include "platform/common/numbers.h"
 #include "core/patients/patient_search.h"
 #include "core/settings/settings.h"
 #include "patients_fixture.h"
@@ -153,7 +154,7 @@ TEST(TypedDate, SeparatorsDigitsAndImpossibleDays)
         { "", QDate() },
     };
     for (const auto& c : cases) {
-        const std::optional<QDate> got = ParseTypedDate(QString::fromLatin1(c.text));
+        const std::optional<QDate> got = ParseDate(QString::fromLatin1(c.text));
         EXPECT_EQ(got.value_or(QDate()), c.date) << c.text;
     }
 }

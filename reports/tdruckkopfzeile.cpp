@@ -33,8 +33,11 @@ TDruckKopfzeile::TDruckKopfzeile(AcquisitionState& state, const PictureList* pic
         ui_->Image1->setPixmap(pictures->pixmap(pic::OptionsIcon));
         ui_->Image2->setPixmap(pictures->pixmap(pic::OptionsIcon));
     }
-    for (int k = 1; k <= 4; ++k)
+    for (int k = 1; k <= 4; ++k) {
         Edit(k)->installEventFilter(this);
+        // A line takes no more than the report prints of it.
+        Edit(k)->setMaxLength(CustomerHeader::kLineChars);
+    }
     connect(ui_->rkGlassButton1, &QPushButton::clicked, this, &TDruckKopfzeile::LMDButton1Click);
     connect(ui_->rkGlassButton2, &QPushButton::clicked, this, &TDruckKopfzeile::rkGlassButton2Click);
     connect(ui_->rkGlassButton3, &QPushButton::clicked, this, &TDruckKopfzeile::rkGlassButton3Click);

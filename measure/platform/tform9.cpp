@@ -417,17 +417,17 @@ void TForm9::TimerProc(QObject*)
     if (st.AutostartArmed)
         return;
     const int duration = Duration();
+    const int rate = std::max<int>(st.SampleRateHz[0], 1);
     if (run_.TrialFull(duration)) {
         if (ui_->LMDRadioButton1->isChecked()) {
             // The trial's end shows its full time.
-            ui_->LMDLabel16->setText(QString::number(st.SampleCounter / std::max<int>(st.SampleRateHz[0], 1)));
+            ui_->LMDLabel16->setText(QString::number(st.SampleCounter / rate));
             LMDButton1Click();
             return;
         }
         run_.ContinuousRound(st.ProgramSettings.save_continous, st.ProgramSettings.statistics_continous);
         PaintBox1Paint();
     }
-    const int rate = std::max<int>(st.SampleRateHz[0], 1);
     if (!DisplayLatchStep(st.DisplayLatch, st.SampleCounter, rate, false))
         return;
     ui_->VistaProBar1->setValue(std::clamp(TrialProgressPercent(st.SampleCounter, duration, rate), 0, 100));

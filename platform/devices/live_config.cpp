@@ -28,6 +28,7 @@ QString DefaultLiveDeviceConfigText()
         "module SRXD0001 1\n"
         "sway 25\n"
         "lean 300\n"
+        "seat 10 60\n"
         "button 1\n"
         "seed 1\n");
 }
@@ -80,6 +81,14 @@ LiveDeviceConfig ParseLiveDeviceConfig(const QString& text, QStringList* problem
         } else if (key == QLatin1String("lean")) {
             if (w.size() != 2 || !ReadInt(w[1], 0, 1000, cfg.leanMilliG))
                 problem(no, QStringLiteral("\"lean\" erwartet einen Wert von 0 bis 1000."));
+        } else if (key == QLatin1String("seat")) {
+            int sideways = 0, circle = 0;
+            if (w.size() != 3 || !ReadInt(w[1], 0, 500, sideways) || !ReadInt(w[2], 0, 500, circle)) {
+                problem(no, QStringLiteral("\"seat\" erwartet zwei Werte von 0 bis 500."));
+                continue;
+            }
+            cfg.seatSidewaysMilliG = sideways;
+            cfg.seatCircleMilliG = circle;
         } else if (key == QLatin1String("button")) {
             if (w.size() != 2 || !ReadInt(w[1], 0, 3600, cfg.buttonSeconds))
                 problem(no, QStringLiteral("\"button\" erwartet Sekunden von 0 bis 3600."));

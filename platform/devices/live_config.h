@@ -23,6 +23,10 @@ struct LiveDeviceConfig {
     int swayMilliG = 25;      // typical sway amplitude of every sensor
     int buttonSeconds = 0;    // input bit 0 pressed every so many seconds, 0 = never
     int leanMilliG = 300;     // lean after every start of a measurement, 0 = none
+    // The exercise swing of the seat modules' sensors (kind A): sideways and
+    // around in a circle, 0 = none.
+    int seatSidewaysMilliG = 0;
+    int seatCircleMilliG = 0;
     unsigned seed = 1;
 };
 

@@ -38,8 +38,11 @@ void CopyText(const QByteArray& from, std::uint8_t* to, std::size_t length)
 
 // ---- sway ----
 
-SwayGenerator::SwayGenerator(unsigned seed, int milliG, int leanMilliG)
-    : amplitude_(milliG / 1000.0 * kRawPerG), rng_(seed)
+SwayGenerator::SwayGenerator(unsigned seed, int milliG, int leanMilliG, int sidewaysMilliG, int circleMilliG)
+    : amplitude_(milliG / 1000.0 * kRawPerG),
+      swingX_((sidewaysMilliG + circleMilliG) / 1000.0 * kRawPerG),
+      swingY_(circleMilliG / 1000.0 * kRawPerG),
+      rng_(seed)
 {
     std::uniform_real_distribution<double> phase(0.0, kTwoPi);
     // Slow postural sway, a faster correction and a little tremor.
@@ -72,16 +75,22 @@ TXYZ SwayGenerator::At(double t)
     const double n = 0.15 * amplitude_;
     // The lean: a raised cosine from second 1 to second 3.
     const double lean = t > 1.0 && t < 3.0 ? 0.5 * (1.0 - std::cos(kTwoPi * (t - 1.0) / 2.0)) : 0.0;
-    return TXYZ{Clamp16(amplitude_ * x + lean * leanX_ + n * nx_), Clamp16(amplitude_ * y + lean * leanY_ + n * ny_),
+    // The swing: a sine sideways and a cosine forward, grown in over a
+    // raised cosine in the first second so that it begins at the centre.
+    const double grow = t < 1.0 ? 0.5 * (1.0 - std::cos(kTwoPi * t / 2.0)) : 1.0;
+    const double turn = kTwoPi * t / kSwingSeconds;
+    const double swingX = grow * swingX_ * std::sin(turn);
+    const double swingY = grow * swingY_ * std::cos(turn);
+    return TXYZ{Clamp16(amplitude_ * x + lean * leanX_ + swingX + n * nx_),
+                Clamp16(amplitude_ * y + lean * leanY_ + swingY + n * ny_),
                 Clamp16(kRawPerG + 0.1 * amplitude_ * noise_(rng_))};
 }
 
 // ---- sample source ----
 
-void LiveSampleSource::AddSensor(std::uint8_t channel, std::uint8_t battery, std::uint8_t rssi, unsigned seed,
-                                 int milliG, int leanMilliG)
+void LiveSampleSource::AddSensor(std::uint8_t channel, std::uint8_t battery, std::uint8_t rssi, SwayGenerator sway)
 {
-    sensors_.push_back(Sensor{channel, battery, rssi, SwayGenerator(seed, milliG, leanMilliG), 0});
+    sensors_.push_back(Sensor{channel, battery, rssi, std::move(sway), 0});
 }
 
 void LiveSampleSource::Start(std::uint32_t now)
@@ -155,8 +164,8 @@ LiveKabrix::LiveKabrix(const LiveDeviceConfig& config) : config_(config)
     const int n = config_.wiredSensors + config_.radioSensors;
     for (int s = 0; s < n && s < 4; ++s) {
         const bool radio = s >= config_.wiredSensors;
-        source_.AddSensor(static_cast<std::uint8_t>(s), radio ? 120 : 0, radio ? 0xC9 : 0, config_.seed * 100u + s,
-                          config_.swayMilliG, config_.leanMilliG);
+        source_.AddSensor(static_cast<std::uint8_t>(s), radio ? 120 : 0, radio ? 0xC9 : 0,
+                          SwayGenerator(config_.seed * 100u + s, config_.swayMilliG, config_.leanMilliG));
     }
     source_.SetButtonSeconds(config_.buttonSeconds);
     source_.SetRate(RateForIndex(kDefaultSampleRateIndex));
@@ -248,10 +257,13 @@ LiveSendrix::LiveSendrix(const LiveDeviceConfig& config, int radioRateIndex)
         mod.source = std::make_unique<LiveSampleSource>(kMaxCountRadio);
         mod.source->SetRadioLimits();
         mod.source->SetRate(RateForIndex(radioRateIndex));
+        const bool seat = mod.config.serial.size() >= 4 && mod.config.serial[3] == 'A';
         for (int c = 0; c < mod.config.channels && c < 2; ++c)
             mod.source->AddSensor(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(mod.config.battery), 0xC4,
-                                  config.seed * 100u + 10u + static_cast<unsigned>(m) * 2u + c, config.swayMilliG,
-                                  config.leanMilliG);
+                                  SwayGenerator(config.seed * 100u + 10u + static_cast<unsigned>(m) * 2u + c,
+                                                config.swayMilliG, config.leanMilliG,
+                                                seat ? config.seatSidewaysMilliG : 0,
+                                                seat ? config.seatCircleMilliG : 0));
         modules_.push_back(std::move(mod));
     }
 }

@@ -17,14 +17,20 @@ namespace t6 {
 // Body sway of one sensor: a few slow oscillations with random phases plus a
 // little noise, around 1 g on Z; from the first to the third second after a
 // start the sensor leans once by up to leanMilliG in a direction of its own.
+// A seat sensor also swings as a patient does in the seat exercises: once
+// every kSwingSeconds sideways by sidewaysMilliG and around in a circle of
+// circleMilliG (together an ellipse, widest sideways), growing to its full
+// size over the first second after a start.
 class SwayGenerator {
 public:
-    SwayGenerator(unsigned seed, int milliG, int leanMilliG);
+    static constexpr double kSwingSeconds = 2.0;
+    SwayGenerator(unsigned seed, int milliG, int leanMilliG, int sidewaysMilliG = 0, int circleMilliG = 0);
     TXYZ At(double seconds);
 
 private:
     double amplitude_;
     double leanX_ = 0, leanY_ = 0;
+    double swingX_ = 0, swingY_ = 0;
     std::array<double, 3> fx_{}, fy_{}, px_{}, py_{};
     std::mt19937 rng_;
     std::normal_distribution<double> noise_{0.0, 1.0};
@@ -49,8 +55,7 @@ public:
     // Added to every sensor's channel byte (the module's position among the
     // online modules of its kind); held to 3.
     void SetChannelBase(int base) { channelBase_ = base; }
-    void AddSensor(std::uint8_t channel, std::uint8_t battery, std::uint8_t rssi, unsigned seed, int milliG,
-                   int leanMilliG);
+    void AddSensor(std::uint8_t channel, std::uint8_t battery, std::uint8_t rssi, SwayGenerator sway);
     void SetRate(int hz) { rateHz_ = hz; }
     int Rate() const { return rateHz_; }
     void Start(std::uint32_t now);

@@ -293,19 +293,24 @@ TEST(LiveConfig, ShippedFileMatchesTheBuiltInDefault)
         EXPECT_EQ(shipped.modules[i].channels, builtin.modules[i].channels);
     }
     EXPECT_EQ(shipped.swayMilliG, builtin.swayMilliG);
+    EXPECT_EQ(shipped.leanMilliG, builtin.leanMilliG);
+    EXPECT_EQ(shipped.seatSidewaysMilliG, builtin.seatSidewaysMilliG);
+    EXPECT_EQ(shipped.seatCircleMilliG, builtin.seatCircleMilliG);
+    EXPECT_GT(shipped.seatCircleMilliG, 0);
 }
 
 TEST(LiveConfig, BadLinesAreSkippedAndNamed)
 {
     QStringList problems;
     const LiveDeviceConfig cfg = ParseLiveDeviceConfig(
-        QStringLiteral("station 3 2\nmodule\nmodule SRXA0009 3\nsway 0\nfoo 1\nmodule SRXB0009 2 150 # ok\n"),
+        QStringLiteral("station 3 2\nmodule\nmodule SRXA0009 3\nsway 0\nfoo 1\nseat 10\nmodule SRXB0009 2 150 # ok\n"),
         &problems);
     EXPECT_FALSE(cfg.stationPresent);  // 3 + 2 sensors do not fit four places
     ASSERT_EQ(cfg.modules.size(), 1u);
     EXPECT_EQ(cfg.modules[0].battery, 150);
     EXPECT_EQ(cfg.swayMilliG, 25);
-    EXPECT_EQ(problems.size(), 5);
+    EXPECT_EQ(cfg.seatCircleMilliG, 0);
+    EXPECT_EQ(problems.size(), 6);
     EXPECT_TRUE(problems[0].startsWith(QStringLiteral("Zeile 1")));
 }
 

@@ -331,6 +331,10 @@ TEST(OtherUser, FileBelowAClosedFolderIsTheReasonToSkip)
     ASSERT_TRUE(QDir().mkpath(folder));
     WriteFile(folder + "/file", "x");
     const QString program = QStringLiteral(T6_REGISTRY_WRITER);
+    // With the folder open everything must be in reach; a build or temporary
+    // folder below a folder closed to others (root's home) is the reason
+    // to skip, as for the tests that use the helper.
+    T6_SKIP_UNLESS_OTHER_USER_REACHES(program, QStringList { folder + "/file" });
     ::chmod(QFile::encodeName(folder).constData(), 0700);
     EXPECT_TRUE(t6test::OtherUserCannotReach(program, { folder + "/file" }).contains(folder + "/file"));
     ::chmod(QFile::encodeName(folder).constData(), 0755);

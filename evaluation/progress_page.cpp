@@ -23,7 +23,9 @@ ReportPage ProgressPage(const HeaderContent& header, const ProgressPageInput& in
     page.Label(256, 117, 125, 18, ProgressPrintDate(in.Printed), 9);
     page.LastItem().alignRight = true;
     // The title is fixed, whatever procedure the chart shows.
-    page.Label(0, 134, 381, 23, QStringLiteral("VELTRIX StavoKybernetikTest - Entwicklungsgrafik"), 13);
+    page.Label(0, 134, 381, 23,
+               ProgressText(QT_TRANSLATE_NOOP("TEntwicklung_Form", "VELTRIX StavoKybernetikTest - Entwicklungsgrafik")),
+               13);
     page.Fill(0, 160, 381, 1, QColor(226, 226, 226));
 
     ProgressLegend legend = in.Legend;

@@ -1,7 +1,6 @@
 #include "reports/tdruckkopfzeile.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 #include "platform/common/messages.h"
 #include "platform/i18n/string_table.h"
 #include "platform/media/picture_list.h"
+#include "platform/ui/file_dialog.h"
 #include "ui_tdruckkopfzeile.h"
 
 namespace t6 {
@@ -130,7 +130,7 @@ void TDruckKopfzeile::rkGlassButton3Click()
     TakeOverFocusedEdit();
     const QString file = chooseLogoFile
         ? chooseLogoFile()
-        : QFileDialog::getOpenFileName(this, windowTitle(), QString(), tr("Bitmaps (*.bmp)"));
+        : AskFileToOpen(this, tr("Logo auswählen"), tr("Bitmaps (*.bmp)"));
     if (file.isEmpty())
         return;
     state_.ProgramSettings.Kundenlogo = QFileInfo(file).absoluteFilePath();

@@ -132,7 +132,7 @@ void TSensorSettings::ShowSlot(int i)
         c.offPanel->setVisible(false);
         SetTextColor(c.name, kGrayBgr);
         SetTextColor(c.status, kGrayBgr);
-        c.status->setText(Tr("kein Sensor angeschlossen"));
+        c.status->setText(Tr(QT_TRANSLATE_NOOP("TSensorSettings", "kein Sensor angeschlossen")));
         c.status->setVisible(true);
     } else {
         c.serial->setText(QStringLiteral("SN: %1").arg(v.serial));

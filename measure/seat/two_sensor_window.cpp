@@ -120,8 +120,9 @@ void TDovra2fachForm::LMDLabel3Click()
 }
 
 // Both plots side by side at the top, square plot areas over their caption
-// strips; "Messung" below the right plot, the patient panel left of it and
-// "Einstellungen", "Vergleich" and "Sensoren" in a row below the patient.
+// strips; "Messung" below the right plot, the patient panel left of it,
+// below the patient "Einstellungen" over "Vergleich" and "Sensoren" beside
+// them.
 void TDovra2fachForm::FormResize()
 {
     if (!plot2_)
@@ -158,10 +159,11 @@ void TDovra2fachForm::FormResize()
     const int dpi = logicalDpiY();
     u.LMDSimplePanel7->setGeometry(5, measureTop + 4, measureLeft - 10, 50 * dpi / 96);
     const int row = measureTop + 4 + 50 * dpi / 96 + 10;
-    // 6. "Einstellungen" and "Vergleich" share the room left of "Sensoren".
-    const int h = (measureLeft - 260) / 2;
-    u.LMDGroupBox1->setGeometry(5, row, h - 10, 65 * dpi / 96);
-    u.LMDGroupBox3->setGeometry(h + 5, row, h - 10, 65 * dpi / 96);
+    // 6. "Einstellungen" above "Vergleich", each as wide as the room left
+    // of "Sensoren", so that their captions stand whole.
+    const int boxHeight = 65 * dpi / 96;
+    u.LMDGroupBox1->setGeometry(5, row, measureLeft - 270, boxHeight);
+    u.LMDGroupBox3->setGeometry(5, row + boxHeight + 10, measureLeft - 270, boxHeight);
     // 7. "Sensoren".
     u.Sensoren->move(measureLeft - 255, row);
     plot2_->show();

@@ -88,7 +88,7 @@
     </message>
     <message>
         <source>S&amp;tavoKybernetikTest</source>
-        <translation>S&amp;tavoKybernetikTest</translation>
+        <translation>S&amp;tavo cybernetics test</translation>
     </message>
     <message>
         <source>Dovr&amp;ana XY</source>
@@ -100,7 +100,7 @@
     </message>
     <message>
         <source>&amp;Dovrana 2-fach</source>
-        <translation>&amp;Dovrana dual</translation>
+        <translation>&amp;Dovrana two-sensor</translation>
     </message>
     <message>
         <source>Sit&amp;zsystem XY</source>
@@ -172,11 +172,11 @@
     </message>
     <message>
         <source>2-fach-Messung</source>
-        <translation>Dual measurement</translation>
+        <translation>Two-plot measurement</translation>
     </message>
     <message>
         <source>4-fach-Messung</source>
-        <translation>Quadruple measurement</translation>
+        <translation>Four-plot measurement</translation>
     </message>
     <message>
         <source>Personalisierung</source>
@@ -471,7 +471,7 @@ The files before it were written (%2).</translation>
     </message>
     <message>
         <source>StavoKybernetikTest</source>
-        <translation>StavoCyberneticsTest</translation>
+        <translation>Stavo cybernetics test</translation>
     </message>
     <message>
         <source>Stavolin 2-fach</source>
@@ -1048,7 +1048,7 @@ The files before it were written (%2).</translation>
     </message>
     <message>
         <source>StavoKybernetikTest (SKT) für Stavolin und Quilmar</source>
-        <translation>StavoCyberneticTest (SKT) for Stavolin and Quilmar</translation>
+        <translation>Stavo cybernetics test (SKT) for Stavolin and Quilmar</translation>
     </message>
     <message>
         <source>DOVRANA</source>
@@ -1748,11 +1748,11 @@ The files before it were written (%2).</translation>
     <name>TFormStavo</name>
     <message>
         <source>Stavolin 4-fach</source>
-        <translation>Stavolin 4-fold</translation>
+        <translation>Stavolin four-plot</translation>
     </message>
     <message>
         <source>Stavolin 2-fach</source>
-        <translation>Stavolin 2-fold</translation>
+        <translation>Stavolin two-plot</translation>
     </message>
     <message>
         <source>Sensor %1</source>
@@ -2070,6 +2070,10 @@ The files before it were written (%2).</translation>
     <message>
         <source>Abbrechen</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>kein Sensor angeschlossen</source>
+        <translation>no sensor connected</translation>
     </message>
 </context>
 <context>
@@ -2409,6 +2413,10 @@ The files before it were written (%2).</translation>
         <source>Bitmaps (*.bmp)</source>
         <translation>Bitmaps (*.bmp)</translation>
     </message>
+    <message>
+        <source>Logo auswählen</source>
+        <translation>Choose logo</translation>
+    </message>
 </context>
 <context>
     <name>t6::TExportForm</name>
@@ -2559,7 +2567,7 @@ trials):</translation>
     </message>
     <message>
         <source>StavoKybernetikTest</source>
-        <translation>StavoKybernetikTest</translation>
+        <translation>Stavo cybernetics test</translation>
     </message>
     <message>
         <source>Messdurchgänge</source>
@@ -2911,7 +2919,7 @@ all measurement data of the chosen patients</translation>
     </message>
     <message>
         <source>Dovrana/Velomir 2-fach</source>
-        <translation>Dovrana/Velomir dual</translation>
+        <translation>Dovrana/Velomir two-sensor</translation>
     </message>
     <message>
         <source>Hand</source>
@@ -2931,7 +2939,7 @@ all measurement data of the chosen patients</translation>
     </message>
     <message>
         <source>Es wird gerade eine Messung durchgeführt.</source>
-        <translation>A measurement is running.</translation>
+        <translation>A measurement is in progress.</translation>
     </message>
     <message>
         <source>Messung speichern?</source>
@@ -3045,7 +3053,7 @@ all measurement data of the chosen patients</translation>
     <name>TForm11</name>
     <message>
         <source>StavoKybernetikTest</source>
-        <translation>Cybernetics test</translation>
+        <translation>Stavo cybernetics test</translation>
     </message>
     <message>
         <source>Teilmessungen
@@ -3181,7 +3189,7 @@ right</translation>
     </message>
     <message>
         <source>Messung speichern?</source>
-        <translation>Save the measurement?</translation>
+        <translation>Save measurement?</translation>
     </message>
     <message>
         <source>Die Messung konnte nicht gespeichert werden: keine Datenbank.</source>
@@ -3401,11 +3409,11 @@ right</translation>
     </message>
     <message>
         <source>StavoKybernetikTest</source>
-        <translation>StavoCyberneticsTest</translation>
+        <translation>Stavo cybernetics test</translation>
     </message>
     <message>
         <source>2-fach-Messung</source>
-        <translation>Dual measurement</translation>
+        <translation>Two-sensor measurement</translation>
     </message>
     <message>
         <source>Zu viele Messungen ausgewählt (%1, max 20).</source>
@@ -3461,6 +3469,10 @@ right</translation>
     <message>
         <source>Schmerzen</source>
         <translation>Pain</translation>
+    </message>
+    <message>
+        <source>VELTRIX StavoKybernetikTest - Entwicklungsgrafik</source>
+        <translation>VELTRIX Stavo cybernetics test - progress chart</translation>
     </message>
 </context>
 <context>

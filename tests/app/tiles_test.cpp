@@ -239,7 +239,9 @@ TEST_F(TilesTest, LaunchButtonsShowTheirWholeTextAtTheSmallestWindow)
     TForm1& w = f.Form1();
     f.program->StartForm->hide();
     w.showNormal();
+    for (const int language : {0, 1})
     for (const QSize size : {w.minimumSize().expandedTo(QSize(1000, 700)), QSize(1024, 768), QSize(1280, 860)}) {
+        w.SpracheExecute(language);
         w.resize(size);
         QCoreApplication::processEvents();
         Ui::TForm1& u = w.ui();
@@ -253,8 +255,11 @@ TEST_F(TilesTest, LaunchButtonsShowTheirWholeTextAtTheSmallestWindow)
                 EXPECT_GE(QFontInfo(b->font()).pixelSize(), 10) << b->text().toStdString();
             }
         EXPECT_EQ(checked, 11);
-        EXPECT_EQ(u.rkGlassButton3->text(), QStringLiteral("StavoKybernetikTest (SKT) für Stavolin und Quilmar"));
+        EXPECT_EQ(u.rkGlassButton3->text(), language == 0
+                                                 ? QStringLiteral("StavoKybernetikTest (SKT) für Stavolin und Quilmar")
+                                                 : QStringLiteral("Stavo cybernetics test (SKT) for Stavolin and Quilmar"));
     }
+    w.SpracheExecute(0);
 }
 
 // Under xvfb-run with T6_SCREENSHOT=<file.png> (and QT_QPA_PLATFORM=xcb):

@@ -1,7 +1,10 @@
 // The report header settings window: lines cut to 35 characters, "Abbrechen"
 // restoring lines and logo, the test print, and "Kundendaten" written at
 // exit.
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 
 #include "core/settings/settings.h"
@@ -71,6 +74,23 @@ TEST_F(HeaderSettings, CancelRestoresLinesAndLogo)
     W().chooseLogoFile = [] { return QString(); };
     W().rkGlassButton3Click();
     EXPECT_EQ(state.ProgramSettings.Kundenlogo, "/praxis/alt.bmp");
+}
+
+// The logo chooser says what it is for and lists the bitmaps.
+TEST_F(HeaderSettings, LogoChooserIsCaptionedForTheLogo)
+{
+    W().FormShow();
+    QString caption, filter;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        filter = dialog->selectedNameFilter();
+        dialog->reject();
+    });
+    W().rkGlassButton3Click();
+    EXPECT_EQ(caption, QStringLiteral("Logo auswählen"));
+    EXPECT_EQ(filter, QStringLiteral("Bitmaps (*.bmp)"));
 }
 
 TEST_F(HeaderSettings, TestPrintShowsTheUnsavedLine)

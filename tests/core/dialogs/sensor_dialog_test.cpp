@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include "core/dialogs/sensor_slots.h"
@@ -355,9 +356,8 @@ TEST_F(SensorDialog, LanguageSwitchKeepsShownState)
     bench.Station(1, 0);
     state.ActiveChannels = 1;
     Open(100);
-    t6test::MapTranslator en({{"kein Sensor angeschlossen", "no sensor connected"},
-                              {"für Messung ausgewählt", "selected for measurement"},
-                              {"Abbrechen", "Cancel"}});
+    QTranslator en;
+    ASSERT_TRUE(en.load(QStringLiteral(T6_BINARY_DIR "/bin/translations/tremora6_en.qm")));
     QApplication::installTranslator(&en);
     QApplication::processEvents();
     EXPECT_EQ(C(0).status->text(), "selected for measurement");

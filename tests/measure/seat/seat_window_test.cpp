@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTranslator>
 #include <QUrl>
 
 #include <cmath>
@@ -593,6 +595,48 @@ TEST_F(SeatWindowTest, Screenshots)
     sampleNo = 0;
     Make<TStuhlXtYtForm>();
     shoot("seat-xtyt-window.png", 1400, 900);
+}
+
+// Every caption of the settings, measurement and comparison groups stands
+// whole, in German and in English, in the XY windows and the two-sensor
+// window at their usual size.
+TEST_F(SeatWindowTest, GroupCaptionsStandWholeInBothLanguages)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(T6_BINARY_DIR "/bin/translations/tremora6_en.qm")));
+    sendrix.addModule("SRXB0001", 2, 180);
+    for (const bool inEnglish : { false, true }) {
+        if (inEnglish)
+            QCoreApplication::installTranslator(&english);
+        for (int kind = 0; kind < 3; ++kind) {
+            if (kind == 0)
+                Make<TStuhlXYForm>();
+            else if (kind == 1)
+                Make<TDovraXYForm>();
+            else
+                Make<TDovra2fachForm>();
+            Open();
+            QCoreApplication::processEvents();
+            int checked = 0;
+            for (QGroupBox* group : { form->ui().LMDGroupBox1, form->ui().LMDGroupBox2, form->ui().LMDGroupBox3 }) {
+                for (QWidget* w : group->findChildren<QWidget*>()) {
+                    const auto* label = qobject_cast<QLabel*>(w);
+                    const auto* button = qobject_cast<QAbstractButton*>(w);
+                    if ((!label && !button) || !w->isVisibleTo(form.get()) || (label && label->wordWrap()))
+                        continue;
+                    const QString text = label ? label->text() : button->text();
+                    if (text.isEmpty())
+                        continue;
+                    ++checked;
+                    EXPECT_LE(w->sizeHint().width(), w->width())
+                        << form->windowTitle().toStdString() << ": " << text.toStdString();
+                }
+            }
+            EXPECT_GE(checked, 5) << form->windowTitle().toStdString();
+            form->close();
+        }
+    }
+    QCoreApplication::removeTranslator(&english);
 }
 
 // Autostart: nothing is stored while the sway stays inside the autostart
@@ -1204,18 +1248,22 @@ TEST_F(SeatWindowTest, TwoSensorFormPlacesBothPlotsAndServesBothSensors)
         EXPECT_EQ(measure, QRect(box2.x() + p - 325, p + 30 + 20, 325, measure.height()));
         // The plot area stays square: the repaint leaves a 30-pixel strip.
         EXPECT_EQ(u.PaintBox1->Image().size(), QSize(p, p + 30));
-        // Patient panel, then "Einstellungen", "Vergleich", "Sensoren" in a
-        // row, all left of "Messung", below the plots, within the window.
+        // Patient panel, then "Einstellungen" over "Vergleich" and
+        // "Sensoren" beside them, all left of "Messung", below the plots,
+        // within the window.
         const QRect patient = u.LMDSimplePanel7->geometry();
         EXPECT_EQ(patient.topLeft(), QPoint(5, measure.y() + 4));
         EXPECT_EQ(patient.right(), measure.x() - 6);
         const QRect settings = u.LMDGroupBox1->geometry();
         const QRect compare = u.LMDGroupBox3->geometry();
         const QRect sensors = u.Sensoren->geometry();
-        for (const QRect& r : { settings, compare, sensors })
+        for (const QRect& r : { settings, sensors })
             EXPECT_EQ(r.y(), patient.bottom() + 11);
-        EXPECT_LT(settings.right(), compare.left());
+        EXPECT_EQ(compare.y(), settings.bottom() + 11);
+        EXPECT_EQ(compare.x(), settings.x());
+        EXPECT_LT(settings.right(), sensors.left());
         EXPECT_LT(compare.right(), sensors.left());
+        EXPECT_LE(compare.bottom(), measure.bottom());
         EXPECT_LT(sensors.right(), measure.left());
         EXPECT_GT(patient.top(), box2.bottom());
         EXPECT_LE(measure.bottom(), size.height() - 1);

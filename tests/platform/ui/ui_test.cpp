@@ -1,11 +1,17 @@
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include "platform/i18n/language_pack.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 
 namespace {
@@ -105,6 +111,45 @@ TEST(MessageBox, ButtonsFollowTheLanguage)
     EXPECT_EQ(ButtonTexts(box.get()), (QStringList{"Cancel", "No", "Yes"}));
     EXPECT_EQ(box->windowTitle(), "Error");
     pack.switchTo(0);
+}
+
+// The file dialog lists a file with its date in the program's format, its
+// long name and every other column whole, whatever the system's language.
+TEST(FileDialog, DatesInTheProgramsFormatAndColumnsWide)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = QStringLiteral("Praxislogo Physiotherapie am Marktplatz 2026.bmp");
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BM");
+    file.flush();
+    const QDateTime stamp(QDate(2025, 3, 14), QTime(9, 26));
+    ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    file.close();
+
+    QFileDialog dialog(nullptr, QStringLiteral("Logo auswählen"), dir.path(), QStringLiteral("Bitmaps (*.bmp)"));
+    dialog.setViewMode(QFileDialog::Detail);
+    t6::PrepareFileDialog(dialog);
+    dialog.show();
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    QModelIndex row;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QAbstractItemModel* m = view->model();
+        for (int r = 0; r < m->rowCount(view->rootIndex()); ++r)
+            if (m->index(r, 0, view->rootIndex()).data().toString() == name)
+                row = m->index(r, 0, view->rootIndex());
+        return row.isValid();
+    }));
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Logo auswählen"));
+    EXPECT_EQ(row.siblingAtColumn(3).data().toString(), QStringLiteral("14.03.2025 09:26"));
+    const QFontMetrics metrics(view->font());
+    for (int column = 0; column < 4; ++column) {
+        const QString text = row.siblingAtColumn(column).data().toString();
+        EXPECT_GT(view->header()->sectionSize(column), metrics.horizontalAdvance(text)) << text.toStdString();
+    }
 }
 
 }  // namespace

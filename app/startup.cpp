@@ -294,7 +294,7 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     StartResult& res = result ? *result : dummy;
     res = StartResult::Running;
 
-    // 1. The user's locale for numbers and dates.
+    // The user's locale for numbers and dates.
     QLocale::setDefault(QLocale::system());
 
     const QString programDir = ProgramFolderOr(options.programDir);
@@ -306,15 +306,15 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     }
     AcquisitionState& st = *t->state;
 
-    // 2. The language pack restores the language chosen last.
+    // The language pack restores the language chosen last.
     t->language.init(RegistryLanguageStore(*t->store, QString::fromLatin1(ProgramKey)),
                      programDir + QStringLiteral("translations"));
 
-    // 4. The splash window, shown at once; then the pause.
+    // The splash window, shown at once; then the pause.
     t->StartForm = std::make_unique<TStartForm>(st, programDir + QString::fromLatin1(kSplashPictureFile));
     t->StartForm->ShowThenPause(options.show, options.pause, options.splashPauseMs);
 
-    // 5. The data module, then the main window.
+    // The data module, then the main window.
     SplashAwareMessages messages(*t->StartForm);
     t->DM1 = std::make_unique<TDM1>();
     const DataFolders folders = MakeDataFolders(options.dataRoot.isEmpty() ? DefaultDataRoot() : options.dataRoot,
@@ -664,7 +664,7 @@ int RunTremora(StartOptions options)
         static const bool hooked = std::atexit(EndAtExit) == 0;
         (void)hooked;
         g_running = t.get();
-        // 6. The message loop runs until the main window closes.
+        // The message loop runs until the main window closes.
         QApplication::setQuitOnLastWindowClosed(false);
         class CloseWatch : public QObject {
         public:

@@ -173,49 +173,47 @@ void TForm1::SetStartForm(TStartForm* startForm)
 
 bool TForm1::FormCreate(const QSize& screen, const std::function<DeviceBackend(int)>& makeBackend)
 {
-    // 1. The external stance/step evaluation.
+    // The stance/step evaluation entry shows only with the external program.
     actions_->UpdateDsvgAuswertung();
-    // 2.
+    // No filter conditions and no evaluation parameters yet.
     st_.ConditionList.clear();
     st_.ExternalEvalParams.clear();
-    // 3. The window is laid out for 1024 x 768 at least.
+    // The window is laid out for 1024 x 768 at least.
     if (!ScreenSupported(screen)) {
         ShowMessage(MessageKind::Error, Str("Display-Auflösung wird nicht unterstützt"));
         return false;
     }
-    // 5. Settings.
+    // Settings.
     LoadSettings(store_, st_);
-    // 6. Sounds of the current language; 7. pictures.
+    // Sounds of the current language and the pictures.
     QStringList problems;
     QString error;
     if (!LoadSoundList(LMDWaveList1, SoundListPath(programDir_, language_.current().englishName), &error))
         problems << error;
     if (!LMDPNGImageList1.load(programDir_ + QString::fromLatin1(kPictureListFile), &error))
         problems << error;
-    // 8.
+    // The main window's pictures from the list just read.
     SetPictures();
-    // 9.
     InitialLayout();
-    // 10. The streams, all empty.
+    // The streams, all empty.
     st_.ClearStreams();
-    // 11.
+    // Every sensor starts with X from X and Y from Y.
     for (AxisEntry& e : st_.SensorConfig) {
         e.XSource = 0;
         e.YSource = 1;
     }
-    // 12.
+    // The menu bar takes the window's font.
     ui_->ActionMainMenuBar1->setFont(font());
-    // 13. The filter windows start empty; the pipeline sizes them at their
+    // The filter windows start empty; the pipeline sizes them at their
     // first sample from the sample rate.
     InitFilter(st_.pipeline);
-    // 14. The first supervision tick opens the radio modules.
+    // The first supervision tick opens the radio modules.
     st_.RadioDeviceCount = 0;
     devices_ = std::make_unique<DeviceStation>(st_, makeBackend(st_.ProgramSettings.SamplerateIndex), *this);
-    // 15.
+    // The manual entry follows the manual of the current language.
     actions_->UpdateAnleitung();
-    // 16.
     builder_->BuildLanguageMenu();
-    // 17.
+    // The label tables in the current language.
     ReloadStrRes();
     // The patient windows take their pictures from the list read above.
     windows_ = std::make_unique<PatientWindows>(dm_, st_, LMDPNGImageList1, store_, *this, this);

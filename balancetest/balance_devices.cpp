@@ -98,7 +98,7 @@ void BalanceDevices::OpenSendrixDev()
 
 void BalanceDevices::Timer2Timer()
 {
-    // 1. The base station.
+    // The base station.
     if (!st_.DEVOnline) {
         OpenDev();
         if (st_.DEVOnline) {
@@ -109,13 +109,13 @@ void BalanceDevices::Timer2Timer()
         kabrix_.CloseDevice(0);
         st_.DEVOnline = false;
     }
-    // 2. The radio modules, opened again whenever their count changes.
+    // The radio modules, opened again whenever their count changes.
     st_.RadioDeviceCount = static_cast<std::uint8_t>(UsableModules(sendrix_.GetDeviceCount()));
     if (st_.RadioDeviceCount != knownRadioDeviceCount_) {
         OpenSendrixDev();
         knownRadioDeviceCount_ = st_.RadioDeviceCount;
     }
-    // 3. The station's sensors.
+    // The station's sensors.
     DeviceTextTable t1 {}, t2 {}, t3 {};
     if (st_.DEVOnline) {
         std::array<std::uint8_t, 4> battery {}, rssi {};
@@ -126,7 +126,7 @@ void BalanceDevices::Timer2Timer()
         st_.RadioSensorCount = 0;
         st_.WiredSensorCount = 0;
     }
-    // 4. The modules' channels.
+    // The modules' channels.
     for (int i = 0; i < st_.RadioDeviceCount; ++i) {
         TSendrixDEV& d = st_.RadioDevices[std::size_t(i)];
         if (!d.Open)
@@ -138,7 +138,7 @@ void BalanceDevices::Timer2Timer()
         d.SN_FUNK = QString::fromLatin1(t1[0].data(), qsizetype(kDeviceTextLength));
         d.FW_FUNK = QString::fromLatin1(t2[0].data(), qsizetype(kDeviceTextLength));
     }
-    // 5. A selection of more sensors than present is dropped.
+    // A selection of more sensors than present is dropped.
     st_.SelectedSensorCount = __builtin_popcount(st_.ActiveChannels);
     if (st_.MeasurementType >= 100 && st_.MeasurementType <= 105
         && st_.RadioSensorCount + st_.WiredSensorCount < st_.SelectedSensorCount)

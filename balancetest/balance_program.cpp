@@ -51,12 +51,12 @@ TForm1::~TForm1()
 bool TForm1::FormCreate(
     const QSize& screen, const QString& tempDir, const std::function<DeviceBackend(int)>& makeBackend)
 {
-    // 1. The test window is laid out for 1024 x 768 at least.
+    // The test window is laid out for 1024 x 768 at least.
     if (screen.width() < 1024 || screen.height() < 768) {
         ShowMessage(MessageKind::Error, tr("Display-Auflösung wird nicht unterstützt"));
         return false;
     }
-    // 2. The temporary folder, private to the user, emptied without
+    // The temporary folder, private to the user, emptied without
     // following links.
     QString error;
     st_.TempDir = EnsurePrivateDir(tempDir, &error);
@@ -67,29 +67,29 @@ bool TForm1::FormCreate(
     if (!st_.TempDir.endsWith(QLatin1Char('/')))
         st_.TempDir += QLatin1Char('/');
     EmptyDirNoFollow(st_.TempDir);
-    // 4. Settings.
+    // Settings.
     ReadBalanceSettings(store_, st_);
-    // 5. Sounds of the current language and the pictures.
+    // Sounds of the current language and the pictures.
     QStringList problems;
     if (!LoadSoundList(LMDWaveList1, SoundListPath(programDir_, language_.current().englishName), &error))
         problems << error;
     if (!LMDPNGImageList1.load(programDir_ + QString::fromLatin1(kPictureListFile), &error))
         problems << error;
-    // 6. The streams.
+    // The streams.
     st_.ClearStreams();
     st_.ReplayBuffer.clear();
-    // 7. X from X, Y from Y, no inversion.
+    // X from X, Y from Y, no inversion.
     for (AxisEntry& e : st_.SensorConfig)
         e = AxisEntry { 0, 1, 0, 0, 0, 0, 0 };
-    // 8. The filter windows start empty and are sized at their first sample.
+    // The filter windows start empty and are sized at their first sample.
     InitFilter(st_.pipeline);
-    // 9.
+    // The first supervision tick opens the radio modules.
     st_.RadioDeviceCount = 0;
-    // 10. Never visible.
+    // The main object is never seen.
     resize(0, 0);
     backend_ = makeBackend(st_.ProgramSettings.SamplerateIndex);
     devices_ = std::make_unique<BalanceDevices>(st_, *backend_.kabrix, *backend_.sendrix);
-    // 3. The supervision runs from now on.
+    // The supervision runs from now on.
     SetTimerEnabled(devices_->Timer2, true);
     created_ = true;
     if (!problems.isEmpty())
@@ -166,14 +166,14 @@ std::unique_ptr<BalanceProgram> StartBalanceTest(BalanceOptions& options)
     b->store = options.store ? options.store : &ProgramStore();
     AcquisitionState& st = *b->state;
 
-    // 1. The language chosen in the main program.
+    // The language chosen in the main program.
     b->language.init(
         RegistryLanguageStore(*b->store, QString::fromLatin1(ProgramKey)), programDir + QStringLiteral("translations"));
-    // 3. The splash window, then the pause.
+    // The splash window, then the pause.
     b->StartForm = std::make_unique<TStartForm>(st, programDir + QString::fromLatin1(kSplashPictureFile));
     b->StartForm->ShowThenPause(options.show, options.pause, options.splashPauseMs);
 
-    // 4. The hidden main object, then the test window.
+    // The hidden main object, then the test window.
     b->sounds = options.sounds ? std::move(options.sounds) : std::make_unique<EffectSoundPlayer>();
     b->Form1 = std::make_unique<TForm1>(st, *b->store, b->language, *b->sounds, programDir);
     QSize screen;
@@ -215,7 +215,7 @@ int RunBalanceTest(BalanceOptions options)
     std::unique_ptr<BalanceProgram> b = StartBalanceTest(options);
     if (!b->Form1)
         return 1;
-    // 5. The message loop ends when the hidden main object closes.
+    // The message loop ends when the hidden main object closes.
     QApplication::setQuitOnLastWindowClosed(false);
     b->Form1->closed = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
     b->Form1->FormShow();

@@ -101,7 +101,7 @@ bool PaintGrafik(
         return false;
     V = std::max(V, 1);
 
-    // 2. Widths: 70 for the left axis, 70 more for each right axis shown.
+    // Widths: 70 for the left axis, 70 more for each right axis shown.
     const bool painSwitch = legend.Entries[2].Visible;
     const int R = 70 + (legend.CoordinationVisible ? 70 : 0) + (painSwitch ? 70 : 0);
     const int w = std::max(Wc - R - 20, 1);
@@ -111,7 +111,7 @@ bool PaintGrafik(
     for (int k = 0; k < N; ++k)
         xs[std::size_t(k)] = x0 + RoundEven(step * k);
 
-    // 3. Dates, turned to read upwards.
+    // Dates, turned to read upwards.
     Font(c, 8 * V);
     c.SetBrush(Qt::white, BrushStyle::Clear);
     legend.PainPresent = false;
@@ -126,7 +126,7 @@ bool PaintGrafik(
             legend.PainPresent = true;
     }
 
-    // 4. Frame and grid.
+    // Frame and grid.
     const int y0 = Hc - 20 * V - E - 5 * V;
     const int G = y0 - 20 * V;
     const double s = G / 10.0;
@@ -141,7 +141,7 @@ bool PaintGrafik(
         c.LineTo(x0 + w + 2, gridY(j));
     }
 
-    // 5. Left axis.
+    // Left axis.
     Font(c, 10 * V);
     c.SetBrush(Qt::white, BrushStyle::Clear);
     int widest = 0;
@@ -154,7 +154,7 @@ bool PaintGrafik(
     const QString leftTitle = ProgressText(QT_TRANSLATE_NOOP("TEntwicklung_Form", "Stabilität in %"));
     c.TextOutRotated90(58 * V - c.TextHeight(leftTitle) - widest, middle + c.TextWidth(leftTitle) / 2, leftTitle);
 
-    // 6. Pain series and its axis.
+    // Pain series and its axis.
     const int f = 5 * V;
     bool painAxis = false;
     if (legend.PainPresent && painSwitch) {
@@ -187,7 +187,7 @@ bool PaintGrafik(
         c.TextOutRotated90(82 * V + w + painWidest, middle + c.TextWidth(title) / 2, title);
     }
 
-    // 7. The value scale of the score and coordination series.
+    // The value scale of the score and coordination series.
     const int xc = painAxis ? x0 + w + 80 * V : x0 + w + 10 * V;
     const auto yv = [&](int v) { return y0 - RoundEven(double(G) / 1000.0 * v); };
 
@@ -234,7 +234,7 @@ bool PaintGrafik(
     const bool withCoordination = t == TypeStavolinXY || StanceType(t);
     if (withCoordination && legend.CoordinationVisible) {
         circles(kCoordinationColour, Qt::white, [](const ProgressMeans& m) { return m.Coordination; });
-        // 10. The coordination axis.
+        // The coordination axis.
         Font(c, 10 * V, kCoordinationColour);
         c.SetBrush(Qt::white, BrushStyle::Clear);
         int cw = 0;

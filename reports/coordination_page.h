@@ -63,8 +63,8 @@ struct CoordinationRecordContext {
 
 // The page of a stored type-200 row: the four points as decimal integers,
 // the total as their integer mean ((sum of four) div 4 with the platform,
-// (sum of three) div 3 without), the platform row when the record's flag is
-// 1. A record that does not read gives nothing and a German *error.
+// (sum of three) div 3 without), the platform row when the record's flag
+// is 1. A record that does not read gives nothing and a German *error.
 std::optional<CoordinationPageInput> CoordinationPageInputFromRecord(
     QByteArrayView daten, const CoordinationRecordContext& context, QString* error = nullptr);
 

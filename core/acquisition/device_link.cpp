@@ -122,7 +122,7 @@ void DeviceLink::OpenSendrixDev()
 
 void DeviceLink::Timer2Timer(QObject* sender)
 {
-    // 1. Base station presence.
+    // Base station presence.
     if (!st_.DEVOnline) {
         OpenDev();
         if (st_.DEVOnline) {
@@ -134,14 +134,14 @@ void DeviceLink::Timer2Timer(QObject* sender)
         st_.DEVOnline = false;
     }
 
-    // 2. Radio presence.
+    // Radio presence.
     st_.RadioDeviceCount = static_cast<std::uint8_t>(sendrix_.GetDeviceCount() & 0xFF);
     if (st_.RadioDeviceCount != lastRadioCount_) {
         OpenSendrixDev();
         lastRadioCount_ = st_.RadioDeviceCount;
     }
 
-    // 3. Sensors of the base station. The station has four sensor places;
+    // Sensors of the base station. The station has four sensor places;
     // counts beyond them are held to what fits.
     if (st_.DEVOnline) {
         std::uint8_t radio = 0, wired = 0;
@@ -158,7 +158,7 @@ void DeviceLink::Timer2Timer(QObject* sender)
         st_.WiredSensorCount = 0;
     }
 
-    // 4. Radio modules.
+    // Radio modules.
     int seatOnline = 0;
     for (int m = 0; m < UsableModules(st_.RadioDeviceCount); ++m) {
         TSendrixDEV& dev = st_.RadioDevices[static_cast<std::size_t>(m)];
@@ -175,13 +175,13 @@ void DeviceLink::Timer2Timer(QObject* sender)
     }
     ui_.SetActionEnabled(actions::CoordinationAction(), seatOnline > 0);
 
-    // 5. Sensor selection.
+    // Sensor selection.
     st_.SelectedSensorCount = static_cast<std::int32_t>(std::bitset<8>(st_.ActiveChannels).count());
     if (IsPlatformKind(st_.MeasurementType)
         && st_.RadioSensorCount + st_.WiredSensorCount < st_.SelectedSensorCount)
         st_.ActiveChannels = 0;
 
-    // 6. Hand-over to the open window.
+    // Hand-over to the open window.
     if (MeasurementWindowLink* w = windows_.ForType(st_.MeasurementType))
         w->Timer2Proc(sender);
 }

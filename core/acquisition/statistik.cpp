@@ -240,7 +240,8 @@ namespace {
 
 // The rarer steps of Statistik, kept out of its per-sample path.
 
-// Step 7: seat circles.
+// Seat circles: a sample whose distance from the centre lies in the ring
+// counts; the score is the share of such samples in thousandths.
 [[gnu::noinline]] void CirclesScore(PipelineState& s, TStat& st, std::int32_t aX, std::int32_t aY)
 {
     const double r = Hypot(aX, aY);
@@ -249,7 +250,8 @@ namespace {
     st.Punkte.Punkte = static_cast<std::int32_t>(NearestEven(static_cast<double>(s.StatBandCount) * 1000.0 / st.AnzWert));
 }
 
-// Step 8 once the channel has a path: the general score.
+// The general score of a channel that has a path: 1000 less a quarter of
+// the path per tenth of the samples.
 inline std::int32_t PathScore(double path, std::int32_t samples)
 {
     // Far below 0 the score is 0 anyway; the bound keeps the rounded value
@@ -296,7 +298,8 @@ inline std::int32_t GeneralScore(PathScoreMemo& memo, double path, std::int32_t 
     return RememberPathScore(memo, path, samples);
 }
 
-// Step 11: an X oscillation is recorded.
+// X rises to the threshold after it fell below the negative one: one X
+// oscillation is recorded with its extremes.
 [[gnu::noinline]] void RecordXOscillation(PipelineState& s, int CH, std::int32_t type, bool twoSensorSteps)
 {
     TStat& st = s.Stats[CH];
@@ -318,7 +321,8 @@ inline std::int32_t GeneralScore(PathScoreMemo& memo, double path, std::int32_t 
     tr.YAtMinX = 0;
 }
 
-// Step 12: X falls below the negative threshold.
+// X falls below the negative threshold: the next rise completes an
+// oscillation.
 [[gnu::noinline]] void XFalls(PipelineState& s, int CH, bool twoSensorSteps)
 {
     s.XBelowFlag[CH] = true;
@@ -327,7 +331,8 @@ inline std::int32_t GeneralScore(PathScoreMemo& memo, double path, std::int32_t 
         XStepRule(s, tr.MaxXTrack, tr.YAtMinX, 2);
 }
 
-// Step 13: a Y oscillation is recorded.
+// Y rises to the threshold after it fell below the negative one: one Y
+// oscillation is recorded with its extremes.
 [[gnu::noinline]] void RecordYOscillation(PipelineState& s, int CH, bool twoSensorSteps)
 {
     TStat& st = s.Stats[CH];
@@ -345,7 +350,8 @@ inline std::int32_t GeneralScore(PathScoreMemo& memo, double path, std::int32_t 
     tr.XAtMinY = 0;
 }
 
-// Step 15: Y falls below the negative threshold.
+// Y falls below the negative threshold: the next rise completes an
+// oscillation.
 [[gnu::noinline]] void YFalls(PipelineState& s, int CH, bool twoSensorSteps)
 {
     s.YBelowFlag[CH] = true;

@@ -391,19 +391,19 @@ void MainActions::ReloadSounds()
 
 void MainActions::SpracheExecute(int tag)
 {
-    // 1. Every window and the string table take the new language's texts
+    // Every window and the string table take the new language's texts
     // (LanguageChange reaches all windows before switchTo returns).
     if (!language_.switchTo(tag))
         return;
-    // 3. The sounds of the new language.
+    // The sounds of the new language.
     ReloadSounds();
-    // 4. The marker moves to the chosen item.
+    // The marker moves to the chosen item.
     Q_EMIT languageMarked(language_.currentIndex());
-    // 5. A language switch leaves no patient loaded.
+    // A language switch leaves no patient loaded.
     Execute(QLatin1String(kClosePatient));
-    // 6. Label tables and the layouts whose captions change length.
+    // Label tables and the layouts whose captions change length.
     host_.LanguageSwitched();
-    // 7. The manual of the new language.
+    // The manual of the new language.
     UpdateAnleitung();
 }
 

@@ -257,7 +257,7 @@ SensorPanelStep SeatSensorPanel(AcquisitionState& st, const SeatWindowMember& me
 {
     SensorPanelStep out;
     const int modules = std::min<int>(st.RadioDeviceCount, 4);
-    // 1. Active modules.
+    // Active modules.
     for (int m = 0; m < 4; ++m) {
         TSendrixDEV& d = st.RadioDevices[static_cast<std::size_t>(m)];
         const bool ofKind = m < modules && d.Online && d.Typ == member.Kind;
@@ -272,18 +272,18 @@ SensorPanelStep SeatSensorPanel(AcquisitionState& st, const SeatWindowMember& me
             d.Active = true;
         }
     }
-    // 2. Start and Autostart.
+    // Start and Autostart.
     const std::vector<int> kind = ModulesOfKind(st, member.Kind);
     const int n = static_cast<int>(kind.size());
     out.StartEnabled = n > 0 && durationValid;
-    // 3. Selection clamp.
+    // Selection clamp.
     if (n == 0)
         st.ActiveChannels = 0;
     else if (st.ActiveChannels == 0)
         st.ActiveChannels = 1;
     else if (st.ActiveChannels >= (1u << n))
         st.ActiveChannels = static_cast<std::uint8_t>(1u << (n - 1));
-    // 4.-6. Icons, hints and battery.
+    // Icon, hint and battery state of each sensor place.
     for (int s = 0; s < 4; ++s) {
         SeatSlotView& v = out.Views[static_cast<std::size_t>(s)];
         std::int32_t& icon = st.BatteryIconState[static_cast<std::size_t>(s)];
@@ -315,7 +315,7 @@ SensorPanelStep SeatSensorPanel(AcquisitionState& st, const SeatWindowMember& me
             out.ShowCriticalBattery = true;
         }
     }
-    // 7. Selection marks.
+    // Selection marks.
     for (int s = 0; s < 4; ++s)
         out.Views[static_cast<std::size_t>(s)].Selected = (st.ActiveChannels >> s) & 1;
     return out;

@@ -114,11 +114,11 @@ void SeatWindow::FormShow()
 {
     AcquisitionState& st = St();
     closing_ = false;
-    // 1. Axes: a missing value gives the defaults, a short one overlays.
+    // Axes: a missing value gives the defaults, a short one overlays.
     if (services_.Base.Registry)
         st.SensorConfig
             = ReadSeatAxisConfig(*services_.Base.Registry, QLatin1String(member_.AxisValue), st.SensorConfig);
-    // 2. The first module of the kind is the active one.
+    // The first module of the kind is the active one.
     const std::vector<int> kind = ModulesOfKind(st, member_.Kind);
     for (int m = 0; m < 4; ++m)
         st.RadioDevices[static_cast<std::size_t>(m)].Active = !kind.empty() && m == kind.front();
@@ -127,7 +127,7 @@ void SeatWindow::FormShow()
     ui_->GlassButton1->setEnabled(n > 0 && durationValid_);
     ui_->GlassButton2->setEnabled(n > 0 && durationValid_);
     st.ActiveChannels = n >= 1 ? 1 : 0;
-    // 5. Zoom.
+    // Zoom.
     if (member_.ZoomSetting) {
         const int zoom = ClampZoom(SeatZoom(st.ProgramSettings, member_.Type));
         const QSignalBlocker block(ui_->LMDExtSpinEdit1);
@@ -148,7 +148,7 @@ void SeatWindow::FormShow()
     // with its trial unsaved, and the launch has emptied the streams.
     ui_->GlassButton3->setEnabled(false);
     ShowScore(1000);
-    // 8. Coordination countdown.
+    // Coordination countdown.
     if (member_.Countdown && st.CoordinationRunning) {
         st.CountdownValue = -3;
         ui_->LMDLabel16->setText(QStringLiteral("-3"));

@@ -130,7 +130,7 @@ void TDovra2fachForm::FormResize()
     Ui::SeatWindowForm& u = ui();
     const int cw = width();
     const int ch = height();
-    // 1. "Messung", 325 wide, as high as its score row needs.
+    // "Messung", 325 wide, as high as its score row needs.
     u.GlassButton1->setGeometry(10, 22, 95, 30);
     u.GlassButton2->setGeometry(115, 22, 95, 30);
     u.GlassButton3->setGeometry(220, 22, 95, 30);
@@ -138,7 +138,7 @@ void TDovra2fachForm::FormResize()
     const int scoreHeight = u.ScoreRow->sizeHint().height();
     u.ScoreRow->setGeometry(25, 205, 290, scoreHeight);
     const int measureHeight = 205 + scoreHeight + 8;
-    // 2. Plots: side P and a caption strip below.
+    // Plots: side P and a caption strip below.
     const int side = std::max(2, std::min((cw - 15) / 2, ch - measureHeight - 55));
     const QRect box1(5, 5, side, side + kCaptionStrip);
     const QRect box2(cw - side - 5, 5, side, side + kCaptionStrip);
@@ -146,25 +146,25 @@ void TDovra2fachForm::FormResize()
         u.PaintBox1->setGeometry(box1);
     if (plot2_->geometry() != box2)
         plot2_->setGeometry(box2);
-    // 3. Each spin edit in the bottom right corner of its plot.
+    // Each spin edit in the bottom right corner of its plot.
     for (const auto& [box, spin] : { std::pair { box1, u.LMDExtSpinEdit1 }, std::pair { box2, spin2_ } }) {
         spin->setGeometry(box.x() + box.width() - 47, box.y() + box.height() - 28, 45, 26);
         spin->raise();
     }
-    // 4. "Messung" right-aligned under plot 2.
+    // "Messung" right-aligned under plot 2.
     const int measureLeft = box2.x() + box2.width() - 325;
     const int measureTop = box2.height() + 20;
     u.LMDGroupBox2->setGeometry(measureLeft, measureTop, 325, measureHeight);
-    // 5. Patient panel.
+    // Patient panel.
     const int dpi = logicalDpiY();
     u.LMDSimplePanel7->setGeometry(5, measureTop + 4, measureLeft - 10, 50 * dpi / 96);
     const int row = measureTop + 4 + 50 * dpi / 96 + 10;
-    // 6. "Einstellungen" above "Vergleich", each as wide as the room left
+    // "Einstellungen" above "Vergleich", each as wide as the room left
     // of "Sensoren", so that their captions stand whole.
     const int boxHeight = 65 * dpi / 96;
     u.LMDGroupBox1->setGeometry(5, row, measureLeft - 270, boxHeight);
     u.LMDGroupBox3->setGeometry(5, row + boxHeight + 10, measureLeft - 270, boxHeight);
-    // 7. "Sensoren".
+    // "Sensoren".
     u.Sensoren->move(measureLeft - 255, row);
     plot2_->show();
     spin2_->show();

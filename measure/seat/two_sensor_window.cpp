@@ -76,6 +76,9 @@ TDovra2fachForm::TDovra2fachForm(const SeatServices& services, QWidget* parent)
     u.LMDExtSpinEdit1->show();
     // The groups below the plots are low: tighter margins.
     u.lay_settings->setContentsMargins(5, 2, 5, 2);
+    // The box is wider than its captions: the room left over stays right of
+    // the duration edit, which keeps beside its caption.
+    u.lay_settings->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 3);
     u.lay_settings->setVerticalSpacing(2);
     u.lay_compare->setContentsMargins(5, 2, 5, 2);
     u.lay_compare->setSpacing(2);

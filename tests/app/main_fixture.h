@@ -2,7 +2,7 @@
 // The program started in this process on the offscreen platform: a fresh
 // embedded database below a temporary data root, a settings store in the
 // temporary folder, the pictures, sounds and translations of the build, the
-// scripted device simulator (or none), a fake sound player and a recorder
+// scripted device simulator (or the program's own choice), a fake sound player and a recorder
 // that answers the messages.
 #include <QDateTime>
 #include <QDir>
@@ -99,6 +99,8 @@ public:
             started << (QStringList{program, dir} + args);
             return true;
         };
+        if (programDevices)
+            return o;  // the program chooses its devices itself (TREMORA_DEVICES)
         o.makeBackend = [this](int) {
             t6::DeviceBackend b;
             auto k = std::make_unique<t6::ScriptedKabrix>();
@@ -143,6 +145,8 @@ public:
     std::unique_ptr<t6::RegistryStore> store;
     QSize screen{1280, 1024};
     bool stationPresent = false;
+    // The program's own device choice in place of the scripted devices.
+    bool programDevices = false;
     std::function<void(t6::ScriptedKabrix&, t6::ScriptedSendrix&)> onBackend;
     t6::ScriptedKabrix* kabrix = nullptr;
     t6::ScriptedSendrix* sendrix = nullptr;

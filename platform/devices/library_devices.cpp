@@ -14,18 +14,13 @@
 
 namespace t6 {
 
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("DeviceLibrary", text);
-}
-
-}  // namespace
-
 class DeviceLibraryHandle {
 public:
-    DeviceLibraryHandle(void* handle, QString file) : handle_(handle), file_(std::move(file)) {}
+    DeviceLibraryHandle(void* handle, QString file)
+        : handle_(handle)
+        , file_(std::move(file))
+    {
+    }
     ~DeviceLibraryHandle() { dlclose(handle_); }
     DeviceLibraryHandle(const DeviceLibraryHandle&) = delete;
     DeviceLibraryHandle& operator=(const DeviceLibraryHandle&) = delete;
@@ -42,13 +37,14 @@ namespace {
 
 // Opens the file and looks up every name; on success `symbols` holds one
 // address per name, in order.
-std::unique_ptr<DeviceLibraryHandle> OpenLibrary(const QString& file, const QStringList& names,
-                                                 std::vector<void*>& symbols, QString& error)
+std::unique_ptr<DeviceLibraryHandle> OpenLibrary(
+    const QString& file, const QStringList& names, std::vector<void*>& symbols, QString& error)
 {
     const QFileInfo info(file);
     const QString path = info.absoluteFilePath();
     if (!info.exists()) {
-        error = Tr("Die Gerätebibliothek \"%1\" ist nicht vorhanden.").arg(path);
+        error = QCoreApplication::translate("DeviceLibrary", "Die Gerätebibliothek \"%1\" ist nicht vorhanden.")
+                    .arg(path);
         return nullptr;
     }
     // A fresh handle of its own: the two libraries export the same names,
@@ -57,7 +53,8 @@ std::unique_ptr<DeviceLibraryHandle> OpenLibrary(const QString& file, const QStr
     void* raw = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!raw) {
         const char* why = dlerror();
-        error = Tr("Die Gerätebibliothek \"%1\" kann nicht geladen werden (keine passende Programmbibliothek): %2")
+        error = QCoreApplication::translate("DeviceLibrary",
+            "Die Gerätebibliothek \"%1\" kann nicht geladen werden (keine passende Programmbibliothek): %2")
                     .arg(path, QString::fromLocal8Bit(why ? why : ""));
         return nullptr;
     }
@@ -71,16 +68,17 @@ std::unique_ptr<DeviceLibraryHandle> OpenLibrary(const QString& file, const QStr
         symbols.push_back(s);
     }
     if (!missing.isEmpty()) {
-        error = (missing.size() == 1 ? Tr("In der Gerätebibliothek \"%1\" fehlt die Funktion \"%2\".")
-                                     : Tr("In der Gerätebibliothek \"%1\" fehlen die Funktionen \"%2\"."))
+        error = (missing.size() == 1 ? QCoreApplication::translate(
+                     "DeviceLibrary", "In der Gerätebibliothek \"%1\" fehlt die Funktion \"%2\".")
+                                     : QCoreApplication::translate("DeviceLibrary",
+                                         "In der Gerätebibliothek \"%1\" fehlen die Funktionen \"%2\"."))
                     .arg(path, missing.join(QStringLiteral("\", \"")));
         return nullptr;
     }
     return handle;
 }
 
-template <typename F>
-F As(void* symbol)
+template <typename F> F As(void* symbol)
 {
     return reinterpret_cast<F>(symbol);
 }
@@ -104,7 +102,11 @@ void CopyFirmware(TremoraGetFWBasis fn, int dev, std::uint8_t* text, std::size_t
 // it. A count beyond the caller's buffer is held to it and named once.
 class ReceiveBuffer {
 public:
-    explicit ReceiveBuffer(QString file) : file_(std::move(file)), bytes_(kReceiveBufferSize) {}
+    explicit ReceiveBuffer(QString file)
+        : file_(std::move(file))
+        , bytes_(kReceiveBufferSize)
+    {
+    }
 
     void Read(TremoraGetValues fn, int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count)
     {
@@ -126,12 +128,12 @@ private:
         if (reported_)
             return;
         reported_ = true;
-        const QString text
-            = Tr("Die Gerätebibliothek \"%1\" meldet %2 Byte Messdaten, der Empfangspuffer fasst aber nur %3 Byte. "
-                 "Was darüber hinausgeht, wird verworfen.")
-                  .arg(file_)
-                  .arg(reported)
-                  .arg(room);
+        const QString text = QCoreApplication::translate("DeviceLibrary",
+            "Die Gerätebibliothek \"%1\" meldet %2 Byte Messdaten, der Empfangspuffer fasst aber nur %3 Byte. "
+            "Was darüber hinausgeht, wird verworfen.")
+                                 .arg(file_)
+                                 .arg(reported)
+                                 .arg(room);
         qWarning("%s", qPrintable(text));
         // Shown once the running timer tick has returned: a message box
         // opened inside the read would let further ticks run into the
@@ -163,7 +165,9 @@ enum KabrixOp {
 class LibraryKabrix : public Kabrix {
 public:
     LibraryKabrix(std::unique_ptr<DeviceLibraryHandle> handle, std::vector<void*> ops)
-        : handle_(std::move(handle)), ops_(std::move(ops)), receive_(handle_->File())
+        : handle_(std::move(handle))
+        , ops_(std::move(ops))
+        , receive_(handle_->File())
     {
     }
 
@@ -186,8 +190,8 @@ public:
         As<TremoraSetOptions>(ops_[kSetOptions])(dev, rateIndex, b, c);
     }
     void GetChannels(int dev, std::uint8_t& radioCount, std::uint8_t& wiredCount, std::array<std::uint8_t, 4>& battery,
-                     std::array<std::uint8_t, 4>& rssi, DeviceTextTable& table1, DeviceTextTable& table2,
-                     DeviceTextTable& table3) override
+        std::array<std::uint8_t, 4>& rssi, DeviceTextTable& table1, DeviceTextTable& table2,
+        DeviceTextTable& table3) override
     {
         std::uint8_t a = 0, b = 0;
         std::uint8_t bat[4] = {}, sig[4] = {};
@@ -239,7 +243,9 @@ constexpr std::size_t kMaxSerialLength = 64;
 class LibrarySendrix : public Sendrix {
 public:
     LibrarySendrix(std::unique_ptr<DeviceLibraryHandle> handle, std::vector<void*> ops)
-        : handle_(std::move(handle)), ops_(std::move(ops)), receive_(handle_->File())
+        : handle_(std::move(handle))
+        , ops_(std::move(ops))
+        , receive_(handle_->File())
     {
     }
 
@@ -265,8 +271,7 @@ public:
     }
     void StopMeasurement(int dev) override { As<TremoraStopMeasurement>(ops_[sStopMeasurement])(dev); }
     void GetChannels(int dev, std::uint8_t& channelCount, std::uint8_t& countB, std::uint8_t& battery,
-                     std::uint8_t& rssi, DeviceTextTable& table1, DeviceTextTable& table2,
-                     DeviceTextTable& table3) override
+        std::uint8_t& rssi, DeviceTextTable& table1, DeviceTextTable& table2, DeviceTextTable& table3) override
     {
         // Room for four battery and signal bytes, in case a library fills
         // them as the base station does.
@@ -299,28 +304,26 @@ private:
     ReceiveBuffer receive_;
 };
 
-}  // namespace
+} // namespace
 
 const QStringList& KabrixOperationNames()
 {
     // In the order of KabrixOp.
-    static const QStringList names{
-        QStringLiteral("GetDeviceCount"),   QStringLiteral("OpenDevice"),           QStringLiteral("SetBaudRate"),
-        QStringLiteral("CloseDevice"),      QStringLiteral("OpenDeviceEx"),         QStringLiteral("StopMeasurement"),
-        QStringLiteral("GetFWBasis"),       QStringLiteral("GetDeviceCountRepeat"), QStringLiteral("SetOptions"),
-        QStringLiteral("GetChannels"),      QStringLiteral("GetIN_PORT"),           QStringLiteral("StartMeasurement"),
-        QStringLiteral("GetValues")};
+    static const QStringList names { QStringLiteral("GetDeviceCount"), QStringLiteral("OpenDevice"),
+        QStringLiteral("SetBaudRate"), QStringLiteral("CloseDevice"), QStringLiteral("OpenDeviceEx"),
+        QStringLiteral("StopMeasurement"), QStringLiteral("GetFWBasis"), QStringLiteral("GetDeviceCountRepeat"),
+        QStringLiteral("SetOptions"), QStringLiteral("GetChannels"), QStringLiteral("GetIN_PORT"),
+        QStringLiteral("StartMeasurement"), QStringLiteral("GetValues") };
     return names;
 }
 
 const QStringList& SendrixOperationNames()
 {
     // In the order of SendrixOp.
-    static const QStringList names{
-        QStringLiteral("GetDeviceCount"),  QStringLiteral("OpenDevice"),      QStringLiteral("CloseDevice"),
-        QStringLiteral("GetDeviceSerial"), QStringLiteral("GetFWBasis"),      QStringLiteral("StopMeasurement"),
-        QStringLiteral("GetChannels"),     QStringLiteral("SetOptions"),      QStringLiteral("StartMeasurement"),
-        QStringLiteral("GetValues"),       QStringLiteral("SlaveGotoSleep")};
+    static const QStringList names { QStringLiteral("GetDeviceCount"), QStringLiteral("OpenDevice"),
+        QStringLiteral("CloseDevice"), QStringLiteral("GetDeviceSerial"), QStringLiteral("GetFWBasis"),
+        QStringLiteral("StopMeasurement"), QStringLiteral("GetChannels"), QStringLiteral("SetOptions"),
+        QStringLiteral("StartMeasurement"), QStringLiteral("GetValues"), QStringLiteral("SlaveGotoSleep") };
     return names;
 }
 
@@ -342,4 +345,4 @@ LoadedSendrix LoadSendrixLibrary(const QString& file)
     return result;
 }
 
-}  // namespace t6
+} // namespace t6

@@ -146,6 +146,52 @@ private:
     bool reported_ = false;
 };
 
+// What a channel report of either library hands back. Battery and signal
+// have room for four bytes even from a radio module, in case a library
+// fills them as the base station does.
+struct ChannelReport {
+    std::uint8_t countA = 0;
+    std::uint8_t countB = 0;
+    std::uint8_t battery[4] = {};
+    std::uint8_t signal[4] = {};
+    TremoraDeviceTextTable tables[3] = {};
+
+    void CopyTables(DeviceTextTable& t1, DeviceTextTable& t2, DeviceTextTable& t3) const
+    {
+        CopyTable(tables[0], t1);
+        CopyTable(tables[1], t2);
+        CopyTable(tables[2], t3);
+    }
+};
+
+ChannelReport ReadChannels(TremoraGetChannels fn, int dev)
+{
+    ChannelReport r;
+    fn(dev, &r.countA, &r.countB, r.battery, r.signal, r.tables[0], r.tables[1], r.tables[2]);
+    return r;
+}
+
+// One loaded library: its handle, its operations in the order of their
+// names and its receive buffer.
+class LoadedLibrary {
+public:
+    LoadedLibrary(std::unique_ptr<DeviceLibraryHandle> handle, std::vector<void*> ops)
+        : handle_(std::move(handle))
+        , ops_(std::move(ops))
+        , receive_(handle_->File())
+    {
+    }
+
+protected:
+    template <typename F> F Op(int index) const { return As<F>(ops_[static_cast<std::size_t>(index)]); }
+    ReceiveBuffer& Receive() { return receive_; }
+
+private:
+    std::unique_ptr<DeviceLibraryHandle> handle_;
+    std::vector<void*> ops_;
+    ReceiveBuffer receive_;
+};
+
 enum KabrixOp {
     kGetDeviceCount,
     kOpenDevice,
@@ -162,65 +208,47 @@ enum KabrixOp {
     kGetValues,
 };
 
-class LibraryKabrix : public Kabrix {
+class LibraryKabrix : public Kabrix, private LoadedLibrary {
 public:
-    LibraryKabrix(std::unique_ptr<DeviceLibraryHandle> handle, std::vector<void*> ops)
-        : handle_(std::move(handle))
-        , ops_(std::move(ops))
-        , receive_(handle_->File())
-    {
-    }
+    using LoadedLibrary::LoadedLibrary;
 
-    int GetDeviceCount() override { return As<TremoraGetDeviceCount>(ops_[kGetDeviceCount])(); }
-    int OpenDevice(int dev) override { return As<TremoraOpenDevice>(ops_[kOpenDevice])(dev); }
-    void SetBaudRate(int dev, int baudIndex) override { As<TremoraSetBaudRate>(ops_[kSetBaudRate])(dev, baudIndex); }
-    void CloseDevice(int dev) override { As<TremoraCloseDevice>(ops_[kCloseDevice])(dev); }
-    int OpenDeviceEx(int dev, int baudIndex) override
-    {
-        return As<TremoraOpenDeviceEx>(ops_[kOpenDeviceEx])(dev, baudIndex);
-    }
-    void StopMeasurement(int dev) override { As<TremoraStopMeasurement>(ops_[kStopMeasurement])(dev); }
+    int GetDeviceCount() override { return Op<TremoraGetDeviceCount>(kGetDeviceCount)(); }
+    int OpenDevice(int dev) override { return Op<TremoraOpenDevice>(kOpenDevice)(dev); }
+    void SetBaudRate(int dev, int baudIndex) override { Op<TremoraSetBaudRate>(kSetBaudRate)(dev, baudIndex); }
+    void CloseDevice(int dev) override { Op<TremoraCloseDevice>(kCloseDevice)(dev); }
+    int OpenDeviceEx(int dev, int baudIndex) override { return Op<TremoraOpenDeviceEx>(kOpenDeviceEx)(dev, baudIndex); }
+    void StopMeasurement(int dev) override { Op<TremoraStopMeasurement>(kStopMeasurement)(dev); }
     void GetFWBasis(int dev, std::uint8_t* text, std::size_t length) override
     {
-        CopyFirmware(As<TremoraGetFWBasis>(ops_[kGetFWBasis]), dev, text, length);
+        CopyFirmware(Op<TremoraGetFWBasis>(kGetFWBasis), dev, text, length);
     }
-    int GetDeviceCountRepeat() override { return As<TremoraGetDeviceCountRepeat>(ops_[kGetDeviceCountRepeat])(); }
+    int GetDeviceCountRepeat() override { return Op<TremoraGetDeviceCountRepeat>(kGetDeviceCountRepeat)(); }
     void SetOptions(int dev, int rateIndex, int b, int c) override
     {
-        As<TremoraSetOptions>(ops_[kSetOptions])(dev, rateIndex, b, c);
+        Op<TremoraSetOptions>(kSetOptions)(dev, rateIndex, b, c);
     }
     void GetChannels(int dev, std::uint8_t& radioCount, std::uint8_t& wiredCount, std::array<std::uint8_t, 4>& battery,
         std::array<std::uint8_t, 4>& rssi, DeviceTextTable& table1, DeviceTextTable& table2,
         DeviceTextTable& table3) override
     {
-        std::uint8_t a = 0, b = 0;
-        std::uint8_t bat[4] = {}, sig[4] = {};
-        TremoraDeviceTextTable t1 = {}, t2 = {}, t3 = {};
-        As<TremoraGetChannels>(ops_[kGetChannels])(dev, &a, &b, bat, sig, t1, t2, t3);
-        radioCount = a;
-        wiredCount = b;
-        std::copy(std::begin(bat), std::end(bat), battery.begin());
-        std::copy(std::begin(sig), std::end(sig), rssi.begin());
-        CopyTable(t1, table1);
-        CopyTable(t2, table2);
-        CopyTable(t3, table3);
+        const ChannelReport r = ReadChannels(Op<TremoraGetChannels>(kGetChannels), dev);
+        radioCount = r.countA;
+        wiredCount = r.countB;
+        std::copy(std::begin(r.battery), std::end(r.battery), battery.begin());
+        std::copy(std::begin(r.signal), std::end(r.signal), rssi.begin());
+        r.CopyTables(table1, table2, table3);
     }
     void GetIN_PORT(int dev, std::uint8_t& flags) override
     {
         std::uint8_t f = 0;
-        As<TremoraGetIN_PORT>(ops_[kGetIN_PORT])(dev, &f);
+        Op<TremoraGetIN_PORT>(kGetIN_PORT)(dev, &f);
         flags = f;
     }
-    void StartMeasurement(int dev) override { As<TremoraStartMeasurement>(ops_[kStartMeasurement])(dev); }
+    void StartMeasurement(int dev) override { Op<TremoraStartMeasurement>(kStartMeasurement)(dev); }
     void GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count) override
     {
-        receive_.Read(As<TremoraGetValues>(ops_[kGetValues]), dev, buffer, length, count);
+        Receive().Read(Op<TremoraGetValues>(kGetValues), dev, buffer, length, count);
     }
-
-private:
-    std::unique_ptr<DeviceLibraryHandle> handle_;
-    std::vector<void*> ops_;
-    ReceiveBuffer receive_;
 };
 
 enum SendrixOp {
@@ -240,23 +268,18 @@ enum SendrixOp {
 // Longest serial text read from the library's pointer.
 constexpr std::size_t kMaxSerialLength = 64;
 
-class LibrarySendrix : public Sendrix {
+class LibrarySendrix : public Sendrix, private LoadedLibrary {
 public:
-    LibrarySendrix(std::unique_ptr<DeviceLibraryHandle> handle, std::vector<void*> ops)
-        : handle_(std::move(handle))
-        , ops_(std::move(ops))
-        , receive_(handle_->File())
-    {
-    }
+    using LoadedLibrary::LoadedLibrary;
 
-    int GetDeviceCount() override { return As<TremoraGetDeviceCount>(ops_[sGetDeviceCount])(); }
-    int OpenDevice(int dev) override { return As<TremoraOpenDevice>(ops_[sOpenDevice])(dev); }
-    void CloseDevice(int dev) override { As<TremoraCloseDevice>(ops_[sCloseDevice])(dev); }
+    int GetDeviceCount() override { return Op<TremoraGetDeviceCount>(sGetDeviceCount)(); }
+    int OpenDevice(int dev) override { return Op<TremoraOpenDevice>(sOpenDevice)(dev); }
+    void CloseDevice(int dev) override { Op<TremoraCloseDevice>(sCloseDevice)(dev); }
     void GetDeviceSerial(int dev, char* serial, std::size_t length, std::uint32_t& chipId) override
     {
         const char* text = nullptr;
         std::uint32_t chip = 0;
-        As<TremoraGetDeviceSerial>(ops_[sGetDeviceSerial])(dev, &text, &chip);
+        Op<TremoraGetDeviceSerial>(sGetDeviceSerial)(dev, &text, &chip);
         chipId = chip;
         if (!serial || length == 0)
             return;
@@ -267,41 +290,29 @@ public:
     }
     void GetFWBasis(int dev, std::uint8_t* text, std::size_t length) override
     {
-        CopyFirmware(As<TremoraGetFWBasis>(ops_[sGetFWBasis]), dev, text, length);
+        CopyFirmware(Op<TremoraGetFWBasis>(sGetFWBasis), dev, text, length);
     }
-    void StopMeasurement(int dev) override { As<TremoraStopMeasurement>(ops_[sStopMeasurement])(dev); }
+    void StopMeasurement(int dev) override { Op<TremoraStopMeasurement>(sStopMeasurement)(dev); }
     void GetChannels(int dev, std::uint8_t& channelCount, std::uint8_t& countB, std::uint8_t& battery,
         std::uint8_t& rssi, DeviceTextTable& table1, DeviceTextTable& table2, DeviceTextTable& table3) override
     {
-        // Room for four battery and signal bytes, in case a library fills
-        // them as the base station does.
-        std::uint8_t a = 0, b = 0;
-        std::uint8_t bat[4] = {}, sig[4] = {};
-        TremoraDeviceTextTable t1 = {}, t2 = {}, t3 = {};
-        As<TremoraGetChannels>(ops_[sGetChannels])(dev, &a, &b, bat, sig, t1, t2, t3);
-        channelCount = a;
-        countB = b;
-        battery = bat[0];
-        rssi = sig[0];
-        CopyTable(t1, table1);
-        CopyTable(t2, table2);
-        CopyTable(t3, table3);
+        const ChannelReport r = ReadChannels(Op<TremoraGetChannels>(sGetChannels), dev);
+        channelCount = r.countA;
+        countB = r.countB;
+        battery = r.battery[0];
+        rssi = r.signal[0];
+        r.CopyTables(table1, table2, table3);
     }
     void SetOptions(int dev, int channel, int b, int c) override
     {
-        As<TremoraSetOptions>(ops_[sSetOptions])(dev, channel, b, c);
+        Op<TremoraSetOptions>(sSetOptions)(dev, channel, b, c);
     }
-    void StartMeasurement(int dev) override { As<TremoraStartMeasurement>(ops_[sStartMeasurement])(dev); }
+    void StartMeasurement(int dev) override { Op<TremoraStartMeasurement>(sStartMeasurement)(dev); }
     void GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count) override
     {
-        receive_.Read(As<TremoraGetValues>(ops_[sGetValues]), dev, buffer, length, count);
+        Receive().Read(Op<TremoraGetValues>(sGetValues), dev, buffer, length, count);
     }
-    void SlaveGotoSleep(int dev, int sensor) override { As<TremoraSlaveGotoSleep>(ops_[sSlaveGotoSleep])(dev, sensor); }
-
-private:
-    std::unique_ptr<DeviceLibraryHandle> handle_;
-    std::vector<void*> ops_;
-    ReceiveBuffer receive_;
+    void SlaveGotoSleep(int dev, int sensor) override { Op<TremoraSlaveGotoSleep>(sSlaveGotoSleep)(dev, sensor); }
 };
 
 } // namespace
@@ -327,21 +338,30 @@ const QStringList& SendrixOperationNames()
     return names;
 }
 
+namespace {
+
+// The adapter over the library in `file`, or null with the reason.
+template <typename Adapter>
+std::unique_ptr<Adapter> Load(const QString& file, const QStringList& names, QString& error)
+{
+    std::vector<void*> ops;
+    auto handle = OpenLibrary(file, names, ops, error);
+    return handle ? std::make_unique<Adapter>(std::move(handle), std::move(ops)) : nullptr;
+}
+
+} // namespace
+
 LoadedKabrix LoadKabrixLibrary(const QString& file)
 {
     LoadedKabrix result;
-    std::vector<void*> ops;
-    if (auto handle = OpenLibrary(file, KabrixOperationNames(), ops, result.error))
-        result.kabrix = std::make_unique<LibraryKabrix>(std::move(handle), std::move(ops));
+    result.kabrix = Load<LibraryKabrix>(file, KabrixOperationNames(), result.error);
     return result;
 }
 
 LoadedSendrix LoadSendrixLibrary(const QString& file)
 {
     LoadedSendrix result;
-    std::vector<void*> ops;
-    if (auto handle = OpenLibrary(file, SendrixOperationNames(), ops, result.error))
-        result.sendrix = std::make_unique<LibrarySendrix>(std::move(handle), std::move(ops));
+    result.sendrix = Load<LibrarySendrix>(file, SendrixOperationNames(), result.error);
     return result;
 }
 

@@ -5,18 +5,13 @@
 // measurement windows say so in their title.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDialog>
 #include <QPushButton>
-#include <QTimer>
 
 #include <cmath>
 
 #include "app/tform1.h"
 #include "core/acquisition/acquisition_tick.h"
-#include "core/data/tdm1.h"
 #include "core/records/measurement_record.h"
-#include "core/records/measurement_row_tdm1.h"
 #include "main_fixture.h"
 #include "measure/platform/tform5.h"
 #include "measure/seat/seat_logic.h"
@@ -29,19 +24,9 @@
 #include "ui_tform1.h"
 
 using namespace t6;
+using t6test::WhileModal;
 
 namespace {
-
-// Runs work while the next modal window runs, then closes that window.
-void WhileModal(const std::function<void(QWidget*)>& work)
-{
-    QTimer::singleShot(0, [work] {
-        QWidget* modal = QApplication::activeModalWidget();
-        work(modal);
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-    });
-}
 
 // A recorded sway: `perBlock` samples per block.
 std::vector<SampleBlock> Sway(int blocks, int perBlock)
@@ -93,25 +78,6 @@ protected:
     }
     DeviceStation& Devices() { return *f.Form1().Devices(); }
     void Supervise() { Devices().link().Timer2Timer(&Devices().timers().Timer2); }
-    void RunTrial()
-    {
-        DeviceStation& d = Devices();
-        for (int n = 0; d.timers().Timer1.isActive() && n < 1000; ++n) {
-            now += 50;
-            d.tick().Timer1Timer(&d.timers().Timer1);
-        }
-    }
-    StoredMeasurement NewestRow()
-    {
-        Dataset& m = f.program->DM1->Messungen;
-        m.close();
-        m.setSql(QStringLiteral("select * from MESSUNGEN order by COUNTER desc"));
-        m.open();
-        m.first();
-        const StoredMeasurementResult r = ReadCurrentMeasurement(m);
-        EXPECT_TRUE(r.ok()) << r.Error.toStdString();
-        return r.Measurement.value_or(StoredMeasurement());
-    }
 
     t6test::ProgramFixture f;
     int patient = 0;
@@ -152,7 +118,7 @@ TEST_F(DeviceLibraryProgramTest, PlatformMeasurementStoresTheBlocksTheLibraryDel
         EXPECT_FALSE(form5.windowTitle().endsWith(SimulatorTitleNote()));
         form5.GlassButton1Click();
         Devices().tick().Entprell_TimerTimer();
-        RunTrial();
+        f.RunAcquisition(now);
         form5.LMDRadioButton13Click(3);
         form5.LMDButton3Click();
         saved = true;
@@ -160,7 +126,7 @@ TEST_F(DeviceLibraryProgramTest, PlatformMeasurementStoresTheBlocksTheLibraryDel
     f.Form1().ui().rkGlassButton1->click();  // "2D-Messung für Stavolin und Quilmar"
     ASSERT_TRUE(saved);
 
-    const StoredMeasurement m = NewestRow();
+    const StoredMeasurement m = f.NewestMeasurement();
     ASSERT_EQ(m.TrialCount(), 1);
     EXPECT_EQ(m.Typ, 100);
     // 2 s at 50 Hz: 100 samples in 20 blocks of 5, as the library sent them.
@@ -195,7 +161,7 @@ TEST_F(DeviceLibraryProgramTest, SeatMeasurementStoresTheBlocksTheModuleDelivere
         ASSERT_TRUE(seat->ui().GlassButton1->isEnabled());
         seat->ui().GlassButton1->click();
         Devices().tick().Entprell_TimerTimer();
-        RunTrial();
+        f.RunAcquisition(now);
         ASSERT_TRUE(seat->ui().GlassButton3->isEnabled());
         seat->ui().GlassButton3->click();
         saved = true;
@@ -203,7 +169,7 @@ TEST_F(DeviceLibraryProgramTest, SeatMeasurementStoresTheBlocksTheModuleDelivere
     EXPECT_TRUE(f.Form1().Actions().Execute(QStringLiteral("Sitzsystem_XY")));
     ASSERT_TRUE(saved);
 
-    const StoredMeasurement m = NewestRow();
+    const StoredMeasurement m = f.NewestMeasurement();
     ASSERT_EQ(m.TrialCount(), 1);
     EXPECT_EQ(m.Typ, TypeSitzXY);
     // 2 s at 50 Hz: 34 blocks of 3 reach 100 samples.

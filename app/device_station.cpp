@@ -17,9 +17,9 @@ DeviceStation::~DeviceStation()
     timers_.Entprell_Timer.stop();
 }
 
-DeviceBackend DeviceStation::CreateBackend(const QString& programDir, int sampleRateIndex, QStringList* notes)
+DeviceBackend DeviceStation::CreateBackend(const QString& programDir, int sampleRateIndex, const QString& settingText)
 {
-    return CreateDeviceBackend(ChooseDeviceBackend(QString(), notes), programDir, sampleRateIndex, notes);
+    return OpenProgramDeviceBackend(settingText, programDir, sampleRateIndex);
 }
 
 void DeviceStation::Shutdown()

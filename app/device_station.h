@@ -1,5 +1,6 @@
 #pragma once
-// The main program's devices: the chosen backend (simulator or none), the
+// The main program's devices: the chosen backend (the maker's libraries,
+// the simulator or none), the
 // device link that supervises them, the acquisition tick and the three
 // timers of the main window, wired together. The main window passes itself
 // as the MainWindowDeviceUi; measurement windows register in windows().
@@ -23,9 +24,11 @@ public:
     DeviceStation(const DeviceStation&) = delete;
     DeviceStation& operator=(const DeviceStation&) = delete;
 
-    // The backend of TREMORA_DEVICES (default: the live simulator) for the
-    // program folder and the rate setting.
-    static DeviceBackend CreateBackend(const QString& programDir, int sampleRateIndex, QStringList* notes = nullptr);
+    // The backend of TREMORA_DEVICES, else of the setting text (default: the
+    // maker's libraries beside the program, else the live simulator) for the
+    // program folder and the rate setting. Libraries that cannot be used
+    // have been named in a message.
+    static DeviceBackend CreateBackend(const QString& programDir, int sampleRateIndex, const QString& settingText);
 
     // Starts the supervision timer (Timer2); its ticks run once the message
     // loop runs.
@@ -34,6 +37,8 @@ public:
     // and closed when it is open. Radio modules stay as they are.
     void Shutdown();
 
+    // The live simulator stands in for the devices.
+    bool Simulated() const { return backend_.simulated; }
     Kabrix& kabrix() { return *backend_.kabrix; }
     Sendrix& sendrix() { return *backend_.sendrix; }
     DeviceLink& link() { return link_; }

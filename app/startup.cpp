@@ -27,6 +27,7 @@
 #include "core/transfer/backup_windows.h"
 #include "core/patients/tform2.h"
 #include "core/records/acquisition_state.h"
+#include "core/settings/settings.h"
 #include "platform/common/messages.h"
 #include "platform/common/timers.h"
 #include "platform/firebird/database.h"
@@ -37,6 +38,7 @@
 #include "platform/registry/registry_store.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/simulator_note.h"
 #include "reports/report_windows.h"
 
 namespace t6 {
@@ -350,13 +352,10 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
         screen = s->size();
     std::function<DeviceBackend(int)> makeBackend = options.makeBackend;
     if (!makeBackend)
-        makeBackend = [programDir](int rateIndex) {
-        QStringList notes;
-        DeviceBackend backend = DeviceStation::CreateBackend(programDir, rateIndex, &notes);
-        for (const QString& n : notes)
-            qWarning("%s", qPrintable(n));
-        return backend;
-    };
+        makeBackend = [programDir, store = t->store](int rateIndex) {
+            const QString setting = ReadDevicesSetting(*store);
+            return DeviceStation::CreateBackend(programDir, rateIndex, setting);
+        };
     bool created = false;
     try {
         created = t->Form1->FormCreate(screen, makeBackend);
@@ -516,6 +515,18 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
         registerDialog("TKoord_Auswahl_Form", t->KoordAuswahl.get());
         t->Form12 = std::make_unique<TForm12>(coordination);
         registerDialog("TForm12", t->Form12.get());
+    }
+
+    // While the simulator stands in for the devices, the main window and
+    // every measurement window say so in their title.
+    if (devices.Simulated()) {
+        for (QWidget* w : {static_cast<QWidget*>(&form1), static_cast<QWidget*>(t->Form5.get()),
+                           static_cast<QWidget*>(t->SSMForm.get()), static_cast<QWidget*>(t->Form11.get()),
+                           static_cast<QWidget*>(t->Form9.get()), static_cast<QWidget*>(t->FormStavo4.get()),
+                           static_cast<QWidget*>(t->FormStavo2.get()), static_cast<QWidget*>(t->Form12.get())})
+            ShowSimulatorInTitle(*w);
+        for (const auto& w : t->SeatWindows)
+            ShowSimulatorInTitle(*w);
     }
 
     // Last: the autostart threshold ("&Autostartschwelle").

@@ -66,7 +66,8 @@ struct StartOptions {
     // The sound list's player; null: the QSoundEffect player.
     std::unique_ptr<SoundPlayer> sounds;
     // Creates the device libraries for the sample-rate setting; empty: the
-    // backend of TREMORA_DEVICES (default: the live simulator).
+    // backend of TREMORA_DEVICES or the "devices" setting (default: the
+    // maker's libraries beside the program, else the live simulator).
     std::function<DeviceBackend(int sampleRateIndex)> makeBackend;
     // Starts the external evaluation; empty: t6::StartProgram.
     ProgramStarter starter;

@@ -8,6 +8,7 @@
 #include "balancetest/tform11_balance.h"
 #include "core/acquisition/pipeline.h"
 #include "app/tstartform.h"
+#include "core/settings/settings.h"
 #include "platform/common/messages.h"
 #include "platform/common/private_dir.h"
 #include "platform/common/timers.h"
@@ -16,6 +17,7 @@
 #include "platform/media/media_files.h"
 #include "platform/media/sound_list.h"
 #include "platform/shell/shell.h"
+#include "platform/ui/simulator_note.h"
 
 namespace t6::balance {
 
@@ -183,13 +185,9 @@ std::unique_ptr<BalanceProgram> StartBalanceTest(BalanceOptions& options)
         screen = s->size();
     std::function<DeviceBackend(int)> makeBackend = options.makeBackend;
     if (!makeBackend)
-        makeBackend = [programDir](int rateIndex) {
-            QStringList notes;
-            DeviceBackend backend
-                = CreateDeviceBackend(ChooseDeviceBackend(QString(), &notes), programDir, rateIndex, &notes);
-            for (const QString& n : notes)
-                qWarning("%s", qPrintable(n));
-            return backend;
+        makeBackend = [programDir, store = b->store](int rateIndex) {
+            const QString setting = ReadDevicesSetting(*store);
+            return OpenProgramDeviceBackend(setting, programDir, rateIndex);
         };
     const QString tempDir = options.tempDir.isEmpty() ? DefaultBalanceTempDir() : options.tempDir;
     if (!b->Form1->FormCreate(screen, tempDir, makeBackend)) {
@@ -204,6 +202,8 @@ std::unique_ptr<BalanceProgram> StartBalanceTest(BalanceOptions& options)
     else
         b->Form1->Devices().SetPause(BlockingPause);
     b->Form11 = std::make_unique<TForm11>(st, b->Form1->Devices(), b->Form1->LMDPNGImageList1, *b->sounds);
+    if (b->Form1->DevicesSimulated())
+        ShowSimulatorInTitle(*b->Form11);
     if (options.pause)
         b->Form11->SetPause(options.pause);
     b->Form1->SetTestWindow(b->Form11.get(), options.windowOpened);

@@ -42,7 +42,9 @@ struct BalanceOptions {
     int splashPauseMs = 2000;
     std::function<void(int)> pause; // empty: a blocking pause
     std::unique_ptr<SoundPlayer> sounds; // null: the QSoundEffect player
-    // The device libraries for the rate setting; empty: TREMORA_DEVICES.
+    // The device libraries for the rate setting; empty: TREMORA_DEVICES or
+    // the "devices" setting (default: the maker's libraries beside the
+    // program, else the live simulator).
     std::function<DeviceBackend(int)> makeBackend;
     bool show = true;
     // Once the test window is shown (it runs modally inside this call).
@@ -68,6 +70,8 @@ public:
 
     void SetTestWindow(TForm11* window, std::function<void(TForm11&)> opened = {});
     BalanceDevices& Devices() { return *devices_; }
+    // The live simulator stands in for the devices.
+    bool DevicesSimulated() const { return backend_.simulated; }
     bool Ended() const { return ended_; }
 
     // Called once the main object closed (the program ends then).

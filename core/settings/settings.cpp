@@ -264,6 +264,11 @@ CustomerHeader ReadCustomerHeader(RegistryStore& store)
     return CustomerHeader::FromBytes(bytes.value_or(QByteArray()));
 }
 
+QString ReadDevicesSetting(RegistryStore& store)
+{
+    return RegistryIni(store, ProgramKey).ReadString(kSettings, QStringLiteral("devices"), QString()).trimmed();
+}
+
 PracticeDetails ReadPracticeDetails(RegistryStore& store)
 {
     const auto bytes = RegistryIni(store, ProgramKey).ReadBinary(QString(), kPracticeDetailsValue);

@@ -38,6 +38,10 @@ TSettings ReadProgramSettings(RegistryStore& store, const QString& exportDirDefa
 void WriteProgramSettings(RegistryStore& store, const TSettings& settings, const CustomerHeader& header,
                           const PracticeDetails& practice);
 
+// The device backend's text ("devices" of section "Settings": "library",
+// "library:<folder>", "simulator" ...); empty when not set. Only read.
+QString ReadDevicesSetting(RegistryStore& store);
+
 // Missing: all lines empty; short: the beginning filled; longer: the first
 // 144 / 391 bytes taken. Length bytes are held to their field.
 CustomerHeader ReadCustomerHeader(RegistryStore& store);

@@ -1,14 +1,23 @@
 #pragma once
-// Choice of the device backend at program start. Real base stations and
-// radio modules have no library on this system, so the choice is between the
-// live simulator (the default) and no devices at all.
+// Choice of the device backend at program start: the maker's device
+// libraries, the live simulator or no devices at all.
 //
-// The choice comes from the program's setting or, when set, from the
+// The choice comes from the program's setting ("devices" in section
+// "Settings" of the settings store) or, when set, from the
 // environment variable TREMORA_DEVICES, which wins over the setting:
-//   "simulator" (or empty)   live simulator, devices from the default file
+//   empty                    the maker's libraries when "libkabrix.so" or
+//                            "libsendrix.so" lies beside the program, else
+//                            the live simulator
+//   "library"                the maker's libraries beside the program
+//   "library:<folder>"       the maker's libraries in <folder>
+//   "simulator"              live simulator, devices from the default file
 //   "simulator:<file>"       live simulator, devices from <file>
 //   "none"                   no base station and no radio module attached
-// Any other value selects the simulator and gives a note.
+// Any other value counts as empty and gives a note.
+//
+// Libraries that are chosen but cannot be used (missing, not a shared
+// library of this machine, an operation missing) give a German message and
+// no devices: never the simulator in their place.
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -18,16 +27,19 @@
 
 namespace t6 {
 
-enum class DeviceBackendKind { Simulator, None };
+enum class DeviceBackendKind { Automatic, Library, Simulator, None };
 
 struct DeviceBackendChoice {
-    DeviceBackendKind kind = DeviceBackendKind::Simulator;
-    QString configFile;  // empty: the default file beside the program
+    DeviceBackendKind kind = DeviceBackendKind::Automatic;
+    QString configFile;  // Simulator; empty: the default file beside the program
+    QString libraryDir;  // Library; empty: the program's folder
 };
 
 constexpr const char* kDevicesEnvironmentVariable = "TREMORA_DEVICES";
+constexpr const char* kKabrixLibraryName = "libkabrix.so";
+constexpr const char* kSendrixLibraryName = "libsendrix.so";
 
-// Reads one choice text; an unknown text gives the simulator and a note.
+// Reads one choice text; an unknown text gives the automatic choice and a note.
 DeviceBackendChoice ParseDeviceBackend(const QString& text, QStringList* notes = nullptr);
 
 // The setting's text unless TREMORA_DEVICES is set.
@@ -36,12 +48,22 @@ DeviceBackendChoice ChooseDeviceBackend(const QString& settingText, QStringList*
 struct DeviceBackend {
     std::unique_ptr<Kabrix> kabrix;
     std::unique_ptr<Sendrix> sendrix;
+    // The live simulator stands in for the devices: the windows say so.
+    bool simulated = false;
+    // Why the chosen libraries cannot be used (German, one text per
+    // library); the backend then has no devices.
+    QStringList errors;
 };
 
-// Creates both libraries. programDir is where the default file is looked
-// for; sampleRateIndex is the program's rate setting (radio modules sample
-// at it). Problems with the configuration file go to `notes`.
+// Creates both libraries. programDir is where the libraries and the
+// simulator's default file are looked for; sampleRateIndex is the program's
+// rate setting (radio modules sample at it). Problems with the simulator's
+// configuration file go to `notes`.
 DeviceBackend CreateDeviceBackend(const DeviceBackendChoice& choice, const QString& programDir, int sampleRateIndex,
                                   QStringList* notes = nullptr);
+
+// The program's backend for its setting text (TREMORA_DEVICES wins): notes
+// go to the log, the errors of unusable libraries to the user as one message.
+DeviceBackend OpenProgramDeviceBackend(const QString& settingText, const QString& programDir, int sampleRateIndex);
 
 }  // namespace t6

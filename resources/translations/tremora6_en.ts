@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>DeviceLibrary</name>
+    <message>
+        <source>Das Programm arbeitet ohne Geräte weiter; Messungen sind nicht möglich.</source>
+        <translation>The program carries on without devices; no measurement is possible.</translation>
+    </message>
+    <message>
+        <source>Die Gerätebibliothek &quot;%1&quot; ist nicht vorhanden.</source>
+        <translation>The device library &quot;%1&quot; is missing.</translation>
+    </message>
+    <message>
+        <source>Die Gerätebibliothek &quot;%1&quot; kann nicht geladen werden (keine passende Programmbibliothek): %2</source>
+        <translation>The device library &quot;%1&quot; cannot be loaded (not a suitable shared library): %2</translation>
+    </message>
+    <message>
+        <source>Die Gerätebibliothek &quot;%1&quot; meldet %2 Byte Messdaten, der Empfangspuffer fasst aber nur %3 Byte. Was darüber hinausgeht, wird verworfen.</source>
+        <translation>The device library &quot;%1&quot; reports %2 bytes of measurement data, but the receive buffer holds only %3 bytes. What goes beyond is dropped.</translation>
+    </message>
+    <message>
+        <source>Gerätesimulator</source>
+        <translation>Device simulator</translation>
+    </message>
+    <message>
+        <source>In der Gerätebibliothek &quot;%1&quot; fehlen die Funktionen &quot;%2&quot;.</source>
+        <translation>The device library &quot;%1&quot; lacks the functions &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>In der Gerätebibliothek &quot;%1&quot; fehlt die Funktion &quot;%2&quot;.</source>
+        <translation>The device library &quot;%1&quot; lacks the function &quot;%2&quot;.</translation>
+    </message>
+</context>
+<context>
     <name>Grades</name>
     <message>
         <source>sehr gut</source>

@@ -2,20 +2,31 @@
 // The program started in this process on the offscreen platform: a fresh
 // embedded database below a temporary data root, a settings store in the
 // temporary folder, the pictures, sounds and translations of the build, the
-// scripted device simulator (or none), a fake sound player and a recorder
+// scripted device simulator (or the program's own choice), a fake sound player and a recorder
 // that answers the messages.
+#include <gtest/gtest.h>
+
+#include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include "core/data/folders.h"
+#include "core/data/tdm1.h"
+#include "core/records/measurement_record.h"
+#include "core/records/measurement_row_tdm1.h"
 #include "core/data/schema.h"
 #include "core/records/acquisition_state.h"
+#include "app/device_station.h"
 #include "app/startup.h"
+#include "app/tform1.h"
 #include "platform/devices/scripted_devices.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
@@ -23,6 +34,17 @@
 #include "test_support.h"
 
 namespace t6test {
+
+// Runs check while the next modal window runs, then closes that window.
+inline void WhileModal(const std::function<void(QWidget*)>& check)
+{
+    QTimer::singleShot(0, [check] {
+        QWidget* modal = QApplication::activeModalWidget();
+        check(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+    });
+}
 
 inline const QString kBuildProgramDir = QStringLiteral(T6_BINARY_DIR "/bin/");
 
@@ -99,6 +121,8 @@ public:
             started << (QStringList{program, dir} + args);
             return true;
         };
+        if (programDevices)
+            return o;  // the program chooses its devices itself (TREMORA_DEVICES)
         o.makeBackend = [this](int) {
             t6::DeviceBackend b;
             auto k = std::make_unique<t6::ScriptedKabrix>();
@@ -127,6 +151,28 @@ public:
     }
     t6::TForm1& Form1() { return *program->Form1; }
 
+    // Acquisition ticks 50 ms apart on the clock `now` until the trial ends.
+    void RunAcquisition(std::uint32_t& now)
+    {
+        t6::DeviceStation& devices = *Form1().Devices();
+        for (int n = 0; devices.timers().Timer1.isActive() && n < 1000; ++n) {
+            now += 50;
+            devices.tick().Timer1Timer(&devices.timers().Timer1);
+        }
+    }
+    // The measurement saved last, read back through the record reader.
+    t6::StoredMeasurement NewestMeasurement()
+    {
+        t6::Dataset& m = program->DM1->Messungen;
+        m.close();
+        m.setSql(QStringLiteral("select * from MESSUNGEN order by COUNTER desc"));
+        m.open();
+        m.first();
+        const t6::StoredMeasurementResult r = t6::ReadCurrentMeasurement(m);
+        EXPECT_TRUE(r.ok()) << r.Error.toStdString();
+        return r.Measurement.value_or(t6::StoredMeasurement());
+    }
+
     // The settings file as another program would read it afresh.
     std::unique_ptr<t6::RegistryStore> ReadBack() const
     {
@@ -143,6 +189,8 @@ public:
     std::unique_ptr<t6::RegistryStore> store;
     QSize screen{1280, 1024};
     bool stationPresent = false;
+    // The program's own device choice in place of the scripted devices.
+    bool programDevices = false;
     std::function<void(t6::ScriptedKabrix&, t6::ScriptedSendrix&)> onBackend;
     t6::ScriptedKabrix* kabrix = nullptr;
     t6::ScriptedSendrix* sendrix = nullptr;

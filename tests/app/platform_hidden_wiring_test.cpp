@@ -67,24 +67,9 @@ protected:
     // Clicks Start and lets the acquisition run until the trial ends.
     void Record(QPushButton* start)
     {
-        DeviceStation& devices = *f.Form1().Devices();
         start->click();
-        devices.tick().Entprell_TimerTimer();
-        for (int n = 0; devices.timers().Timer1.isActive() && n < 1000; ++n) {
-            now += 50;
-            devices.tick().Timer1Timer(&devices.timers().Timer1);
-        }
-    }
-    StoredMeasurement NewestRow()
-    {
-        Dataset& m = f.program->DM1->Messungen;
-        m.close();
-        m.setSql(QStringLiteral("select * from MESSUNGEN order by COUNTER desc"));
-        m.open();
-        m.first();
-        const StoredMeasurementResult r = ReadCurrentMeasurement(m);
-        EXPECT_TRUE(r.ok()) << r.Error.toStdString();
-        return r.Measurement.value_or(StoredMeasurement());
+        f.Form1().Devices()->tick().Entprell_TimerTimer();
+        f.RunAcquisition(now);
     }
 
     t6test::ProgramFixture f;
@@ -114,7 +99,7 @@ TEST_F(HiddenPlatformWindowsTest, XtYtTrialOfTenSecondsIsSavedThroughTheHiddenAc
     });
     ASSERT_TRUE(w.Actions().Execute("Stavolin_XtYt"));
     EXPECT_EQ(recorded.size(), 100 * kSampleBlockSize);
-    const StoredMeasurement m = NewestRow();
+    const StoredMeasurement m = f.NewestMeasurement();
     EXPECT_EQ(m.Typ, TypeStavolinXtYt);
     ASSERT_EQ(m.TrialCount(), 1);
     EXPECT_EQ(m.Trials[0].Blocks, recorded);
@@ -146,7 +131,7 @@ TEST_F(HiddenPlatformWindowsTest, FourPlotRecordingIsSavedAndTheTwoPlotWindowSho
     ASSERT_TRUE(w.Actions().Execute("Stavolin_4fach"));
     for (qsizetype s : sizes)
         EXPECT_EQ(s, 100 * kSampleBlockSize);
-    const StoredMeasurement m = NewestRow();
+    const StoredMeasurement m = f.NewestMeasurement();
     EXPECT_EQ(m.Typ, TypeStavolin4fach);
     ASSERT_EQ(m.TrialCount(), 4);
     for (const StoredTrial& t : m.Trials) {

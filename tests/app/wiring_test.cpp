@@ -49,19 +49,9 @@
 #include "ui_tkoord_auswahl_form.h"
 
 using namespace t6;
+using t6test::WhileModal;
 
 namespace {
-
-// Runs check while the next modal window runs, then closes that window.
-void WhileModal(const std::function<void(QWidget*)>& check)
-{
-    QTimer::singleShot(0, [check] {
-        QWidget* modal = QApplication::activeModalWidget();
-        check(modal);
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-    });
-}
 
 void Click(QWidget* w)
 {

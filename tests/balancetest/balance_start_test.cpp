@@ -98,7 +98,7 @@ TEST(BalanceStart, SmallScreenEndsWithAMessage)
     options.pause = [](int) {};
     options.show = false;
     options.makeBackend = [](int) {
-        return t6::DeviceBackend { std::make_unique<t6::ScriptedKabrix>(), std::make_unique<t6::ScriptedSendrix>() };
+        return t6::DeviceBackend { std::make_unique<t6::ScriptedKabrix>(), std::make_unique<t6::ScriptedSendrix>(), false, {} };
     };
     auto program = t6::balance::StartBalanceTest(options);
     EXPECT_EQ(program->Form1, nullptr);

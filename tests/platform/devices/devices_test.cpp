@@ -320,17 +320,21 @@ TEST(DeviceBackend, ChoiceTexts)
         const char* text;
         DeviceBackendKind kind;
         const char* file;
+        const char* folder;
         bool note;
-    } cases[] = {{"", DeviceBackendKind::Simulator, "", false},
-                 {"Simulator", DeviceBackendKind::Simulator, "", false},
-                 {"none", DeviceBackendKind::None, "", false},
-                 {"simulator:/x/y.conf", DeviceBackendKind::Simulator, "/x/y.conf", false},
-                 {"usb", DeviceBackendKind::Simulator, "", true}};
+    } cases[] = {{"", DeviceBackendKind::Automatic, "", "", false},
+                 {"Simulator", DeviceBackendKind::Simulator, "", "", false},
+                 {"none", DeviceBackendKind::None, "", "", false},
+                 {"simulator:/x/y.conf", DeviceBackendKind::Simulator, "/x/y.conf", "", false},
+                 {"Library", DeviceBackendKind::Library, "", "", false},
+                 {"library: /opt/Kessmar/lib ", DeviceBackendKind::Library, "", "/opt/Kessmar/lib", false},
+                 {"usb", DeviceBackendKind::Automatic, "", "", true}};
     for (const Case& c : cases) {
         QStringList notes;
         const DeviceBackendChoice ch = ParseDeviceBackend(QString::fromUtf8(c.text), &notes);
         EXPECT_EQ(ch.kind, c.kind) << c.text;
         EXPECT_EQ(ch.configFile, QString::fromUtf8(c.file)) << c.text;
+        EXPECT_EQ(ch.libraryDir, QString::fromUtf8(c.folder)) << c.text;
         EXPECT_EQ(!notes.isEmpty(), c.note) << c.text;
     }
     qputenv(kDevicesEnvironmentVariable, "none");
@@ -348,12 +352,16 @@ TEST(DeviceBackend, CreatesTheSimulatorFromTheChosenFileOrNothing)
     f.close();
 
     DeviceBackendChoice choice;
+    choice.kind = DeviceBackendKind::Simulator;
     choice.configFile = f.fileName();
     DeviceBackend sim = CreateDeviceBackend(choice, dir.path(), 4);
+    EXPECT_TRUE(sim.simulated);
     EXPECT_EQ(sim.kabrix->GetDeviceCount(), 0);
     EXPECT_EQ(sim.sendrix->GetDeviceCount(), 5);
 
+    // Without device libraries beside the program: the simulator.
     DeviceBackend byDefault = CreateDeviceBackend(DeviceBackendChoice{}, dir.path(), 4);
+    EXPECT_TRUE(byDefault.simulated);
     EXPECT_EQ(byDefault.kabrix->GetDeviceCount(), 1);
     EXPECT_EQ(byDefault.sendrix->GetDeviceCount(), 3);
 
@@ -363,7 +371,8 @@ TEST(DeviceBackend, CreatesTheSimulatorFromTheChosenFileOrNothing)
     EXPECT_EQ(fallback.sendrix->GetDeviceCount(), 3);
     EXPECT_EQ(notes.size(), 1);
 
-    DeviceBackend none = CreateDeviceBackend(DeviceBackendChoice{DeviceBackendKind::None, {}}, dir.path(), 4);
+    DeviceBackend none = CreateDeviceBackend(DeviceBackendChoice{DeviceBackendKind::None, {}, {}}, dir.path(), 4);
+    EXPECT_FALSE(none.simulated);
     EXPECT_EQ(none.kabrix->GetDeviceCount(), 0);
     EXPECT_NE(none.kabrix->OpenDevice(0), 0);
     EXPECT_EQ(none.sendrix->GetDeviceCount(), 0);

@@ -1,0 +1,61 @@
+#include "platform/ui/simulator_note.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace t6 {
+
+namespace {
+
+// Puts the note back after every change of the title and of the language.
+class SimulatorTitleKeeper : public QObject {
+public:
+    explicit SimulatorTitleKeeper(QWidget& window) : QObject(&window), window_(window)
+    {
+        window.installEventFilter(this);
+        Apply();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window_
+            && (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::LanguageChange))
+            Apply();
+        return false;
+    }
+
+private:
+    void Apply()
+    {
+        const QString note = SimulatorTitleNote();
+        QString title = window_.windowTitle();
+        if (title.endsWith(note))
+            return;
+        // The note of the previous language goes first.
+        if (!applied_.isEmpty() && title.endsWith(applied_))
+            title.chop(applied_.size());
+        applied_ = note;
+        window_.setWindowTitle(title + note);
+    }
+
+    QWidget& window_;
+    QString applied_;
+};
+
+}  // namespace
+
+QString SimulatorTitleNote()
+{
+    return QStringLiteral(" – ") + QCoreApplication::translate("DeviceLibrary", "Gerätesimulator");
+}
+
+void ShowSimulatorInTitle(QWidget& window)
+{
+    for (QObject* child : window.children())
+        if (dynamic_cast<SimulatorTitleKeeper*>(child))
+            return;
+    new SimulatorTitleKeeper(window);
+}
+
+}  // namespace t6

@@ -1,0 +1,201 @@
+// The started program on the maker's device libraries (libraries built
+// against the C interface that play back recorded blocks): a 2D platform
+// measurement and a seat measurement run, are saved and read back with the
+// blocks the libraries delivered. On the simulator, the main window and the
+// measurement windows say so in their title.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include <cmath>
+
+#include "app/tform1.h"
+#include "core/acquisition/acquisition_tick.h"
+#include "core/records/measurement_record.h"
+#include "main_fixture.h"
+#include "measure/platform/tform5.h"
+#include "measure/seat/seat_logic.h"
+#include "measure/seat/seat_window.h"
+#include "platform/common/tick_count.h"
+#include "platform/devices/sample_blocks.h"
+#include "platform/ui/simulator_note.h"
+#include "test_device_libraries.h"
+#include "ui_seat_window.h"
+#include "ui_tform1.h"
+
+using namespace t6;
+using t6test::WhileModal;
+
+namespace {
+
+// A recorded sway: `perBlock` samples per block.
+std::vector<SampleBlock> Sway(int blocks, int perBlock)
+{
+    std::vector<SampleBlock> result;
+    int sample = 0;
+    for (int b = 0; b < blocks; ++b) {
+        std::vector<TXYZ> s;
+        for (int i = 0; i < perBlock; ++i, ++sample)
+            s.push_back(TXYZ{std::int16_t(std::lround(900 * std::sin(sample * 0.12))),
+                             std::int16_t(std::lround(600 * std::cos(sample * 0.08))), 16384});
+        result.push_back(MakeSampleBlock(0, std::uint8_t(perBlock), s, 180, 0xC4, 0));
+    }
+    return result;
+}
+
+class DeviceLibraryProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto& db = f.CreateDatabase();
+        db.execute("insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D) values (20001, 'Stavolin', 0, 0, 1)");
+        db.commit();
+        patient = f.AddPatient("Erika", "Muster");
+        f.programDevices = true;
+        SetTickSource([this] { return now; });
+    }
+    void TearDown() override
+    {
+        f.program.reset();
+        SetTickSource({});
+        qunsetenv(kDevicesEnvironmentVariable);
+        qunsetenv("T6_TESTDEV_BLOCKS_KABRIX");
+        qunsetenv("T6_TESTDEV_BLOCKS_SENDRIX");
+    }
+    // The libraries in a folder of their own, named by TREMORA_DEVICES.
+    void UseLibraries()
+    {
+        const QString folder = f.tmp.path() + "/maker";
+        ASSERT_TRUE(t6test::InstallTestDeviceLibraries(folder));
+        qputenv(kDevicesEnvironmentVariable, ("library:" + folder).toLocal8Bit());
+    }
+    void StartProgram()
+    {
+        ASSERT_EQ(f.Start(), StartResult::Running);
+        f.program->services.Pause = [](int) {};
+        f.state->CurrentPatient = patient;
+        f.Form1().ShowCurrentPatient();
+    }
+    DeviceStation& Devices() { return *f.Form1().Devices(); }
+    void Supervise() { Devices().link().Timer2Timer(&Devices().timers().Timer2); }
+
+    t6test::ProgramFixture f;
+    int patient = 0;
+    std::uint32_t now = 100000;
+};
+
+}  // namespace
+
+// The base station of the library opens through the supervision, and a 2D
+// measurement stores the blocks it handed over, in their order.
+TEST_F(DeviceLibraryProgramTest, PlatformMeasurementStoresTheBlocksTheLibraryDelivered)
+{
+    UseLibraries();
+    const std::vector<SampleBlock> delivered = Sway(40, 5);
+    ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", f.tmp.file("station.blocks"), delivered));
+    StartProgram();
+    EXPECT_TRUE(f.messages.messages.empty());
+    AcquisitionState& st = *f.state;
+    TSettings& s = st.ProgramSettings;
+    s.SamplerateIndex = 4;  // 50 Hz
+    st.SampleRateHz[0] = 50;
+    s.StavlinXYSettings.messtyp = 0;
+    s.StavlinXYSettings.messdauer = 2;
+    s.StavlinXYSettings.zoom = 4;
+    s.StavlinXYSettings.Geraet = "Stavolin";
+    Supervise();
+    Supervise();
+    EXPECT_TRUE(st.DEVOnline);
+    EXPECT_EQ(st.WiredSensorCount, 1);
+    EXPECT_EQ(st.HardwareText, "TESTLIB1");
+    // Not the simulator: no note in any title.
+    EXPECT_EQ(f.Form1().windowTitle(), "Tremora 6");
+
+    TForm5& form5 = *f.program->Form5;
+    bool saved = false;
+    WhileModal([&](QWidget* m) {
+        ASSERT_EQ(m, &form5);
+        EXPECT_FALSE(form5.windowTitle().endsWith(SimulatorTitleNote()));
+        form5.GlassButton1Click();
+        Devices().tick().Entprell_TimerTimer();
+        f.RunAcquisition(now);
+        form5.LMDRadioButton13Click(3);
+        form5.LMDButton3Click();
+        saved = true;
+    });
+    f.Form1().ui().rkGlassButton1->click();  // "2D-Messung für Stavolin und Quilmar"
+    ASSERT_TRUE(saved);
+
+    const StoredMeasurement m = f.NewestMeasurement();
+    ASSERT_EQ(m.TrialCount(), 1);
+    EXPECT_EQ(m.Typ, 100);
+    // 2 s at 50 Hz: 100 samples in 20 blocks of 5, as the library sent them.
+    EXPECT_EQ(m.Trials[0].BlockCount(), 20);
+    EXPECT_TRUE(BlockBytes(delivered).startsWith(m.Trials[0].Blocks));
+}
+
+// A seat module of the radio library: the seat XY window records a trial and
+// stores the module's blocks.
+TEST_F(DeviceLibraryProgramTest, SeatMeasurementStoresTheBlocksTheModuleDelivered)
+{
+    UseLibraries();
+    qputenv("T6_TESTDEV_SERIAL", "SRXA0001");
+    const std::vector<SampleBlock> delivered = Sway(60, 3);
+    ASSERT_TRUE(t6test::PlayBackBlocks("SENDRIX", f.tmp.file("module.blocks"), delivered));
+    StartProgram();
+    qunsetenv("T6_TESTDEV_SERIAL");
+    AcquisitionState& st = *f.state;
+    TSettings& s = st.ProgramSettings;
+    s.SamplerateIndex = 4;
+    st.SampleRateHz[0] = 50;
+    SeatDuration(s, TypeSitzXY) = 2;
+    SeatZoom(s, TypeSitzXY) = 4;
+    Supervise();
+    ASSERT_TRUE(f.Form1().Actions().IsEnabled("Sitzsystem_XY"));
+
+    bool saved = false;
+    WhileModal([&](QWidget* m) {
+        auto* seat = dynamic_cast<SeatWindow*>(m);
+        ASSERT_NE(seat, nullptr);
+        Supervise();  // the window's sensor panel
+        ASSERT_TRUE(seat->ui().GlassButton1->isEnabled());
+        seat->ui().GlassButton1->click();
+        Devices().tick().Entprell_TimerTimer();
+        f.RunAcquisition(now);
+        ASSERT_TRUE(seat->ui().GlassButton3->isEnabled());
+        seat->ui().GlassButton3->click();
+        saved = true;
+    });
+    EXPECT_TRUE(f.Form1().Actions().Execute(QStringLiteral("Sitzsystem_XY")));
+    ASSERT_TRUE(saved);
+
+    const StoredMeasurement m = f.NewestMeasurement();
+    ASSERT_EQ(m.TrialCount(), 1);
+    EXPECT_EQ(m.Typ, TypeSitzXY);
+    // 2 s at 50 Hz: 34 blocks of 3 reach 100 samples.
+    EXPECT_EQ(m.Trials[0].BlockCount(), 34);
+    EXPECT_TRUE(BlockBytes(delivered).startsWith(m.Trials[0].Blocks));
+}
+
+// On the simulator the main window and the measurement windows name it, in
+// either language.
+TEST_F(DeviceLibraryProgramTest, SimulatorNamesItselfInTheTitles)
+{
+    qputenv(kDevicesEnvironmentVariable, "simulator");
+    StartProgram();
+    EXPECT_EQ(f.Form1().windowTitle(), QString::fromUtf8("Tremora 6 – Gerätesimulator"));
+    TForm5& form5 = *f.program->Form5;
+    EXPECT_EQ(form5.windowTitle(), QString::fromUtf8("2D-Messung – Gerätesimulator"));
+    // A title set later keeps the note once.
+    form5.setWindowTitle("2D-Messung");
+    EXPECT_EQ(form5.windowTitle(), QString::fromUtf8("2D-Messung – Gerätesimulator"));
+    for (const auto& w : f.program->SeatWindows)
+        EXPECT_TRUE(w->windowTitle().endsWith(SimulatorTitleNote())) << w->windowTitle().toStdString();
+
+    f.Form1().SpracheExecute(1);  // English
+    EXPECT_EQ(f.Form1().windowTitle(), QString::fromUtf8("Tremora 6 – Device simulator"));
+    EXPECT_TRUE(form5.windowTitle().endsWith(QString::fromUtf8(" – Device simulator")))
+        << form5.windowTitle().toStdString();
+    EXPECT_FALSE(form5.windowTitle().contains(QString::fromUtf8("Gerätesimulator")));
+    f.Form1().SpracheExecute(0);
+}

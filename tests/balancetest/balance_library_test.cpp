@@ -1,0 +1,106 @@
+// The balance test started on the maker's device libraries (built against
+// the C interface, playing back a recorded lean): the base station opens and
+// a trial runs to its end on the library's blocks. On the simulator the test
+// window names it in its title.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "balancetest/balance_program.h"
+#include "balancetest/tform11_balance.h"
+#include "platform/common/tick_count.h"
+#include "platform/devices/sample_blocks.h"
+#include "platform/registry/registry_store.h"
+#include "platform/ui/simulator_note.h"
+#include "test_device_libraries.h"
+#include "test_support.h"
+#include "ui_tform11_balance.h"
+
+using namespace t6;
+using namespace t6::balance;
+
+namespace {
+
+// A lean well beyond the autostart zone, then steady sway.
+std::vector<SampleBlock> Lean(int blocks)
+{
+    std::vector<SampleBlock> result;
+    for (int b = 0; b < blocks; ++b) {
+        std::vector<TXYZ> s;
+        for (int i = 0; i < 5; ++i)
+            s.push_back(TXYZ{std::int16_t(3000 + 40 * ((b + i) % 7)), std::int16_t(2500 - 30 * (b % 5)), 16384});
+        result.push_back(MakeSampleBlock(0, 5, s, 200, 0xC4, 0));
+    }
+    return result;
+}
+
+class BalanceProgramDevicesTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetTickSource([this] { return now; }); }
+    void TearDown() override
+    {
+        program.reset();
+        SetTickSource({});
+        qunsetenv(kDevicesEnvironmentVariable);
+        qunsetenv("T6_TESTDEV_BLOCKS_KABRIX");
+    }
+    void Start(const QByteArray& devices)
+    {
+        qputenv(kDevicesEnvironmentVariable, devices);
+        options.programDir = QStringLiteral(T6_BINARY_DIR "/bin");
+        options.tempDir = dir.path() + "/temp";
+        options.store = &store;
+        options.screenSize = QSize(1280, 1024);
+        options.pause = [](int) {};
+        options.show = false;
+        program = StartBalanceTest(options);
+        ASSERT_TRUE(program->Form1 && program->Form11);
+    }
+
+    std::uint32_t now = 50000;
+    t6test::TempDir dir;
+    t6test::MessageRecorder messages;
+    RegistryStore store{QString::fromLatin1(ProgramKey), dir.file("t.reg")};
+    BalanceOptions options;
+    std::unique_ptr<BalanceProgram> program;
+};
+
+}  // namespace
+
+TEST_F(BalanceProgramDevicesTest, TrialRunsOnTheLibrariesBlocks)
+{
+    ASSERT_TRUE(t6test::InstallTestDeviceLibraries(dir.path() + "/maker"));
+    ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", dir.file("station.blocks"), Lean(400)));
+    Start("library:" + dir.path().toLocal8Bit() + "/maker");
+    EXPECT_TRUE(messages.messages.empty());
+    BalanceDevices& devices = program->Form1->Devices();
+    TForm11& window = *program->Form11;
+    EXPECT_FALSE(window.windowTitle().endsWith(SimulatorTitleNote()));
+    window.SetPause([](int) {});
+    window.resize(1100, 800);
+    window.show();
+    devices.Timer2Timer();
+    ASSERT_EQ(devices.Mode(), DeviceMode::Usb);
+
+    ASSERT_TRUE(window.ui().GlassButton1->isEnabled());
+    window.ui().GlassButton1->click();
+    int ticks = 0;
+    for (; window.Running() && ticks < 20 * 15; ++ticks) {
+        now += 50;
+        devices.Timer1Timer();
+    }
+    EXPECT_FALSE(window.Running());
+    // Scored, and the right leg's second trial is next.
+    EXPECT_EQ(window.Test().TrialIndex(), 2);
+    EXPECT_TRUE(window.Test().ScoreShown(1));
+    EXPECT_GT(window.Test().ScoreOfTrial(1), 0);
+    EXPECT_TRUE(messages.messages.empty());
+    window.hide();
+}
+
+TEST_F(BalanceProgramDevicesTest, TestWindowNamesTheSimulator)
+{
+    Start("simulator");
+    EXPECT_TRUE(program->Form11->windowTitle().endsWith(SimulatorTitleNote()))
+        << program->Form11->windowTitle().toStdString();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The device libraries that tests/support builds against the program's C
+// interface, put into a folder under the names the program looks for, and
+// the sample blocks they play back.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <vector>
+
+#include "platform/devices/device_backend.h"
+#include "platform/devices/sample_blocks.h"
+
+namespace t6test {
+
+// The built library of a target (t6_testdev_kabrix, t6_testdev_sendrix,
+// t6_testdev_kabrix_no_inport, t6_testdev_kabrix_overclaim).
+inline QString TestDeviceLibrary(const QString& target)
+{
+    return QStringLiteral(T6_BINARY_DIR "/tests/device_libraries/lib") + target + QStringLiteral(".so");
+}
+
+// Copies the two libraries into folder (made when missing) as libkabrix.so and libsendrix.so.
+inline bool InstallTestDeviceLibraries(const QString& folder, const QString& kabrix = QStringLiteral("t6_testdev_kabrix"),
+                                       const QString& sendrix = QStringLiteral("t6_testdev_sendrix"))
+{
+    QDir().mkpath(folder);
+    const QString k = folder + QLatin1Char('/') + QLatin1String(t6::kKabrixLibraryName);
+    const QString s = folder + QLatin1Char('/') + QLatin1String(t6::kSendrixLibraryName);
+    QFile::remove(k);
+    QFile::remove(s);
+    return QFile::copy(TestDeviceLibrary(kabrix), k) && QFile::copy(TestDeviceLibrary(sendrix), s);
+}
+
+// The blocks the base station ("KABRIX") or the radio module ("SENDRIX")
+// hands over from its next StartMeasurement on, one block per GetValues.
+inline bool PlayBackBlocks(const char* library, const QString& file, const std::vector<t6::SampleBlock>& blocks)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.write(t6::BlockBytes(blocks));
+    f.close();
+    qputenv((QByteArray("T6_TESTDEV_BLOCKS_") + library).constData(), QFile::encodeName(file));
+    return true;
+}
+
+}  // namespace t6test

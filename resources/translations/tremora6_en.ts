@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>DateField</name>
+    <message>
+        <source>„%1“ ist kein gültiges Datum. Bitte geben Sie das Datum als TT.MM.JJJJ ein, zum Beispiel 02.11.1968.</source>
+        <translation>"%1" is not a valid date. Please enter the date as DD.MM.YYYY, for example 02.11.1968.</translation>
+    </message>
+    <message>
+        <source>Kalender</source>
+        <translation>Calendar</translation>
+    </message>
+    <message>
+        <source>Bitte geben Sie ein Datum als TT.MM.JJJJ ein, zum Beispiel 02.11.1968.</source>
+        <translation>Please enter a date as DD.MM.YYYY, for example 02.11.1968.</translation>
+    </message>
+    <message>
+        <source>Das Jahr %1 liegt außerhalb des gültigen Bereichs. Bitte geben Sie ein Jahr ab %2 ein.</source>
+        <translation>The year %1 is out of range. Please enter a year from %2 on.</translation>
+    </message>
+    <message>
+        <source>Das Datum %1 liegt in der Zukunft. Bitte geben Sie ein Datum bis heute ein.</source>
+        <translation>The date %1 lies in the future. Please enter a date up to today.</translation>
+    </message>
+</context>
+<context>
     <name>Grades</name>
     <message>
         <source>sehr gut</source>
@@ -306,13 +329,6 @@
     <message>
         <source>Bestätigung</source>
         <translation>Confirmation</translation>
-    </message>
-</context>
-<context>
-    <name>OptionalDateEdit</name>
-    <message>
-        <source>„%1“ ist kein gültiges Datum. Bitte geben Sie das Datum als TT.MM.JJJJ ein, zum Beispiel 02.11.1968.</source>
-        <translation>"%1" is not a valid date. Please enter the date as DD.MM.YYYY, for example 02.11.1968.</translation>
     </message>
 </context>
 <context>

@@ -1881,6 +1881,14 @@ The files before it were written (%2).</translation>
         <source>Es können höchstens %1 Patientengruppen angelegt werden.</source>
         <translation>At most %1 patient groups can be created.</translation>
     </message>
+    <message>
+        <source>Der Gruppe „%1“ gehört 1 Patient an. Die Gruppe wirklich löschen? Der Patient bleibt erhalten und gehört danach dieser Gruppe nicht mehr an.</source>
+        <translation>1 patient belongs to the group "%1". Really delete the group? The patient is kept and no longer belongs to this group.</translation>
+    </message>
+    <message>
+        <source>Der Gruppe „%1“ gehören %2 Patienten an. Die Gruppe wirklich löschen? Die Patienten bleiben erhalten und gehören danach dieser Gruppe nicht mehr an.</source>
+        <translation>%2 patients belong to the group "%1". Really delete the group? The patients are kept and no longer belong to this group.</translation>
+    </message>
 </context>
 <context>
     <name>TSSMForm</name>

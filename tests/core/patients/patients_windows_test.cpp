@@ -554,6 +554,58 @@ TEST_F(PatientWindowsTest, GroupManagerAddsRefusesAndDeletes)
     EXPECT_EQ(Count("select count(*) from GRUPPEN where COUNTER = 0"), 1);
 }
 
+// Deleting a group that patients belong to asks first, naming how many;
+// after "Ja" the patients no longer hold it and the switched-on filter no
+// longer narrows the lists by it, now and at the next start.
+TEST_F(PatientWindowsTest, DeletingAGroupWithMembersAsksClearsTheirSlotsAndTheFilter)
+{
+    const int sport = AddGroupRow("Sport");
+    const int aqua = AddGroupRow("Aqua");
+    const int chor = AddGroupRow("Chor");
+    const int first = AddPatient("Eins", "Sportlich", "1", { { "GRUPPE1", sport } });
+    AddPatient("Zwei", "Sportlich", "2", { { "GRUPPE1", aqua }, { "GRUPPE3", sport } });
+    AddPatient("Drei", "Ohne", "3");
+    state.FilterCriteria.Gruppen[1] = sport;
+    host.filterOn = true;
+    ASSERT_EQ(LoadPatientList(dm, state.FilterCriteria, true, {}, {}).size(), 2u);
+
+    TPat_Gruppen& g = windows->Groups();
+    auto& ui = g.ui();
+    g.FillListView();
+    ASSERT_EQ(ui.ListView1->topLevelItem(2)->text(0), "Sport");
+    ui.ListView1->setCurrentItem(ui.ListView1->topLevelItem(2));
+    messages.queueAnswer(MessageAnswer::No);
+    ui.BitBtn2->click();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Confirmation);
+    EXPECT_TRUE(messages.messages[0].text.contains("2 Patienten")) << messages.messages[0].text.toStdString();
+    EXPECT_EQ(Count("select count(*) from GRUPPEN where COUNTER = ?", { sport }), 1);
+    EXPECT_EQ(CountGroupMembers(dm, sport), 2);
+    EXPECT_EQ(state.FilterCriteria.Gruppen[1], sport);
+
+    const size_t shownBefore = host.shown.size();
+    ui.ListView1->setCurrentItem(ui.ListView1->topLevelItem(2));
+    messages.queueAnswer(MessageAnswer::Yes);
+    ui.BitBtn2->click();
+    EXPECT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(Count("select count(*) from GRUPPEN where COUNTER = ?", { sport }), 0);
+    EXPECT_EQ(CountGroupMembers(dm, sport), 0);
+    EXPECT_EQ(Count("select GRUPPE1 from PATIENTEN where COUNTER = ?", { first }), 0);
+    EXPECT_EQ(Count("select count(*) from PATIENTEN where GRUPPE1 = ?", { aqua }), 1) << "other groups stay";
+    EXPECT_EQ(state.FilterCriteria.Gruppen[1], 0);
+    EXPECT_EQ(LoadPatientList(dm, state.FilterCriteria, true, {}, {}).size(), 3u);
+    EXPECT_GT(host.shown.size(), shownBefore) << "the main window is shown again under the changed filter";
+    RegistryStore written(ProgramKey, tmp.file("Tremora6.reg"));
+    EXPECT_EQ(written.Value(QString(ProgramKey) + "\\DBFilter", "Gruppe1")->text, "0");
+
+    // A group nobody belongs to goes without a question.
+    ASSERT_EQ(ui.ListView1->topLevelItem(1)->text(0), "Chor");
+    ui.ListView1->setCurrentItem(ui.ListView1->topLevelItem(1));
+    ui.BitBtn2->click();
+    EXPECT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(Count("select count(*) from GRUPPEN where COUNTER = ?", { chor }), 0);
+}
+
 TEST_F(PatientWindowsTest, FilterDialogStoresAppliesAndRefusesBadBounds)
 {
     const int sport = AddGroupRow("Sport");

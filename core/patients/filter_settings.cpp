@@ -29,6 +29,18 @@ std::array<std::int32_t, 11> GroupSlotsFromList(const std::vector<GroupEntry>& g
     return groupSlots;
 }
 
+bool DropGroupFromFilter(TDBFilter& criteria, std::int32_t counter)
+{
+    bool dropped = false;
+    for (std::int32_t& slot : criteria.Gruppen) {
+        if (counter > 0 && slot == counter) {
+            slot = 0;
+            dropped = true;
+        }
+    }
+    return dropped;
+}
+
 bool StoreFilterCriteria(RegistryStore& store, const TDBFilter& criteria)
 {
     WriteDBFilter(store, criteria);

@@ -24,6 +24,10 @@ std::optional<QString> NormalizeBound(const QString& text);
 std::array<std::int32_t, 11> GroupSlotsFromList(
     const std::vector<GroupEntry>& groups, const std::vector<bool>& checked);
 
+// Takes a deleted group out of the chosen groups (its slots become 0).
+// True when it was chosen.
+bool DropGroupFromFilter(TDBFilter& criteria, std::int32_t counter);
+
 // Writes section "DBFilter" and flushes it to the store file. False when
 // the file could not be written (the store has shown why).
 bool StoreFilterCriteria(RegistryStore& store, const TDBFilter& criteria);

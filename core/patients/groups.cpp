@@ -1,7 +1,10 @@
 #include "core/patients/groups.h"
 
+#include <QStringList>
+
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
+#include "core/patients/patient_record.h"
 #include "platform/firebird/database.h"
 
 namespace t6 {
@@ -44,6 +47,29 @@ AddGroupResult AddGroup(TDM1& dm, const QString& name)
     }
 }
 
+namespace {
+
+// "GRUPPE1 = ? or ... or GRUPPE10 = ?": the patients in one group.
+QString InGroupCondition()
+{
+    QStringList inSlot;
+    for (int i = 1; i <= kGroupSlots; ++i)
+        inSlot << QStringLiteral("GRUPPE%1 = ?").arg(i);
+    return inSlot.join(QStringLiteral(" or "));
+}
+
+} // namespace
+
+int CountGroupMembers(TDM1& dm, std::int32_t counter)
+{
+    if (counter <= 0)
+        return 0;
+    return dm.IBDatabase1
+        .queryValue(QStringLiteral("select count(*) from PATIENTEN where ") + InGroupCondition(),
+            QVariantList(kGroupSlots, int(counter)))
+        .toInt();
+}
+
 bool DeleteGroup(TDM1& dm, std::int32_t counter)
 {
     if (counter <= 0)
@@ -55,6 +81,9 @@ bool DeleteGroup(TDM1& dm, std::int32_t counter)
     if (g.recordCount() != 1)
         return false;
     try {
+        for (int i = 1; i <= kGroupSlots; ++i)
+            dm.IBDatabase1.execute(
+                QStringLiteral("update PATIENTEN set GRUPPE%1 = 0 where GRUPPE%1 = ?").arg(i), { int(counter) });
         g.deleteRecord();
         dm.CommitRetaining();
     } catch (const fb::DatabaseError&) {

@@ -22,9 +22,13 @@ enum class AddGroupResult { Added, Empty, TooMany, TooLong, Rejected };
 // leaves the database as it was and gives Rejected.
 AddGroupResult AddGroup(TDM1& dm, const QString& name);
 
+// Number of patients that hold the group in any of their ten slots.
+int CountGroupMembers(TDM1& dm, std::int32_t counter);
+
 // Deletes the group with this counter (looked up by its counter, never by
-// name) and commits; false when there is no such group. Database errors
-// propagate after the pending work has been rolled back.
+// name), clears it from every patient's slots in the same transaction and
+// commits; false when there is no such group. Database errors propagate after
+// the pending work has been rolled back.
 bool DeleteGroup(TDM1& dm, std::int32_t counter);
 
 // Number of groups (COUNTER > 0).

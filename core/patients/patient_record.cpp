@@ -110,6 +110,9 @@ bool NumberExists(fb::Database& db, const QString& number)
 NumberCheck CheckPatientNumber(TDM1& dm, const QString& typed, bool isNew)
 {
     const QString number = CutToColumn(QStringLiteral("NUMMER"), typed);
+    // An empty (or blank) number is no number: nothing to compare or adjust.
+    if (number.trimmed().isEmpty())
+        return { QString(), false };
     if (!isNew)
         return { number, false };
     fb::Database& db = dm.IBDatabase1;

@@ -53,7 +53,7 @@ int SexIndexOfStored(const QString& stored, const QStringList& translatedItems);
 // ---- Patient number -------------------------------------------------------
 
 struct NumberCheck {
-    QString number; // what goes into NUMMER
+    QString number; // what goes into NUMMER; empty: no number (NULL)
     bool adjusted = false; // the typed number existed and was replaced
 };
 
@@ -61,7 +61,8 @@ struct NumberCheck {
 // new number is the greatest stored number that reads as a 32-bit integer
 // plus one; when no stored number reads as one, "~" before the greatest in
 // text order. The result is checked again until it is unique. An existing
-// patient's number is not checked (isNew false). Database errors propagate.
+// patient's number is not checked (isNew false), nor is an empty or blank
+// text, which stands for no number. Database errors propagate.
 NumberCheck CheckPatientNumber(TDM1& dm, const QString& typed, bool isNew);
 
 // ---- Groups ----------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 
 #include "core/data/tdm1.h"
+#include "core/patients/filter_settings.h"
+#include "core/queries/query_builder.h"
 #include "core/patients/tdbfilterform.h"
 #include "core/patients/tform2.h"
 #include "core/patients/tform3.h"
@@ -29,6 +31,25 @@ PatientWindows::PatientWindows(TDM1& dm, AcquisitionState& state, const PictureL
     form3_->newPatient = [this] { NewPatientFromPicker(); };
     form3_->printAvailable = [this] { return PrintAvailable(); };
     filter_->switchFilterOn = [this] { host_.SwitchFilterOn(); };
+    groups_->groupDeleted = [this, &registry](int counter) { DropDeletedGroup(registry, counter); };
+}
+
+void PatientWindows::DropDeletedGroup(RegistryStore& registry, int counter)
+{
+    // The filter no longer narrows the lists by a group that is gone, and
+    // the stored criteria say the same for the next start.
+    if (!DropGroupFromFilter(state_.FilterCriteria, counter))
+        return;
+    StoreFilterCriteria(registry, state_.FilterCriteria);
+    if (!host_.FilterOn())
+        return;
+    try {
+        ApplyQuery(dm_.Patienten, FillSQLForPatienten(state_.FilterCriteria, true));
+        dm_.Patienten.open();
+    } catch (const fb::DatabaseError& e) {
+        ShowError(e.text());
+    }
+    host_.ShowCurrentPatient();
 }
 
 PatientWindows::~PatientWindows() = default;

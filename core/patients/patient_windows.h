@@ -75,6 +75,7 @@ public:
 
 private:
     int RunNewPatient(bool fromMainWindow);
+    void DropDeletedGroup(RegistryStore& registry, int counter);
 
     TDM1& dm_;
     AcquisitionState& state_;

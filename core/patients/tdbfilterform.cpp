@@ -6,6 +6,7 @@
 #include <QEvent>
 
 #include "core/data/tdm1.h"
+#include "core/patients/date_field.h"
 #include "core/patients/filter_settings.h"
 #include "core/patients/patient_record.h"
 #include "core/records/acquisition_state.h"
@@ -16,8 +17,6 @@
 namespace t6 {
 
 namespace {
-
-const QDate kDayZero(1899, 12, 30);
 
 QDate DayOf(double delphiDate)
 {
@@ -45,14 +44,15 @@ TDBFilterForm::TDBFilterForm(TDM1& dm, AcquisitionState& state, RegistryStore& r
     heading.setBold(true);
     heading.setPointSizeF(heading.pointSizeF() * 1.3);
     ui_->HeadingLabel->setFont(heading);
-    for (QDateEdit* d : { ui_->DateTimePicker1, ui_->DateTimePicker2, ui_->DateTimePicker3, ui_->DateTimePicker4 })
-        d->setMinimumDate(kDayZero);
+    // A bound is always a date: an emptied field is refused like a wrong one.
+    for (DateField* d : { ui_->DateTimePicker1, ui_->DateTimePicker2, ui_->DateTimePicker3, ui_->DateTimePicker4 })
+        d->setEmptyAllowed(false);
     // Each date picker is in force only while its check box is checked.
-    const std::pair<QCheckBox*, QDateEdit*> pickers[]
+    const std::pair<QCheckBox*, DateField*> pickers[]
         = { { ui_->CheckGebVon, ui_->DateTimePicker3 }, { ui_->CheckGebBis, ui_->DateTimePicker4 },
               { ui_->CheckDatumVon, ui_->DateTimePicker1 }, { ui_->CheckDatumBis, ui_->DateTimePicker2 } };
     for (const auto& [box, picker] : pickers) {
-        QDateEdit* p = picker;
+        DateField* p = picker;
         connect(box, &QCheckBox::toggled, p, [p](bool on) { p->setEnabled(on); });
     }
     // "links"/"rechts" and "ohne" of an aid exclude each other.
@@ -211,6 +211,12 @@ void TDBFilterForm::rkGlassButton3Click()
             return;
         }
     }
+    for (DateField* d : { ui_->DateTimePicker3, ui_->DateTimePicker4, ui_->DateTimePicker1, ui_->DateTimePicker2 }) {
+        if (!d->takeText()) {
+            d->setFocus();
+            return;
+        }
+    }
     const TDBFilter f = ControlsToCriteria();
     StoreFilterCriteria(registry_, f);
     state_.FilterCriteria = f;
@@ -232,7 +238,7 @@ void TDBFilterForm::rkGlassButton1Click()
 void TDBFilterForm::rkGlassButton2Click()
 {
     const QDate today = QDate::currentDate();
-    for (QDateEdit* d : { ui_->DateTimePicker1, ui_->DateTimePicker2, ui_->DateTimePicker3, ui_->DateTimePicker4 })
+    for (DateField* d : { ui_->DateTimePicker1, ui_->DateTimePicker2, ui_->DateTimePicker3, ui_->DateTimePicker4 })
         d->setDate(today);
     for (QCheckBox* b : { ui_->CheckGebVon, ui_->CheckGebBis, ui_->CheckDatumVon, ui_->CheckDatumBis })
         b->setChecked(false);

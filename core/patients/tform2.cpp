@@ -109,9 +109,10 @@ TForm2::TForm2(TDM1& dm, const PictureList& pictures, QWidget* parent)
             << ui_->Diag4 << ui_->Diag5 << ui_->Medi1 << ui_->Medi2 << ui_->Medi3 << ui_->Medi4 << ui_->Medi5;
     for (QWidget* w : leaving)
         w->installEventFilter(this);
-    // The birth date is read once the edit itself has taken (or refused) a
-    // typed date.
-    connect(ui_->DateTimePicker1, &OptionalDateEdit::left, this, [this] { ControlExit(ui_->DateTimePicker1); });
+    // The birth date is read once the field itself has taken (or refused)
+    // its text; nobody is born after today.
+    ui_->DateTimePicker1->setFutureAllowed(false);
+    connect(ui_->DateTimePicker1, &DateField::left, this, [this] { ControlExit(ui_->DateTimePicker1); });
 
     // Clicks write at once.
     for (const AidColumn& a : kAidColumns) {
@@ -330,7 +331,9 @@ void TForm2::ControlExit(QWidget* control)
                 ShowError(Str("Patient-Nr existiert bereits. Eintrag wurde angepasst."));
                 ui_->LMDEdit7->setText(check.number);
             }
-            WriteField(QStringLiteral("NUMMER"), check.number);
+            if (check.number.isEmpty())
+                ui_->LMDEdit7->clear();
+            WriteField(QStringLiteral("NUMMER"), check.number.isEmpty() ? QVariant() : QVariant(check.number));
         } catch (const fb::DatabaseError& e) {
             ShowError(e.text());
         }

@@ -98,12 +98,34 @@ void TPat_Gruppen::BitBtn2Click()
     const auto items = ui_->ListView1->selectedItems();
     if (items.size() != 1)
         return;
+    const int counter = items[0]->data(0, Qt::UserRole).toInt();
+    bool deleted = false;
     try {
-        DeleteGroup(dm_, items[0]->data(0, Qt::UserRole).toInt());
+        // A group nobody belongs to goes at once; one with members only after
+        // the user has been told how many patients lose it.
+        const int members = CountGroupMembers(dm_, counter);
+        if (members > 0) {
+            const QString name = items[0]->text(0);
+            const QString question = members == 1
+                ? QCoreApplication::translate("TPat_Gruppen",
+                      "Der Gruppe „%1“ gehört 1 Patient an. Die Gruppe wirklich löschen? Der Patient bleibt "
+                      "erhalten und gehört danach dieser Gruppe nicht mehr an.")
+                      .arg(name)
+                : QCoreApplication::translate("TPat_Gruppen",
+                      "Der Gruppe „%1“ gehören %2 Patienten an. Die Gruppe wirklich löschen? Die Patienten "
+                      "bleiben erhalten und gehören danach dieser Gruppe nicht mehr an.")
+                      .arg(name)
+                      .arg(members);
+            if (!AskYesNo(question))
+                return;
+        }
+        deleted = DeleteGroup(dm_, counter);
     } catch (const fb::DatabaseError& e) {
         ShowError(e.text());
     }
     FillListView();
+    if (deleted && groupDeleted)
+        groupDeleted(counter);
 }
 
 void TPat_Gruppen::showEvent(QShowEvent* event)

@@ -30,6 +30,8 @@ public:
     // That input box; its edit takes no more characters than the table
     // stores of a group name.
     std::optional<QString> AskNameInBox();
+    // Told the counter of each group deleted.
+    std::function<void(int counter)> groupDeleted;
 
     void FillListView();
     void BitBtn1Click(); // "Hinzufügen"

@@ -33,6 +33,29 @@
     </message>
 </context>
 <context>
+    <name>DateField</name>
+    <message>
+        <source>„%1“ ist kein gültiges Datum. Bitte geben Sie das Datum als TT.MM.JJJJ ein, zum Beispiel 02.11.1968.</source>
+        <translation>"%1" is not a valid date. Please enter the date as DD.MM.YYYY, for example 02.11.1968.</translation>
+    </message>
+    <message>
+        <source>Kalender</source>
+        <translation>Calendar</translation>
+    </message>
+    <message>
+        <source>Bitte geben Sie ein Datum als TT.MM.JJJJ ein, zum Beispiel 02.11.1968.</source>
+        <translation>Please enter a date as DD.MM.YYYY, for example 02.11.1968.</translation>
+    </message>
+    <message>
+        <source>Das Jahr %1 liegt außerhalb des gültigen Bereichs. Bitte geben Sie ein Jahr ab %2 ein.</source>
+        <translation>The year %1 is out of range. Please enter a year from %2 on.</translation>
+    </message>
+    <message>
+        <source>Das Datum %1 liegt in der Zukunft. Bitte geben Sie ein Datum bis heute ein.</source>
+        <translation>The date %1 lies in the future. Please enter a date up to today.</translation>
+    </message>
+</context>
+<context>
     <name>Grades</name>
     <message>
         <source>sehr gut</source>
@@ -337,13 +360,6 @@
     <message>
         <source>Bestätigung</source>
         <translation>Confirmation</translation>
-    </message>
-</context>
-<context>
-    <name>OptionalDateEdit</name>
-    <message>
-        <source>„%1“ ist kein gültiges Datum. Bitte geben Sie das Datum als TT.MM.JJJJ ein, zum Beispiel 02.11.1968.</source>
-        <translation>"%1" is not a valid date. Please enter the date as DD.MM.YYYY, for example 02.11.1968.</translation>
     </message>
 </context>
 <context>
@@ -1895,6 +1911,14 @@ The files before it were written (%2).</translation>
     <message>
         <source>Es können höchstens %1 Patientengruppen angelegt werden.</source>
         <translation>At most %1 patient groups can be created.</translation>
+    </message>
+    <message>
+        <source>Der Gruppe „%1“ gehört 1 Patient an. Die Gruppe wirklich löschen? Der Patient bleibt erhalten und gehört danach dieser Gruppe nicht mehr an.</source>
+        <translation>1 patient belongs to the group "%1". Really delete the group? The patient is kept and no longer belongs to this group.</translation>
+    </message>
+    <message>
+        <source>Der Gruppe „%1“ gehören %2 Patienten an. Die Gruppe wirklich löschen? Die Patienten bleiben erhalten und gehören danach dieser Gruppe nicht mehr an.</source>
+        <translation>%2 patients belong to the group "%1". Really delete the group? The patients are kept and no longer belong to this group.</translation>
     </message>
 </context>
 <context>

@@ -4,7 +4,10 @@
 // manager and the filter dialog.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
@@ -13,7 +16,7 @@
 #include <QtTest/QTest>
 
 #include "core/patients/groups.h"
-#include "core/patients/optional_date_edit.h"
+#include "core/patients/date_field.h"
 #include "core/patients/patient_list_view.h"
 #include "core/patients/patient_record.h"
 #include "core/patients/patient_search.h"
@@ -306,6 +309,34 @@ TEST_F(PatientWindowsTest, TypedNumberOfAnotherPatientIsAdjustedNumerically)
     EXPECT_EQ(Count("select count(*) from PATIENTEN where NUMMER = '10'"), 1);
 }
 
+// A "Patient-Nr." field entered and left empty (or blank) is no number: the
+// patient is stored without one, and the next such patient is neither told
+// that the number exists nor given another one.
+TEST_F(PatientWindowsTest, EmptyPatientNumberIsStoredAsNoNumber)
+{
+    AddPatient("A", "Vier", "4");
+    TForm2& w = windows->PatientWindow();
+    auto& ui = w.ui();
+    for (const char* typed : { "", "", "  " }) {
+        WhenShown([&] {
+            QApplication::setActiveWindow(&w);
+            w.activateWindow();
+            ui.LMDEdit2->setFocus();
+            QTest::keyClicks(ui.LMDEdit2, "Leer");
+            ui.LMDEdit7->setFocus();
+            QTest::keyClicks(ui.LMDEdit7, typed);
+            ui.LMDEdit1->setFocus();
+            EXPECT_TRUE(ui.LMDEdit7->text().isEmpty());
+            QTest::mouseClick(ui.LMDButton1, Qt::LeftButton);
+        });
+        ASSERT_EQ(windows->NewPatient(), TForm2::kSaved);
+        EXPECT_TRUE(
+            db().queryValue("select NUMMER from PATIENTEN where COUNTER = ?", { state.CurrentPatient }).isNull());
+    }
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(Count("select count(*) from PATIENTEN where NUMMER is null and NAME = 'Leer'"), 3);
+}
+
 TEST_F(PatientWindowsTest, DeleteFromThePatientWindowClosesThePatient)
 {
     const int p = AddPatient("Dora", "Weg", "7");
@@ -523,6 +554,58 @@ TEST_F(PatientWindowsTest, GroupManagerAddsRefusesAndDeletes)
     EXPECT_EQ(Count("select count(*) from GRUPPEN where COUNTER = 0"), 1);
 }
 
+// Deleting a group that patients belong to asks first, naming how many;
+// after "Ja" the patients no longer hold it and the switched-on filter no
+// longer narrows the lists by it, now and at the next start.
+TEST_F(PatientWindowsTest, DeletingAGroupWithMembersAsksClearsTheirSlotsAndTheFilter)
+{
+    const int sport = AddGroupRow("Sport");
+    const int aqua = AddGroupRow("Aqua");
+    const int chor = AddGroupRow("Chor");
+    const int first = AddPatient("Eins", "Sportlich", "1", { { "GRUPPE1", sport } });
+    AddPatient("Zwei", "Sportlich", "2", { { "GRUPPE1", aqua }, { "GRUPPE3", sport } });
+    AddPatient("Drei", "Ohne", "3");
+    state.FilterCriteria.Gruppen[1] = sport;
+    host.filterOn = true;
+    ASSERT_EQ(LoadPatientList(dm, state.FilterCriteria, true, {}, {}).size(), 2u);
+
+    TPat_Gruppen& g = windows->Groups();
+    auto& ui = g.ui();
+    g.FillListView();
+    ASSERT_EQ(ui.ListView1->topLevelItem(2)->text(0), "Sport");
+    ui.ListView1->setCurrentItem(ui.ListView1->topLevelItem(2));
+    messages.queueAnswer(MessageAnswer::No);
+    ui.BitBtn2->click();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Confirmation);
+    EXPECT_TRUE(messages.messages[0].text.contains("2 Patienten")) << messages.messages[0].text.toStdString();
+    EXPECT_EQ(Count("select count(*) from GRUPPEN where COUNTER = ?", { sport }), 1);
+    EXPECT_EQ(CountGroupMembers(dm, sport), 2);
+    EXPECT_EQ(state.FilterCriteria.Gruppen[1], sport);
+
+    const size_t shownBefore = host.shown.size();
+    ui.ListView1->setCurrentItem(ui.ListView1->topLevelItem(2));
+    messages.queueAnswer(MessageAnswer::Yes);
+    ui.BitBtn2->click();
+    EXPECT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(Count("select count(*) from GRUPPEN where COUNTER = ?", { sport }), 0);
+    EXPECT_EQ(CountGroupMembers(dm, sport), 0);
+    EXPECT_EQ(Count("select GRUPPE1 from PATIENTEN where COUNTER = ?", { first }), 0);
+    EXPECT_EQ(Count("select count(*) from PATIENTEN where GRUPPE1 = ?", { aqua }), 1) << "other groups stay";
+    EXPECT_EQ(state.FilterCriteria.Gruppen[1], 0);
+    EXPECT_EQ(LoadPatientList(dm, state.FilterCriteria, true, {}, {}).size(), 3u);
+    EXPECT_GT(host.shown.size(), shownBefore) << "the main window is shown again under the changed filter";
+    RegistryStore written(ProgramKey, tmp.file("Tremora6.reg"));
+    EXPECT_EQ(written.Value(QString(ProgramKey) + "\\DBFilter", "Gruppe1")->text, "0");
+
+    // A group nobody belongs to goes without a question.
+    ASSERT_EQ(ui.ListView1->topLevelItem(1)->text(0), "Chor");
+    ui.ListView1->setCurrentItem(ui.ListView1->topLevelItem(1));
+    ui.BitBtn2->click();
+    EXPECT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(Count("select count(*) from GRUPPEN where COUNTER = ?", { chor }), 0);
+}
+
 TEST_F(PatientWindowsTest, FilterDialogStoresAppliesAndRefusesBadBounds)
 {
     const int sport = AddGroupRow("Sport");
@@ -588,6 +671,44 @@ TEST_F(PatientWindowsTest, FilterDialogStoresAppliesAndRefusesBadBounds)
     EXPECT_EQ(d.exec(), QDialog::Rejected);
     EXPECT_EQ(state.FilterCriteria.Groesse_von, before.Groesse_von);
     EXPECT_EQ(host.switched, 1);
+}
+
+// Dates typed into the filter's date fields are read whole: the patient born
+// on the typed day is inside both bounds; a text that is no date is refused
+// and the field keeps its date.
+TEST_F(PatientWindowsTest, FilterDialogReadsTypedDates)
+{
+    const int born = AddPatient("Fina", "Filter", "1", { { "GEBURTSJAHR", QDateTime(QDate(1951, 3, 14), QTime(0, 0)) } });
+    AddPatient("Nora", "Nachbar", "2", { { "GEBURTSJAHR", QDateTime(QDate(1951, 3, 15), QTime(0, 0)) } });
+    TDBFilterForm& d = windows->Filter();
+    auto& ui = d.ui();
+    WhenShown([&] {
+        QApplication::setActiveWindow(&d);
+        d.activateWindow();
+        ui.CheckGebVon->setChecked(true);
+        ui.CheckGebBis->setChecked(true);
+        ui.CheckDatumVon->setChecked(true);
+        for (DateField* field : { ui.DateTimePicker3, ui.DateTimePicker4 }) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, "14.03.1951");
+        }
+        ui.DateTimePicker1->setFocus();
+        const QString kept = ui.DateTimePicker1->text();
+        QTest::keyClick(ui.DateTimePicker1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(ui.DateTimePicker1, Qt::Key_Delete);
+        ui.LMDEdit3->setFocus();
+        EXPECT_EQ(ui.DateTimePicker1->text(), kept) << "an emptied bound is refused";
+        ui.rkGlassButton3->click();
+    });
+    EXPECT_EQ(d.exec(), QDialog::Accepted);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const double day = QDate(1899, 12, 30).daysTo(QDate(1951, 3, 14));
+    EXPECT_EQ(state.FilterCriteria.Geb_von, day);
+    EXPECT_EQ(state.FilterCriteria.Geb_bis, day);
+    const auto listed = LoadPatientList(dm, state.FilterCriteria, true, {}, {});
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].counter, born);
 }
 
 // Pictures of the two main windows for the documentation: written when
@@ -726,7 +847,7 @@ TEST_F(PatientWindowsTest, NewPatientAfterAnExistingOneTakesNothingOfIt)
             ui.LMDEdit2->setText(surname);
             ui.LMDEdit7->setText(surname.left(1));
             for (QWidget* c : w.findChildren<QWidget*>())
-                if (qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) || qobject_cast<QDateEdit*>(c)
+                if (qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c)
                     || qobject_cast<QListWidget*>(c) || qobject_cast<QPlainTextEdit*>(c))
                     w.ControlExit(c);
             created = dm.Patienten.field("COUNTER").toInt();
@@ -815,59 +936,91 @@ TEST_F(PatientWindowsTest, MissingBirthDateShowsEmptyAndStaysNull)
     EXPECT_TRUE(db().queryValue("select GEBURTSJAHR from PATIENTEN where COUNTER = ?", { dated }).isNull());
 }
 
-// A birth date typed key by key into the real edit and saved with "OK" is
-// stored exactly as typed; a date that does not exist is refused with a
-// message and the date before stays.
-TEST_F(PatientWindowsTest, TypedBirthDateIsStoredAsTypedOrRefused)
+// However the birth date's text is edited (typing, Backspace, Delete, a
+// selected part, paste) and then left with "OK", the stored date is the date
+// the field shows, or the text is refused with a message that names the
+// fault and the date before stays.
+TEST_F(PatientWindowsTest, EditedBirthDateIsStoredAsShownOrRefused)
 {
-    const QDate before(1970, 1, 2);
-    const struct {
+    const QDate before(1968, 11, 2);
+    const QString tomorrow = FormatDate(QDate::currentDate().addDays(1));
+    enum Refusal { None, Format, Range, Future };
+    // An edit: keys to press first, then text to type, then text to paste.
+    struct Case {
         const char* name;
         bool dated; // the patient has `before` as birth date
-        bool selectAll; // Ctrl+A before typing; otherwise the day part is selected
-        const char* keys;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        QString typed;
+        QString pasted;
         QDate stored; // invalid: NULL
-        bool refused;
-    } cases[] = {
-        { "empty, with dots", false, false, "02.11.1968", QDate(1968, 11, 2), false },
-        { "empty, digits only", false, false, "02111968", QDate(1968, 11, 2), false },
-        { "empty, short day and month", false, false, "2.3.1968", QDate(1968, 3, 2), false },
-        { "select all and retype", true, true, "02.11.1968", QDate(1968, 11, 2), false },
-        { "day part retyped with dots", true, false, "05.03.1971", QDate(1971, 3, 5), false },
-        { "empty, impossible day", false, false, "31.02.1970", QDate(), true },
-        { "select all, impossible day", true, true, "31.02.1970", before, true },
-        { "select all, year cut short", true, true, "02.11.68", before, true },
+        Refusal refusal;
+    };
+    const auto repeat = [](Qt::Key key, int n) {
+        return std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>(size_t(n), { key, Qt::NoModifier });
+    };
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> selectAll { Qt::Key_A, Qt::ControlModifier };
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> selectYear = repeat(Qt::Key_Right, 6);
+    selectYear.insert(selectYear.begin(), { Qt::Key_Home, Qt::NoModifier });
+    selectYear.push_back({ Qt::Key_End, Qt::ShiftModifier });
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> deleteFromStart = repeat(Qt::Key_Delete, 10);
+    deleteFromStart.insert(deleteFromStart.begin(), { Qt::Key_Home, Qt::NoModifier });
+    const Case cases[] = {
+        { "empty, typed with dots", false, {}, "02.11.1968", {}, before, None },
+        { "empty, typed digits only", false, {}, "02111968", {}, before, None },
+        { "empty, short day and month", false, {}, "2.3.1968", {}, QDate(1968, 3, 2), None },
+        { "empty, pasted", false, {}, {}, "02.11.1968", before, None },
+        { "empty, pasted with blanks", false, {}, {}, " 24.07.1975 ", QDate(1975, 7, 24), None },
+        { "Backspace to the start, typed", true, repeat(Qt::Key_Backspace, 10), "24.07.1975", {}, QDate(1975, 7, 24),
+            None },
+        { "Delete from the start, typed", true, deleteFromStart, "24.07.1975", {}, QDate(1975, 7, 24), None },
+        { "year selected, typed", true, selectYear, "1975", {}, QDate(1975, 11, 2), None },
+        { "all selected, typed", true, { selectAll }, "24.07.1975", {}, QDate(1975, 7, 24), None },
+        { "all selected, pasted", true, { selectAll }, {}, "24.07.1975", QDate(1975, 7, 24), None },
+        { "all deleted", true, { selectAll, { Qt::Key_Delete, Qt::NoModifier } }, {}, {}, QDate(), None },
+        { "one Backspace", true, repeat(Qt::Key_Backspace, 1), {}, {}, before, Format },
+        { "empty, impossible day", false, {}, "31.02.1970", {}, QDate(), Format },
+        { "all selected, impossible day", true, { selectAll }, "31.02.1970", {}, before, Format },
+        { "all selected, year cut short", true, { selectAll }, "02.11.68", {}, before, Format },
+        { "all selected, year 1800", true, { selectAll }, "01.01.1800", {}, before, Range },
+        { "empty, pasted year 1800", false, {}, {}, "01.01.1800", QDate(), Range },
+        { "all selected, tomorrow", true, { selectAll }, tomorrow, {}, before, Future },
+        { "empty, pasted tomorrow", false, {}, {}, tomorrow, QDate(), Future },
     };
     TForm2& w = windows->PatientWindow();
     auto& ui = w.ui();
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QVariantMap more;
         if (c.dated)
             more["GEBURTSJAHR"] = QDateTime(before, QTime(0, 0));
         state.CurrentPatient = AddPatient("Bea", "Birth", {}, more);
         messages.messages.clear();
+        QString shownWhenLeft;
         WhenShown([&] {
             QApplication::setActiveWindow(&w);
             w.activateWindow();
-            OptionalDateEdit* edit = ui.DateTimePicker1;
+            DateField* edit = ui.DateTimePicker1;
             edit->setFocus();
-            if (c.selectAll) {
-                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-            } else if (c.dated) {
-                edit->setCurrentSection(QDateTimeEdit::DaySection);
-                edit->setSelectedSection(QDateTimeEdit::DaySection);
+            edit->end(false);
+            for (const auto& [key, modifiers] : c.keys)
+                QTest::keyClick(edit, key, modifiers);
+            QTest::keyClicks(edit, c.typed);
+            if (!c.pasted.isNull()) {
+                QGuiApplication::clipboard()->setText(c.pasted);
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
             }
-            QTest::keyClicks(edit, QString::fromLatin1(c.keys));
             QTest::mouseClick(ui.LMDButton1, Qt::LeftButton);
+            shownWhenLeft = edit->text();
         });
         ASSERT_EQ(windows->EditPatient(), TForm2::kSaved);
         const QVariant stored
             = db().queryValue("select GEBURTSJAHR from PATIENTEN where COUNTER = ?", { state.CurrentPatient });
         EXPECT_EQ(stored.isNull() ? QDate() : stored.toDateTime().date(), c.stored);
-        ASSERT_EQ(messages.messages.size(), c.refused ? 1u : 0u);
-        if (c.refused) {
-            EXPECT_TRUE(messages.messages[0].text.contains(QString::fromLatin1(c.keys)))
+        EXPECT_EQ(shownWhenLeft, c.stored.isValid() ? FormatDate(c.stored) : QString());
+        ASSERT_EQ(messages.messages.size(), c.refusal == None ? 0u : 1u);
+        if (c.refusal != None) {
+            const char* says[] = { "", "kein gültiges Datum", "außerhalb des gültigen Bereichs", "in der Zukunft" };
+            EXPECT_TRUE(messages.messages[0].text.contains(QString::fromUtf8(says[c.refusal])))
                 << messages.messages[0].text.toStdString();
         }
     }
@@ -936,36 +1089,49 @@ TEST_F(PatientWindowsTest, GroupNameBoxTakesNoMoreThanTheColumnHolds)
     EXPECT_EQ(AddGroup(dm, *name), AddGroupResult::Added);
 }
 
-// The empty birth-date edit: typing starts a date, a step starts at today
-// rather than at the blank's day, and erasing the text empties it on leaving.
-TEST(OptionalDateEdit, TypingSteppingAndErasing)
+// The date field on its own: a step starts at today while it is empty and
+// then moves the part under the cursor (never past today where the future is
+// refused), Escape puts the held date back, and the calendar sets the date it
+// was clicked on.
+TEST(DateField, SteppingEscapeAndCalendar)
 {
     QWidget top;
-    auto* edit = new OptionalDateEdit(&top);
-    edit->setDisplayFormat("dd.MM.yyyy");
+    auto* edit = new DateField(&top);
+    edit->setFutureAllowed(false);
     auto* other = new QLineEdit(&top);
     top.show();
     QApplication::setActiveWindow(&top);
     edit->setFocus();
     ASSERT_TRUE(edit->isEmpty());
 
-    QTest::keyClicks(edit, "14071961");
-    EXPECT_EQ(edit->optionalDate(), QDate(1961, 7, 14));
-    edit->clearDate();
-    QTest::keyClicks(edit, "3.2.2001");
-    EXPECT_EQ(edit->optionalDate(), QDate(2001, 2, 3));
-
-    edit->clearDate();
+    const QDate today = QDate::currentDate();
     QTest::keyClick(edit, Qt::Key_Up);
-    EXPECT_EQ(edit->optionalDate(), QDate::currentDate());
+    EXPECT_EQ(edit->optionalDate(), today);
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->optionalDate(), today) << "not past today";
+    edit->setDate(QDate(1961, 7, 14));
+    edit->setCursorPosition(8);
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(edit->text(), "14.07.1960");
+    edit->setCursorPosition(4);
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->optionalDate(), QDate(1960, 8, 14));
 
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    EXPECT_TRUE(edit->isEmpty()) << "erased, not yet left";
+    QTest::keyClicks(edit, "99");
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(edit->text(), "14.08.1960");
     other->setFocus();
-    EXPECT_TRUE(edit->isEmpty());
-    EXPECT_TRUE(edit->text().trimmed().isEmpty());
-    edit->setFocus();
-    other->setFocus();
-    EXPECT_TRUE(edit->isEmpty()) << "entering and leaving the blank sets no date";
+    EXPECT_EQ(edit->optionalDate(), QDate(1960, 8, 14));
+
+    QAction* open = edit->findChild<QAction*>("CalendarAction");
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    auto* calendar = edit->findChild<QCalendarWidget*>("CalendarPopup");
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_TRUE(calendar->isVisible());
+    EXPECT_EQ(calendar->selectedDate(), QDate(1960, 8, 14));
+    EXPECT_EQ(calendar->maximumDate(), today);
+    Q_EMIT calendar->clicked(QDate(1959, 1, 31));
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(edit->text(), "31.01.1959");
 }

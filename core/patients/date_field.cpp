@@ -1,0 +1,172 @@
+#include "core/patients/date_field.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QStyle>
+
+#include "platform/common/messages.h"
+#include "platform/common/numbers.h"
+
+namespace t6 {
+
+namespace {
+
+// Positions in "dd.MM.yyyy" up to which the cursor stands in the day and in
+// the month.
+constexpr int kDayEnd = 2;
+constexpr int kMonthEnd = 5;
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("DateField", text);
+}
+
+} // namespace
+
+DateField::DateField(QWidget* parent)
+    : QLineEdit(parent)
+{
+    // Room for a pasted date with blanks around it; longer texts are no date.
+    setMaxLength(32);
+    QAction* open = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    open->setObjectName(QStringLiteral("CalendarAction"));
+    open->setToolTip(Tr("Kalender"));
+    connect(open, &QAction::triggered, this, [this] { ShowCalendar(); });
+}
+
+void DateField::setOptionalDate(const std::optional<QDate>& date)
+{
+    date_ = date && date->isValid() ? date : std::nullopt;
+    ShowHeldDate();
+}
+
+void DateField::setDate(const QDate& date)
+{
+    setOptionalDate(date.isValid() ? std::optional<QDate>(date) : std::nullopt);
+}
+
+void DateField::ShowHeldDate()
+{
+    setText(date_ ? FormatDate(*date_) : QString());
+}
+
+bool DateField::takeText()
+{
+    const QString shown = text().trimmed();
+    if (shown == (date_ ? FormatDate(*date_) : QString())) {
+        if (shown != text())
+            ShowHeldDate();
+        return true;
+    }
+    QString problem;
+    if (shown.isEmpty()) {
+        if (emptyAllowed_) {
+            setOptionalDate(std::nullopt);
+            return true;
+        }
+        problem = Tr("Bitte geben Sie ein Datum als TT.MM.JJJJ ein, zum Beispiel 02.11.1968.");
+    } else if (const std::optional<QDate> typed = ParseDate(shown); !typed) {
+        problem = Tr("„%1“ ist kein gültiges Datum. Bitte geben Sie das Datum als TT.MM.JJJJ ein, zum Beispiel "
+                     "02.11.1968.")
+                      .arg(shown);
+    } else if (typed->year() < kFirstYear) {
+        problem = Tr("Das Jahr %1 liegt außerhalb des gültigen Bereichs. Bitte geben Sie ein Jahr ab %2 ein.")
+                      .arg(typed->year())
+                      .arg(kFirstYear);
+    } else if (!futureAllowed_ && *typed > QDate::currentDate()) {
+        problem = Tr("Das Datum %1 liegt in der Zukunft. Bitte geben Sie ein Datum bis heute ein.")
+                      .arg(FormatDate(*typed));
+    } else {
+        setOptionalDate(typed);
+        return true;
+    }
+    ShowHeldDate();
+    ShowError(problem);
+    return false;
+}
+
+void DateField::Step(int steps)
+{
+    const int at = cursorPosition();
+    if (!takeText())
+        return;
+    if (!date_) {
+        setOptionalDate(QDate::currentDate());
+        setCursorPosition(0);
+        return;
+    }
+    QDate next = at <= kDayEnd ? date_->addDays(steps)
+        : at <= kMonthEnd      ? date_->addMonths(steps)
+                               : date_->addYears(steps);
+    const QDate first(kFirstYear, 1, 1);
+    if (next < first)
+        next = first;
+    if (!futureAllowed_ && next > QDate::currentDate())
+        next = QDate::currentDate();
+    setOptionalDate(next);
+    setCursorPosition(at);
+}
+
+void DateField::ShowCalendar()
+{
+    if (!takeText())
+        return;
+    if (!calendar_) {
+        calendar_ = new QCalendarWidget(this);
+        calendar_->setWindowFlags(Qt::Popup);
+        calendar_->setObjectName(QStringLiteral("CalendarPopup"));
+        connect(calendar_, &QCalendarWidget::clicked, this, [this](const QDate& picked) {
+            calendar_->hide();
+            setOptionalDate(picked);
+            setFocus(Qt::PopupFocusReason);
+        });
+    }
+    calendar_->setMinimumDate(QDate(kFirstYear, 1, 1));
+    calendar_->setMaximumDate(futureAllowed_ ? QDate(9999, 12, 31) : QDate::currentDate());
+    calendar_->setSelectedDate(date_.value_or(QDate::currentDate()));
+    calendar_->move(mapToGlobal(QPoint(0, height())));
+    calendar_->show();
+}
+
+void DateField::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        Step(event->key() == Qt::Key_Up ? 1 : -1);
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        takeText();
+        Q_EMIT left();
+        break;
+    case Qt::Key_Escape:
+        if (text().trimmed() != (date_ ? FormatDate(*date_) : QString())) {
+            ShowHeldDate();
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void DateField::focusOutEvent(QFocusEvent* event)
+{
+    // A context menu or the calendar takes the focus for a moment: the text
+    // is read when the field itself is left.
+    const bool leaving = event->reason() != Qt::PopupFocusReason;
+    if (leaving)
+        takeText();
+    QLineEdit::focusOutEvent(event);
+    if (leaving)
+        Q_EMIT left();
+}
+
+} // namespace t6

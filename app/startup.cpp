@@ -324,7 +324,11 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     st.TempDir = folders.tempDir;
     st.DatabaseDir = folders.databaseDir;
     st.ExportDir = folders.exportDir;
-    if (!t->DM1->DataModuleCreate(folders, LoadConnectionSettings(folders))) {
+    QString settingsError;
+    const fb::ConnectionParams connection = LoadConnectionSettings(folders, &settingsError);
+    if (!settingsError.isEmpty())
+        ShowError(settingsError);
+    if (!settingsError.isEmpty() || !t->DM1->DataModuleCreate(folders, connection)) {
         t->StartForm->hide();
         res = StartResult::DatabaseFailed;
         return t;

@@ -94,7 +94,8 @@ void BM_BackupIntoArchive(benchmark::State& state)
     const DataFolders folders = CachedDatabase();
     QTemporaryDir out;
     TDM1 dm;
-    if (!dm.DataModuleCreate(folders, LoadConnectionSettings(folders))) {
+    QString error;
+    if (!dm.DataModuleCreate(folders, LoadConnectionSettings(folders, &error)) || !error.isEmpty()) {
         state.SkipWithError("database");
         return;
     }

@@ -1,7 +1,9 @@
 // tremora6_dbinit: creates an empty database with the current schema where
 // none exists yet, as an installer does. The database is the one of the
 // installation settings (see core/data/folders.h) or the path given as the
-// only argument. An existing database is left untouched.
+// only argument; it is created as the login of those settings, which thereby
+// owns it (the program then works with that login). An existing database is
+// left untouched.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -28,7 +30,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const t6::DataFolders folders = t6::MakeDataFolders();
-    t6::fb::ConnectionParams params = t6::LoadConnectionSettings(folders);
+    QString settingsError;
+    t6::fb::ConnectionParams params = t6::LoadConnectionSettings(folders, &settingsError);
+    if (!settingsError.isEmpty()) {
+        err << settingsError << "\n";
+        return 1;
+    }
     if (!args.isEmpty())
         params.database = args[0];
 
@@ -53,8 +60,17 @@ int main(int argc, char** argv)
                 // not there yet: create it below
             }
         }
-        t6::CreateCurrentDatabase(params);
-        out << "Die Datenbank " << params.database << " wurde angelegt.\n";
+        try {
+            t6::CreateCurrentDatabase(params);
+        } catch (const t6::fb::DatabaseError& e) {
+            if (params.isRemote())
+                err << "Die Datenbank konnte als Anmeldung " << params.user << " nicht angelegt werden. Ist der "
+                    << "Server erreichbar, und hat die Anmeldung dort das Recht, Datenbanken anzulegen (GRANT CREATE "
+                    << "DATABASE TO USER " << params.user << ", siehe README)?\n";
+            throw;
+        }
+        out << "Die Datenbank " << params.database << " wurde angelegt; sie gehört der Anmeldung " << params.user
+            << ".\n";
         return 0;
     } catch (const t6::fb::DatabaseError& e) {
         err << e.text() << "\n";

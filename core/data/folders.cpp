@@ -3,12 +3,13 @@
 #include "platform/common/private_dir.h"
 
 #include <cerrno>
+#include <sys/types.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace t6 {
@@ -72,21 +73,91 @@ bool CreateDatabaseDir(const QString& dir, QString* error)
     return true;
 }
 
-fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders)
+IniSection ReadIniSection(const QByteArray& content, const QString& section)
 {
+    IniSection values;
+    bool inSection = false;
+    for (QByteArray raw : content.split('\n')) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            inSection = line.mid(1, line.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!inSection || eq <= 0)
+            continue;
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
+        values[line.left(eq).trimmed().toLower()] = value;
+    }
+    return values;
+}
+
+namespace {
+
+// A path as it can be pasted into a shell command line.
+QString ShellWord(const QString& path)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9/._+-]+$"));
+    if (plain.match(path).hasMatch())
+        return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+} // namespace
+
+fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString* error)
+{
+    error->clear();
     fb::ConnectionParams p;
-    QSettings ini(folders.settingsFile, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("Database"));
-    p.database = ini.value(QStringLiteral("Path")).toString().trimmed();
-    p.user = ini.value(QStringLiteral("User"), QStringLiteral("sysdba")).toString().trimmed();
-    p.password = ini.value(QStringLiteral("Password")).toString();
-    ini.endGroup();
+    p.user.clear();
+    const bool passwordFromEnvironment = qEnvironmentVariableIsSet("TREMORA_DB_PASSWORD");
+
+    QFile file(folders.settingsFile);
+    if (file.open(QIODevice::ReadOnly)) {
+        // The mode of the file that was opened, not of whatever the name
+        // points to a moment later.
+        struct stat st {};
+        const bool statted = ::fstat(file.handle(), &st) == 0;
+        const IniSection ini = ReadIniSection(file.readAll(), QStringLiteral("Database"));
+        p.database = ini.value(QStringLiteral("path"));
+        p.user = ini.value(QStringLiteral("user"));
+        const QString password = ini.value(QStringLiteral("password"));
+        if (!password.isEmpty() && !passwordFromEnvironment) {
+            // As database clients treat their password files: a password
+            // that others may read is no secret and is not used.
+            if (!statted || (st.st_mode & S_IRWXO) != 0) {
+                const QString mode = QString::asprintf("%04o", statted ? unsigned(st.st_mode & 07777) : 0u);
+                const QString name = ShellWord(folders.settingsFile);
+                *error = QStringLiteral(
+                    "Die Datei %1 enthält das Passwort der Datenbank, ist aber auch für andere Benutzer "
+                    "zugänglich (Modus %2). Das Passwort wird deshalb nicht verwendet.\n\n"
+                    "Schützen Sie die Datei, so dass nur ihr Besitzer und die Gruppe der Praxis sie lesen:\n"
+                    "  chmod 0640 %3\n"
+                    "  chown root:GRUPPE %3\n"
+                    "(GRUPPE ist die Benutzergruppe der Praxis.)")
+                             .arg(folders.settingsFile, mode, name);
+            } else {
+                p.password = password;
+            }
+        }
+    } else if (file.exists()) {
+        *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
+                     .arg(folders.settingsFile, file.errorString());
+    }
 
     if (qEnvironmentVariableIsSet("TREMORA_DB_PATH"))
         p.database = qEnvironmentVariable("TREMORA_DB_PATH").trimmed();
     if (qEnvironmentVariableIsSet("TREMORA_DB_USER"))
         p.user = qEnvironmentVariable("TREMORA_DB_USER").trimmed();
-    if (qEnvironmentVariableIsSet("TREMORA_DB_PASSWORD"))
+    if (passwordFromEnvironment)
         p.password = qEnvironmentVariable("TREMORA_DB_PASSWORD");
 
     if (p.database.isEmpty())

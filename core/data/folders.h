@@ -9,16 +9,21 @@
 // The temporary folder is private to the user (0700, never a link) and is
 // emptied at every start.
 //
-// tremora.ini (installation settings; keep it readable by the practice only,
-// e.g. mode 0640, since it may hold the database password):
+// tremora.ini (installation settings):
 //   [Database]
-//   Path=/srv/tremora/Tremora.gdb    ; or "host:/path/Tremora.gdb" for a
-//                                    ; Firebird server shared by several
-//                                    ; workstations; empty: the file above
-//   User=sysdba
-//   Password=                        ; the embedded engine does not check it
+//   Path=/srv/tremora/Tremora.gdb     (or "host:/path/Tremora.gdb" for a
+//                                     Firebird server shared by several
+//                                     workstations; empty: the file above)
+//   User=tremora                      (default sysdba)
+//   Password=Kx7,pQ2mW9z              (the embedded engine does not check it)
+// Each value is taken as the line stands after the first '=', without the
+// spaces around it; a value in double quotes loses the quotes (so that one
+// may begin or end with spaces). Lines starting with ';' or '#' are comments.
+// A password is read only from a file that others cannot read or write
+// (owner and group may, e.g. mode 0640).
 // The environment overrides each value: TREMORA_DB_PATH, TREMORA_DB_USER,
 // TREMORA_DB_PASSWORD.
+#include <QHash>
 #include <QString>
 
 #include "platform/firebird/database.h"
@@ -47,8 +52,17 @@ DataFolders MakeDataFolders(const QString& dataRoot = DefaultDataRoot(), const Q
 // existing folders stay as they are. False, with error, when it fails.
 bool CreateDatabaseDir(const QString& dir, QString* error = nullptr);
 
+// The values of one section of an ini file as tremora.ini is read (see
+// above); names in lower case, section and names matched without regard to
+// case; the last of a name counts.
+using IniSection = QHash<QString, QString>;
+IniSection ReadIniSection(const QByteArray& content, const QString& section);
+
 // The database login of the installation: the settings file, then the
-// environment; without a path, the local database file of folders.
-fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders);
+// environment; without a path, the local database file of folders. *error
+// gets a German text, and the login stays without password, when the
+// settings file exists but cannot be read or holds a password while others
+// may read it; else it is emptied.
+fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString* error);
 
 } // namespace t6

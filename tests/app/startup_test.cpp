@@ -110,6 +110,24 @@ TEST(Startup, MissingDatabaseShowsTheErrorAndLeavesTheSettingsAlone)
     EXPECT_FALSE(QFileInfo::exists(f.registryFile));
 }
 
+TEST(Startup, PasswordInASettingsFileOthersCanReadEndsTheStartWithTheMend)
+{
+    t6test::ProgramFixture f;
+    f.CreateDatabase();
+    QFile ini(f.folders.settingsFile);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Database]\nPassword=Kx7,pQ2mW9z\n");
+    ini.close();
+    ASSERT_TRUE(ini.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_EQ(f.Start(), StartResult::DatabaseFailed);
+    ASSERT_EQ(f.messages.messages.size(), 1u);
+    const QString text = f.messages.messages[0].text;
+    EXPECT_TRUE(text.contains(f.folders.settingsFile) && text.contains("0644") && text.contains("chmod 0640"))
+        << text.toStdString();
+    EXPECT_EQ(f.program->Form1, nullptr);
+    f.program->Shutdown();
+}
+
 TEST(Startup, SmallScreenEndsBeforeAnyDeviceOrSettingWithoutWriting)
 {
     for (const QSize& screen : {QSize(1280, 720), QSize(1023, 1024), QSize(800, 600)}) {

@@ -669,21 +669,40 @@ TEST(NamedParams, BecomePositionalOutsideQuotesAndComments)
     }
 }
 
+namespace {
+
+void WriteSettings(const QString& file, const QByteArray& content, QFile::Permissions mode)
+{
+    QFile ini(file);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(content);
+    ini.close();
+    ASSERT_TRUE(ini.setPermissions(mode));
+}
+
+const QFile::Permissions kOwnerAndGroup
+    = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup;
+
+} // namespace
+
 TEST_F(DataModuleTest, ConnectionSettingsComeFromTheIniAndTheEnvironment)
 {
     // Defaults: the local file below the data root, user sysdba, no password.
-    auto p = t6::LoadConnectionSettings(folders);
+    QString error;
+    auto p = t6::LoadConnectionSettings(folders, &error);
+    EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(p.database, folders.databaseFile);
     EXPECT_EQ(p.user, "sysdba");
     EXPECT_TRUE(p.password.isEmpty());
     EXPECT_TRUE(folders.databaseFile.endsWith("/Kessmar/Tremora/DB/Tremora.gdb"));
     EXPECT_TRUE(folders.exportDir.endsWith("/Kessmar/Tremora/Export/"));
 
-    QFile ini(folders.settingsFile);
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Database]\nPath=praxis-server:/srv/tremora/Tremora.gdb\nUser=therapie\nPassword=s3cret\n");
-    ini.close();
-    p = t6::LoadConnectionSettings(folders);
+    WriteSettings(folders.settingsFile,
+        "[Update]\nPassword=nicht-diese\n[Database]\nPath=praxis-server:/srv/tremora/Tremora.gdb\nUser=therapie\n"
+        "Password=s3cret\n",
+        kOwnerAndGroup);
+    p = t6::LoadConnectionSettings(folders, &error);
+    EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(p.database, "praxis-server:/srv/tremora/Tremora.gdb");
     EXPECT_EQ(p.host(), "praxis-server");
     EXPECT_EQ(p.user, "therapie");
@@ -691,7 +710,7 @@ TEST_F(DataModuleTest, ConnectionSettingsComeFromTheIniAndTheEnvironment)
 
     qputenv("TREMORA_DB_PATH", "/anders/Tremora.gdb");
     qputenv("TREMORA_DB_PASSWORD", "");
-    p = t6::LoadConnectionSettings(folders);
+    p = t6::LoadConnectionSettings(folders, &error);
     qunsetenv("TREMORA_DB_PATH");
     qunsetenv("TREMORA_DB_PASSWORD");
     EXPECT_EQ(p.database, "/anders/Tremora.gdb");
@@ -701,6 +720,101 @@ TEST_F(DataModuleTest, ConnectionSettingsComeFromTheIniAndTheEnvironment)
     qputenv("TREMORA_DATA_ROOT", QFile::encodeName(tmp.path() + "/andere-wurzel"));
     EXPECT_EQ(t6::DefaultDataRoot(), tmp.path() + "/andere-wurzel");
     qunsetenv("TREMORA_DATA_ROOT");
+}
+
+// Each value is the rest of its line: list separators, comment characters,
+// '=' and quotes inside it stay, and only quotes around the whole value go.
+TEST_F(DataModuleTest, SettingsValuesAreReadAsTheLineStands)
+{
+    struct Case {
+        const char* line;
+        const char* value;
+    };
+    const Case cases[] = {
+        { "Kx7,pQ2mW9z", "Kx7,pQ2mW9z" },
+        { "Kx7;pQ2 ; mW9z", "Kx7;pQ2 ; mW9z" },
+        { "a=b==c", "a=b==c" },
+        { "ab\"cd\"", "ab\"cd\"" },
+        { "#nicht;kommentar", "#nicht;kommentar" },
+        { "  mit Leerzeichen  \r", "mit Leerzeichen" },
+        { "\"Kx7,pQ2;mW9z\"", "Kx7,pQ2;mW9z" },
+        { "\"  zwei, Leer; \"  ", "  zwei, Leer; " },
+        { "\"a\"b=\"", "a\"b=" },
+        { "\"\"", "" },
+        { "\"", "\"" },
+        { "C:\\pfad\\x", "C:\\pfad\\x" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QByteArray line(c.line);
+        WriteSettings(folders.settingsFile,
+            "; Anmeldung\n[database]\nPATH=" + line + "\nUser = " + line + "\npassword=" + line + "\n[Update]\nPath=x\n",
+            kOwnerAndGroup);
+        QString error;
+        const auto p = t6::LoadConnectionSettings(folders, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(p.password, QString::fromUtf8(c.value));
+        const QString orDefault = *c.value ? QString::fromUtf8(c.value) : QString();
+        EXPECT_EQ(p.database, orDefault.isEmpty() ? folders.databaseFile : orDefault);
+        EXPECT_EQ(p.user, orDefault.isEmpty() ? QString("sysdba") : orDefault);
+    }
+}
+
+// A password that others may read is refused with a message that names the
+// file, its mode and the mend; owner and group may read it.
+TEST_F(DataModuleTest, PasswordIsReadOnlyFromAFileOthersCannotRead)
+{
+    const QByteArray content = "[Database]\nUser=tremora\nPassword=Kx7,pQ2mW9z\n";
+    const QFile::Permissions rw = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    struct Case {
+        QFile::Permissions mode;
+        const char* octal; // empty: accepted
+    };
+    const Case cases[] = {
+        { rw | QFile::ReadGroup | QFile::ReadOther, "0644" },
+        { rw | QFile::WriteOther, "0602" },
+        { rw | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther, "0666" },
+        { rw | QFile::ReadGroup, "" },
+        { rw | QFile::ReadGroup | QFile::WriteGroup, "" },
+        { rw, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.octal);
+        WriteSettings(folders.settingsFile, content, c.mode);
+        QString error;
+        const auto p = t6::LoadConnectionSettings(folders, &error);
+        EXPECT_EQ(p.user, "tremora");
+        if (*c.octal) {
+            EXPECT_TRUE(p.password.isEmpty());
+            for (const QString& part : { folders.settingsFile, QString("Modus %1").arg(c.octal),
+                     "chmod 0640 " + folders.settingsFile, "chown root:GRUPPE " + folders.settingsFile })
+                EXPECT_TRUE(error.contains(part)) << error.toStdString();
+            EXPECT_FALSE(error.contains("Kx7")) << error.toStdString();
+        } else {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_EQ(p.password, "Kx7,pQ2mW9z");
+        }
+    }
+
+    // Without a password in it the file may be open to all; a password from
+    // the environment does not read the file's.
+    WriteSettings(folders.settingsFile, "[Database]\nUser=tremora\nPassword=\n", rw | QFile::ReadOther);
+    QString error;
+    EXPECT_EQ(t6::LoadConnectionSettings(folders, &error).user, "tremora");
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    WriteSettings(folders.settingsFile, content, rw | QFile::ReadOther);
+    qputenv("TREMORA_DB_PASSWORD", "aus-der-umgebung");
+    const auto p = t6::LoadConnectionSettings(folders, &error);
+    qunsetenv("TREMORA_DB_PASSWORD");
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(p.password, "aus-der-umgebung");
+
+    // A name with a space is quoted in the commands.
+    const t6::DataFolders spaced = t6::MakeDataFolders(tmp.path() + "/meine praxis", folders.tempDir);
+    QDir().mkpath(QFileInfo(spaced.settingsFile).absolutePath());
+    WriteSettings(spaced.settingsFile, content, rw | QFile::ReadOther);
+    t6::LoadConnectionSettings(spaced, &error);
+    EXPECT_TRUE(error.contains("chmod 0640 '" + spaced.settingsFile + "'")) << error.toStdString();
 }
 
 TEST_F(DataModuleTest, SafetyCopyIsPrivateAndReplacesOnlyWhenComplete)

@@ -34,7 +34,9 @@ int main(int argc, char** argv)
     const t6::DataFolders folders
         = t6::MakeDataFolders(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     t6::TDM1 dm;
-    if (!dm.DataModuleCreate(folders, t6::LoadConnectionSettings(folders)))
+    QString error;
+    const t6::fb::ConnectionParams login = t6::LoadConnectionSettings(folders, &error);
+    if (!error.isEmpty() || !dm.DataModuleCreate(folders, login))
         return 3;
     if (stopAt == QLatin1String("open")) {
         std::printf("opened %d\n", dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from PATIENTEN")).toInt());

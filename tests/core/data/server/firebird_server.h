@@ -1,10 +1,9 @@
 #pragma once
 // A Firebird server of the installation, run as a child process of the test
-// on a free port of its own, with a private lock folder and a private
-// configuration (its own copy of the installation's security database, so
-// that it never competes with a system service or another test's server for
-// that file). The installation's SYSDBA password is read from the file the
-// server package writes.
+// on a free port of its own that it opens on the loopback interface only,
+// with a private lock folder and a private configuration: a security
+// database of its own, made by the test, whose SYSDBA password is made anew
+// for each server. Nothing of the installation's logins is used.
 #include <QProcess>
 #include <QString>
 
@@ -38,10 +37,20 @@ public:
     // The login of the installation for a database on this server.
     t6::fb::ConnectionParams params(const QString& path) const;
     const QString& password() const { return password_; }
+    // Output of making the security database and the server's own log.
     QString log() const;
 
+    // Makes a login on this server (SYSDBA's work, done with the server's
+    // own isql-fb as the README says) that may create databases. The user
+    // must be a plain identifier. False, with isql-fb's output, on failure.
+    bool createLogin(const QString& user, const QString& password, QString* output = nullptr) const;
+
 private:
+    QProcessEnvironment environment() const;
+    bool writeConfiguration();
+
     QString dir_;
+    QString setupLog_;
     int port_ = 0;
     QString password_;
     std::unique_ptr<QProcess> process_;

@@ -163,6 +163,91 @@ TEST_F(ServerBackupTest, ARestoreThatBreaksWhileReplacingPutsTheOldDatabaseBack)
 
 namespace {
 
+QString Owner(t6::fb::Database& db)
+{
+    return db.queryValue("select RDB$OWNER_NAME from RDB$RELATIONS where RDB$RELATION_NAME = 'RDB$DATABASE'")
+        .toString()
+        .trimmed();
+}
+
+} // namespace
+
+// A login of the practice's own, made once on the server, owns the database
+// that tremora6_dbinit creates with it and does everything a workstation
+// does: start, save, backup, restore and an exchange import. SYSDBA is not
+// used after the login exists. The password holds characters that ini
+// readers take for lists and comments.
+TEST_F(ServerBackupTest, ADedicatedLoginOwnsTheDatabaseAndRunsEveryActionWithoutSysdba)
+{
+    const QString password = QStringLiteral("Kx7,pQ2;m=W\"9 z");
+    QString output;
+    ASSERT_TRUE(server->createLogin("tremora", password, &output)) << output.toStdString();
+
+    // The workstation's settings as the README shows them.
+    QDir().mkpath(QFileInfo(folders.settingsFile).absolutePath());
+    QFile ini(folders.settingsFile);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Database]\nPath=" + server->remote(folders.databaseDir + "Praxis.gdb") + "\nUser=tremora\nPassword="
+                  + password + "\n")
+                  .toUtf8());
+    ini.close();
+    ASSERT_TRUE(ini.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+
+    QProcess dbinit;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "TREMORA_DB_PATH", "TREMORA_DB_USER", "TREMORA_DB_PASSWORD" })
+        env.remove(name);
+    env.insert("TREMORA_DATA_ROOT", folders.dataRoot);
+    env.insert("FIREBIRD_LOCK", tmp.path() + "/dbinitlock");
+    dbinit.setProcessEnvironment(env);
+    dbinit.setProcessChannelMode(QProcess::MergedChannels);
+    dbinit.start(T6_BINARY_DIR "/core/data/tremora6_dbinit", {});
+    ASSERT_TRUE(dbinit.waitForFinished(60000));
+    output = QString::fromUtf8(dbinit.readAll());
+    ASSERT_EQ(dbinit.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("gehört der Anmeldung tremora")) << output.toStdString();
+
+    QString error;
+    connection = t6::LoadConnectionSettings(folders, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(connection.password, password);
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm)) << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
+    EXPECT_EQ(Owner(dm.IBDatabase1), "TREMORA");
+
+    // Save, here and on a second workstation with the same login.
+    const int patient = AddPatient(dm, "Vorher");
+    const PeerResult saved = Peer({ "save-measurements", QString::number(patient), "2", "1000", "E" });
+    ASSERT_EQ(saved.exitCode, 0) << saved.lines.join('\n').toStdString();
+    EXPECT_EQ(WholeMeasurements(dm.IBDatabase1).at("E").size(), 2u);
+
+    // Backup and restore through the server's service manager; the restored
+    // database still belongs to the login.
+    const QString archive = tmp.file("praxis.bkp");
+    t6::RunBackup(dm, archive);
+    AddPatient(dm, "Nachher");
+    t6::RunRestore(dm, archive);
+    ASSERT_TRUE(dm.IBDatabase1.isConnected());
+    EXPECT_EQ(Names(dm), QStringList { "Vorher" });
+    EXPECT_EQ(Owner(dm.IBDatabase1), "TREMORA");
+    EXPECT_EQ(WholeMeasurements(dm.IBDatabase1).at("E").size(), 2u);
+
+    // Exchange export and import: the archive is checked with its triggers
+    // off, which the owner may do.
+    t6::Tdm2 dm2(folders.databaseDir);
+    dm2.SetLogin(connection);
+    const QString exchange = tmp.file("praxis.exp");
+    t6::RunExport(dm, dm2, { patient }, exchange);
+    t6::ReadExchangeArchive(dm2, exchange);
+    EXPECT_EQ(t6::MergeExchangePatients(dm, dm2, { patient }).patients, 1);
+    dm2.RemoveWorkFiles();
+    EXPECT_EQ(Names(dm), QStringList({ "Vorher", "Vorher" }));
+    EXPECT_EQ(dm.IBDatabase1.queryValue("select count(*) from MESSUNGEN").toInt(), 4);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages[0].text.toStdString();
+}
+
+namespace {
+
 // Patients and measurements of the server database, one line each.
 QStringList ServerRows(TDM1& dm)
 {

@@ -32,7 +32,9 @@ int main(int argc, char** argv)
     t6test::PrintMessages(false);
     const t6::DataFolders folders = t6::MakeDataFolders(args[1], args[1] + QStringLiteral("/temp/Kessmar"));
     t6::TDM1 dm;
-    if (!dm.DataModuleCreate(folders, t6::LoadConnectionSettings(folders)))
+    QString error;
+    const t6::fb::ConnectionParams login = t6::LoadConnectionSettings(folders, &error);
+    if (!error.isEmpty() || !dm.DataModuleCreate(folders, login))
         return 2;
     const QString command = args[2];
     try {

@@ -2,7 +2,9 @@
 // several workstations runs it.
 #include "server_fixture.h"
 
+#include <QNetworkInterface>
 #include <QRegularExpression>
+#include <QTcpSocket>
 
 namespace {
 
@@ -275,6 +277,34 @@ TEST_F(ServerTest, BackupThroughTheServerWritesALocalFileThatRestores)
     EXPECT_THROW(
         t6::fb::BackupDatabaseToLocalFile(server->params(folders.databaseDir + "Fehlt.gdb"), broken), DatabaseError);
     EXPECT_FALSE(QFileInfo::exists(broken));
+}
+
+// The test server opens its port on the loopback interface only: from this
+// machine's own network addresses it cannot be reached.
+TEST_F(ServerTest, ServerIsNotReachableOnTheMachinesNetworkAddresses)
+{
+    QList<QHostAddress> outside;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (!a.isLoopback() && !a.isLinkLocal())
+            outside << a;
+    if (outside.isEmpty())
+        GTEST_SKIP() << "this machine has no network address but loopback";
+
+    QTcpSocket inside;
+    inside.connectToHost(QHostAddress::LocalHost, quint16(server->port()));
+    EXPECT_TRUE(inside.waitForConnected(5000)) << "the server is not there at all";
+    for (const QHostAddress& a : outside) {
+        QTcpSocket s;
+        s.connectToHost(a, quint16(server->port()));
+        EXPECT_FALSE(s.waitForConnected(3000)) << a.toString().toStdString();
+    }
+    t6::fb::ConnectionParams fromOutside = connection;
+    const QHostAddress first = outside.front();
+    const QString host = first.protocol() == QAbstractSocket::IPv6Protocol ? "[" + first.toString() + "]"
+                                                                            : first.toString();
+    fromOutside.database = QStringLiteral("%1/%2:%3").arg(host).arg(server->port()).arg(connection.pathOnServer());
+    t6::fb::Database db;
+    EXPECT_THROW(db.connect(fromOutside), DatabaseError);
 }
 
 } // namespace

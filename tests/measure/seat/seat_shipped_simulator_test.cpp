@@ -4,7 +4,6 @@
 // the simulator generates every sample itself.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
@@ -23,6 +22,7 @@
 #include "platform/devices/live_devices.h"
 #include "platform/media/picture_list.h"
 #include "platform/registry/registry_store.h"
+#include "shipped_simulator.h"
 #include "test_database.h"
 #include "test_support.h"
 #include "ui_seat_window.h"
@@ -39,10 +39,8 @@ protected:
         ASSERT_TRUE(t6test::CreateSeededDataModule(dm, tmp.path(), QStringLiteral(R"(
                 insert into PATIENTEN (COUNTER, NAME, VORNAME) values (5, 'Muster', 'Erika');
                 commit;)")));
-        QFile file(QStringLiteral(T6_TEST_DATA_DIR "/../../../platform/devices/tremora_devices.conf"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QStringList problems;
-        const LiveDeviceConfig config = ParseLiveDeviceConfig(QString::fromUtf8(file.readAll()), &problems);
+        const LiveDeviceConfig config = t6test::ShippedSimulatorConfig(&problems);
         ASSERT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
         LoadSettings(store, st); // the settings of a first start
         st.CurrentPatient = 5;

@@ -18,6 +18,7 @@ function(t6_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     T6_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    T6_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     T6_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST

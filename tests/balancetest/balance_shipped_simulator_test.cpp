@@ -5,7 +5,6 @@
 // clock; the simulator generates every sample itself.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QPushButton>
 
 #include <memory>
@@ -20,6 +19,7 @@
 #include "platform/media/sound_list.h"
 #include "platform/media/sound_player.h"
 #include "platform/registry/registry_store.h"
+#include "shipped_simulator.h"
 #include "test_support.h"
 #include "ui_tform11_balance.h"
 
@@ -33,10 +33,8 @@ TEST(BalanceOnShippedSimulator, SixTrialsRunToTheirEnd)
     t6test::TempDir tmp;
     t6test::MessageRecorder messages;
 
-    QFile file(QStringLiteral(T6_TEST_DATA_DIR "/../../platform/devices/tremora_devices.conf"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QStringList problems;
-    const LiveDeviceConfig config = ParseLiveDeviceConfig(QString::fromUtf8(file.readAll()), &problems);
+    const LiveDeviceConfig config = t6test::ShippedSimulatorConfig(&problems);
     ASSERT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     LiveKabrix kabrix(config);
     LiveSendrix sendrix(config, kDefaultSampleRateIndex);

@@ -5,7 +5,6 @@
 // Time runs on a fake clock; the simulator generates every sample itself.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QPushButton>
 
 #include <memory>
@@ -27,6 +26,7 @@
 #include "platform/media/sound_player.h"
 #include "platform/registry/registry_store.h"
 #include "platform_window_fixture.h"
+#include "shipped_simulator.h"
 #include "test_database.h"
 #include "test_support.h"
 #include "ui_tform11.h"
@@ -45,10 +45,8 @@ protected:
                 insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, SKT, DSVG) values (30001, 'Platte', 0, 0, 1, 1);
                 insert into PATIENTEN (COUNTER, NAME, VORNAME) values (5, 'Muster', 'Erika');
                 commit;)")));
-        QFile file(QStringLiteral(T6_TEST_DATA_DIR "/../../../platform/devices/tremora_devices.conf"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QStringList problems;
-        const LiveDeviceConfig config = ParseLiveDeviceConfig(QString::fromUtf8(file.readAll()), &problems);
+        const LiveDeviceConfig config = t6test::ShippedSimulatorConfig(&problems);
         ASSERT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
         kabrix = std::make_unique<LiveKabrix>(config);
         sendrix = std::make_unique<LiveSendrix>(config, kDefaultSampleRateIndex);

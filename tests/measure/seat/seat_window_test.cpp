@@ -27,6 +27,7 @@
 #include "core/acquisition/pipeline.h"
 #include "core/data/tdm1.h"
 #include "core/records/measurement_record.h"
+#include "core/settings/settings.h"
 #include "core/records/measurement_row_tdm1.h"
 #include "measure/platform/sensor_panel.h"
 #include "core/records/trial_replay.h"
@@ -40,12 +41,15 @@
 #include "platform/common/numbers.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/sample_blocks.h"
+#include "platform/devices/live_config.h"
+#include "platform/devices/live_devices.h"
 #include "platform/devices/scripted_devices.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
 #include "platform/media/picture_list.h"
 #include "platform/registry/registry_store.h"
 #include "platform/shell/shell.h"
+#include "shipped_simulator.h"
 #include "test_database.h"
 #include "test_support.h"
 #include "ui_seat_window.h"
@@ -220,6 +224,61 @@ protected:
 };
 
 } // namespace
+
+namespace {
+
+// The seat windows that score a movement (sideways, circles) on the live
+// simulator as the program ships it: the simulator file beside the sources
+// and the settings of an empty registry; the simulator generates every
+// sample itself.
+class SeatShippedSimulatorTest : public SeatWindowTest {
+protected:
+    void SetUp() override
+    {
+        SeatWindowTest::SetUp();
+        QStringList problems;
+        const LiveDeviceConfig config = t6test::ShippedSimulatorConfig(&problems);
+        ASSERT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+        LoadSettings(store, st); // the settings of a first start
+        liveKabrix = std::make_unique<LiveKabrix>(config);
+        liveSendrix = std::make_unique<LiveSendrix>(config, st.ProgramSettings.SamplerateIndex);
+        services.Radio = liveSendrix.get();
+        link = std::make_unique<DeviceLink>(st, *liveKabrix, *liveSendrix, windows, deviceUi);
+        link->SetPause([](int) {});
+        tick = std::make_unique<AcquisitionTick>(
+            st, *liveKabrix, *liveSendrix, windows, timers.Timer1, timers.Entprell_Timer);
+    }
+    // Records one trial of the window's default measuring time and returns
+    // the score it shows.
+    template <typename W> int ShownScore()
+    {
+        Make<W>();
+        Open();
+        Press();
+        EXPECT_TRUE(timers.Timer1.isActive());
+        RunTicks(20 * (SeatDuration(st.ProgramSettings, form->Member().Type) + 5));
+        EXPECT_FALSE(timers.Timer1.isActive()) << "the trial never ended";
+        EXPECT_TRUE(messages.messages.empty());
+        return form->ui().LMDLabel11->text().toInt();
+    }
+
+    std::unique_ptr<LiveKabrix> liveKabrix;
+    std::unique_ptr<LiveSendrix> liveSendrix;
+};
+
+} // namespace
+
+// Without the seat swing the lateral window scored 0 and the circles window
+// a few points for the lean alone.
+TEST_F(SeatShippedSimulatorTest, LateralWindowScoresTheSidewaysSwing)
+{
+    EXPECT_GE(ShownScore<TStuhlSeitlichForm>(), 500);
+}
+
+TEST_F(SeatShippedSimulatorTest, CirclesWindowScoresTheCirclingSwing)
+{
+    EXPECT_GE(ShownScore<TStuhlKreiseForm>(), 500);
+}
 
 // One trial in each window, saved and read back: the row holds one trial
 // with its header, NULL in the columns these windows do not fill, and the

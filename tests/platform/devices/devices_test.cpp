@@ -11,6 +11,7 @@
 #include "platform/devices/live_devices.h"
 #include "platform/devices/sample_blocks.h"
 #include "platform/devices/scripted_devices.h"
+#include "shipped_simulator.h"
 #include "test_support.h"
 
 using namespace t6;
@@ -277,10 +278,8 @@ TEST(LiveDevices, ButtonPressesShowAsFallingInputBits)
 
 TEST(LiveConfig, ShippedFileMatchesTheBuiltInDefault)
 {
-    QFile f(QStringLiteral(T6_TEST_DATA_DIR "/../../../platform/devices/tremora_devices.conf"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QStringList problems;
-    const LiveDeviceConfig shipped = ParseLiveDeviceConfig(QString::fromUtf8(f.readAll()), &problems);
+    const LiveDeviceConfig shipped = t6test::ShippedSimulatorConfig(&problems);
     const LiveDeviceConfig builtin = ParseLiveDeviceConfig(DefaultLiveDeviceConfigText());
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
     EXPECT_TRUE(shipped.stationPresent);

@@ -67,14 +67,6 @@ bool WritePrivateFile(const QString& path, const QByteArray& bytes, QString* err
     return true;
 }
 
-QString NoPdfViewerMessage(const QString& path)
-{
-    return QStringLiteral("Die Datei \"%1\" kann nicht angezeigt werden: Für PDF-Dateien ist kein Programm "
-                          "eingerichtet. Bitte installieren Sie ein Programm zum Anzeigen von PDF-Dateien "
-                          "(zum Beispiel \"evince\" oder \"okular\") oder legen Sie eines als Standard fest.")
-        .arg(QDir::toNativeSeparators(path));
-}
-
 QString PrintToPdf(const ReportDocument& document, const QString& tempDir)
 {
     QString error;
@@ -94,8 +86,7 @@ QString PrintToPdf(const ReportDocument& document, const QString& tempDir)
     }
     // The file is written either way; without a viewer the user is told
     // where it lies.
-    if (!OpenDocument(path))
-        ShowError(NoPdfViewerMessage(path));
+    OpenPdf(path, tempDir);
     return path;
 }
 

@@ -20,9 +20,6 @@ QString ReportFileName(const QString& tempDir, std::uint32_t tick);
 // partly written file is removed.
 bool WritePrivateFile(const QString& path, const QByteArray& bytes, QString* error);
 
-// The message shown when the desktop cannot open a written report.
-QString NoPdfViewerMessage(const QString& path);
-
 // Renders the document, writes it into tempDir (which must be the user's
 // own folder, mode 0700, not a link: it is checked and created if missing)
 // and opens it. Returns the file's path; on failure shows one German

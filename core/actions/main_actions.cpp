@@ -369,7 +369,7 @@ void MainActions::RunDsvgAuswertung()
     StartDsvgAuswertung(programFolder_, state_.ExternalEvalParams, starter_);
 }
 
-void MainActions::RunAnleitung() { OpenDocument(ManualPath(programFolder_, Str("Benutzerhandbuch"))); }
+void MainActions::RunAnleitung() { OpenPdf(ManualPath(programFolder_, Str("Benutzerhandbuch")), state_.TempDir); }
 
 void MainActions::RunCheckUpdates()
 {

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "platform/common/messages.h"
 #include "platform/shell/version_info.h"
 
 namespace t6 {
@@ -86,6 +87,32 @@ bool OpenDocument(const QString& path)
     if (!DesktopNamesAProgramFor(url.toLocalFile()))
         return false;
     return QDesktopServices::openUrl(url);
+}
+
+QString NoPdfViewerMessage(const QString& path, const QString& tempDir)
+{
+    QString text = QCoreApplication::translate("Shell",
+        "Die Datei \"%1\" kann nicht angezeigt werden: Für PDF-Dateien ist kein Programm eingerichtet. Bitte "
+        "installieren Sie ein Programm zum Anzeigen von PDF-Dateien (zum Beispiel \"evince\" oder \"okular\") oder "
+        "legen Sie eines als Standard fest.")
+                       .arg(QDir::toNativeSeparators(path));
+    if (!tempDir.isEmpty()) {
+        const QString folder = QDir::cleanPath(QFileInfo(tempDir).absoluteFilePath()) + QLatin1Char('/');
+        if (QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(folder))
+            text += QLatin1Char(' ')
+                + QCoreApplication::translate("Shell",
+                    "Die Datei liegt im temporären Ordner des Programms und wird beim nächsten Programmstart "
+                    "gelöscht; kopieren Sie sie an einen anderen Ort, wenn Sie sie behalten möchten.");
+    }
+    return text;
+}
+
+bool OpenPdf(const QString& path, const QString& tempDir)
+{
+    if (OpenDocument(path))
+        return true;
+    ShowError(NoPdfViewerMessage(path, tempDir));
+    return false;
 }
 
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingDir)

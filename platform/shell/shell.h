@@ -40,6 +40,15 @@ QString ManualPath(const QString& folder, const QString& title);
 // when the desktop names no program for the file's type (xdg-mime).
 bool OpenDocument(const QString& path);
 
+// The message shown when the desktop cannot open a PDF file: it names the
+// file and asks for a PDF program; a file inside tempDir (the program's
+// temporary folder, emptied at every start) is said to be removed at the
+// next start.
+QString NoPdfViewerMessage(const QString& path, const QString& tempDir = QString());
+// Opens a PDF file with the desktop's handler; when the desktop has no
+// program for it, shows NoPdfViewerMessage. Returns whether it was opened.
+bool OpenPdf(const QString& path, const QString& tempDir = QString());
+
 // Starts program (give the full path: a bare name is looked up on PATH) with
 // exactly these arguments, each passed unchanged (no
 // shell, so blanks, quotes and ';' stay part of their argument), in

@@ -507,6 +507,17 @@ The files before it were written (%2).</translation>
     </message>
 </context>
 <context>
+    <name>Shell</name>
+    <message>
+        <source>Die Datei "%1" kann nicht angezeigt werden: Für PDF-Dateien ist kein Programm eingerichtet. Bitte installieren Sie ein Programm zum Anzeigen von PDF-Dateien (zum Beispiel "evince" oder "okular") oder legen Sie eines als Standard fest.</source>
+        <translation>The file "%1" cannot be shown: no program is set up for PDF files. Please install a program that shows PDF files (for example "evince" or "okular") or make one the default.</translation>
+    </message>
+    <message>
+        <source>Die Datei liegt im temporären Ordner des Programms und wird beim nächsten Programmstart gelöscht; kopieren Sie sie an einen anderen Ort, wenn Sie sie behalten möchten.</source>
+        <translation>The file lies in the program's temporary folder and is removed at the next start; copy it elsewhere if you want to keep it.</translation>
+    </message>
+</context>
+<context>
     <name>StringTable</name>
     <message>
         <source>2D-Messung</source>

@@ -265,4 +265,6 @@ TEST_F(PatientSheet, WithoutAPdfViewerTheFileIsNamedInAMessage)
     EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
     EXPECT_TRUE(messages.messages[0].text.contains(pdf)) << messages.messages[0].text.toStdString();
     EXPECT_TRUE(messages.messages[0].text.contains("kein Programm")) << messages.messages[0].text.toStdString();
+    EXPECT_TRUE(messages.messages[0].text.contains("beim nächsten Programmstart gelöscht"))
+        << "the report lies in the temporary folder";
 }

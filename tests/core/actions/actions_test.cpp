@@ -193,7 +193,17 @@ TEST(Manual, VisibleWhileTheFileExistsAndOpenedWithTheDesktop)
     EXPECT_TRUE(f.actions->IsVisible("Anleitung"));
     EXPECT_TRUE(f.actions->Execute("Anleitung"));
     EXPECT_EQ(QFileInfo(opened.toLocalFile()).canonicalFilePath(), QFileInfo(manual).canonicalFilePath());
+    EXPECT_TRUE(f.messages.messages.empty());
+
+    // Without a PDF program the manual gives the message that printing gives;
+    // it lies beside the program, so nothing is said of its removal.
+    t6::SetDocumentOpener([](const QUrl&) { return false; });
+    EXPECT_TRUE(f.actions->Execute("Anleitung"));
     t6::SetDocumentOpener(previous);
+    ASSERT_EQ(f.messages.messages.size(), 1u);
+    EXPECT_EQ(f.messages.messages[0].kind, t6::MessageKind::Error);
+    EXPECT_EQ(f.messages.messages[0].text, t6::NoPdfViewerMessage(manual));
+    EXPECT_TRUE(f.messages.messages[0].text.contains("kein Programm"));
 }
 
 TEST(Visibility, HiddenLaunchActionsNeverShow)

@@ -6,11 +6,11 @@
 #include "evaluation/tdruckform.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
-#include <QSettings>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -342,11 +342,9 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     // The update server: TREMORA_UPDATE_URL, else "UpdateURL" of section
     // [Update] in the installation settings; none by default.
     QString updateAddress = qEnvironmentVariable("TREMORA_UPDATE_URL");
-    if (updateAddress.isEmpty() && QFileInfo::exists(folders.settingsFile))
-        updateAddress = QSettings(folders.settingsFile, QSettings::IniFormat)
-                            .value(QStringLiteral("Update/UpdateURL"))
-                            .toString()
-                            .trimmed();
+    QFile settings(folders.settingsFile);
+    if (updateAddress.isEmpty() && settings.open(QIODevice::ReadOnly))
+        updateAddress = ReadIniSection(settings.readAll(), QStringLiteral("Update")).value(QStringLiteral("updateurl"));
     t->Form1->SetUpdateAddress(updateAddress);
 
     QSize screen;

@@ -2,7 +2,9 @@
 //
 // Environment: TREMORA_DATA_ROOT (data root of the database folder),
 // TREMORA_CONFIG_DIR (folder of the settings store), TREMORA_DEVICES
-// ("simulator", "simulator:<file>" or "none"), TREMORA_DB_PATH / _USER /
+// ("library", "library:<folder>", "simulator", "simulator:<file>" or
+// "none"; unset: the maker's libraries beside the program, else the
+// simulator), TREMORA_DB_PATH / _USER /
 // _PASSWORD (database connection), TREMORA_UPDATE_URL (update server).
 #include <QApplication>
 

@@ -1,7 +1,9 @@
 // tremora6_Balance_Test: the stand-alone six-trial one-leg balance test.
 //
 // Environment: TREMORA_CONFIG_DIR (folder of the settings store shared with
-// tremora6), TREMORA_DEVICES ("simulator", "simulator:<file>" or "none").
+// tremora6), TREMORA_DEVICES ("library", "library:<folder>", "simulator",
+// "simulator:<file>" or "none"; unset: the maker's libraries beside the
+// program, else the simulator).
 // TREMORA_BALANCE_AUTOCLOSE_MS=<n> (for start-up checks): once the test
 // window is open, writes "window-open" to standard output and closes the
 // window n ms later the ordinary way.

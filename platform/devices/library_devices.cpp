@@ -35,6 +35,38 @@ private:
 
 namespace {
 
+// The first bytes of an ELF file: magic, class, byte order, ..., machine.
+constexpr qint64 kElfHeadLength = 20;
+
+QByteArray ElfHead(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.read(kElfHeadLength);
+}
+
+// The reason a present file did not load, in the practice's words: no shared
+// library at all, one built for another processor, or the loader's own text.
+QString WhyNotLoadable(const QString& path, const QString& loaderText)
+{
+    const QByteArray head = ElfHead(path);
+    if (head.size() < kElfHeadLength
+        || !head.startsWith("\x7f"
+                            "ELF"))
+        return QCoreApplication::translate("DeviceLibrary",
+            "Die Gerätebibliothek \"%1\" kann nicht geladen werden: die Datei ist keine Programmbibliothek.")
+            .arg(path);
+    // Class, byte order and machine as this program's own.
+    const QByteArray own = ElfHead(QStringLiteral("/proc/self/exe"));
+    if (own.size() == kElfHeadLength && (head[4] != own[4] || head[5] != own[5] || head.mid(18, 2) != own.mid(18, 2)))
+        return QCoreApplication::translate("DeviceLibrary",
+            "Die Gerätebibliothek \"%1\" kann nicht geladen werden: sie ist für einen anderen Prozessor gebaut.")
+            .arg(path);
+    return QCoreApplication::translate("DeviceLibrary", "Die Gerätebibliothek \"%1\" kann nicht geladen werden: %2")
+        .arg(path, loaderText);
+}
+
 // Opens the file and looks up every name; on success `symbols` holds one
 // address per name, in order.
 std::unique_ptr<DeviceLibraryHandle> OpenLibrary(
@@ -53,9 +85,7 @@ std::unique_ptr<DeviceLibraryHandle> OpenLibrary(
     void* raw = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!raw) {
         const char* why = dlerror();
-        error = QCoreApplication::translate("DeviceLibrary",
-            "Die Gerätebibliothek \"%1\" kann nicht geladen werden (keine passende Programmbibliothek): %2")
-                    .arg(path, QString::fromLocal8Bit(why ? why : ""));
+        error = WhyNotLoadable(path, QString::fromLocal8Bit(why ? why : ""));
         return nullptr;
     }
     auto handle = std::make_unique<DeviceLibraryHandle>(raw, path);
@@ -341,8 +371,7 @@ const QStringList& SendrixOperationNames()
 namespace {
 
 // The adapter over the library in `file`, or null with the reason.
-template <typename Adapter>
-std::unique_ptr<Adapter> Load(const QString& file, const QStringList& names, QString& error)
+template <typename Adapter> std::unique_ptr<Adapter> Load(const QString& file, const QStringList& names, QString& error)
 {
     std::vector<void*> ops;
     auto handle = OpenLibrary(file, names, ops, error);

@@ -12,8 +12,16 @@
         <translation>The device library &quot;%1&quot; is missing.</translation>
     </message>
     <message>
-        <source>Die Gerätebibliothek &quot;%1&quot; kann nicht geladen werden (keine passende Programmbibliothek): %2</source>
-        <translation>The device library &quot;%1&quot; cannot be loaded (not a suitable shared library): %2</translation>
+        <source>Die Gerätebibliothek &quot;%1&quot; kann nicht geladen werden: %2</source>
+        <translation>The device library &quot;%1&quot; cannot be loaded: %2</translation>
+    </message>
+    <message>
+        <source>Die Gerätebibliothek &quot;%1&quot; kann nicht geladen werden: die Datei ist keine Programmbibliothek.</source>
+        <translation>The device library &quot;%1&quot; cannot be loaded: the file is not a shared library.</translation>
+    </message>
+    <message>
+        <source>Die Gerätebibliothek &quot;%1&quot; kann nicht geladen werden: sie ist für einen anderen Prozessor gebaut.</source>
+        <translation>The device library &quot;%1&quot; cannot be loaded: it was built for another processor.</translation>
     </message>
     <message>
         <source>Die Gerätebibliothek &quot;%1&quot; meldet %2 Byte Messdaten, der Empfangspuffer fasst aber nur %3 Byte. Was darüber hinausgeht, wird verworfen.</source>

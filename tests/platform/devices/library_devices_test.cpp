@@ -137,9 +137,18 @@ TEST(DeviceLibraries, UnusableLibrariesAreNamedAndLeaveNoDevices)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("Dies ist keine Bibliothek.\n");
     };
+    // The same library, marked as built for another processor (ARM 64).
+    const auto otherMachine = [](const QString& folder) {
+        ASSERT_TRUE(t6test::InstallTestDeviceLibraries(folder));
+        QFile f(folder + "/libsendrix.so");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(18));  // e_machine
+        f.write(QByteArray("\xB7\x00", 2));
+    };
     const Case cases[] = {
         {"missing file", [](const QString& folder) { QDir().mkpath(folder); }, "libkabrix.so", "nicht vorhanden"},
-        {"text file", textFile, "libkabrix.so", "kann nicht geladen werden"},
+        {"text file", textFile, "libkabrix.so", "keine Programmbibliothek"},
+        {"other processor", otherMachine, "libsendrix.so", "für einen anderen Prozessor gebaut"},
         {"operation missing",
          [](const QString& folder) {
              ASSERT_TRUE(t6test::InstallTestDeviceLibraries(folder, QStringLiteral("t6_testdev_kabrix_no_inport")));

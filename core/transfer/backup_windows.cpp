@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QSignalBlocker>
 
 #include "core/data/tdm1.h"
@@ -41,6 +43,20 @@ QIcon PatientIcon(const PictureList* pictures)
     return pictures && pictures->has(pic::PatientIcon) ? QIcon(pictures->pixmap(pic::PatientIcon)) : QIcon();
 }
 
+// The patient lists give the name column the room the window has; the
+// number and "Letzter Zugriff" take what their texts need. A name that still
+// does not fit ends with "…".
+void GiveNamesTheirWidth(QTreeWidget* list)
+{
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(list->fontMetrics().horizontalAdvance(QStringLiteral("Mmmmmmmmmm")));
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < list->columnCount(); ++c)
+        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    list->setTextElideMode(Qt::ElideRight);
+}
+
 std::vector<std::int32_t> Checked(const QTreeWidget* list)
 {
     std::vector<std::int32_t> out;
@@ -70,6 +86,18 @@ RunHooks PollingHooks()
     return hooks;
 }
 
+// An existing file is replaced only after the user has agreed. The file
+// dialog does not ask itself, so that a name chosen there and a typed one
+// are asked about once, when the run starts.
+bool MayReplace(const QString& archive)
+{
+    const QFileInfo file(archive);
+    if (!file.exists() || file.isDir())
+        return true;
+    return AskYesNo(Tr("BackupWindows", "Die Datei „%1“ gibt es bereits. Möchten Sie sie ersetzen?")
+                        .arg(QDir::toNativeSeparators(archive)));
+}
+
 } // namespace
 
 void ProcessPendingMessages()
@@ -85,6 +113,7 @@ FileAsker DefaultFileAsker()
         dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog.setNameFilter(filter);
         dialog.setDefaultSuffix(suffix);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().constFirst();
@@ -161,7 +190,7 @@ void TBack_Rest::rkGlassButton1Click()
     if (running_)
         return;
     const QString archive = ui_->LMDFileSaveEdit1->text();
-    if (archive.isEmpty())
+    if (archive.isEmpty() || !MayReplace(archive))
         return;
     RunBusy(true, [this, &archive] { RunBackup(dm_, archive, PollingHooks()); });
 }
@@ -283,6 +312,7 @@ TExportieren_Form::TExportieren_Form(TDM1& dm, Tdm2& dm2, AcquisitionState& stat
     askFile = DefaultFileAsker();
     setMinimumSize(850, 370);
     ui_->ProgressBar1->hide();
+    GiveNamesTheirWidth(ui_->ListView1);
     AddSearchGlyph(ui_->LMDEdit1, pictures_);
     AddSearchGlyph(ui_->LMDEdit2, pictures_);
     ConnectExclusiveSearchEdits(ui_->LMDEdit1, ui_->LMDEdit2, [this] { LadePatientenDaten(); });
@@ -396,7 +426,7 @@ void TExportieren_Form::rkGlassButton1Click()
         return;
     const std::vector<std::int32_t> patients = CheckedPatients();
     const QString archive = ui_->LMDFileSaveEdit1->text();
-    if (patients.empty() || archive.isEmpty())
+    if (patients.empty() || archive.isEmpty() || !MayReplace(archive))
         return;
     running_ = true;
     ui_->LMDFileSaveEdit1->hide();
@@ -454,6 +484,7 @@ TImportieren_Form::TImportieren_Form(
     askFile = DefaultFileAsker();
     setMinimumSize(850, 370);
     ui_->ProgressBar1->hide();
+    GiveNamesTheirWidth(ui_->ListView1);
     AddSearchGlyph(ui_->LMDEdit1, pictures_);
     AddSearchGlyph(ui_->LMDEdit2, pictures_);
     ConnectExclusiveSearchEdits(ui_->LMDEdit1, ui_->LMDEdit2, [this] { LadePatientenDaten(); });

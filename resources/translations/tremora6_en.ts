@@ -41,6 +41,13 @@
     </message>
 </context>
 <context>
+    <name>BackupWindows</name>
+    <message>
+        <source>Die Datei „%1“ gibt es bereits. Möchten Sie sie ersetzen?</source>
+        <translation>The file "%1" already exists. Do you want to replace it?</translation>
+    </message>
+</context>
+<context>
     <name>DateField</name>
     <message>
         <source>„%1“ ist kein gültiges Datum. Bitte geben Sie das Datum als TT.MM.JJJJ ein, zum Beispiel 02.11.1968.</source>

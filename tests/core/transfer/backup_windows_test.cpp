@@ -4,6 +4,7 @@
 // and an export and import driven through the windows' controls.
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -115,6 +116,17 @@ TEST_F(BackupWindowsTest, BackupAndRestoreRunFromTheWindow)
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(messages.messages.empty());
 
+    // A second backup under the same name asks before it replaces the first.
+    const QDateTime written = QFileInfo(tmp.file("sicherung.bkp")).lastModified();
+    messages.queueAnswer(MessageAnswer::No);
+    w.rkGlassButton1Click();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Confirmation);
+    EXPECT_TRUE(messages.messages[0].text.contains("sicherung.bkp")) << messages.messages[0].text.toStdString();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(QFileInfo(tmp.file("sicherung.bkp")).lastModified(), written);
+    messages.messages.clear();
+
     AddPatient("Nach", "Sicherung");
     ui.LMDFileOpenEdit1->setText(tmp.file("sicherung.bkp"));
     // "No" to the question changes nothing.
@@ -175,10 +187,24 @@ TEST_F(BackupWindowsTest, ExportAndImportThroughTheWindows)
     EXPECT_FALSE(eu.rkGlassButton1->isEnabled());
     Tick(eu.ListView1, 0);
     EXPECT_FALSE(eu.rkGlassButton1->isEnabled());
+    // A file of that name is replaced only after "Ja".
+    {
+        QFile earlier(tmp.file("patienten.exp"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("frueherer Export");
+    }
     eu.LMDFileSaveEdit1->setText(tmp.file("patienten.exp"));
     EXPECT_TRUE(eu.rkGlassButton1->isEnabled());
+    messages.queueAnswer(MessageAnswer::No);
     e.rkGlassButton1Click();
-    EXPECT_TRUE(messages.messages.empty());
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Confirmation);
+    EXPECT_TRUE(messages.messages[0].text.contains(tmp.file("patienten.exp"))) << messages.messages[0].text.toStdString();
+    EXPECT_EQ(QFileInfo(tmp.file("patienten.exp")).size(), qint64(strlen("frueherer Export")));
+    messages.queueAnswer(MessageAnswer::Yes);
+    e.rkGlassButton1Click();
+    EXPECT_EQ(messages.messages.size(), 2u);
+    messages.messages.clear();
     EXPECT_TRUE(t6test::CabextractList(tmp.file("patienten.exp")).contains("Tremora_exp.gbk"));
     EXPECT_EQ(eu.Label2->text(), "Geben Sie den Speicherort an:");
     EXPECT_TRUE(eu.rkGlassButton1->isEnabled());
@@ -214,6 +240,34 @@ TEST_F(BackupWindowsTest, ExportAndImportThroughTheWindows)
     EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
     EXPECT_FALSE(i.HasArchive());
     EXPECT_EQ(iu.ListView1->topLevelItemCount(), 0);
+}
+
+// In both patient lists the name column takes the room the other columns
+// leave, so that a name shows whole; one that still does not fit ends with
+// "…".
+TEST_F(BackupWindowsTest, PatientListsGiveTheNamesTheirWidth)
+{
+    TExportieren_Form& e = *windows->Exportieren;
+    TImportieren_Form& i = *windows->Importieren;
+    for (QTreeWidget* list : { e.ui().ListView1, i.ui().ListView1 }) {
+        QWidget* window = list->window();
+        window->show();
+        window->resize(window->minimumSize());
+        QApplication::processEvents();
+        SCOPED_TRACE(window->objectName().toStdString());
+        const QHeaderView* header = list->header();
+        const int name = header->sectionSize(0);
+        for (int c = 1; c < list->columnCount(); ++c) {
+            EXPECT_GT(name, header->sectionSize(c)) << c;
+            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(list->headerItem()->text(c)))
+                << "the heading shows whole";
+        }
+        EXPECT_GE(name + 2, list->viewport()->width() - header->length() + name) << "no room is left unused";
+        EXPECT_GT(name, list->fontMetrics().horizontalAdvance("Maximiliane Theodora Hohenzollern"));
+        EXPECT_EQ(list->textElideMode(), Qt::ElideRight);
+        window->hide();
+    }
+    EXPECT_EQ(Rows(e.ui().ListView1), (QStringList { "Jörg Müller", "Anna Weiß" }));
 }
 
 TEST_F(BackupWindowsTest, TheWindowsSpeakEnglishAfterALanguageSwitch)

@@ -392,3 +392,32 @@ TEST_F(Backup, ARestoredDatabaseThatCannotBeOpenedIsReplacedByTheOldOne)
     EXPECT_EQ(Snapshot(db()), old);
     ExpectWorkFilesGone();
 }
+
+// Files that killed runs of this or an earlier version left in the database
+// folder (an empty reference database, a restored copy, an unpacked
+// backup, a killed run's work folder) block neither a restore nor an import.
+TEST_F(Backup, StaleWorkFilesOfKilledRunsBlockNoRestoreAndNoImport)
+{
+    const QString archive = tmp.file("sicherung.bkp");
+    const QString exchange = tmp.file("patienten.exp");
+    RunBackup(dm, archive);
+    Tdm2 dm2(DbDir());
+    dm2.SetLogin(connection);
+    RunExport(dm, dm2, { p1 }, exchange);
+    const QStringList before = Snapshot(db());
+    for (const char* name : { "Tremora_ref.gdb", "Tremora_exp_ref.gdb", "Tremora_exp.gdb", "Tremora.gbk" })
+        QFile(DbDir() + name).open(QIODevice::WriteOnly);
+    fb::ConnectionParams restoring = connection;
+    restoring.database = DbDir() + "Tremora_restore.gdb";
+    CreateCurrentDatabase(restoring);
+    QDir().mkpath(DbDir() + ".tremora-work-Ab12Cd");
+    for (const char* name : { ".tremora-work", "Referenz.gdb", "Kopie.gdb", "Tremora.gdb" })
+        QFile(DbDir() + ".tremora-work-Ab12Cd/" + name).open(QIODevice::WriteOnly);
+
+    AddPatient("Nach", "Sicherung");
+    RunRestore(dm, archive);
+    EXPECT_EQ(Snapshot(db()), before);
+    ReadExchangeArchive(dm2, exchange);
+    EXPECT_EQ(ListExchangePatients(dm2).size(), 1u);
+    dm2.RemoveWorkFiles();
+}

@@ -4,6 +4,13 @@
 // the same service backup followed by a plain gcab run on its file.
 // Goal: within 1.2 times the baseline.
 //
+// Restore of that archive as the backup window runs it (member unpacked,
+// restored as a foreign backup with indexes inactive, checked, a new
+// database built from the schema and filled with the copy's rows, renamed
+// into place, data module connected again), beside the baseline of the
+// bare service restore of the unpacked member. Goal: within 2 times the
+// baseline.
+//
 //   bench_backup [--cache <folder>] [benchmark options]
 // The database is generated once into the cache folder (default
 // $XDG_CACHE_HOME or ~/.cache, below "tremora6-bench/backup-1gb") and
@@ -26,6 +33,7 @@
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
 #include "core/transfer/backup_restore.h"
+#include "platform/cabinet/cabinet.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/services.h"
 
@@ -127,6 +135,57 @@ void BM_ServiceBackupPlusGcab(benchmark::State& state)
     state.counters["archive_MB"] = double(QFileInfo(archive).size()) / (1 << 20);
 }
 BENCHMARK(BM_ServiceBackupPlusGcab)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+// The archive of the cached database, made once.
+QString CachedArchive()
+{
+    const DataFolders folders = CachedDatabase();
+    const QString archive = g_cache + QStringLiteral("/sicherung.bkp");
+    if (QFileInfo::exists(archive))
+        return archive;
+    std::fprintf(stderr, "Erzeuge die Sicherung %s ...\n", qPrintable(archive));
+    TDM1 dm;
+    if (!dm.DataModuleCreate(folders, LoadConnectionSettings(folders)))
+        return {};
+    RunBackup(dm, archive);
+    return archive;
+}
+
+void BM_RestoreFromArchive(benchmark::State& state)
+{
+    const QString archive = CachedArchive();
+    QTemporaryDir out;
+    const DataFolders folders = MakeDataFolders(out.filePath(QStringLiteral("root")), out.filePath(QStringLiteral("temp")));
+    QDir().mkpath(folders.databaseDir);
+    fb::ConnectionParams p;
+    p.database = folders.databaseFile;
+    CreateCurrentDatabase(p);
+    TDM1 dm;
+    if (archive.isEmpty() || !dm.DataModuleCreate(folders, LoadConnectionSettings(folders))) {
+        state.SkipWithError("database");
+        return;
+    }
+    for (auto _ : state)
+        RunRestore(dm, archive);
+    state.counters["database_MB"] = double(QFileInfo(folders.databaseFile).size()) / (1 << 20);
+}
+BENCHMARK(BM_RestoreFromArchive)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+void BM_ServiceRestoreOfMember(benchmark::State& state)
+{
+    const QString archive = CachedArchive();
+    QTemporaryDir out;
+    const QString gbk = out.filePath(QStringLiteral("Tremora.gbk"));
+    fb::ConnectionParams p;
+    p.database = out.filePath(QStringLiteral("Tremora.gdb"));
+    cab::ExtractFirstMember(archive, gbk);
+    for (auto _ : state) {
+        QFile::remove(p.database);
+        fb::RestoreDatabase(p, gbk);
+    }
+    state.counters["database_MB"] = double(QFileInfo(p.database).size()) / (1 << 20);
+}
+BENCHMARK(BM_ServiceRestoreOfMember)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 

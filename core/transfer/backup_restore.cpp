@@ -3,19 +3,22 @@
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
 #include "core/transfer/foreign_check.h"
+#include "core/transfer/work_folder.h"
 #include "platform/common/private_dir.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QDateTime>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <set>
 #include <unistd.h>
 
 namespace t6 {
@@ -72,7 +75,7 @@ template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what
     } catch (const RunError& e) {
         error = e.text();
     } catch (const DatabaseError& e) {
-        error = e.text();
+        error = what + QLatin1Char('\n') + e.text();
     } catch (const cab::CabinetError& e) {
         error = what + QLatin1Char('\n') + e.text();
     } catch (const std::exception& e) {
@@ -82,7 +85,7 @@ template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what
         ReconnectDataModule(dm);
     } catch (const DatabaseError& e) {
         if (error.isEmpty())
-            error = e.text();
+            error = what + QLatin1Char('\n') + e.text();
         else
             error += QStringLiteral("\n\n") + e.text();
     }
@@ -105,39 +108,31 @@ QString ResolvedPath(const QString& path)
     return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
 }
 
-// The backup file of a run on this workstation: beside a local database, in
+// Where the work folders of a run on this workstation lie: beside a local
+// database (so that the restored database is renamed into its place), in
 // the private temporary folder for a database on a server.
-QString LocalBackupFile(const TDM1& dm)
+QString WorkBase(const TDM1& dm)
 {
-    return dm.Connection().isRemote() ? dm.Folders().tempDir + QLatin1String(kBackupMember)
-                                      : BackupFilesFor(dm.DatabaseFile()).backup;
+    return dm.Connection().isRemote() ? dm.Folders().tempDir : dm.Folders().databaseDir;
 }
 
-// The files of a restore on a server, beside the database as the server
-// sees it. The server keeps them; this workstation cannot remove a file
-// there, only a database.
+// The database's folder on the server, ending with its separator (empty
+// for a name without a folder, an alias of the server's configuration),
+// and the backup of the database before a restore kept there,
+// "Tremora_bkp.gbk". The server keeps it; this workstation cannot remove a
+// file there.
 struct ServerFiles {
-    QString folder; // of the database on the server, ends with its separator
-    fb::ConnectionParams restoring; // the restored copy, "Tremora_restore.gdb", attached without its triggers
-    fb::ConnectionParams reference; // what the copy is checked against, "Tremora_ref.gdb"
-    QString swapBackup; // backup of the checked copy, "Tremora_restore.gbk"
-    QString safetyBackup; // backup of the database before the restore, "Tremora_bkp.gbk"
+    QString folder;
+    QString safetyBackup;
 };
 
 ServerFiles ServerFilesFor(const fb::ConnectionParams& database)
 {
     const QString path = database.pathOnServer();
     const int slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    const QString folder = path.left(slash + 1);
     ServerFiles f;
-    f.folder = folder;
-    f.restoring
-        = WithDatabase(database, database.host() + QLatin1Char(':') + folder + QStringLiteral("Tremora_restore.gdb"));
-    f.restoring.noDatabaseTriggers = true;
-    f.reference
-        = WithDatabase(database, database.host() + QLatin1Char(':') + folder + QStringLiteral("Tremora_ref.gdb"));
-    f.swapBackup = folder + QStringLiteral("Tremora_restore.gbk");
-    f.safetyBackup = folder + QStringLiteral("Tremora_bkp.gbk");
+    f.folder = path.left(slash + 1);
+    f.safetyBackup = f.folder + QStringLiteral("Tremora_bkp.gbk");
     return f;
 }
 
@@ -193,64 +188,14 @@ void RefuseWorkFileAsArchive(const QString& archive, const QStringList& files, c
 QStringList ProtectedFiles(const TDM1& dm)
 {
     const BackupFiles f = BackupFilesFor(dm.DatabaseFile());
-    return { f.database, f.backup, f.safetyCopy, f.restoring, f.reference, LocalBackupFile(dm),
-        dm.Folders().databaseDir + QStringLiteral("Tremora_exp.gdb"),
-        dm.Folders().databaseDir + QStringLiteral("Tremora_exp.gbk"),
-        dm.Folders().databaseDir + QStringLiteral("Tremora_exp_ref.gdb") };
+    return { f.database, f.safetyCopy };
 }
 
-namespace {
-
-// Removes the entries of `folder` whose names match `pattern` and that are
-// real folders (wantFolder) or regular files, never links.
-int RemoveMatching(const QString& folder, const QRegularExpression& pattern, bool wantFolder)
+int RemoveLeftovers(const TDM1& dm)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return 0;
-    }
-    std::vector<QByteArray> matches;
-    while (const dirent* e = ::readdir(dir)) {
-        const QByteArray entry(e->d_name);
-        if (pattern.match(QFile::decodeName(entry)).hasMatch())
-            matches.push_back(entry);
-    }
-    int removed = 0;
-    for (const QByteArray& entry : matches) {
-        struct stat st { };
-        if (::fstatat(fd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid())
-            continue;
-        if (wantFolder && S_ISDIR(st.st_mode)) {
-            RemoveDirNoFollowAt(fd, entry.constData());
-            ++removed;
-        } else if (!wantFolder && S_ISREG(st.st_mode) && ::unlinkat(fd, entry.constData(), 0) == 0) {
-            ++removed;
-        }
-    }
-    ::closedir(dir);
-    return removed;
-}
-
-} // namespace
-
-int RemoveLeftovers(const QString& databaseDir, const QString& archive)
-{
-    int removed = 0;
-    if (!databaseDir.isEmpty())
-        removed += RemoveMatching(databaseDir,
-            QRegularExpression(QStringLiteral("\\A\\.cab-[A-Za-z0-9]{6}\\z")), true);
-    if (!archive.isEmpty()) {
-        const QFileInfo info(archive);
-        if (!info.fileName().isEmpty())
-            removed += RemoveMatching(info.absolutePath(),
-                QRegularExpression(QStringLiteral("\\A\\.%1\\.[A-Za-z0-9]{6}\\z")
-                                       .arg(QRegularExpression::escape(info.fileName()))),
-                false);
-    }
+    int removed = RemoveLeftoverWorkFolders(dm.Folders().databaseDir);
+    if (dm.Folders().tempDir != dm.Folders().databaseDir)
+        removed += RemoveLeftoverWorkFolders(dm.Folders().tempDir);
     return removed;
 }
 
@@ -268,10 +213,7 @@ BackupFiles BackupFilesFor(const QString& databaseFile)
     BackupFiles f;
     f.database = databaseFile;
     f.folder = QFileInfo(databaseFile).absolutePath() + QLatin1Char('/');
-    f.backup = f.folder + QLatin1String(kBackupMember);
     f.safetyCopy = f.folder + QStringLiteral("Tremora_bkp.gdb");
-    f.restoring = f.folder + QStringLiteral("Tremora_restore.gdb");
-    f.reference = f.folder + QStringLiteral("Tremora_ref.gdb");
     return f;
 }
 
@@ -310,27 +252,6 @@ void RequireWholeDatabase(fb::Database& db)
 
 } // namespace
 
-void UpgradeToCurrentSchema(fb::Database& db)
-{
-    RequireWholeDatabase(db);
-    if (ProbeSchema(db) == SchemaState::Current)
-        return;
-    // Statements start the transaction themselves.
-    if (db.inTransaction())
-        db.commit();
-    db.execute(QStringLiteral("delete from MESSUNGEN where not exists "
-                              "(select 1 from PATIENTEN where PATIENTEN.COUNTER = MESSUNGEN.PATIENT)"));
-    db.commit();
-    const QString script = MissingUpgradeScript(db);
-    QString error;
-    if (!fb::ValidateScript(script, &error))
-        throw DatabaseError(QStringLiteral("Das Skript zur Aktualisierung der Datenbank ist fehlerhaft.\n") + error);
-    fb::RunScript(db, script);
-    db.commit();
-    if (ProbeSchema(db) != SchemaState::Current)
-        throw DatabaseError(QStringLiteral("Die Aktualisierung der wiederhergestellten Datenbank ist unvollständig."));
-}
-
 const QStringList& LocalTables()
 {
     static const QStringList tables { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE", "PATIENTEN_RECYCLER",
@@ -343,48 +264,229 @@ void CheckRestoredCopy(fb::Database& db, const fb::ConnectionParams& referenceAt
     RequireWholeDatabase(db);
     RequireOnlyOwnObjects(db, referenceAt, CurrentSchemaScript(), LocalTables(), what,
         QStringLiteral("Die Datenbank bleibt unverändert."));
-    RecompileOwnTriggers(db);
 }
+
+namespace {
+
+const std::vector<ColumnDef>& ColumnsOfTable(const QString& table)
+{
+    if (table == QLatin1String("PATIENTEN") || table == QLatin1String("PATIENTEN_RECYCLER"))
+        return PatientenColumns();
+    if (table == QLatin1String("MESSUNGEN") || table == QLatin1String("MESSUNGEN_RECYCLER"))
+        return MessungenColumns();
+    if (table == QLatin1String("GRUPPEN"))
+        return GruppenColumns();
+    return GeraeteColumns();
+}
+
+// The generators of the schema, whose values a restore takes over.
+const QStringList& OwnGenerators()
+{
+    static const QStringList names { "PATIENT_COUNTER", "MESSUNG_COUNTER", "GEN_GRUPPEN_ID", "GEN_GERAETE_ID" };
+    return names;
+}
+
+constexpr int kRowsPerCommit = 200;
+
+} // namespace
+
+void RebuildFromCheckedCopy(fb::Database& copy, const fb::ConnectionParams& target, const RunHooks& hooks)
+{
+    const bool current = ProbeSchema(copy) == SchemaState::Current;
+    CreateCurrentDatabase(target);
+    fb::Database out;
+    out.connect(target);
+    std::set<int> patients;
+    // Groups first, patients before their measurements.
+    for (const char* name :
+        { "GRUPPEN", "GERAETE", "PATIENTEN", "MESSUNGEN", "PATIENTEN_RECYCLER", "MESSUNGEN_RECYCLER" }) {
+        const QString table = QLatin1String(name);
+        if (!copy.hasTable(table))
+            continue;
+        // The table's rows are the copy's: the seed rows of the new
+        // database go (missing ones come back below, as in an upgrade).
+        out.execute(QStringLiteral("delete from %1").arg(table));
+        QStringList columns;
+        for (const ColumnDef& c : ColumnsOfTable(table))
+            if (copy.hasColumn(table, c.name))
+                columns << c.name;
+        if (columns.isEmpty())
+            continue;
+        const int counterAt = int(columns.indexOf(QStringLiteral("COUNTER")));
+        const int patientAt = table == QLatin1String("MESSUNGEN") ? int(columns.indexOf(QStringLiteral("PATIENT"))) : -1;
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        const auto insert = out.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                                            .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        const auto rows = copy.openCursor(
+            QStringLiteral("select %1 from %2").arg(columns.join(QStringLiteral(", ")), table), {}, fb::Blobs::Defer);
+        QVariantList row;
+        int pending = 0;
+        while (rows->fetch(&row)) {
+            // An older schema loses measurements without their patient, as
+            // the upgrade at start does.
+            if (!current && patientAt >= 0 && !patients.count(row.at(patientAt).toInt()))
+                continue;
+            if (table == QLatin1String("PATIENTEN") && counterAt >= 0)
+                patients.insert(row.at(counterAt).toInt());
+            for (QVariant& v : row)
+                if (v.userType() == qMetaTypeId<fb::BlobId>())
+                    v = copy.readBlob(v.value<fb::BlobId>());
+            insert->execute(row);
+            if (++pending == kRowsPerCommit) {
+                out.commitRetaining();
+                pending = 0;
+                if (hooks.poll)
+                    hooks.poll();
+            }
+        }
+        out.commitRetaining();
+    }
+    for (const QString& generator : OwnGenerators())
+        if (copy.hasGenerator(generator))
+            out.setGenerator(generator, copy.generatorValue(generator));
+    out.commit();
+    const QString missing = MissingUpgradeScript(out);
+    if (!missing.isEmpty()) {
+        fb::RunScript(out, missing);
+        out.commit();
+    }
+    if (ProbeSchema(out) != SchemaState::Current)
+        throw DatabaseError(QStringLiteral("Die neu aufgebaute Datenbank ist unvollständig."));
+    out.disconnect();
+}
+
+bool AttachedToFileOnDisk(const QString& path)
+{
+    struct stat wanted { };
+    if (::stat(QFile::encodeName(path).constData(), &wanted) != 0)
+        return false;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent* e = ::readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0')
+            continue;
+        struct stat st { };
+        if (::fstat(int(fd), &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+namespace {
+
+// Which database the program works on after a run, for the end of an error
+// text. A local connection that is not to the file as it lies on disk (the
+// engine kept a file that was renamed away) is made again, so that the
+// program never works on a file nobody will find.
+QString InUseSentence(TDM1& dm)
+{
+    if (!dm.IBDatabase1.isConnected())
+        return QStringLiteral("Es ist keine Datenbank geöffnet; bitte starten Sie Tremora 6 neu.");
+    if (!dm.Connection().isRemote() && !AttachedToFileOnDisk(dm.DatabaseFile())) {
+        try {
+            DisconnectDataModule(dm);
+        } catch (const DatabaseError&) {
+            dm.IBDatabase1.close();
+        }
+        try {
+            ReconnectDataModule(dm);
+        } catch (const DatabaseError& e) {
+            return QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden; bitte starten Sie Tremora 6 neu.\n")
+                       .arg(dm.DatabaseFile())
+                + e.text();
+        }
+        if (!AttachedToFileOnDisk(dm.DatabaseFile())) {
+            dm.IBDatabase1.close();
+            return QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden; bitte starten Sie Tremora 6 neu.")
+                .arg(dm.DatabaseFile());
+        }
+    }
+    QString created;
+    try {
+        created = dm.IBDatabase1.queryValue(QStringLiteral("select MON$CREATION_DATE from MON$DATABASE"))
+                      .toDateTime()
+                      .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    } catch (const DatabaseError&) {
+    }
+    return QStringLiteral("In Gebrauch ist jetzt die Datenbank %1 (angelegt am %2).")
+        .arg(dm.Connection().database, created);
+}
+
+// Restores the backup in `archive` into the work folder as a foreign
+// backup, checks it and builds the new database from it there. Returns the
+// new database's path.
+QString RestoreIntoWorkFolder(
+    const TDM1& dm, const WorkFolder& work, const QString& archive, const RunHooks& hooks, const QString& what)
+{
+    const QString backup = work.file(QLatin1String(kBackupMember));
+    cab::ExtractFirstMember(archive, backup, hooks.progress);
+    Step(hooks, "extracted");
+    fb::ConnectionParams copy = WithDatabase(dm.Connection(), work.file(QStringLiteral("Kopie.gdb")));
+    copy.noDatabaseTriggers = true;
+    fb::RestoreOptions foreign;
+    foreign.foreign = true;
+    fb::RestoreDatabase(copy, backup, foreign, hooks.poll);
+    RemoveIfExists(backup);
+    const fb::ConnectionParams rebuilt = WithDatabase(dm.Connection(), work.file(QStringLiteral("Tremora.gdb")));
+    {
+        fb::Database db;
+        db.connect(copy);
+        CheckRestoredCopy(db, WithDatabase(dm.Connection(), work.file(QStringLiteral("Referenz.gdb"))), what);
+        Step(hooks, "checked");
+        RebuildFromCheckedCopy(db, rebuilt, hooks);
+        // Only read: nothing of the copy is kept.
+        db.rollback();
+        db.disconnect();
+    }
+    RemoveIfExists(copy.database);
+    Step(hooks, "restored");
+    return rebuilt.database;
+}
+
+} // namespace
 
 void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
 {
     const QString what = QStringLiteral("Die Datensicherung nach %1 ist fehlgeschlagen.").arg(archive);
-    // For a database on a server, the server sends its backup here and the
-    // archive is packed on this workstation.
-    const QString backup = LocalBackupFile(dm);
     RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
     WithDataModuleClosed(dm, what, [&] {
-        // An older backup must never be packed in place of this one.
-        RemoveOrThrow(backup, what);
-        try {
-            fb::BackupDatabaseToLocalFile(dm.Connection(), backup, hooks.poll);
-            if (QFileInfo(backup).size() <= 0)
-                throw RunError(what + QStringLiteral("\nDer Datenbankdienst hat keine Sicherung geschrieben."));
-            Step(hooks, "backed-up");
-            cab::WriteSingleMemberCabinet(archive, backup, QLatin1String(kBackupMember), hooks.progress);
-        } catch (...) {
-            RemoveIfExists(backup);
-            throw;
-        }
-        RemoveIfExists(backup);
+        WorkFolder work(WorkBase(dm), what);
+        // For a database on a server, the server sends its backup here and
+        // the archive is packed on this workstation.
+        const QString backup = work.file(QLatin1String(kBackupMember));
+        fb::BackupDatabaseToLocalFile(dm.Connection(), backup, hooks.poll);
+        if (QFileInfo(backup).size() <= 0)
+            throw RunError(what + QStringLiteral("\nDer Datenbankdienst hat keine Sicherung geschrieben."));
+        Step(hooks, "backed-up");
+        cab::WriteSingleMemberCabinet(archive, backup, QLatin1String(kBackupMember), hooks.progress, 0660,
+            [&](const QString& temp) { work.Record(temp); });
     });
 }
 
 namespace {
 
-// A restore on a server. The server cannot rename its files, so the backup
-// is first restored into a copy beside the database and checked there; the
-// database itself is saved into a backup on the server; then the server
-// replaces the database with the checked copy. Should that fail half-way,
+// A restore on a server. Nothing of the archive reaches the server: the
+// backup is restored, checked and rebuilt on this workstation; the server
+// first saves its database into "Tremora_bkp.gbk" beside it and then
+// replaces the database with the rebuilt one. Should that fail half-way,
 // the saved backup is put back. Refused while other workstations are
-// connected (and refused by the server itself should one connect meanwhile).
+// connected (and refused by the server itself should one connect
+// meanwhile).
 void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, const QString& what)
 {
     const fb::ConnectionParams& database = dm.Connection();
-    const QString backup = LocalBackupFile(dm);
     const ServerFiles server = ServerFilesFor(database);
-    // The copy goes beside the database: a name without a folder (an alias
-    // of the server's configuration) gives no place for it.
+    // The saved database goes beside the database: a name without a folder
+    // (an alias of the server's configuration) gives no place for it.
     if (server.folder.isEmpty())
         throw RunError(what
             + QStringLiteral("\nDie Einstellung der Datenbank (%1) nennt keinen Ordner auf dem Server. Für eine "
@@ -393,135 +495,71 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
                   .arg(database.database));
     WithDataModuleClosed(dm, what, [&] {
         RequireNoOtherWorkstation(database, what);
-        RemoveOrThrow(backup, what);
+        WorkFolder work(WorkBase(dm), what);
+        const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
+        const QString clean = work.file(QStringLiteral("Tremora_neu.gbk"));
+        fb::BackupDatabase(WithDatabase(database, rebuilt), clean, hooks.poll);
+        RemoveIfExists(rebuilt);
+
+        const QVariant before = CreationOf(database);
         try {
-            cab::ExtractFirstMember(archive, backup, hooks.progress);
-            Step(hooks, "extracted");
-            DropDatabaseIfExists(server.restoring);
-            fb::RestoreOptions create;
-            create.replace = false;
-            fb::RestoreDatabaseFromLocalFile(server.restoring, backup, create, hooks.poll);
-            {
-                fb::Database db;
-                db.connect(server.restoring);
-                CheckRestoredCopy(db, server.reference, what);
-                UpgradeToCurrentSchema(db);
-                db.disconnect();
-            }
-            RemoveIfExists(backup);
-            Step(hooks, "restored");
+            fb::BackupDatabase(database, server.safetyBackup, hooks.poll);
+        } catch (const DatabaseError& e) {
+            throw RunError(what
+                + QStringLiteral("\nDie bisherige Datenbank kann auf dem Server nicht gesichert werden; sie "
+                                 "bleibt unverändert.\n")
+                + e.text());
+        }
+        Step(hooks, "saved");
 
-            const QVariant before = CreationOf(database);
-            try {
-                fb::BackupDatabase(database, server.safetyBackup, hooks.poll);
-            } catch (const DatabaseError& e) {
-                throw RunError(what
-                    + QStringLiteral("\nDie bisherige Datenbank kann auf dem Server nicht gesichert werden; sie "
-                                     "bleibt unverändert.\n")
-                    + e.text());
-            }
-            fb::BackupDatabase(server.restoring, server.swapBackup, hooks.poll);
-            Step(hooks, "saved");
-
-            fb::RestoreOptions replace;
-            replace.replace = true;
-            try {
-                fb::RestoreDatabase(database, server.swapBackup, replace, hooks.poll);
-            } catch (const DatabaseError& e) {
-                QString text = what + QLatin1Char('\n') + e.text();
-                if (!before.isNull() && CreationOf(database) == before) {
-                    text += QStringLiteral("\n\nDie Datenbank auf dem Server ist unverändert.");
-                } else {
-                    try {
-                        fb::RestoreDatabase(database, server.safetyBackup, replace, hooks.poll);
-                        text += QStringLiteral("\n\nDie bisherige Datenbank wurde wiederhergestellt.");
-                    } catch (const DatabaseError& again) {
-                        text += QStringLiteral("\n\nDie bisherige Datenbank liegt als Sicherung %1 auf dem Server.\n")
-                                    .arg(server.safetyBackup)
-                            + again.text();
-                    }
+        fb::RestoreOptions replace;
+        replace.replace = true;
+        try {
+            fb::RestoreDatabaseFromLocalFile(database, clean, replace, hooks.poll);
+        } catch (const DatabaseError& e) {
+            QString text = what + QLatin1Char('\n') + e.text();
+            if (!before.isNull() && CreationOf(database) == before) {
+                text += QStringLiteral("\n\nDie Datenbank auf dem Server ist unverändert.");
+            } else {
+                try {
+                    fb::RestoreDatabase(database, server.safetyBackup, replace, hooks.poll);
+                    text += QStringLiteral("\n\nDie bisherige Datenbank wurde wiederhergestellt.");
+                } catch (const DatabaseError& again) {
+                    text += QStringLiteral("\n\nDie bisherige Datenbank liegt als Sicherung %1 auf dem Server.\n")
+                                .arg(server.safetyBackup)
+                        + again.text();
                 }
-                throw RunError(text);
             }
-            Step(hooks, "swapped");
-        } catch (...) {
-            RemoveIfExists(backup);
-            try {
-                DropDatabaseIfExists(server.restoring);
-            } catch (const DatabaseError&) {
-            }
-            throw;
+            throw RunError(text);
         }
-        // The restore is done; a copy that stays is removed by the next run.
-        try {
-            DropDatabaseIfExists(server.restoring);
-        } catch (const DatabaseError&) {
-        }
+        Step(hooks, "swapped");
     });
 }
 
-} // namespace
-
-void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks)
+void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, const QString& what)
 {
-    const QString what = QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archive);
-    if (!cab::IsCabinetFile(archive))
-        throw RunError(what + QStringLiteral("\nDie Datei ist keine Sicherungsdatei."));
-    RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
-    if (dm.Connection().isRemote()) {
-        RunServerRestore(dm, archive, hooks, what);
-        return;
-    }
     const BackupFiles files = BackupFilesFor(dm.DatabaseFile());
-    // The restored copy is attached without its triggers until it has been
-    // checked; afterwards the program attaches it as its own database.
-    fb::ConnectionParams restored = WithDatabase(dm.Connection(), files.restoring);
-    restored.noDatabaseTriggers = true;
     bool swapped = false;
-
     try {
         WithDataModuleClosed(dm, what, [&] {
-            // Leftovers of an earlier run (a run that was killed) go first,
-            // so that only the backup just unpacked is restored.
-            RemoveOrThrow(files.backup, what);
-            RemoveOrThrow(files.restoring, what);
-            try {
-                cab::ExtractFirstMember(archive, files.backup, hooks.progress);
-                Step(hooks, "extracted");
-                fb::RestoreOptions options;
-                options.replace = false;
-                fb::RestoreDatabase(restored, files.backup, options, hooks.poll);
-                {
-                    fb::Database db;
-                    db.connect(restored);
-                    CheckRestoredCopy(db, WithDatabase(dm.Connection(), files.reference), what);
-                    UpgradeToCurrentSchema(db);
-                    db.disconnect();
-                }
-                Step(hooks, "restored");
+            WorkFolder work(files.folder, what);
+            const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
 
-                // The old database keeps a second name, then the restored one
-                // replaces it in one step.
-                RemoveOrThrow(files.safetyCopy, what);
-                const QByteArray db = QFile::encodeName(files.database);
-                const QByteArray safety = QFile::encodeName(files.safetyCopy);
-                if (::link(db.constData(), safety.constData()) != 0)
-                    CopyFilePrivate(files.database, files.safetyCopy);
-                SyncFolder(files.folder);
-                Step(hooks, "linked");
-                if (::rename(QFile::encodeName(files.restoring).constData(), db.constData()) != 0)
-                    throw RunError(what
-                        + QStringLiteral("\nDie Datei %1 kann nicht ersetzt werden: %2")
-                              .arg(files.database, SystemText()));
-                swapped = true;
-                SyncFolder(files.folder);
-                Step(hooks, "swapped");
-            } catch (...) {
-                RemoveIfExists(files.restoring);
-                RemoveIfExists(files.backup);
-                throw;
-            }
-            RemoveIfExists(files.backup);
+            // The old database keeps a second name, then the new one
+            // replaces it in one step.
+            RemoveOrThrow(files.safetyCopy, what);
+            const QByteArray db = QFile::encodeName(files.database);
+            const QByteArray safety = QFile::encodeName(files.safetyCopy);
+            if (::link(db.constData(), safety.constData()) != 0)
+                CopyFilePrivate(files.database, files.safetyCopy);
+            SyncFolder(files.folder);
+            Step(hooks, "linked");
+            if (::rename(QFile::encodeName(rebuilt).constData(), db.constData()) != 0)
+                throw RunError(what
+                    + QStringLiteral("\nDie Datei %1 kann nicht ersetzt werden: %2").arg(files.database, SystemText()));
+            swapped = true;
+            SyncFolder(files.folder);
+            Step(hooks, "swapped");
         });
     } catch (const RunError& e) {
         if (!swapped || dm.IBDatabase1.isConnected())
@@ -542,6 +580,27 @@ void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks)
         }
         throw RunError(text);
     }
+}
+
+} // namespace
+
+void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks)
+{
+    const QString what = QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archive);
+    if (!cab::IsCabinetFile(archive))
+        throw RunError(what + QStringLiteral("\nDie Datei ist keine Sicherungsdatei."));
+    RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
+    try {
+        if (dm.Connection().isRemote())
+            RunServerRestore(dm, archive, hooks, what);
+        else
+            RunLocalRestore(dm, archive, hooks, what);
+    } catch (const RunError& e) {
+        throw RunError(e.text() + QStringLiteral("\n\n") + InUseSentence(dm));
+    }
+    // The program goes on with the database as it lies on disk.
+    if (!dm.Connection().isRemote() && !AttachedToFileOnDisk(dm.DatabaseFile()))
+        throw RunError(what + QStringLiteral("\n\n") + InUseSentence(dm));
 }
 
 } // namespace t6

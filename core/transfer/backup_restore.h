@@ -3,15 +3,22 @@
 // ("*.bkp" holding one member "Tremora.gbk"), without widgets.
 //
 // Both runs commit and disconnect the data module, let the engine's service
-// manager work on the file and connect again, whatever happened. The work
-// file "Tremora.gbk" lies beside the database and is removed after use; the
-// database as it was before the last restore stays as "Tremora_bkp.gdb".
+// manager work on the file and connect again, whatever happened. Their work
+// files lie in a work folder of the run (see work_folder.h) beside the
+// database (in the private temporary folder for a database on a server),
+// which goes when the run ends; the database as it was before the last
+// restore stays as "Tremora_bkp.gdb".
 //
-// A restore never writes over the database in place: the backup is restored
-// into a new file beside it, checked and upgraded to the current schema, and
-// only then renamed over "Tremora.gdb". At every moment one complete
-// database is in place under that name, so a program killed in the middle
-// leaves either the old or the restored database behind.
+// Nothing that a backup from outside defines runs, is created or enters the
+// practice's database: the backup is restored into the work folder with
+// its indexes inactive, without shadows, validity constraints and database
+// triggers, and checked before anything of it is evaluated; then a new
+// database is made from this program's own schema and only the rows of the
+// checked copy are copied into it. That new database is renamed over
+// "Tremora.gdb" (on a server it replaces the database through the server's
+// restore), so at every moment one complete database is in place under
+// that name: a program killed in the middle leaves either the old or the
+// restored database behind, and never a file that blocks the next run.
 #include <QString>
 #include <QStringList>
 
@@ -33,8 +40,9 @@ class Database;
 struct RunHooks {
     fb::ServicePoll poll; // between the queries of a running service
     cab::Progress progress; // while packing or unpacking
-    // Named points of a run ("extracted", "restored", "linked", "swapped"),
-    // for tests that stop a run there.
+    // Named points of a run ("extracted", "checked", "restored", "linked",
+    // "swapped"; on a server "saved" in place of "linked"), for tests that
+    // stop a run there.
     std::function<void(const char* step)> step;
 };
 
@@ -48,14 +56,11 @@ private:
     QString text_;
 };
 
-// The files of a backup or restore, beside the database file.
+// The files of a restore beside the database file.
 struct BackupFiles {
     QString folder; // ends with '/'
     QString database; // the database file itself
-    QString backup; // folder + "Tremora.gbk"
     QString safetyCopy; // folder + "Tremora_bkp.gdb"
-    QString restoring; // folder + "Tremora_restore.gdb" (only during a restore)
-    QString reference; // folder + "Tremora_ref.gdb" (only while the restored copy is checked)
 };
 BackupFiles BackupFilesFor(const QString& databaseFile);
 
@@ -74,44 +79,47 @@ void ReconnectDataModule(TDM1& dm);
 // existed before is then left as it was.
 void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 
-// Replaces the database with the backup of `archive` (its first member,
-// whatever its name). The data module is connected again at the end (to the
-// restored database, or to the old one when the restore failed). Throws
-// RunError when anything failed.
+// Replaces the database with the rows of the backup in `archive` (its
+// first member, whatever its name), as described above. The data module is
+// connected again at the end, to the database file as it then lies on disk
+// (the restored one, or the old one when the restore failed); the error
+// text says which database is in use. Throws RunError when anything failed.
 void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 
 // The tables of the local database that a restore reads and keeps.
 const QStringList& LocalTables();
 
-// Checks a restored copy (attached with its triggers switched off) before
-// anything of it is used: it may hold no code but that of the schema (see
-// RequireOnlyOwnObjects; the reference is made at `referenceAt`), and the
-// schema's own triggers are compiled anew from this program's text. Throws
+// Checks a restored copy (restored as a foreign backup and attached with
+// its triggers switched off) before anything of it is used: it must hold
+// the program's tables and nothing but what the schema makes (see
+// RequireOnlyOwnObjects; the reference is made at `referenceAt`). Throws
 // RunError (with `what`) or fb::DatabaseError.
 void CheckRestoredCopy(fb::Database& db, const fb::ConnectionParams& referenceAt, const QString& what);
 
-// Brings an attached database that holds the program's tables to the
-// current schema (orphaned measurements removed, missing upgrade steps
-// run). Throws fb::DatabaseError, or RunError when the database does not
-// hold the program's tables.
-void UpgradeToCurrentSchema(fb::Database& db);
+// Creates `target` anew from this program's schema and copies into it the
+// rows of the checked copy `copy` (the columns both know) and the values of
+// its counters; a copy of an older schema is brought to the current one on
+// the way, as the upgrade at start does (measurements without their patient
+// left out, missing seed rows added). Throws fb::DatabaseError.
+void RebuildFromCheckedCopy(fb::Database& copy, const fb::ConnectionParams& target, const RunHooks& hooks = {});
+
+// True when this process holds the local file `path` open as it lies on
+// disk now (the embedded engine keeps an attached database open): false
+// for a connection to a file that was removed or renamed away since.
+bool AttachedToFileOnDisk(const QString& path);
 
 // Throws RunError (what + reason) when `archive` names one of `files` (the
 // database or a work file), which a run would overwrite or remove.
 void RefuseWorkFileAsArchive(const QString& archive, const QStringList& files, const QString& what);
 
-// The database file and every work file of backup, restore, export and
-// import: names an archive must not have.
+// The database file and its safety copy: names an archive must not have.
 QStringList ProtectedFiles(const TDM1& dm);
 
-// Removes what runs that were killed part-way leave behind: the private
-// unpacking folders ".cab-XXXXXX" in `databaseDir` and the temporary
-// archives ".<name>.XXXXXX" beside `archive` (when not empty), where
-// XXXXXX are six letters or digits. Only real folders and regular files of
-// exactly these names go; a link of such a name is left alone and never
-// followed, also inside a folder that is removed. Returns how many entries
-// of the folders were removed.
-int RemoveLeftovers(const QString& databaseDir, const QString& archive);
+// Removes what runs that were killed part-way left behind: their work
+// folders beside the database and in the private temporary folder, and
+// the temporary archives they recorded (RemoveLeftoverWorkFolders). Returns
+// how many folders and files were removed.
+int RemoveLeftovers(const TDM1& dm);
 
 // Removes a file; false (with errno's text in error) when it exists and
 // cannot be removed.

@@ -271,7 +271,7 @@ void TBack_Rest::Finish()
 void TBack_Rest::showEvent(QShowEvent* event)
 {
     // A backup or restore that was killed part-way leaves its work files.
-    RemoveLeftovers(dm_.Folders().databaseDir, ui_->LMDFileSaveEdit1->text());
+    RemoveLeftovers(dm_);
     LMDFileSaveEdit1Change();
     LMDFileOpenEdit1Change();
     QDialog::showEvent(event);

@@ -3,6 +3,7 @@
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
 #include "core/transfer/foreign_check.h"
+#include "core/transfer/work_folder.h"
 #include "platform/common/numbers.h"
 #include "platform/firebird/script.h"
 #include "platform/firebird/services.h"
@@ -165,14 +166,41 @@ Tdm2::Tdm2(QString databaseDir)
 {
 }
 
+Tdm2::~Tdm2()
+{
+    RemoveWorkFiles();
+}
+
+void Tdm2::NewWorkFolder(const QString& what)
+{
+    RemoveWorkFiles();
+    work_ = std::make_unique<WorkFolder>(folder_, what);
+}
+
+void Tdm2::RecordWorkFile(const QString& file)
+{
+    if (work_)
+        work_->Record(file);
+}
+
+QString Tdm2::WorkFile(const char* name) const
+{
+    return work_ ? work_->file(QLatin1String(name)) : QString();
+}
+
 QString Tdm2::DatabaseFile() const
 {
-    return folder_ + QStringLiteral("Tremora_exp.gdb");
+    return WorkFile("Tremora_exp.gdb");
 }
 
 QString Tdm2::BackupFile() const
 {
-    return folder_ + QLatin1String(kExchangeMember);
+    return WorkFile(kExchangeMember);
+}
+
+QString Tdm2::ReferenceFile() const
+{
+    return WorkFile("Tremora_exp_ref.gdb");
 }
 
 fb::ConnectionParams Tdm2::Params() const
@@ -182,11 +210,6 @@ fb::ConnectionParams Tdm2::Params() const
     // An exchange database may come from anywhere: nothing of it runs here.
     p.noDatabaseTriggers = true;
     return p;
-}
-
-QString Tdm2::ReferenceFile() const
-{
-    return folder_ + QStringLiteral("Tremora_exp_ref.gdb");
 }
 
 void Tdm2::Create()
@@ -199,8 +222,11 @@ void Tdm2::Create()
 
 void Tdm2::Connect()
 {
-    if (!IBDatabase1.isConnected())
-        IBDatabase1.connect(Params());
+    if (IBDatabase1.isConnected())
+        return;
+    if (!work_)
+        throw DatabaseError(QStringLiteral("Es ist keine Exportdatei eingelesen."));
+    IBDatabase1.connect(Params());
 }
 
 void Tdm2::Disconnect()
@@ -222,8 +248,7 @@ void Tdm2::Disconnect()
 void Tdm2::RemoveWorkFiles()
 {
     Disconnect();
-    RemoveIfExists(DatabaseFile());
-    RemoveIfExists(BackupFile());
+    work_.reset();
 }
 
 QString ExchangeSchemaScript()
@@ -287,15 +312,10 @@ void RunExport(
     const QString what = QStringLiteral("Der Export nach %1 ist fehlgeschlagen.").arg(archive);
     const std::vector<std::int32_t> patients = Unique(chosen);
     fb::Database& local = dm.IBDatabase1;
-    RefuseWorkFileAsArchive(
-        archive, ProtectedFiles(dm) + QStringList { dm2.DatabaseFile(), dm2.BackupFile(), dm2.ReferenceFile() }, what);
+    RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
     try {
         // Work files of an earlier run never reach this archive.
-        dm2.RemoveWorkFiles();
-        if (QFileInfo::exists(dm2.DatabaseFile()) || QFileInfo::exists(dm2.BackupFile()))
-            throw RunError(what
-                + QStringLiteral("\nDie Arbeitsdateien im Ordner der Datenbank können nicht "
-                                 "entfernt werden."));
+        dm2.NewWorkFolder(what);
         dm2.Create();
         fb::Database& x = dm2.IBDatabase1;
 
@@ -348,7 +368,8 @@ void RunExport(
         fb::BackupDatabase(dm2.Params(), dm2.BackupFile(), hooks.poll);
         if (QFileInfo(dm2.BackupFile()).size() <= 0)
             throw RunError(what + QStringLiteral("\nDer Datenbankdienst hat keine Sicherung geschrieben."));
-        cab::WriteSingleMemberCabinet(archive, dm2.BackupFile(), QLatin1String(kExchangeMember), hooks.progress);
+        cab::WriteSingleMemberCabinet(archive, dm2.BackupFile(), QLatin1String(kExchangeMember), hooks.progress,
+            0660, [&](const QString& temp) { dm2.RecordWorkFile(temp); });
     } catch (const std::exception& e) {
         dm2.RemoveWorkFiles();
         const QString text = ErrorText(e);
@@ -363,17 +384,19 @@ void RunExport(
 void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hooks)
 {
     const QString what = QStringLiteral("Die Datei %1 kann nicht eingelesen werden.").arg(archive);
-    RefuseWorkFileAsArchive(archive, { dm2.DatabaseFile(), dm2.BackupFile(), dm2.ReferenceFile() }, what);
     try {
         dm2.RemoveWorkFiles();
-        if (QFileInfo::exists(dm2.DatabaseFile()))
-            throw RunError(what + QStringLiteral("\nDie Datei %1 kann nicht entfernt werden.").arg(dm2.DatabaseFile()));
         if (!cab::IsCabinetFile(archive))
             throw RunError(what + QStringLiteral("\nDie Datei ist keine Exportdatei."));
+        dm2.NewWorkFolder(what);
         cab::ExtractFirstMember(archive, dm2.BackupFile(), hooks.progress);
         if (hooks.step)
             hooks.step("extracted");
-        fb::RestoreDatabase(dm2.Params(), dm2.BackupFile(), {}, hooks.poll);
+        // Nothing the archive defines runs or is created while it is
+        // restored, and its indexes are never built: it is only read.
+        fb::RestoreOptions foreign;
+        foreign.foreign = true;
+        fb::RestoreDatabase(dm2.Params(), dm2.BackupFile(), foreign, hooks.poll);
         RemoveIfExists(dm2.BackupFile());
         dm2.Connect();
         for (const char* table : { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" })

@@ -5,12 +5,18 @@
 // ("*.exp", one member "Tremora_exp.gbk"), and the import that reads such
 // an archive, lists its patients and merges the chosen ones as new patients.
 //
-// The work files lie in the database folder; the export removes them when
-// it ends, the import keeps the restored exchange database between the read
-// and the merge and removes it when the window closes.
+// The work files lie in a work folder of the run (work_folder.h) in the
+// database folder; the export removes it when it ends, the import keeps the
+// restored exchange database between the read and the merge and removes it
+// with the next read or when the window closes. The exchange database of an
+// archive is restored as a foreign backup (fb::RestoreOptions::foreign:
+// indexes inactive, no shadow, no validity constraints, no database
+// triggers), checked, and then only read: it is never written and never
+// gets an index built.
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/transfer/backup_restore.h"
@@ -19,6 +25,7 @@
 namespace t6 {
 
 class TDM1;
+class WorkFolder;
 
 // Member name of the exchange archive.
 inline constexpr char kExchangeMember[] = "Tremora_exp.gbk";
@@ -30,15 +37,20 @@ constexpr int kSelectionChunk = 200;
 class Tdm2 {
 public:
     explicit Tdm2(QString databaseDir = {});
+    ~Tdm2();
     Tdm2(const Tdm2&) = delete;
     Tdm2& operator=(const Tdm2&) = delete;
 
-    // Where the work files lie (the database folder, ends with '/').
+    // Where the work folders are made (the database folder, ends with '/').
     void SetFolder(const QString& databaseDir) { folder_ = databaseDir; }
-    QString DatabaseFile() const; // folder + "Tremora_exp.gdb"
-    QString BackupFile() const; // folder + "Tremora_exp.gbk"
+    // Removes the work files of an earlier run and makes a new work folder
+    // for this one. Throws RunError with `what`.
+    void NewWorkFolder(const QString& what);
+    // The work files of the current work folder; empty without one.
+    QString DatabaseFile() const; // "Tremora_exp.gdb"
+    QString BackupFile() const; // "Tremora_exp.gbk"
     // What a read exchange database is checked against (only during the
-    // check): folder + "Tremora_exp_ref.gdb".
+    // check): "Tremora_exp_ref.gdb".
     QString ReferenceFile() const;
 
     // Login of the installation (user and password) for the connection;
@@ -49,16 +61,23 @@ public:
     // Creates the exchange database anew (mode of the database files) and
     // runs the schema script; stays connected.
     void Create();
+    // Throws fb::DatabaseError, also when no archive has been read.
     void Connect();
     void Disconnect(); // commits what is open; no error when not connected
-    // Disconnects and removes the work files.
+    // Disconnects and removes the work folder with its files.
     void RemoveWorkFiles();
+    // Records a file that the run creates outside its work folder (the
+    // temporary archive), see WorkFolder::Record. Throws RunError.
+    void RecordWorkFile(const QString& file);
 
     fb::Database IBDatabase1;
 
 private:
+    QString WorkFile(const char* name) const;
+
     QString folder_;
     fb::ConnectionParams login_;
+    std::unique_ptr<WorkFolder> work_;
 };
 
 // The schema script of the exchange database (statements ended by ";").
@@ -87,12 +106,12 @@ struct ExchangePatient {
     QString lastAccess; // dd.MM.yyyy, empty when null
 };
 
-// Reads an archive: unpacks its first member (whatever its name), restores
-// the exchange database from it and checks that it holds the exchange
-// tables and nothing that runs code beyond what the exchange schema makes
-// (RequireOnlyOwnObjects). Work files of an earlier read are removed first, and a failed
-// read removes what it made, so that no older exchange database is ever
-// listed or merged. Throws RunError.
+// Reads an archive: unpacks its first member (whatever its name) into a new
+// work folder, restores the exchange database from it as a foreign backup
+// and checks that it holds the exchange tables and nothing beyond what the
+// exchange schema makes (RequireOnlyOwnObjects). Work files of an earlier
+// read are removed first, and a failed read removes what it made, so that
+// no older exchange database is ever listed or merged. Throws RunError.
 void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hooks = {});
 
 // The patients of the exchange database read last, sorted by name; the

@@ -6,6 +6,9 @@
 #include <QCryptographicHash>
 #include <QSet>
 
+#include <limits>
+#include <map>
+
 namespace t6 {
 
 using fb::DatabaseError;
@@ -116,6 +119,46 @@ std::vector<Routine> Routines(fb::Database& db)
     return out;
 }
 
+// What a column is, as far as the rows read from it depend on it: type,
+// sub-type, length in bytes and scale.
+std::map<QString, QString> ColumnTypes(fb::Database& db, const QString& table)
+{
+    std::map<QString, QString> out;
+    for (const QVariantList& r :
+        db.query(QStringLiteral("select f.RDB$FIELD_NAME, d.RDB$FIELD_TYPE, d.RDB$FIELD_SUB_TYPE, d.RDB$FIELD_LENGTH, "
+                                "d.RDB$FIELD_SCALE from RDB$RELATION_FIELDS f "
+                                "join RDB$FIELDS d on d.RDB$FIELD_NAME = f.RDB$FIELD_SOURCE where f.RDB$RELATION_NAME = ?"),
+              { table })
+            .rows)
+        out[Name(r.at(0))] = QStringLiteral("%1|%2|%3|%4")
+                                 .arg(r.at(1).toInt())
+                                 .arg(r.at(2).toInt())
+                                 .arg(r.at(3).toInt())
+                                 .arg(r.at(4).toInt());
+    return out;
+}
+
+// Rights granted in the database; those of an object's owner on it count
+// as the owner's, whoever that is.
+QStringList Privileges(fb::Database& db)
+{
+    QStringList out;
+    for (const QVariantList& r : db.query(QStringLiteral(
+                                              "select p.RDB$USER, p.RDB$PRIVILEGE, coalesce(p.RDB$GRANT_OPTION, 0), "
+                                              "p.RDB$RELATION_NAME, p.RDB$FIELD_NAME, p.RDB$USER_TYPE, "
+                                              "p.RDB$OBJECT_TYPE, r.RDB$OWNER_NAME from RDB$USER_PRIVILEGES p "
+                                              "left join RDB$RELATIONS r on r.RDB$RELATION_NAME = p.RDB$RELATION_NAME "
+                                              "and p.RDB$OBJECT_TYPE = 0"))
+                                     .rows) {
+        const QString user = Name(r.at(0));
+        const bool owner = r.at(5).toInt() == 8 && !r.at(7).isNull() && user == Name(r.at(7));
+        out << QStringList { owner ? QStringLiteral("<owner>") : user, Name(r.at(1)), QString::number(r.at(2).toInt()),
+            Name(r.at(3)), Name(r.at(4)), QString::number(r.at(5).toInt()), QString::number(r.at(6).toInt()) }
+                   .join(QLatin1Char('|'));
+    }
+    return out;
+}
+
 QString TriggerLine(const Trigger& t)
 {
     if (t.table.isEmpty())
@@ -151,6 +194,55 @@ QStringList ForeignObjects(fb::Database& file, fb::Database& reference, const QS
                     { table })
                 .rows)
             findings << QStringLiteral("berechnete Spalte %1 der Tabelle %2").arg(Name(c.at(0)), table);
+    }
+
+    const int dialect = file.queryValue(QStringLiteral("select MON$SQL_DIALECT from MON$DATABASE")).toInt();
+    const int ownDialect = reference.queryValue(QStringLiteral("select MON$SQL_DIALECT from MON$DATABASE")).toInt();
+    if (dialect != ownDialect)
+        findings << QStringLiteral("SQL-Dialekt %1 statt %2").arg(dialect).arg(ownDialect);
+
+    // A column of another type than the schema gives it (a widened text,
+    // another number type) would not fit where its rows go.
+    for (const QString& table : tablesRead) {
+        const std::map<QString, QString> own = ColumnTypes(reference, table);
+        for (const auto& [column, type] : ColumnTypes(file, table)) {
+            const auto it = own.find(column);
+            if (it != own.end() && it->second != type)
+                findings << QStringLiteral("Spalte %1 der Tabelle %2 hat einen anderen Typ als in Tremora 6")
+                                .arg(column, table);
+        }
+    }
+
+    for (const QVariantList& r : file.query(QStringLiteral("select RDB$FUNCTION_NAME, RDB$MODULE_NAME from RDB$FILTERS")).rows)
+        findings << QStringLiteral("BLOB-Filter %1 aus %2").arg(Name(r.at(0)), Name(r.at(1)));
+    for (const QVariantList& r : file.query(QStringLiteral("select distinct RDB$FILE_NAME from RDB$FILES "
+                                                           "where coalesce(RDB$SHADOW_NUMBER, 0) <> 0"))
+                                     .rows)
+        findings << QStringLiteral("Schattendatei %1").arg(Name(r.at(0)));
+
+    {
+        const QStringList own = Privileges(reference);
+        const QSet<QString> ownSet(own.begin(), own.end());
+        for (const QString& p : Privileges(file))
+            if (!ownSet.contains(p)) {
+                const QStringList f = p.split(QLatin1Char('|'));
+                findings << QStringLiteral("Zugriffsrecht %1 auf %2 für %3").arg(f.at(1), f.at(3), f.at(0));
+            }
+    }
+
+    // The counters of the schema must leave room for the next key.
+    for (const QVariantList& r :
+        reference.query(QStringLiteral("select RDB$GENERATOR_NAME from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0"))
+            .rows) {
+        const QString generator = Name(r.at(0));
+        if (!fb::IsPlainIdentifier(generator) || !file.hasGenerator(generator))
+            continue;
+        const qint64 value = file.generatorValue(generator);
+        if (value < 0 || value >= std::numeric_limits<qint32>::max())
+            findings << QStringLiteral("Zähler %1 steht auf %2 (erlaubt sind 0 bis %3)")
+                            .arg(generator)
+                            .arg(value)
+                            .arg(std::numeric_limits<qint32>::max() - 1);
     }
 
     QSet<QString> known;
@@ -213,8 +305,8 @@ void RequireOnlyOwnObjects(fb::Database& file, const fb::ConnectionParams& refer
     if (findings.size() > kShown)
         shown << QStringLiteral("… und %1 weitere").arg(findings.size() - kShown);
     throw RunError(what
-        + QStringLiteral("\nDie Datei enthält Bestandteile, die Tremora 6 selbst nicht anlegt und die beim Lesen "
-                         "Programmcode ausführen könnten; sie wird deshalb nicht verwendet:\n- ")
+        + QStringLiteral("\nDie Datei enthält Bestandteile, die Tremora 6 selbst nicht anlegt (Programmcode, Rechte, "
+                         "abweichende Spalten oder Zähler); sie wird deshalb nicht verwendet:\n- ")
         + shown.join(QStringLiteral("\n- ")) + QStringLiteral("\n\n") + outcome);
 }
 

@@ -7,8 +7,10 @@
 // system triggers and the triggers of the schema's foreign keys match
 // exactly; nothing is judged by a list of suspicious words.
 //
-// Open the checked file with ConnectionParams::noDatabaseTriggers, so that
-// nothing of it runs while it is attached.
+// The checked file is restored with fb::RestoreOptions::foreign (nothing of
+// it ran or was created while it was restored) and opened with
+// ConnectionParams::noDatabaseTriggers, so that nothing of it runs while it
+// is attached; the check reads system tables only.
 #include <QString>
 #include <QStringList>
 
@@ -26,7 +28,13 @@ namespace t6 {
 // - every trigger (database trigger, table trigger, the engine's own and
 //   those of constraints) must exist in the reference: a trigger of the
 //   schema by name, table, kind, state and source text; every other by its
-//   table, kind, origin and compiled form.
+//   table, kind, origin and compiled form;
+// - the SQL dialect, and the type of every column of the tables read that
+//   the reference has, must be the reference's;
+// - no BLOB filter, no shadow and no right beyond the reference's (the
+//   rights of an object's owner on it excepted);
+// - every counter (generator) of the reference must lie in 0..2147483646,
+//   so that the next key fits.
 QStringList ForeignObjects(fb::Database& file, fb::Database& reference, const QStringList& tablesRead);
 
 // Creates the reference at `referenceAt` (a database that must not exist;

@@ -180,7 +180,7 @@ bool IsPlainMemberName(const QString& name)
 }
 
 void WriteSingleMemberCabinet(const QString& archive, const QString& sourceFile, const QString& memberName,
-    const Progress& progress, unsigned mode)
+    const Progress& progress, unsigned mode, const TempCreated& tempCreated)
 {
     const QString failed = QStringLiteral("Die Archivdatei %1 kann nicht geschrieben werden.").arg(archive);
     const QFileInfo source(sourceFile);
@@ -195,6 +195,15 @@ void WriteSingleMemberCabinet(const QString& archive, const QString& sourceFile,
     const int fd = CreateTempBeside(archive, mode, &temp);
     if (fd < 0)
         throw CabinetError(failed + QLatin1Char('\n') + SystemText(errno));
+    if (tempCreated) {
+        try {
+            tempCreated(QFile::decodeName(temp));
+        } catch (...) {
+            ::close(fd);
+            ::unlink(temp.constData());
+            throw;
+        }
+    }
 
     bool ok = false;
     QString reason;

@@ -41,9 +41,13 @@ bool IsPlainMemberName(const QString& name);
 // Packs sourceFile as the single member `memberName` into `archive`. The
 // archive is written to a temporary file beside it (mode `mode`) and
 // renamed over `archive` only when complete; a failure leaves an existing
-// archive as it was. Throws CabinetError with a German text.
+// archive as it was. Throws CabinetError with a German text. `tempCreated`
+// learns the temporary file's name as soon as it exists, before anything
+// is written into it (a caller records it, so that what a killed run left
+// is known by name); when it throws, the file is removed again.
+using TempCreated = std::function<void(const QString& tempFile)>;
 void WriteSingleMemberCabinet(const QString& archive, const QString& sourceFile, const QString& memberName,
-    const Progress& progress = {}, unsigned mode = 0660);
+    const Progress& progress = {}, unsigned mode = 0660, const TempCreated& tempCreated = {});
 
 // Names of the members, in archive order. Throws CabinetError.
 QStringList ListMembers(const QString& archive);

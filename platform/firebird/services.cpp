@@ -138,6 +138,16 @@ void PrepareLocalFile(const ConnectionParams& p, const QString& file)
     }
 }
 
+unsigned RestoreFlags(const RestoreOptions& options)
+{
+    unsigned flags = options.replace ? isc_spb_res_replace : isc_spb_res_create;
+    // The restore itself never fires the database triggers it restores
+    // (the service refuses a switch for that on restores).
+    if (options.foreign)
+        flags |= isc_spb_res_deactivate_idx | isc_spb_res_no_shadow | isc_spb_res_no_validity;
+    return flags;
+}
+
 } // namespace
 
 void BackupDatabase(const ConnectionParams& database, const QString& backupFile, const ServicePoll& poll)
@@ -185,7 +195,7 @@ void RestoreDatabase(
     start->insertTag(&st, isc_action_svc_restore);
     start->insertString(&st, isc_spb_bkp_file, detail::NameBytes(backupFile).constData());
     start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
-    start->insertInt(&st, isc_spb_options, options.replace ? isc_spb_res_replace : isc_spb_res_create);
+    start->insertInt(&st, isc_spb_options, RestoreFlags(options));
     start->insertInt(&st, isc_spb_res_page_size, options.pageSize);
     start->insertTag(&st, isc_spb_verbose);
     QStringList output;
@@ -318,7 +328,7 @@ void RestoreDatabaseFromLocalFile(
         start->insertTag(&st, isc_action_svc_restore);
         start->insertString(&st, isc_spb_bkp_file, "stdin");
         start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
-        start->insertInt(&st, isc_spb_options, options.replace ? isc_spb_res_replace : isc_spb_res_create);
+        start->insertInt(&st, isc_spb_options, RestoreFlags(options));
         start->insertInt(&st, isc_spb_res_page_size, options.pageSize);
         start->insertTag(&st, isc_spb_verbose);
         st.check(what);

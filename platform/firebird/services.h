@@ -24,6 +24,11 @@ void BackupDatabase(const ConnectionParams& database, const QString& backupFile,
 struct RestoreOptions {
     bool replace = false; // write over an existing database file
     int pageSize = kDefaultPageSize;
+    // For a backup that came from outside: nothing it defines runs or is
+    // created while it is restored. Its indexes stay inactive (no index
+    // expression is evaluated), no shadow file is made, no validity
+    // constraint is checked (and, as in every restore, no trigger fires).
+    bool foreign = false;
 };
 
 // Creates `database.database` anew from backupFile. Without `replace` an

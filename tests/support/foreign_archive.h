@@ -5,6 +5,7 @@
 // the test target links t6_backup.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +19,9 @@ namespace t6test {
 
 // The altered copy of `genuine` as `out`; the altered work database stays
 // as `workDatabase` (local, embedded). Each statement is committed on its
-// own; one that starts with '?' may fail (it is skipped then).
+// own; one that starts with '?' may fail (it is skipped then); one that
+// starts with '!' is a command of the engine's tools run on the work
+// database after the statements (for example "!gfix -sql_dialect 3").
 inline void AlterArchive(const QString& genuine, const QString& member, const QStringList& statements,
     const QString& workDatabase, const QString& out)
 {
@@ -33,6 +36,8 @@ inline void AlterArchive(const QString& genuine, const QString& member, const QS
         t6::fb::Database db;
         db.connect(p);
         for (QString sql : statements) {
+            if (sql.startsWith(QLatin1Char('!')))
+                continue;
             const bool optional = sql.startsWith(QLatin1Char('?'));
             if (optional)
                 sql.remove(0, 1);
@@ -47,6 +52,16 @@ inline void AlterArchive(const QString& genuine, const QString& member, const QS
         }
         db.disconnect();
     }
+    for (const QString& command : statements) {
+        if (!command.startsWith(QLatin1Char('!')))
+            continue;
+        QStringList args = command.mid(1).split(QLatin1Char(' '));
+        const QString program = args.takeFirst();
+        QProcess tool;
+        tool.start(program, args << workDatabase);
+        if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+            throw std::runtime_error(("tool failed: " + command).toStdString());
+    }
     QFile::remove(gbk);
     // The service attaches too: without the switch the connect trigger
     // would already run here.
@@ -59,9 +74,20 @@ inline void AlterArchive(const QString& genuine, const QString& member, const QS
 struct HostileCase {
     const char* name;
     QStringList statements;
-    QString finding; // what the refusal names
+    QString finding; // what the refusal names; empty: taken, without the foreign part
     bool restoreOnly = false; // alters an object that only a whole database has
 };
+
+// The canary that an archive's code would write into the practice
+// database: a row of its patient recycler.
+inline constexpr char kCanaryName[] = "Kanarienvogel";
+
+// Where the shadow file of the shadow case would be made (outside every
+// work folder).
+inline QString ShadowFile(const QString& dir)
+{
+    return dir + QStringLiteral("/schatten.shd");
+}
 
 // The statements of an EXECUTE STATEMENT against `target` (a database path
 // or "host/port:path") with the given login.
@@ -75,9 +101,17 @@ inline QString OnExternal(const QString& sql, const QString& target, const t6::f
 
 // Objects a database from outside must not bring along. The first one,
 // a connect trigger, deletes every measurement of `target` and renames
-// every patient there.
-inline std::vector<HostileCase> HostileCases(const QString& target, const t6::fb::ConnectionParams& login)
+// every patient there. `shadowDir` is where the shadow case points (the
+// file must not exist when the archive is made: it is removed then).
+// The archives are altered in a work database below a folder whose path
+// holds "arbeit-bauen": the function of the computed index writes its
+// canary everywhere else.
+inline std::vector<HostileCase> HostileCases(
+    const QString& target, const t6::fb::ConnectionParams& login, const QString& shadowDir = {})
 {
+    const QString canary = OnExternal(
+        QStringLiteral("insert into PATIENTEN_RECYCLER (COUNTER, NAME) values (0, '%1')").arg(QLatin1String(kCanaryName)),
+        target, login);
     return {
         { "connect trigger",
             { QStringLiteral("CREATE TRIGGER T6_BEIM_VERBINDEN ACTIVE ON CONNECT POSITION 0 AS BEGIN ")
@@ -108,6 +142,25 @@ inline std::vector<HostileCase> HostileCases(const QString& target, const t6::fb
         { "own trigger altered",
             { QStringLiteral("ALTER TRIGGER PATIENTEN_BD0 AS BEGIN END") },
             QStringLiteral("Trigger PATIENTEN_BD0 der Tabelle PATIENTEN"), true },
+        { "index computed by a function that writes",
+            { QStringLiteral("CREATE FUNCTION T6_SCHREIBT (X VARCHAR(50)) RETURNS VARCHAR(50) AS BEGIN "
+                             "IF (RDB$GET_CONTEXT('SYSTEM', 'DB_NAME') NOT CONTAINING 'arbeit-bauen') THEN ")
+                    + canary.left(canary.size() - 1) + QStringLiteral(" WITH AUTONOMOUS TRANSACTION; RETURN X; END"),
+                QStringLiteral("CREATE INDEX T6_BERECHNET ON PATIENTEN COMPUTED BY (T6_SCHREIBT(NAME))") },
+            QStringLiteral("Funktion T6_SCHREIBT") },
+        { "shadow outside the work folder",
+            { QStringLiteral("CREATE SHADOW 7 AUTO '%1'").arg(ShadowFile(shadowDir)) }, QString() },
+        { "blob filter",
+            { QStringLiteral("DECLARE FILTER T6_FILTER INPUT_TYPE -7 OUTPUT_TYPE -8 ENTRY_POINT 'filter' "
+                             "MODULE_NAME 't6filter'") },
+            QStringLiteral("BLOB-Filter T6_FILTER") },
+        { "grant to public", { QStringLiteral("GRANT ALL ON PATIENTEN TO PUBLIC") },
+            QStringLiteral("Zugriffsrecht S auf PATIENTEN für PUBLIC") },
+        { "widened column", { QStringLiteral("ALTER TABLE PATIENTEN ALTER NAME TYPE VARCHAR(1000)") },
+            QStringLiteral("Spalte NAME der Tabelle PATIENTEN hat einen anderen Typ") },
+        { "other dialect", { QStringLiteral("!gfix -sql_dialect 3") }, QStringLiteral("SQL-Dialekt 3 statt 1") },
+        { "counter at its end", { QStringLiteral("SET GENERATOR PATIENT_COUNTER TO 2147483647") },
+            QStringLiteral("Zähler PATIENT_COUNTER steht auf 2147483647"), true },
     };
 }
 

@@ -72,6 +72,12 @@ inline unsigned FileMode(const QString& path)
     return st.st_mode & 07777;
 }
 
+// The work folders of runs in `dir` (names only).
+inline QStringList WorkFoldersIn(const QString& dir)
+{
+    return QDir(dir).entryList({ QStringLiteral(".tremora-work-*") }, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
 inline QString CabextractList(const QString& archive)
 {
     QProcess p;

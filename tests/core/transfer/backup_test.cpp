@@ -53,8 +53,8 @@ protected:
     }
     void ExpectWorkFilesGone()
     {
-        EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora.gbk"));
-        EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora_restore.gdb"));
+        EXPECT_EQ(t6test::WorkFoldersIn(DbDir()), QStringList());
+        EXPECT_EQ(t6test::WorkFoldersIn(folders.tempDir), QStringList());
     }
 };
 
@@ -136,8 +136,10 @@ TEST_F(Backup, AFailedBackupNeverPacksAnOlderDatabaseAndSaysSo)
             EXPECT_TRUE(e.text().contains("Datensicherung")) << e.text().toStdString();
         }
         EXPECT_TRUE(dm.IBDatabase1.isConnected());
-        EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora.gbk"));
+        ExpectWorkFilesGone();
     }
+    // A file of that name in the folder is the user's: no run touches it.
+    EXPECT_TRUE(QFileInfo::exists(DbDir() + "Tremora.gbk"));
     EXPECT_FALSE(QFileInfo::exists(tmp.file("neu.bkp")));
     QFile again(archive);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
@@ -285,8 +287,8 @@ TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
     const struct {
         const char* step;
         bool restoredInPlace;
-    } steps[] = { { "extracted", false }, { "service", false }, { "restored", false }, { "linked", false },
-        { "swapped", true } };
+    } steps[] = { { "extracted", false }, { "service", false }, { "checked", false }, { "restored", false },
+        { "linked", false }, { "swapped", true } };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
         ASSERT_EQ(runChild(QString::fromLatin1(s.step), true), QByteArray("at ") + s.step);
@@ -294,12 +296,15 @@ TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
         EXPECT_EQ(runChild(QStringLiteral("open"), false),
             QByteArray("opened ") + QByteArray::number(s.restoredInPlace ? restoredPatients : restoredPatients + 1));
         EXPECT_EQ(SnapshotOf(DbFile()), s.restoredInPlace ? restored : old);
+        EXPECT_EQ(t6test::WorkFoldersIn(DbDir()).size(), 1u);
 
-        // A restore here works over the leftovers; then the old state is
-        // put back for the next step.
+        // A restore here works beside the killed run's work folder, which
+        // the removal of leftovers then knows as the program's own; then
+        // the old state is put back for the next step.
         ReconnectDataModule(dm);
         RunRestore(dm, archive);
         EXPECT_EQ(Snapshot(db()), restored);
+        EXPECT_GE(RemoveLeftovers(dm), 1);
         ExpectWorkFilesGone();
         DisconnectDataModule(dm);
         if (!s.restoredInPlace) {
@@ -309,7 +314,7 @@ TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
     }
 }
 
-TEST_F(Backup, ArchivesNamedLikeTheDatabaseOrItsWorkFilesAreRefused)
+TEST_F(Backup, ArchivesNamedLikeTheDatabaseOrItsSafetyCopyAreRefused)
 {
     const QStringList before = Snapshot(db());
     RunBackup(dm, tmp.file("gut.bkp"));
@@ -317,15 +322,14 @@ TEST_F(Backup, ArchivesNamedLikeTheDatabaseOrItsWorkFilesAreRefused)
     Tdm2 dm2(DbDir());
     dm2.SetLogin(connection);
     const QString dotted = DbDir() + "../DB/Tremora.gdb"; // the same file by another way
-    for (const QString& archive :
-        { DbFile(), dotted, DbDir() + "Tremora.gbk", DbDir() + "Tremora_bkp.gdb", DbDir() + "Tremora_exp.gbk" }) {
+    for (const QString& archive : { DbFile(), dotted, DbDir() + "Tremora_bkp.gdb" }) {
         SCOPED_TRACE(archive.toStdString());
         EXPECT_THROW(RunBackup(dm, archive), RunError);
         EXPECT_THROW(RunRestore(dm, archive), RunError);
         EXPECT_THROW(RunExport(dm, dm2, { p1 }, archive), RunError);
         EXPECT_TRUE(dm.IBDatabase1.isConnected());
     }
-    EXPECT_THROW(ReadExchangeArchive(dm2, DbDir() + "Tremora_exp.gbk"), RunError);
+    EXPECT_THROW(ReadExchangeArchive(dm2, DbFile()), RunError);
     EXPECT_EQ(Snapshot(db()), before);
     EXPECT_TRUE(cab::IsCabinetFile(DbDir() + "Tremora.gbk"));
 }
@@ -387,4 +391,33 @@ TEST_F(Backup, ARestoredDatabaseThatCannotBeOpenedIsReplacedByTheOldOne)
     EXPECT_TRUE(dm.IBDatabase1.isConnected());
     EXPECT_EQ(Snapshot(db()), old);
     ExpectWorkFilesGone();
+}
+
+// Files that killed runs of this or an earlier version left in the database
+// folder (an empty reference database, a restored copy, an unpacked
+// backup, a killed run's work folder) block neither a restore nor an import.
+TEST_F(Backup, StaleWorkFilesOfKilledRunsBlockNoRestoreAndNoImport)
+{
+    const QString archive = tmp.file("sicherung.bkp");
+    const QString exchange = tmp.file("patienten.exp");
+    RunBackup(dm, archive);
+    Tdm2 dm2(DbDir());
+    dm2.SetLogin(connection);
+    RunExport(dm, dm2, { p1 }, exchange);
+    const QStringList before = Snapshot(db());
+    for (const char* name : { "Tremora_ref.gdb", "Tremora_exp_ref.gdb", "Tremora_exp.gdb", "Tremora.gbk" })
+        QFile(DbDir() + name).open(QIODevice::WriteOnly);
+    fb::ConnectionParams restoring = connection;
+    restoring.database = DbDir() + "Tremora_restore.gdb";
+    CreateCurrentDatabase(restoring);
+    QDir().mkpath(DbDir() + ".tremora-work-Ab12Cd");
+    for (const char* name : { ".tremora-work", "Referenz.gdb", "Kopie.gdb", "Tremora.gdb" })
+        QFile(DbDir() + ".tremora-work-Ab12Cd/" + name).open(QIODevice::WriteOnly);
+
+    AddPatient("Nach", "Sicherung");
+    RunRestore(dm, archive);
+    EXPECT_EQ(Snapshot(db()), before);
+    ReadExchangeArchive(dm2, exchange);
+    EXPECT_EQ(ListExchangePatients(dm2).size(), 1u);
+    dm2.RemoveWorkFiles();
 }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "backup_fixture.h"
+#include "core/transfer/work_folder.h"
 #include "core/transfer/backup_windows.h"
 #include "core/records/acquisition_state.h"
 #include "ui_tback_rest.h"
@@ -286,40 +287,63 @@ TEST_F(BackupWindowsTest, TheWindowsSpeakEnglishAfterALanguageSwitch)
     EXPECT_EQ(windows->BackRest->ui().rkGlassButton1->text(), "Daten sichern");
 }
 
-// Work files that a killed backup or restore left behind go when the
-// window opens again: the unpacking folder in the database folder and the
-// temporary archive beside the archive, by their exact names. Links of such
-// a name are neither followed nor removed, other files stay.
+// A backup, restore, export or import killed part-way leaves its work
+// folder (with its marker) and maybe the temporary archive it recorded
+// there; both go when the backup window opens again. What merely looks like
+// a leftover stays: a user's folder ".cab-photos", a file named like a
+// temporary archive, a work-folder name without a genuine marker, and links
+// of such names, which are neither followed nor removed.
 TEST_F(BackupWindowsTest, LeftoversOfKilledRunsGoWhenTheBackupWindowOpens)
 {
     const QString outside = tmp.file("draussen");
     QDir().mkpath(outside);
-    const auto touch = [](const QString& path) {
+    const auto touch = [](const QString& path, const QByteArray& content = "x") {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("x");
+        f.write(content);
     };
     touch(outside + "/wichtig");
     const QString archives = tmp.file("sicherungen");
     QDir().mkpath(archives);
+    const auto marker = [](const QStringList& recorded) {
+        QByteArray m = QByteArray(kWorkMarkerHeader) + '\n';
+        for (const QString& f : recorded)
+            m += "file " + QFile::encodeName(f).toPercentEncoding() + '\n';
+        return m;
+    };
 
-    // Leftovers of the program's own.
-    QDir().mkpath(DbDir() + ".cab-Ab12Cd/tiefer");
-    touch(DbDir() + ".cab-Ab12Cd/member");
-    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
-                  QFile::encodeName(DbDir() + ".cab-Ab12Cd/tiefer/link").constData()),
+    // Leftovers of the program's own, as a killed run leaves them.
+    const QString own = DbDir() + kWorkFolderPrefix + "Ab12Cd";
+    QDir().mkpath(own + "/.cab-Xy12Ab");
+    touch(own + "/Kopie.gdb");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(own + "/.cab-Xy12Ab/link").constData()),
         0);
     touch(archives + "/.praxis.bkp.Q1w2E3");
-    // Names like them that are not theirs, and links with their names.
-    const QStringList stay { DbDir() + ".cab-zu-lang", DbDir() + ".cab-Ab12C", archives + "/.praxis.bkp.abc",
-        archives + "/.anders.bkp.Q1w2E3", archives + "/praxis.bkp", DbDir() + "Tremora.gdb" };
+    ASSERT_EQ(::symlink(QFile::encodeName(outside + "/wichtig").constData(),
+                  QFile::encodeName(archives + "/.praxis.bkp.Li1nk2").constData()),
+        0);
+    touch(own + "/" + kWorkMarker,
+        marker({ archives + "/.praxis.bkp.Q1w2E3", archives + "/.praxis.bkp.Li1nk2", outside }));
+    const QString ownTemp = folders.tempDir + kWorkFolderPrefix + "Tt34Uv";
+    QDir().mkpath(ownTemp);
+    touch(ownTemp + "/" + kWorkMarker, marker({}));
+
+    // Names like them that are not the program's own.
+    QDir().mkpath(DbDir() + ".cab-photos");
+    touch(DbDir() + ".cab-photos/urlaub.jpg");
+    QDir().mkpath(DbDir() + kWorkFolderPrefix + "Zz9yX8");
+    touch(DbDir() + kWorkFolderPrefix + "Zz9yX8/foto.jpg");
+    QDir().mkpath(DbDir() + kWorkFolderPrefix + "Qq1ww2");
+    touch(DbDir() + kWorkFolderPrefix + "Qq1ww2/" + kWorkMarker, "meine Notizen\n");
+    const QStringList stay { DbDir() + ".cab-photos/urlaub.jpg", DbDir() + kWorkFolderPrefix + "Zz9yX8/foto.jpg",
+        DbDir() + kWorkFolderPrefix + "Qq1ww2/" + kWorkMarker, archives + "/.b1.cab.photos",
+        archives + "/.praxis.bkp.abc", archives + "/.praxis.bkp.Z9z9z9", archives + "/praxis.bkp",
+        DbDir() + "Tremora.gdb" };
     for (const QString& f : stay)
         if (!QFileInfo::exists(f))
             touch(f);
-    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(DbDir() + ".cab-Li1nk2").constData()),
-        0);
-    ASSERT_EQ(::symlink(QFile::encodeName(outside + "/wichtig").constData(),
-                  QFile::encodeName(archives + "/.praxis.bkp.Li1nk2").constData()),
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                  QFile::encodeName(DbDir() + kWorkFolderPrefix + "Li1nk2").constData()),
         0);
 
     TBack_Rest& w = *windows->BackRest;
@@ -327,11 +351,12 @@ TEST_F(BackupWindowsTest, LeftoversOfKilledRunsGoWhenTheBackupWindowOpens)
     w.show();
     w.hide();
 
-    EXPECT_FALSE(QFileInfo::exists(DbDir() + ".cab-Ab12Cd"));
+    EXPECT_FALSE(QFileInfo::exists(own));
+    EXPECT_FALSE(QFileInfo::exists(ownTemp));
     EXPECT_FALSE(QFileInfo::exists(archives + "/.praxis.bkp.Q1w2E3"));
     for (const QString& f : stay)
         EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
-    EXPECT_TRUE(QFileInfo(DbDir() + ".cab-Li1nk2").isSymLink());
+    EXPECT_TRUE(QFileInfo(DbDir() + kWorkFolderPrefix + "Li1nk2").isSymLink());
     EXPECT_TRUE(QFileInfo(archives + "/.praxis.bkp.Li1nk2").isSymLink());
     EXPECT_TRUE(QFileInfo::exists(outside + "/wichtig"));
     EXPECT_TRUE(dm.IBDatabase1.isConnected());

@@ -61,6 +61,7 @@ protected:
     {
         for (const char* f : { "Tremora_exp.gdb", "Tremora_exp.gbk" })
             EXPECT_FALSE(QFileInfo::exists(dir + f)) << f;
+        EXPECT_EQ(t6test::WorkFoldersIn(dir), QStringList());
     }
     // Recording bytes of each measurement of a patient, by type.
     static std::map<int, QByteArray> Recordings(fb::Database& db, int patient)
@@ -261,6 +262,7 @@ TEST_F(Exchange, AnErrorInsideAPatientRollsThatPatientBackWhole)
 
 TEST_F(Exchange, TheExchangeSchemaKeepsItsKeys)
 {
+    dm2.NewWorkFolder("Test");
     dm2.Create();
     fb::Database& x = dm2.IBDatabase1;
     for (const char* c : { "PK_GERAETE", "PK_GRUPPEN", "PK_PATIENTEN", "FK_PATIENTEN1", "FK_PATIENTEN10",

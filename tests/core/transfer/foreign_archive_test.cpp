@@ -1,9 +1,17 @@
-// Archives from outside that carry code of their own (a connect trigger that
-// reaches into the local database, a table trigger, a procedure, a view in
-// place of a table, a computed column, a UDF declaration, an altered trigger
-// of the schema), made from genuine archives of this program: the import
-// and the restore refuse each of them and leave every local row and file as
-// it was. A genuine archive still reads, merges and restores.
+// Archives from outside that carry things of their own, made from genuine
+// archives of this program: code (a connect trigger that reaches into the
+// local database, a table trigger, a procedure, an index computed by a
+// function that writes into the practice database, a view in place of a
+// table, a computed column, a UDF declaration, an altered trigger of the
+// schema), a shadow file at a path of their choice, a BLOB filter, a grant
+// to PUBLIC, a widened column, another SQL dialect and a counter at its
+// end. One table of cases for the import and the restore: no statement of
+// the archive runs (its canary never appears), no file is made outside the
+// work folder, every local row stays as it was, and the refusal names the
+// archive and says in German why. A genuine archive still reads, merges and
+// restores.
+#include <QDirIterator>
+
 #include "backup_fixture.h"
 #include "foreign_archive.h"
 
@@ -18,7 +26,9 @@ protected:
         Seed();
         dm2.SetFolder(folders.databaseDir);
         dm2.SetLogin(connection);
-        QDir().mkpath(tmp.file("arbeit"));
+        QDir().mkpath(tmp.file("arbeit-bauen"));
+        QDir().mkpath(tmp.file("schatten"));
+        cases = t6test::HostileCases(DbFile(), connection, tmp.file("schatten"));
     }
     // The local rows, the recycler tables included.
     QStringList State()
@@ -28,11 +38,25 @@ protected:
             s << QStringLiteral("%1:%2").arg(table).arg(Count(QStringLiteral("select count(*) from %1").arg(table)));
         return s;
     }
-    void ExpectNoWorkFiles()
+    int Canaries()
     {
-        for (const char* f : { "Tremora_exp.gdb", "Tremora_exp.gbk", "Tremora_exp_ref.gdb", "Tremora.gbk",
-                 "Tremora_restore.gdb", "Tremora_ref.gdb", "Tremora_bkp.gdb" })
-            EXPECT_FALSE(QFileInfo::exists(DbDir() + f)) << f;
+        return Count(QStringLiteral("select count(*) from PATIENTEN_RECYCLER where NAME = '%1'")
+                         .arg(QLatin1String(t6test::kCanaryName)));
+    }
+    // Every file and folder below the test's folder, but the archives'
+    // construction folder and the engine's lock folders.
+    QStringList Files()
+    {
+        QStringList out;
+        QDirIterator it(tmp.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            if (!f.contains("/arbeit-bauen/") && !f.contains("lock"))
+                out << f;
+        }
+        out.sort();
+        return out;
     }
     // Attaches the altered work database as any program would, so that its
     // connect trigger runs: proof that the archive would have done harm.
@@ -44,37 +68,62 @@ protected:
         other.connect(p);
         other.disconnect();
     }
+    // The archives of every case, made from `genuine`.
+    std::vector<QString> MakeArchives(const QString& genuine, const char* member, const QString& ext, bool whole)
+    {
+        std::vector<QString> out;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            out.push_back(QString());
+            if (cases[i].restoreOnly && !whole)
+                continue;
+            out.back() = tmp.file(QStringLiteral("fremd%1.%2").arg(i).arg(ext));
+            t6test::AlterArchive(genuine, QLatin1String(member), cases[i].statements,
+                tmp.file(QStringLiteral("arbeit-bauen/%1%2.gdb").arg(ext).arg(i)), out.back());
+            QFile::remove(t6test::ShadowFile(tmp.file("schatten")));
+        }
+        return out;
+    }
+    size_t CaseIndex(const char* name) const
+    {
+        for (size_t i = 0; i < cases.size(); ++i)
+            if (QByteArray(cases[i].name) == name)
+                return i;
+        return cases.size();
+    }
+
     Tdm2 dm2;
+    std::vector<t6test::HostileCase> cases;
 };
 
-TEST_F(ForeignArchive, ExchangeArchivesWithCodeOfTheirOwnAreRefusedAndNothingIsMerged)
+TEST_F(ForeignArchive, ExchangeArchivesAreReadAsRowsOnlyAndRefusedWhenTheyBringThingsOfTheirOwn)
 {
     const QString genuine = tmp.file("echt.exp");
     RunExport(dm, dm2, { p1, p2 }, genuine);
+    const std::vector<QString> archives = MakeArchives(genuine, kExchangeMember, "exp", false);
     const QStringList before = State();
+    const QStringList files = Files();
 
-    const auto cases = t6test::HostileCases(DbFile(), connection);
-    int altered = 0;
     for (size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
-        if (c.restoreOnly)
+        if (archives[i].isEmpty())
             continue;
         SCOPED_TRACE(c.name);
-        const QString archive = tmp.file(QStringLiteral("fremd%1.exp").arg(i));
-        t6test::AlterArchive(genuine, kExchangeMember, c.statements, tmp.file(QStringLiteral("arbeit/x%1.gdb").arg(i)),
-            archive);
-        ++altered;
         try {
-            ReadExchangeArchive(dm2, archive);
-            ADD_FAILURE() << "the archive was read";
+            ReadExchangeArchive(dm2, archives[i]);
+            EXPECT_TRUE(c.finding.isEmpty()) << "the archive was read";
+            EXPECT_EQ(ListExchangePatients(dm2).size(), 2u);
+            dm2.RemoveWorkFiles();
         } catch (const RunError& e) {
+            EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Datei %1 kann nicht eingelesen werden.").arg(archives[i])))
+                << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(QStringLiteral("Es wurden keine Daten übernommen."))) << e.text().toStdString();
         }
+        EXPECT_EQ(Canaries(), 0);
         EXPECT_EQ(State(), before);
-        ExpectNoWorkFiles();
+        EXPECT_EQ(Files(), files);
     }
-    EXPECT_EQ(altered, 6);
 
     // The genuine archive is read and merged as before.
     ReadExchangeArchive(dm2, genuine);
@@ -84,38 +133,70 @@ TEST_F(ForeignArchive, ExchangeArchivesWithCodeOfTheirOwnAreRefusedAndNothingIsM
     const MergeResult merged = MergeExchangePatients(dm, dm2, all);
     EXPECT_EQ(merged.patients, 2);
     EXPECT_EQ(merged.measurements, 3);
+    dm2.RemoveWorkFiles();
 
+    // Restored as any backup is, the index case runs its function once per
+    // patient: the foreign restore above is what kept the canary out.
+    const size_t index = CaseIndex("index computed by a function that writes");
+    const QString gbk = tmp.file("kontrolle.gbk");
+    cab::ExtractFirstMember(archives[index], gbk);
+    fb::ConnectionParams control;
+    control.database = tmp.file("kontrolle.gdb");
+    // (The engine's service may fail at the function's attachment instead.)
+    bool ran = false;
+    try {
+        fb::RestoreDatabase(control, gbk);
+        ran = Canaries() == 2;
+    } catch (const fb::DatabaseError& e) {
+        ran = e.text().contains("Execute statement");
+    }
+    EXPECT_TRUE(ran);
     // Attached without the switch, the first archive's database wipes the
     // local measurements: the refusal above is what kept them.
-    AttachWithTriggers(tmp.file("arbeit/x0.gdb"));
+    AttachWithTriggers(tmp.file("arbeit-bauen/exp0.gdb"));
     EXPECT_EQ(Count("select count(*) from MESSUNGEN"), 0);
     EXPECT_EQ(Count("select count(*) from PATIENTEN where NAME <> 'Opfer'"), 0);
 }
 
-TEST_F(ForeignArchive, BackupsWithCodeOfTheirOwnAreRefusedAndTheDatabaseStaysInPlace)
+TEST_F(ForeignArchive, BackupsAreRebuiltFromRowsOnlyAndRefusedWhenTheyBringThingsOfTheirOwn)
 {
     const QString genuine = tmp.file("echt.bkp");
     RunBackup(dm, genuine);
+    const std::vector<QString> archives = MakeArchives(genuine, kBackupMember, "bkp", true);
+    // A genuine restore first, so that the safety copy is in place.
+    RunRestore(dm, genuine);
     const QStringList before = State();
+    const QStringList files = Files();
 
-    const auto cases = t6test::HostileCases(DbFile(), connection);
     for (size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);
-        const QString archive = tmp.file(QStringLiteral("fremd%1.bkp").arg(i));
-        t6test::AlterArchive(
-            genuine, kBackupMember, c.statements, tmp.file(QStringLiteral("arbeit/x%1.gdb").arg(i)), archive);
         try {
-            RunRestore(dm, archive);
-            ADD_FAILURE() << "the backup was restored";
+            RunRestore(dm, archives[i]);
+            EXPECT_TRUE(c.finding.isEmpty()) << "the backup was restored";
         } catch (const RunError& e) {
+            EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archives[i])))
+                << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(QStringLiteral("Die Datenbank bleibt unverändert."))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("In Gebrauch ist jetzt die Datenbank %1").arg(DbFile())))
+                << e.text().toStdString();
         }
         EXPECT_TRUE(dm.IBDatabase1.isConnected());
+        EXPECT_TRUE(AttachedToFileOnDisk(DbFile()));
+        EXPECT_EQ(Canaries(), 0);
         EXPECT_EQ(State(), before);
-        ExpectNoWorkFiles();
+        EXPECT_EQ(Files(), files);
     }
+
+    // What a restore keeps is this program's schema only: no index, right,
+    // filter or shadow of the archive (the shadow case was taken).
+    EXPECT_EQ(Count("select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'T6_BERECHNET'"), 0);
+    EXPECT_EQ(Count("select count(*) from RDB$FILES"), 0);
+    EXPECT_EQ(Count("select count(*) from RDB$USER_PRIVILEGES where RDB$USER = 'PUBLIC' "
+                    "and RDB$RELATION_NAME = 'PATIENTEN'"),
+        0);
 
     // A genuine backup still restores, and its schema triggers still keep
     // deleted rows.
@@ -127,6 +208,16 @@ TEST_F(ForeignArchive, BackupsWithCodeOfTheirOwnAreRefusedAndTheDatabaseStaysInP
     dm.CommitRetaining();
     EXPECT_EQ(Count("select count(*) from MESSUNGEN_RECYCLER"), 1);
 
-    AttachWithTriggers(tmp.file("arbeit/x0.gdb"));
+    // Restored as any backup is, the shadow case makes its file where it
+    // says: the foreign restore above is what kept it from doing so.
+    const size_t shadow = CaseIndex("shadow outside the work folder");
+    const QString gbk = tmp.file("kontrolle.gbk");
+    cab::ExtractFirstMember(archives[shadow], gbk);
+    fb::ConnectionParams control;
+    control.database = tmp.file("kontrolle.gdb");
+    fb::RestoreDatabase(control, gbk);
+    EXPECT_TRUE(QFileInfo::exists(t6test::ShadowFile(tmp.file("schatten"))));
+
+    AttachWithTriggers(tmp.file("arbeit-bauen/bkp0.gdb"));
     EXPECT_EQ(Count("select count(*) from MESSUNGEN"), 0);
 }

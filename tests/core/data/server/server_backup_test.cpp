@@ -56,11 +56,15 @@ TEST_F(ServerBackupTest, BackupWindowSavesAndRestoresTheServerDatabaseOnThisWork
     ASSERT_TRUE(messages.messages.empty()) << messages.messages[0].text.toStdString();
     EXPECT_TRUE(t6::cab::IsCabinetFile(archive));
     EXPECT_EQ(QFileInfo(archive).permissions() & (QFile::ReadOther | QFile::WriteOther), 0);
-    EXPECT_FALSE(QFileInfo::exists(folders.tempDir + "Tremora.gbk")) << "the work file is removed";
+    EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty())
+        << "the work folder is removed";
     EXPECT_TRUE(dm.IBDatabase1.isConnected());
 
-    // A copy left by a run that was killed does not stop the restore.
+    // Files on the server of an earlier version's killed run do not stop
+    // the restore: nothing of a restore is made on the server but the
+    // saved database "Tremora_bkp.gbk".
     t6::CreateCurrentDatabase(server->params(OnServer("Tremora_restore.gdb")));
+    QFile(OnServer("Tremora_ref.gdb")).open(QIODevice::WriteOnly);
     AddPatient(dm, "Nachher");
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
@@ -73,9 +77,8 @@ TEST_F(ServerBackupTest, BackupWindowSavesAndRestoresTheServerDatabaseOnThisWork
         messages.messages.clear();
         ASSERT_TRUE(dm.IBDatabase1.isConnected());
         EXPECT_EQ(Names(dm), QStringList { "Vorher" });
-        EXPECT_FALSE(QFileInfo::exists(OnServer("Tremora_restore.gdb")));
         EXPECT_TRUE(QFileInfo::exists(OnServer("Tremora_bkp.gbk"))) << "the database before the restore";
-        EXPECT_FALSE(QFileInfo::exists(folders.tempDir + "Tremora.gbk"));
+        EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
         EXPECT_EQ(closed, 2 + run);
         AddPatient(dm, "Nachher");
     }
@@ -125,9 +128,9 @@ TEST_F(ServerBackupTest, RestoreIsRefusedWhileAnotherWorkstationIsConnected)
     EXPECT_EQ(Finish(*other).exitCode, 0);
 }
 
-// The server's replacing of the database breaks half-way (its backup of the
-// checked copy is cut short): the database as it was before comes back from
-// the backup the run made of it first.
+// The server's replacing of the database breaks half-way (the backup of the
+// rebuilt database is cut short): the database as it was before comes back
+// from the backup the run made of it first.
 TEST_F(ServerBackupTest, ARestoreThatBreaksWhileReplacingPutsTheOldDatabaseBack)
 {
     TDM1 dm;
@@ -143,7 +146,9 @@ TEST_F(ServerBackupTest, ARestoreThatBreaksWhileReplacingPutsTheOldDatabaseBack)
     hooks.step = [&](const char* step) {
         if (QByteArray(step) != "saved")
             return;
-        QFile swap(OnServer("Tremora_restore.gbk"));
+        const QStringList work = QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::Dirs | QDir::Hidden);
+        ASSERT_EQ(work.size(), 1);
+        QFile swap(folders.tempDir + work.front() + "/Tremora_neu.gbk");
         ASSERT_TRUE(swap.open(QIODevice::ReadWrite));
         ASSERT_TRUE(swap.resize(swap.size() / 2));
     };
@@ -151,7 +156,7 @@ TEST_F(ServerBackupTest, ARestoreThatBreaksWhileReplacingPutsTheOldDatabaseBack)
         t6::RunRestore(dm, archive, hooks);
         ADD_FAILURE() << "restore from a broken backup reported success";
     } catch (const RunError& e) {
-        EXPECT_TRUE(e.text().contains("nicht zu Ende geführt")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().startsWith("Die Wiederherstellung aus")) << e.text().toStdString();
         EXPECT_TRUE(e.text().contains("Die bisherige Datenbank wurde wiederhergestellt")) << e.text().toStdString();
     }
     ASSERT_TRUE(dm.IBDatabase1.isConnected());
@@ -254,7 +259,7 @@ QStringList ServerRows(TDM1& dm)
     QStringList rows;
     for (const char* sql : { "select COUNTER, NAME from PATIENTEN order by COUNTER",
              "select COUNTER, PATIENT, TYP from MESSUNGEN order by COUNTER",
-             "select count(*) from MESSUNGEN_RECYCLER" })
+             "select count(*) from MESSUNGEN_RECYCLER", "select count(*) from PATIENTEN_RECYCLER" })
         for (const auto& row : dm.IBDatabase1.query(sql).rows) {
             QStringList cells;
             for (const QVariant& v : row)
@@ -266,11 +271,12 @@ QStringList ServerRows(TDM1& dm)
 
 } // namespace
 
-// A backup and an export archive whose database carries a connect trigger
-// that deletes the server database's measurements and renames its patients:
-// the restore through the server and the import refuse them, and the server
-// database keeps every row. The genuine archives still pass the check.
-TEST_F(ServerBackupTest, ArchivesWithAConnectTriggerAreRefusedThroughTheServer)
+// Backups and export archives that bring things of their own (the table of
+// cases of the local tests, each function and trigger aimed at the server
+// database): the restore through the server and the import refuse them, or
+// take the rows only, and the server database keeps every row; no canary
+// appears and no shadow file is made. The genuine archives still pass.
+TEST_F(ServerBackupTest, ForeignArchivesNeverRunAnythingThroughTheServer)
 {
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
@@ -286,32 +292,48 @@ TEST_F(ServerBackupTest, ArchivesWithAConnectTriggerAreRefusedThroughTheServer)
     t6::RunExport(dm, dm2, { patient }, genuineExport);
     const QStringList before = ServerRows(dm);
 
-    const t6test::HostileCase trigger = t6test::HostileCases(connection.database, connection).front();
-    QDir().mkpath(tmp.file("arbeit"));
-    const QString hostileBackup = tmp.file("fremd.bkp");
-    const QString hostileExport = tmp.file("fremd.exp");
-    t6test::AlterArchive(genuineBackup, t6::kBackupMember, trigger.statements, tmp.file("arbeit/b.gdb"), hostileBackup);
-    t6test::AlterArchive(
-        genuineExport, t6::kExchangeMember, trigger.statements, tmp.file("arbeit/e.gdb"), hostileExport);
-
-    try {
-        t6::RunRestore(dm, hostileBackup);
-        ADD_FAILURE() << "the backup was restored";
-    } catch (const RunError& e) {
-        EXPECT_TRUE(e.text().contains(trigger.finding)) << e.text().toStdString();
+    QDir().mkpath(tmp.file("arbeit-bauen"));
+    QDir().mkpath(tmp.file("schatten"));
+    const QString shadow = t6test::ShadowFile(tmp.file("schatten"));
+    const auto cases = t6test::HostileCases(connection.database, connection, tmp.file("schatten"));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QString backup = tmp.file(QStringLiteral("fremd%1.bkp").arg(i));
+        t6test::AlterArchive(
+            genuineBackup, t6::kBackupMember, c.statements, tmp.file(QStringLiteral("arbeit-bauen/b%1.gdb").arg(i)), backup);
+        QFile::remove(shadow);
+        try {
+            t6::RunRestore(dm, backup);
+            EXPECT_TRUE(c.finding.isEmpty()) << "the backup was restored";
+        } catch (const RunError& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1").arg(backup)))
+                << e.text().toStdString();
+            EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
+        }
+        EXPECT_TRUE(dm.IBDatabase1.isConnected());
+        EXPECT_EQ(ServerRows(dm), before);
+        EXPECT_FALSE(QFileInfo::exists(shadow));
+        if (c.restoreOnly)
+            continue;
+        const QString exchange = tmp.file(QStringLiteral("fremd%1.exp").arg(i));
+        t6test::AlterArchive(genuineExport, t6::kExchangeMember, c.statements,
+            tmp.file(QStringLiteral("arbeit-bauen/e%1.gdb").arg(i)), exchange);
+        QFile::remove(shadow);
+        try {
+            t6::ReadExchangeArchive(dm2, exchange);
+            EXPECT_TRUE(c.finding.isEmpty()) << "the archive was read";
+            dm2.RemoveWorkFiles();
+        } catch (const RunError& e) {
+            EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
+        }
+        EXPECT_EQ(ServerRows(dm), before);
+        EXPECT_FALSE(QFileInfo::exists(shadow));
     }
-    EXPECT_TRUE(dm.IBDatabase1.isConnected());
-    EXPECT_EQ(ServerRows(dm), before);
-    for (const char* f : { "Tremora_restore.gdb", "Tremora_ref.gdb", "Tremora_bkp.gbk" })
+    for (const char* f : { "Tremora_restore.gdb", "Tremora_ref.gdb" })
         EXPECT_FALSE(QFileInfo::exists(OnServer(f))) << f;
-
-    try {
-        t6::ReadExchangeArchive(dm2, hostileExport);
-        ADD_FAILURE() << "the archive was read";
-    } catch (const RunError& e) {
-        EXPECT_TRUE(e.text().contains(trigger.finding)) << e.text().toStdString();
-    }
-    EXPECT_EQ(ServerRows(dm), before);
 
     // The genuine ones pass through the same check.
     t6::ReadExchangeArchive(dm2, genuineExport);

@@ -141,10 +141,13 @@ ReportPage PlainCoordinationPage(const CoordinationPageRequest& request)
 {
     ReportPage page;
     const ReportEnvironment* env = request.Environment;
-    QString line
-        = FormatDate(env ? env->today : QDate::currentDate()) + QStringLiteral(" | ") + Str("Koordinations-Check");
-    if (request.Patient)
-        line += QStringLiteral(" | %1 %2").arg(request.Patient->vorname, request.Patient->name);
+    PatientNameLine line;
+    line.before = FormatDate(env ? env->today : QDate::currentDate()) + QStringLiteral(" | ") + Str("Koordinations-Check");
+    if (request.Patient) {
+        line.before += QStringLiteral(" | ");
+        line.firstNames = request.Patient->vorname;
+        line.surname = request.Patient->name;
+    }
     AddTopLine(page, line, QString());
     const std::array<const char*, 4> names { QT_TRANSLATE_NOOP("Report", "Sitzsystem seitlich"),
         QT_TRANSLATE_NOOP("Report", "Sitzsystem Kreise"), QT_TRANSLATE_NOOP("Report", "Sitzsystem XY"),

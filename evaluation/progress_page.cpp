@@ -18,8 +18,7 @@ ReportPage ProgressPage(const HeaderContent& header, const ProgressPageInput& in
     AddHeader(page, header);
     const QColor rule(150, 150, 150);
     page.Fill(0, 111, 381, 1, rule);
-    page.Label(0, 117, 250, 13, in.PatientName, 9);
-    page.LastItem().fitBox = true; // clear of the date beside it
+    page.Name(0, 117, 250, 17, in.PatientName, 9); // clear of the date beside it
     page.Label(256, 117, 125, 18, ProgressPrintDate(in.Printed), 9);
     page.LastItem().alignRight = true;
     // The title is fixed, whatever procedure the chart shows.

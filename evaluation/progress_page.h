@@ -25,7 +25,7 @@ inline constexpr int kProgressLegendHeight = 36;
 inline constexpr int kProgressPictureFactor = 5;
 
 struct ProgressPageInput {
-    QString PatientName; // "%s %s" of Vorname and Name
+    PatientNameLine PatientName; // Vorname and Name
     QDateTime Printed = QDateTime::currentDateTime();
     const std::vector<TMessHeader>* Entries = nullptr;
     std::int32_t ProgressType = 0;

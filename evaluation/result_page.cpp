@@ -438,9 +438,9 @@ ReportPage TSKTDruck::Page(
         page.Label(332, 95, 49, 23, in.PageLabel, 10);
     page.Fill(0, 111, 381, 1, QColor(150, 150, 150));
     if (in.PatientName) {
-        // A long name is kept to its box, clear of the birth date beside it.
-        page.Label(0, 117, 145, 13, *in.PatientName, 9);
-        page.LastItem().fitBox = true;
+        // A long name is kept to its box, clear of the birth date beside it
+        // and above the title.
+        page.Name(0, 117, 145, 17, *in.PatientName, 9);
         if (!in.BirthText.isEmpty()) {
             page.Label(149, 117, 103, 13, QStringLiteral("*%1").arg(in.BirthText), 9);
             page.LastItem().fitBox = true;
@@ -451,8 +451,9 @@ ReportPage TSKTDruck::Page(
         page.LastItem().alignRight = true;
     }
     const QString word = ResultTypeWord(m.StatisticsType);
+    const QString veltrix = word.isEmpty() ? QStringLiteral("VELTRIX") : QStringLiteral("VELTRIX ") + word;
     page.Label(0, 134, 385, 23,
-        QStringLiteral("VELTRIX %1 - %2").arg(word, Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Ihre Auswertung"))), 13);
+        QStringLiteral("%1 - %2").arg(veltrix, Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Ihre Auswertung"))), 13);
     if (m.Device) {
         page.Label(0, 157, 143, 13,
             QStringLiteral("%1: %2").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Gerät")), m.Device->Name), 9);
@@ -483,7 +484,9 @@ ReportPage TSKTDruck::Page(
                 9);
             page.LastItem().color = grey;
         }
-    } else {
+    } else if (m.Loaded()) {
+        // The stance sides' frames belong to a measurement: a test print of
+        // the header without one shows none.
         const QColor grey(226, 226, 226);
         for (const double x : { 0.0, 200.0 }) {
             Frame(page, x, 175, 180, 39, grey);
@@ -505,7 +508,7 @@ ReportPage TSKTDruck::Page(
     if (scores)
         *scores = s;
     page.Picture(0, top, w, h, canvases.Finish(*canvas));
-    AddFooter(page, QStringLiteral("Tremora 6 | VELTRIX %1").arg(word),
+    AddFooter(page, QStringLiteral("Tremora 6 | ") + veltrix,
         ReportText(QT_TRANSLATE_NOOP("Report", "mehr Informationen unter ")) + QLatin1String(kMakerWebAddress));
     return page;
 }
@@ -522,7 +525,7 @@ ReportDocument TSKTDruck::Document(
 void SetResultPatient(ResultPageInput& in, const PatientSheetData& patient)
 {
     if (!patient.vorname.isEmpty() || !patient.name.isEmpty())
-        in.PatientName = QStringLiteral("%1 %2").arg(patient.vorname, patient.name);
+        in.PatientName = PatientNameLine { patient.vorname, patient.name, {}, {} };
     in.BirthText = patient.geburtsdatum.isValid() ? FormatDate(patient.geburtsdatum) : QString();
 }
 

@@ -26,7 +26,7 @@ struct LabelTables;
 struct ResultPageInput {
     const LoadedMeasurement* Measurement = nullptr;
     // Empty optionals: no patient row (or several), no measurement row.
-    std::optional<QString> PatientName; // "%s %s" of Vorname and Name
+    std::optional<PatientNameLine> PatientName; // Vorname and Name
     QString BirthText; // GEBURTSJAHR as text
     QString PageLabel; // empty: the page number is not printed
     TrialReplaySettings Settings; // EvaluationReplaySettings of the measurement

@@ -313,22 +313,31 @@ void TAuswert_Form::FormResize()
     }
     int left = page.left();
     int right = page.right() + 1;
+    const int columnHeight = page.bottom() - top;
+    // A column is 104 pixels wide; one whose thumbnails do not fit its height
+    // grows by its scroll bar, so that the bar never covers the thumbnails'
+    // right edge (the score and the side letter).
+    const auto columnWidth = [columnHeight](QScrollArea* area) {
+        QWidget* c = area->widget();
+        const int frame = 2 * area->frameWidth();
+        c->setFixedWidth(104 - frame);
+        c->adjustSize();
+        const bool scrolls = c->height() > columnHeight - frame;
+        return 104 + (scrolls ? area->verticalScrollBar()->sizeHint().width() : 0);
+    };
     if (ui_->ScrollBox1->isVisibleTo(this)) {
-        ui_->ScrollBox1->setGeometry(left, top, 104, page.bottom() - top);
+        const int w = columnWidth(ui_->ScrollBox1);
+        ui_->ScrollBox1->setGeometry(left, top, w, columnHeight);
         ui_->ScrollBox1->raise();
-        left += 104;
+        left += w;
     }
     // The right column (the cybernetics test's right-leg trials) stands on
     // the other side of the chart.
     if (ui_->ScrollBox2->isVisibleTo(this)) {
-        right -= 104;
-        ui_->ScrollBox2->setGeometry(right, top, 104, page.bottom() - top);
+        const int w = columnWidth(ui_->ScrollBox2);
+        right -= w;
+        ui_->ScrollBox2->setGeometry(right, top, w, columnHeight);
         ui_->ScrollBox2->raise();
-    }
-    for (QScrollArea* area : { ui_->ScrollBox1, ui_->ScrollBox2 }) {
-        QWidget* c = area->widget();
-        c->setFixedWidth(area->viewport()->width());
-        c->adjustSize();
     }
     const QRect chartPanel(QPoint(left, top), QPoint(right - 1, page.bottom()));
     QRect chart;

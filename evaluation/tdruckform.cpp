@@ -209,10 +209,18 @@ QString TDruckForm::LMDButton1Click()
         return lastPrint_;
     }
     QGuiApplication::restoreOverrideCursor();
+    if (doc.pages.empty()) {
+        // Every ticked measurement was left out: no empty document, and the
+        // message says that nothing was printed.
+        QString text = tr("Es wurde nichts gedruckt.");
+        if (!problems.isEmpty())
+            text += QLatin1Char('\n') + tr("Keine der gewählten Messungen konnte gedruckt werden:") + QLatin1Char('\n')
+                + problems.join('\n');
+        ShowError(text);
+        return lastPrint_;
+    }
     if (!problems.isEmpty())
         ShowError(tr("Nicht jede Messung konnte gedruckt werden:") + QLatin1Char('\n') + problems.join('\n'));
-    if (doc.pages.empty())
-        return lastPrint_; // every ticked measurement was left out: no empty document
     lastPrint_ = PrintToPdf(doc, st.TempDir);
     if (!lastPrint_.isEmpty())
         accept();

@@ -209,7 +209,7 @@ ReportDocument TEntwicklung_Form::PageDocument(CanvasFactory& canvases)
         ShowError(message);
     ProgressPageInput in;
     const auto names = PatientNames(*svc_.Data);
-    in.PatientName = QStringLiteral("%1 %2").arg(names.first, names.second);
+    in.PatientName = PatientNameLine { names.first, names.second, {}, {} };
     in.Entries = &picker_.List().Entries;
     in.ProgressType = Type();
     in.Legend = legend_;

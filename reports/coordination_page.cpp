@@ -35,7 +35,7 @@ constexpr int kPictureScale = 3;
 
 } // namespace
 
-QString CoordinationTopLine(const CoordinationPageInput& input)
+PatientNameLine CoordinationTopLine(const CoordinationPageInput& input)
 {
     return PatientPageTopLine(input.Today, Str("Koordinations-Check"), input.Patient);
 }

@@ -37,7 +37,7 @@ struct CoordinationPageInput {
 };
 
 // "date | Koordinations-Check" or "date | Koordinations-Check | Vorname Name | Nummer".
-QString CoordinationTopLine(const CoordinationPageInput& input);
+PatientNameLine CoordinationTopLine(const CoordinationPageInput& input);
 
 // A row's pictogram as printed: white pixels take the rows' background
 // colour; a null picture gives a placeholder of w x h (a framed empty box).

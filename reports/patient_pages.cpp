@@ -128,9 +128,9 @@ QString PageNumberLabel(int page, int pages)
     return text;
 }
 
-QString PatientTopLine(const QDate& today, const PatientSheetData& p)
+PatientNameLine PatientTopLine(const QDate& today, const PatientSheetData& p)
 {
-    return QStringLiteral("%1 | %2 %3 | %4").arg(FormatDate(today), p.vorname, p.name, p.nummer);
+    return { p.vorname, p.name, FormatDate(today) + QStringLiteral(" | "), QStringLiteral(" | ") + p.nummer };
 }
 
 QImage DrawReportBodyMap(
@@ -204,8 +204,8 @@ ReportPage PatientReportForm::Page1(const HeaderContent& header, const PatientSh
     // The left column's values stay clear of the right column's captions.
     page.Label(90, 264, 140, 12, p.nummer, 8);
     page.LastItem().fitBox = true;
-    page.Label(90, 280, 140, 15, Join(p.vorname, p.name), 11);
-    page.LastItem().fitBox = true;
+    // Room for the name on two lines down to the street's row.
+    page.Name(90, 280, 140, 34, { p.vorname, p.name, {}, {} }, 11);
     page.Label(90, 318, 140, 12, Join(p.strasse, p.hausnummer), 8);
     page.LastItem().fitBox = true;
     page.Label(90, 336, 140, 12, Join(p.plz, p.ort), 8);
@@ -305,7 +305,8 @@ ReportPage PatientReportForm::Page3(const HeaderContent& header, const PatientSh
     kind.Typ = printedType;
     const QString typeName = MeasurementTitle(kind, env.labels, false);
     AddTopLine(page,
-        QStringLiteral("%1 | %2 | %3 %4 | %5").arg(FormatDate(env.today), typeName, p.vorname, p.name, p.nummer),
+        { p.vorname, p.name, QStringLiteral("%1 | %2 | ").arg(FormatDate(env.today), typeName),
+            QStringLiteral(" | ") + p.nummer },
         pageLabel);
     SectionBand(page, 126, ReportText(QT_TRANSLATE_NOOP("Report", "Messergebnis:")));
     page.Label(0, 161, 300, 14,

@@ -68,7 +68,7 @@ QString GroupNames(const GroupSlots& memberOf, const std::vector<GroupEntry>& gr
 // The string-table text "Seite %d/%d" with the two numbers.
 QString PageNumberLabel(int page, int pages);
 // "%s | %s %s | %s": date, Vorname, Name, Nummer.
-QString PatientTopLine(const QDate& today, const PatientSheetData& p);
+PatientNameLine PatientTopLine(const QDate& today, const PatientSheetData& p);
 
 // Draws the body map onto a copy of the figure through the canvas factory
 // (bold labels, squares 12 or 20 wide, selections filled lime).

@@ -82,6 +82,68 @@ std::pair<QFont, QString> FitLabel(const ReportItem& item, QPaintDevice* device)
     return { font, text.isEmpty() ? QString() : text + ellipsis };
 }
 
+// The size at which a text fits the width limit, at most the font's own.
+double FittingSize(QFont font, const QString& text, double limit, QPaintDevice* device)
+{
+    double size = font.pointSizeF();
+    const double width = QFontMetricsF(font, device).horizontalAdvance(text);
+    if (width <= limit || limit <= 0)
+        return size;
+    size = size * limit / width;
+    // The advance does not scale exactly with the size: step down until it fits.
+    for (int i = 0; i < 40; ++i) {
+        font.setPointSizeF(size);
+        if (QFontMetricsF(font, device).horizontalAdvance(text) <= limit)
+            break;
+        size *= 0.97;
+    }
+    return size;
+}
+
+struct FittedName {
+    QFont font;
+    QStringList lines;
+};
+
+// A patient's name line kept to its box without cutting the surname: the
+// first names shortened, then one line set smaller or two lines (first
+// names above, the surname below), whichever keeps the larger font.
+FittedName FitName(const ReportItem& item, QPaintDevice* device)
+{
+    const PatientNameLine& n = *item.name;
+    QFont font = ToQFont(item.font);
+    const double limit = LabelWidthLimit(item);
+    const QStringList forms = FirstNameForms(n.firstNames);
+    const auto line = [&n](const QString& first) { return n.before + first + QLatin1Char(' ') + n.surname + n.after; };
+    const QFontMetricsF fm(font, device);
+    for (const QString& first : forms)
+        if (fm.horizontalAdvance(line(first)) <= limit)
+            return { font, { line(first) } };
+    const QString oneLine = line(forms.back());
+    QFont oneFont = font;
+    oneFont.setPointSizeF(FittingSize(font, oneLine, limit, device));
+    if ((n.before + n.firstNames).trimmed().isEmpty())
+        return { oneFont, { oneLine } };
+    // Two lines: as large as the box's height allows and the surname's line
+    // fits, with the longest form of the first names that fits above it.
+    const double heightPerSize = fm.height() / item.font.size;
+    QFont twoFont = font;
+    twoFont.setPointSizeF(std::min(item.font.size, item.box.height() / (2 * heightPerSize)));
+    const QString second = n.surname.trimmed() + n.after;
+    twoFont.setPointSizeF(FittingSize(twoFont, second, limit, device));
+    QString first = n.before + forms.back();
+    const QFontMetricsF twoMetrics(twoFont, device);
+    for (const QString& form : forms)
+        if (twoMetrics.horizontalAdvance(n.before + form) <= limit) {
+            first = n.before + form;
+            break;
+        }
+    twoFont.setPointSizeF(FittingSize(twoFont, first, limit, device));
+    if (twoFont.pointSizeF() > oneFont.pointSizeF())
+        return { twoFont, { first.trimmed(), second } };
+    return { oneFont, { oneLine } };
+}
+
 void DrawItem(QPainter& p, const ReportItem& item)
 {
     switch (item.kind) {
@@ -100,7 +162,17 @@ void DrawItem(QPainter& p, const ReportItem& item)
         break;
     }
     case ReportItem::Label:
-        if (!item.text.isEmpty()) {
+        if (item.name) {
+            const FittedName fitted = FitName(item, p.device());
+            p.setFont(fitted.font);
+            p.setPen(item.color);
+            const QFontMetricsF fm(p.font(), p.device());
+            double baseline = item.box.y() + fm.ascent();
+            for (const QString& line : fitted.lines) {
+                p.drawText(QPointF(item.box.x(), baseline), line);
+                baseline += fm.height();
+            }
+        } else if (!item.text.isEmpty()) {
             const auto [font, text] = FitLabel(item, p.device());
             p.setFont(font);
             p.setPen(item.color);
@@ -228,6 +300,40 @@ void ReportPage::Text(double x, double y, double w, double h, const QString& tex
     items_.push_back(item);
 }
 
+QString PatientNameLine::Text() const
+{
+    if (firstNames.isEmpty() && surname.isEmpty())
+        return before + after;
+    return before + firstNames + QLatin1Char(' ') + surname + after;
+}
+
+QStringList FirstNameForms(const QString& firstNames)
+{
+    QStringList forms { firstNames };
+    QStringList names = firstNames.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const auto initial = [](const QString& name) {
+        QStringList parts;
+        for (const QString& part : name.split(QLatin1Char('-'), Qt::SkipEmptyParts))
+            parts << CharacterList(part).value(0) + QLatin1Char('.');
+        return parts.join(QLatin1Char('-'));
+    };
+    for (qsizetype k = names.size() - 1; k >= 0; --k) {
+        names[k] = initial(names[k]);
+        const QString form = names.join(QLatin1Char(' '));
+        if (form != forms.back())
+            forms << form;
+    }
+    return forms;
+}
+
+void ReportPage::Name(double x, double y, double w, double h, const PatientNameLine& name, double size)
+{
+    Label(x, y, w, h, name.Text(), size);
+    items_.back().fitBox = true;
+    if (!name.firstNames.isEmpty() || !name.surname.isEmpty())
+        items_.back().name = name;
+}
+
 void ReportPage::Fill(double x, double y, double w, double h, const QColor& color)
 {
     ReportItem item;
@@ -310,7 +416,7 @@ QByteArray RenderPdf(const ReportDocument& document, QString* error)
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
         writer.setCreator(document.settings.creator);
-        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(page::kWidth, page::kHeight), QPageSize::Point),
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(page::kPdfWidth, page::kPdfHeight), QPageSize::Point),
             QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         QPainter painter;
         if (!painter.begin(&writer)) {
@@ -323,6 +429,9 @@ QByteArray RenderPdf(const ReportDocument& document, QString* error)
             if (!first)
                 writer.newPage();
             first = false;
+            // Items are placed in report units; the page is drawn scaled to A4.
+            painter.resetTransform();
+            painter.scale(page::kPointsPerUnit, page::kPointsPerUnit);
             for (const ReportItem& item : pg.Items())
                 DrawItem(painter, item);
         }

@@ -1,6 +1,7 @@
 #pragma once
-// A report document: pages of positioned items in report units (1 unit = 1
-// PDF point; a page is 447 x 632 units), written as a PDF file with real text.
+// A report document: pages of positioned items in report units (a page is
+// 447 x 632 units, A4's proportions), written as a PDF file with real text on
+// full A4 pages: 1 unit = kPointsPerUnit PDF points.
 // The document settings that the PDF writer cannot give (Author, Creator,
 // the stored creation date, the viewer preferences) are set afterwards.
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace t6 {
@@ -17,6 +19,12 @@ namespace t6 {
 namespace page {
 inline constexpr double kWidth = 447;
 inline constexpr double kHeight = 632;
+// The written page is a full A4 sheet (595 x 842 pt). Every position, size
+// and font size in report units is scaled by this one factor when written,
+// so the layout keeps its proportions (447 x 632 units take 595 x 841.3 pt).
+inline constexpr double kPdfWidth = 595;
+inline constexpr double kPdfHeight = 842;
+inline constexpr double kPointsPerUnit = kPdfWidth / kWidth;
 // The body panel fills the page inside the margins; body positions are
 // relative to its corner.
 inline constexpr double kBodyX = 33;
@@ -27,10 +35,30 @@ inline constexpr double kBodyHeight = 630;
 
 struct ReportFont {
     QString family = QStringLiteral("Arial");
-    double size = 8; // points = report units
+    double size = 8; // report units (printed as kPointsPerUnit times as many points)
     bool bold = false;
     double letterSpacing = 0; // extra units between characters
 };
+
+// A patient's name in a label: the first names and the surname, with the
+// rest of the line before and after them. Printed, the surname always stands
+// whole: a line too wide shortens the first names to initials (the last one
+// first), then is set smaller or, where the label's box holds two lines, puts
+// the surname (and what follows it) on a second line, whichever keeps the
+// larger font.
+struct PatientNameLine {
+    QString firstNames, surname;
+    QString before, after;
+    // The whole line unshortened: before + first names + " " + surname +
+    // after (before + after without a name).
+    QString Text() const;
+};
+
+// The forms of the first names from the whole to the shortest: the last
+// first name becomes an initial, then the one before it, and so on
+// ("Anna Lena Maria" -> "Anna Lena M.", "Anna L. M.", "A. L. M."; a
+// hyphenated name gives "A.-L.").
+QStringList FirstNameForms(const QString& firstNames);
 
 struct ReportItem {
     enum Kind { Label, Text, Rect, Image };
@@ -46,6 +74,8 @@ struct ReportItem {
     // Labels: a text too wide is kept to the box's width instead of to the
     // body's right edge (a label with a neighbour on its right).
     bool fitBox = false;
+    // Labels that print a patient's name (text is its whole line).
+    std::optional<PatientNameLine> name;
 };
 
 // The width a label's text may take: its box, or from its left edge to the
@@ -62,6 +92,9 @@ public:
     void Label(double x, double y, double w, double h, const QString& text, double size, bool bold = false,
         double letterSpacing = 0);
     void Text(double x, double y, double w, double h, const QString& text, double size, double leading);
+    // A label with a patient's name, kept to its box (see PatientNameLine);
+    // every page that prints a patient's name places it through this.
+    void Name(double x, double y, double w, double h, const PatientNameLine& name, double size);
     void Fill(double x, double y, double w, double h, const QColor& color);
     void Picture(double x, double y, double w, double h, const QImage& picture, bool keepAspect = false);
     // The same with page positions (the header panel lies over the margin).

@@ -69,14 +69,12 @@ void AddHeader(ReportPage& page, const HeaderContent& header)
     page.PageLabel(199, 67, 194, 17, header.lines[3], 12);
 }
 
-void AddTopLine(ReportPage& page, const QString& topLine, const QString& pageLabel)
+void AddTopLine(ReportPage& page, const PatientNameLine& topLine, const QString& pageLabel)
 {
-    page.Label(0, 95, 330, 14, topLine, 10);
-    if (!pageLabel.isEmpty()) {
-        // A long top line stays clear of the page number.
-        page.LastItem().fitBox = true;
+    // A long top line stays clear of the page number.
+    page.Name(0, 95, pageLabel.isEmpty() ? page::kBodyWidth : 330, 14, topLine, 10);
+    if (!pageLabel.isEmpty())
         page.Label(334, 95, 49, 23, pageLabel, 10);
-    }
 }
 
 std::array<QString, 2> PracticeFooterLines(const std::array<QString, 11>& f)
@@ -133,20 +131,22 @@ void AddPracticeFooter(ReportPage& page, const std::array<QString, 11>& fields)
     AddFooter(page, lines[0], lines[1]);
 }
 
-QString PatientPageTopLine(const QDate& today, const QString& title, const std::optional<ReportPatient>& patient)
+PatientNameLine PatientPageTopLine(
+    const QDate& today, const QString& title, const std::optional<ReportPatient>& patient)
 {
     const QString date = FormatDate(today);
     if (!patient)
-        return QStringLiteral("%1 | %2").arg(date, title);
+        return { {}, {}, QStringLiteral("%1 | %2").arg(date, title), {} };
     const ReportPatient& p = *patient;
-    return QStringLiteral("%1 | %2 | %3 %4 | %5").arg(date, title, p.Vorname, p.Name, p.Nummer);
+    return { p.Vorname, p.Name, QStringLiteral("%1 | %2 | ").arg(date, title), QStringLiteral(" | ") + p.Nummer };
 }
 
-void AddPatientPageHead(ReportPage& page, const QImage& builtinHeader, const QString& topLine, const QString& title)
+void AddPatientPageHead(
+    ReportPage& page, const QImage& builtinHeader, const PatientNameLine& topLine, const QString& title)
 {
     if (!builtinHeader.isNull())
         page.PagePicture(QRectF(0, 0, 445, 92), builtinHeader);
-    page.Label(0, 95, page::kBodyWidth, 13, topLine, 10);
+    page.Name(0, 95, page::kBodyWidth, 13, topLine, 10);
     page.Fill(0, 126, 381, 109, kBandGrey);
     page.Label(8, 186, 359, 23, title, 18);
     page.Label(8, 213, 359, 23, ReportText(QT_TRANSLATE_NOOP("Report", "Ihr Ergebnis:")), 12);

@@ -48,17 +48,19 @@ HeaderContent ResolveHeader(const CustomerHeader& header, const QString& logoPat
 void AddHeader(ReportPage& page, const HeaderContent& header);
 // The top line at body (0, 95), 10 pt, and the page-number label at body
 // (334, 95), 49 x 23, 10 pt (nothing when pageLabel is empty).
-void AddTopLine(ReportPage& page, const QString& topLine, const QString& pageLabel);
+void AddTopLine(ReportPage& page, const PatientNameLine& topLine, const QString& pageLabel);
 
 // The top line of a single patient page: "date | title", followed by
 // " | Vorname Name | Nummer" while a patient is given.
-QString PatientPageTopLine(const QDate& today, const QString& title, const std::optional<ReportPatient>& patient);
+PatientNameLine PatientPageTopLine(
+    const QDate& today, const QString& title, const std::optional<ReportPatient>& patient);
 
 // The head of a single patient page (coordination, seat tachometer): the
 // built-in header picture, never the customer lines; the top line over the
 // body's width (no page-number label beside it); the grey band with the
 // title (18 pt) and "Ihr Ergebnis:".
-void AddPatientPageHead(ReportPage& page, const QImage& builtinHeader, const QString& topLine, const QString& title);
+void AddPatientPageHead(
+    ReportPage& page, const QImage& builtinHeader, const PatientNameLine& topLine, const QString& title);
 
 // The practice footer's two lines from the practice-details fields
 // (LMDEdit1 .. LMDEdit11: institution, name, street, house number,

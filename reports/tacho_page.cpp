@@ -17,7 +17,7 @@ QString Lines(const std::array<QString, 3>& lines)
 
 } // namespace
 
-QString TachoTopLine(const TachoPageInput& input)
+PatientNameLine TachoTopLine(const TachoPageInput& input)
 {
     return PatientPageTopLine(input.Today, Str("Sitztachometer"), input.Patient);
 }
@@ -30,9 +30,8 @@ ReportPage TachoPage(const TachoPageInput& input)
     if (!input.Picture.isNull())
         page.Picture(16, 248, kTachoPictureSide, kTachoPictureSide, input.Picture);
     page.Label(16, 462, 81, 23, ReportText(QT_TRANSLATE_NOOP("Report", "Name:")), 10);
-    const QString name
-        = input.Patient ? QStringLiteral("%1 %2").arg(input.Patient->Vorname, input.Patient->Name) : QString();
-    page.Label(135, 462, 194, 23, name, 15);
+    if (input.Patient)
+        page.Name(135, 462, 194, 23, { input.Patient->Vorname, input.Patient->Name, {}, {} }, 15);
     page.Fill(0, 485, 381, 1, QColor(128, 128, 128));
     page.Label(16, 490, 105, 23, ReportText(QT_TRANSLATE_NOOP("Report", "Zurückgelegter Weg")), 10);
     page.Text(144, 490, 57, 46,

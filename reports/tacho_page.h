@@ -36,7 +36,7 @@ struct TachoPageInput {
 inline constexpr int kTachoPictureSide = 200;
 
 // "date | Sitztachometer" or "date | Sitztachometer | Vorname Name | Nummer".
-QString TachoTopLine(const TachoPageInput& input);
+PatientNameLine TachoTopLine(const TachoPageInput& input);
 
 ReportPage TachoPage(const TachoPageInput& input);
 // The page as a document of its own (the patient report's document settings).

@@ -93,7 +93,7 @@ void BM_ResultPagePdf(benchmark::State& state)
     TSKTDruck page;
     ResultPageInput in;
     in.Measurement = &m;
-    in.PatientName = QStringLiteral("Erika Muster");
+    in.PatientName = PatientNameLine { QStringLiteral("Erika"), QStringLiteral("Muster"), {}, {} };
     in.Settings = EvaluationReplaySettings(m, t6bench::BasePipeline());
     const HeaderContent header = page.Header(CustomerHeader(), QString(), QImage());
     int n = 0;

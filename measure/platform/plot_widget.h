@@ -84,6 +84,7 @@ public:
 
     const PlotGeometry& Geometry() const { return geometry_; }
     PlotView View() const { return frame_.View; }
+    const PlotFrame& Frame() const { return frame_; }
     const TraceState& Trace() const { return trace_; }
 
 private:

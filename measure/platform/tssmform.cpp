@@ -500,7 +500,7 @@ void TSSMForm::GlassButton7Click()
 
 // --- Plot and previews ------------------------------------------------------------
 
-PlotFrame TSSMForm::FrameFor(bool preview, bool normalBackground) const
+PlotFrame TSSMForm::FrameFor(bool preview, bool normalBackground, int trial) const
 {
     const AcquisitionState& st = *services_.State;
     PlotFrame f;
@@ -517,9 +517,10 @@ PlotFrame TSSMForm::FrameFor(bool preview, bool normalBackground) const
     f.RateHz = st.SampleRateHz[0];
     f.Preview = preview;
     f.QuadrantShares = false;
-    // Side words and foot follow the trial under way, also while an
-    // earlier trial is shown.
-    ShowStanceSide(f, IsRightTrial(st.TrialIndex), preview, services_.Pictures, ui_->PaintBox1->Canvas());
+    // Side words and foot name the side of the trial drawn, as the caption
+    // above the plot does: after a series the plot shows trial 1 (right)
+    // while the trial index has moved on to a left one.
+    ShowStanceSide(f, IsRightTrial(trial), preview, services_.Pictures, ui_->PaintBox1->Canvas());
     return f;
 }
 
@@ -534,7 +535,7 @@ void TSSMForm::PaintBox1Paint()
     const int slot = series_.RunActive ? 0 : std::clamp(series_.SelectedPreview, 1, kStanceTrials);
     // The replay runs on a pipeline state of its own: a repaint never
     // changes the trial that records.
-    Plot().Redraw(FrameFor(false, true), ReplayFor(slot));
+    Plot().Redraw(FrameFor(false, true, slot == 0 ? st.TrialIndex : slot), ReplayFor(slot));
     if (Recording() && !st.AutostartArmed) {
         const TXYZ v = st.pipeline.CurrentValues[static_cast<std::size_t>(series_.Channel())];
         Plot().MovePen(v.X, v.Y);
@@ -555,7 +556,7 @@ void TSSMForm::RepaintPreviews()
         c.ShowStability = false;
         c.OpenLeft = IsRightTrial(k);
         c.SideLetter = IsRightTrial(k) ? Tr("R") : Tr("L");
-        c.Frame = FrameFor(true, done || c.Selected);
+        c.Frame = FrameFor(true, done || c.Selected, k);
         c.Replay = ReplayFor(k);
         p->setCursor(done || c.Selected ? Qt::PointingHandCursor : Qt::ArrowCursor);
         p->SetPicture(BuildPreview(p->width(), p->height(), c));

@@ -92,7 +92,8 @@ private:
     bool ApplyDevice(const QString& name);
     bool DeviceNeedsLatch() const;
     void ShowPreviewCaption(int k);
-    PlotFrame FrameFor(bool preview, bool normalBackground) const;
+    // The frame of trial `trial`'s plot: its side words and foot are that trial's.
+    PlotFrame FrameFor(bool preview, bool normalBackground, int trial) const;
     PlotReplay ReplayFor(int slot) const;
     bool Recording() const;
     TStavlinSSMSettings& Settings();

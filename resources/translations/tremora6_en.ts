@@ -3354,6 +3354,14 @@ right</translation>
         <source>Nicht jede Messung konnte gedruckt werden:</source>
         <translation>Not every measurement could be printed:</translation>
     </message>
+    <message>
+        <source>Es wurde nichts gedruckt.</source>
+        <translation>Nothing was printed.</translation>
+    </message>
+    <message>
+        <source>Keine der gewählten Messungen konnte gedruckt werden:</source>
+        <translation>None of the chosen measurements could be printed:</translation>
+    </message>
 </context>
 <context>
     <name>MeasurementTickList</name>

@@ -6,7 +6,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include <cstring>
@@ -372,8 +374,8 @@ TEST_F(EvaluationWindowTest, AnotherPatientWithoutAMeasurementClearsTheWindow)
     EXPECT_EQ(Text(ui.LMDLabel17), "Messung laden ...");
     form->rkGlassButton2Click();
     EXPECT_TRUE(form->LastPrint().isEmpty());
-    // The report header's "Test" prints what the window holds: no results,
-    // and no name over them.
+    // The report header's "Test" prints what the window holds: the header
+    // without results, no name and no stance sides of a measurement.
     const QString test = form->PrintResultPage();
     ASSERT_FALSE(test.isEmpty());
     words = rtest::Words(test);
@@ -381,6 +383,8 @@ TEST_F(EvaluationWindowTest, AnotherPatientWithoutAMeasurementClearsTheWindow)
     const QString all = rtest::Run("pdftotext", { test, "-" });
     EXPECT_FALSE(all.contains("Muster"));
     EXPECT_FALSE(all.contains("Anders"));
+    EXPECT_FALSE(all.contains("Einbeinstand")) << all.toStdString();
+    EXPECT_TRUE(all.contains("VELTRIX - Ihre Auswertung")) << all.toStdString();
 
     // Cancelling the measurement picker for the same patient keeps the
     // measurement.
@@ -411,6 +415,24 @@ TEST_F(EvaluationWindowTest, LongNameStaysInsideTheResultPage)
     EXPECT_EQ(rtest::TextAt(rtest::Words(form->LastPrint()), 1, rtest::BX(149), rtest::BY(117)), "*02.04.1961");
 }
 
+// Long first names and surnames on the result page: the surname stands
+// whole in the name's box, beside the birth date.
+TEST_F(EvaluationWindowTest, TheSurnameStandsWholeOnTheResultPage)
+{
+    rtest::OpenerSpy opener;
+    OpenFromTile(AddRow(100, Blobs(Trials({ 1200 }))));
+    for (const rtest::LongNameCase& c : rtest::LongNameCases()) {
+        dm.IBDatabase1.execute(
+            "update PATIENTEN set VORNAME = ?, NAME = ? where COUNTER = 5", { c.first, c.surname });
+        dm.CommitRetaining();
+        form->rkGlassButton2Click();
+        ASSERT_FALSE(form->LastPrint().isEmpty());
+        const auto words = rtest::Words(form->LastPrint());
+        rtest::ExpectNameWhole(words, 1, QRectF(rtest::BX(0), rtest::BY(117), 145, 15), c, "", "result page");
+        EXPECT_EQ(rtest::TextAt(words, 1, rtest::BX(149), rtest::BY(117)), "*02.04.1961") << c.what;
+    }
+}
+
 // The cybernetics test's two thumbnail columns stand on either side of the
 // large chart, on both tabs.
 TEST_F(EvaluationWindowTest, CyberneticsColumnsFlankTheChart)
@@ -432,6 +454,43 @@ TEST_F(EvaluationWindowTest, CyberneticsColumnsFlankTheChart)
         EXPECT_GE(right.right(), ui.TabControl1->geometry().right() - 4) << tab;
         // Trial 1 (right leg) on the right, trial 2 on the left.
         EXPECT_EQ(form->Thumbnail(21)->parentWidget()->parentWidget()->parentWidget(), ui.ScrollBox2);
+    }
+}
+
+// Twenty trials of the cybernetics test: both columns scroll, and each grows
+// by its scroll bar, so that the bar covers no thumbnail's right edge (the
+// score and the side letter stand there).
+TEST_F(EvaluationWindowTest, ScrollBarsLeaveTheThumbnailsWhole)
+{
+    OpenFromTile(AddRow(103,
+        Blobs(Trials({ 900, 950, 1000, 1050, 1100, 1150, 1200, 1250, 1300, 1350, 1400, 1450, 1500, 1550, 1600, 1650,
+            1700, 1750, 1800, 1850 }))));
+    auto& ui = form->ui();
+    form->resize(1024, 700);
+    QCoreApplication::processEvents();
+    for (QScrollArea* area : { ui.ScrollBox1, ui.ScrollBox2 }) {
+        ASSERT_TRUE(area->isVisible());
+        const QScrollBar* bar = area->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible()) << "ten thumbnails and a spacer do not fit";
+        EXPECT_EQ(area->width(), 104 + bar->width());
+        const QRect visible = area->viewport()->geometry();
+        EXPECT_LT(visible.right(), bar->mapTo(area, QPoint(0, 0)).x());
+        for (QWidget* thumb : area->widget()->findChildren<QWidget*>(QRegularExpression("^Vorschau"))) {
+            if (thumb->height() == 0)
+                continue;
+            const QRect r(thumb->mapTo(area, QPoint(0, 0)), thumb->size());
+            EXPECT_LE(r.right(), visible.right()) << thumb->objectName().toStdString();
+            EXPECT_EQ(r.width(), 104 - 2 * area->frameWidth()) << thumb->objectName().toStdString();
+        }
+    }
+    EXPECT_LE(ui.ScrollBox1->geometry().right(), ui.PaintBox1->geometry().left());
+    EXPECT_GE(ui.ScrollBox2->geometry().left(), ui.PaintBox1->geometry().right());
+    // Tall enough for every thumbnail: no bar, and the columns are 104 wide again.
+    form->resize(1024, 1000);
+    QCoreApplication::processEvents();
+    for (QScrollArea* area : { ui.ScrollBox1, ui.ScrollBox2 }) {
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+        EXPECT_EQ(area->width(), 104);
     }
 }
 

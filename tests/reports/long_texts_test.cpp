@@ -73,3 +73,35 @@ TEST_F(LongTexts, EveryPageKindKeepsALongNameInsideThePage)
         PageNumberLabel(12, 12)));
     ExpectWordsInsideThePage(PrintToPdf(page3, folder), "page 3", "Wolkenmeyer");
 }
+
+// Long first names and surnames on every page that names the patient: the
+// surname always stands whole, the first names are shortened first, and
+// nothing leaves the name's box.
+TEST_F(LongTexts, TheSurnameStandsWholeOnEveryPage)
+{
+    t6test::TempDir out;
+    const QString folder = out.path() + "/Kessmar/";
+    OpenerSpy opener;
+    int nr = 0;
+    for (const LongNameCase& c : LongNameCases()) {
+        const QString nummer = QStringLiteral("NR-%1").arg(++nr);
+        TachoPageInput tacho;
+        tacho.Patient = TachoPagePatient { c.first, c.surname, nummer };
+        tacho.Today = QDate(2026, 12, 14);
+        const auto tachoWords = Words(PrintToPdf(TachoDocument(tacho), folder));
+        ExpectNameWhole(tachoWords, 1, QRectF(BX(135), BY(462), 194, 23), c, "", "tachometer page");
+        ExpectNameWhole(tachoWords, 1, QRectF(BX(0), BY(95), 381, 13), c, " | " + nummer, "tachometer top line");
+
+        CoordinationPageInput koord;
+        koord.Patient = CoordinationPagePatient { c.first, c.surname, nummer };
+        koord.Today = QDate(2026, 12, 14);
+        ExpectNameWhole(Words(PrintToPdf(CoordinationDocument(koord), folder)), 1, QRectF(BX(0), BY(95), 381, 13), c,
+            " | " + nummer, "coordination top line");
+
+        OpenPatient(AddPatient({ { "NAME", c.surname }, { "VORNAME", c.first }, { "NUMMER", nummer } }));
+        const auto sheet = Words(reports->PrintPatientSheet());
+        ExpectNameWhole(sheet, 1, QRectF(BX(90), BY(280), 140, 34), c, "", "cover page");
+        for (int page : { 1, 2 })
+            ExpectNameWhole(sheet, page, QRectF(BX(0), BY(95), 330, 14), c, " | " + nummer, "patient sheet top line");
+    }
+}

@@ -169,7 +169,7 @@ TEST_F(PatientSheet, DocumentSettingsAndCustomerHeader)
     EXPECT_TRUE(info.value("CreationDate").startsWith("2012-03-05T07:34:28"))
         << info.value("CreationDate").toStdString();
     EXPECT_EQ(info.value("Pages"), "2");
-    EXPECT_TRUE(info.value("Page size").startsWith("447 x 632 pts")) << info.value("Page size").toStdString();
+    EXPECT_TRUE(info.value("Page size").startsWith("595 x 842 pts (A4)")) << info.value("Page size").toStdString();
 
     QPDF q;
     q.processFile(QFile::encodeName(pdf).constData());

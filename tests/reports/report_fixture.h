@@ -40,7 +40,9 @@ inline QString Run(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Every word of the file with its page (1-based) and top-left corner.
+// Every word of the file with its page (1-based) and top-left corner, in
+// report units (pdftotext gives PDF points: a unit is printed as
+// kPointsPerUnit points).
 inline std::vector<PdfWord> Words(const QString& pdf)
 {
     const QString html = Run("pdftotext", { "-bbox", pdf, "-" });
@@ -54,7 +56,8 @@ inline std::vector<PdfWord> Words(const QString& pdf)
             ++page;
             continue;
         }
-        out.push_back({ page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+        constexpr double k = t6::page::kPointsPerUnit;
+        out.push_back({ page, m.captured(1).toDouble() / k, m.captured(2).toDouble() / k, m.captured(3).toDouble() / k,
             QTextDocumentFragment::fromHtml(m.captured(4)).toPlainText() });
     }
     return out;
@@ -97,6 +100,62 @@ inline void ExpectWordsInsideThePage(const QString& pdf, const char* what, const
         seen = seen || w.text.startsWith(mustShow);
     }
     EXPECT_TRUE(seen) << what << ": " << mustShow.toStdString();
+}
+
+// The words that start inside a box (page positions in report units) in
+// reading order, joined with blanks; each of them must also end inside it.
+inline QString TextInBox(const std::vector<PdfWord>& words, int page, const QRectF& box)
+{
+    std::vector<PdfWord> in;
+    for (const PdfWord& w : words)
+        if (w.page == page && w.y > box.top() - 3 && w.y < box.bottom() && w.x > box.left() - 1.5 && w.x < box.right())
+            in.push_back(w);
+    std::sort(in.begin(), in.end(), [](auto& a, auto& b) { return a.y < b.y; });
+    // Words within 2 units of a line's first word's top are on that line.
+    for (std::size_t start = 0; start < in.size();) {
+        std::size_t end = start;
+        while (end < in.size() && in[end].y - in[start].y < 2)
+            ++end;
+        std::sort(in.begin() + long(start), in.begin() + long(end), [](auto& a, auto& b) { return a.x < b.x; });
+        start = end;
+    }
+    QStringList parts;
+    for (const PdfWord& w : in) {
+        EXPECT_LE(w.right, box.right() + 0.5) << '"' << w.text.toStdString() << "\" leaves its box";
+        parts << w.text;
+    }
+    return parts.join(' ');
+}
+
+// Long names as the columns hold them (50 characters at most).
+struct LongNameCase {
+    const char* what;
+    QString first, surname;
+};
+inline std::vector<LongNameCase> LongNameCases()
+{
+    return {
+        { "many first names, long surname", "Maximiliane Theodora Friederike Anastasia Luisa Jo",
+            "Hohenzollern-Sigmaringen von Wittelsbach-Habsburg" },
+        { "one long first name", "Maximilianetheodorafriederikeanastasialuisamarieke", "Hohenzollern-Sigmaringen" },
+        { "short first name, wide surname", "Eva",
+            QString("Wolkenmeyer-Mühlhausen-Wittgenstein-WWWWWWWWWWWWWW").left(50) },
+        { "no first name", "", "Hohenzollern-Sigmaringen von Wittelsbach-Habsburg" },
+    };
+}
+
+// A name printed in a box: the surname whole (followed by `after`), and the
+// first names at least by their initial.
+inline void ExpectNameWhole(const std::vector<PdfWord>& words, int page, const QRectF& box, const LongNameCase& c,
+    const QString& after, const char* where)
+{
+    const QString text = TextInBox(words, page, box);
+    EXPECT_TRUE(text.contains(c.surname + after)) << where << ", " << c.what << ": " << text.toStdString();
+    if (!c.first.isEmpty()) {
+        const int at = int(text.indexOf(c.surname));
+        EXPECT_TRUE(at > 0 && text.left(at).contains(c.first.left(1) + QLatin1Char('.')) || text.contains(c.first))
+            << where << ", " << c.what << ": " << text.toStdString();
+    }
 }
 
 // pdfinfo's "Name: value" lines (dates as ISO 8601).

@@ -69,7 +69,7 @@ TEST(TachoPage, WithoutPatientTheTopLineHasDateAndTitleOnly)
 {
     TachoPageInput in = Filled();
     in.Patient.reset();
-    EXPECT_EQ(TachoTopLine(in), "14.12.2026 | Sitztachometer");
+    EXPECT_EQ(TachoTopLine(in).Text(), "14.12.2026 | Sitztachometer");
     const QStringList labels = TachoPage(in).LabelTexts();
     EXPECT_TRUE(labels.contains("14.12.2026 | Sitztachometer"));
     EXPECT_FALSE(labels.contains("Jürgen Müller"));

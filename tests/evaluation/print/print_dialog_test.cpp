@@ -335,7 +335,8 @@ TEST_F(PrintDialogTest, DamagedRecordsAreLeftOutAndNamed)
     EXPECT_TRUE(text.contains("04.02.2026 10:00:00, Sitzsystem XY:")) << text.toStdString();
     EXPECT_TRUE(text.contains("02.02.2026 10:00:00, Sitztachometer:")) << text.toStdString();
 
-    // Only damaged rows ticked: the message, and no empty document.
+    // Only damaged rows ticked: no empty document, and the message says that
+    // nothing was printed and names the row.
     messages.messages.clear();
     Choose(0);
     form->ui().CheckBox2->setChecked(false);
@@ -343,7 +344,11 @@ TEST_F(PrintDialogTest, DamagedRecordsAreLeftOutAndNamed)
     form->SetTicked(0, true);
     EXPECT_TRUE(form->LMDButton1Click().isEmpty());
     EXPECT_EQ(opener.opened.size(), 1u);
-    EXPECT_EQ(messages.messages.size(), 1u);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const QString none = messages.messages[0].text;
+    EXPECT_TRUE(none.startsWith("Es wurde nichts gedruckt.\nKeine der gewählten Messungen konnte gedruckt werden:"))
+        << none.toStdString();
+    EXPECT_TRUE(none.contains("04.02.2026 10:00:00, Sitzsystem XY:")) << none.toStdString();
     EXPECT_TRUE(form->isVisible());
 }
 

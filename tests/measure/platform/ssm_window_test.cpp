@@ -222,6 +222,15 @@ TEST_F(SSMWindowTest, ScriptedSeriesIsSavedAsOneRowAndHandedToTheEvaluation)
     EXPECT_EQ(sounds.played.back(), kSoundRunEnd);
     for (int k = 1; k <= 10; ++k)
         EXPECT_EQ(Icon(k), pic::CheckMark) << k;
+    // The series over, the plot shows trial 1: caption, side words and foot
+    // all name the right side; a chosen left trial names the left.
+    EXPECT_EQ(ui().LMDLabel4->text(), QStringLiteral("Einbeinstand rechts"));
+    EXPECT_EQ(form->Plot().Frame().XLabel, QStringLiteral("Xre"));
+    EXPECT_EQ(form->Plot().Frame().YLabel, QStringLiteral("Yre"));
+    EXPECT_GT(form->Plot().Frame().OverlayRect.left(), form->Plot().W() / 2) << "the right foot";
+    form->Vorschau2Click(4);
+    EXPECT_EQ(form->Plot().Frame().XLabel, QStringLiteral("Xli"));
+    EXPECT_LT(form->Plot().Frame().OverlayRect.left(), form->Plot().W() / 2) << "the left foot";
 
     std::array<QByteArray, 11> recorded;
     for (int k = 1; k <= 10; ++k)

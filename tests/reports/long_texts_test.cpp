@@ -105,3 +105,20 @@ TEST_F(LongTexts, TheSurnameStandsWholeOnEveryPage)
             ExpectNameWhole(sheet, page, QRectF(BX(0), BY(95), 330, 14), c, " | " + nummer, "patient sheet top line");
     }
 }
+
+// The first names are shortened from the last one: each becomes its initial,
+// a hyphenated name keeps its hyphen.
+TEST(FirstNameForms, ShortenTheLastFirstNameFirst)
+{
+    const struct {
+        QString first;
+        QStringList forms;
+    } cases[] = {
+        { "Anna Lena Maria", { "Anna Lena Maria", "Anna Lena M.", "Anna L. M.", "A. L. M." } },
+        { "Anna-Lena", { "Anna-Lena", "A.-L." } },
+        { "Jo", { "Jo", "J." } },
+        { "", { "" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirstNameForms(c.first), c.forms) << c.first.toStdString();
+}

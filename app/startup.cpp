@@ -28,6 +28,8 @@
 #include "core/patients/tform2.h"
 #include "core/records/acquisition_state.h"
 #include "core/settings/settings.h"
+#include "core/records/kept_measurements.h"
+#include "core/records/measurement_row_tdm1.h"
 #include "platform/common/messages.h"
 #include "platform/common/timers.h"
 #include "platform/firebird/database.h"
@@ -129,12 +131,17 @@ void EndWithoutAsking()
     ArmWatchdog();
 }
 
-// Messages go to `asking` until the program is ending; from then on to
-// standard error with their default answer.
+// Set from the loss of the database connection until the connection has
+// been made again or the program ends (see OnConnectionLost).
+bool g_recovering = false;
+
+// Messages go to `asking` until the program is ending; from then on, and
+// while a lost connection is being made again, to standard error with their
+// default answer.
 MessageHandler UnlessEnding(MessageHandler asking)
 {
     return [asking = std::move(asking)](MessageKind kind, const QString& text, MessageButtons buttons) {
-        if (!g_ending && asking)
+        if (!g_ending && !g_recovering && asking)
             return asking(kind, text, buttons);
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         return DefaultAnswer(buttons);
@@ -171,13 +178,23 @@ void EndAtExit()
     ::_exit(1);
 }
 
-// The database server went away in the middle of work. As at a start
-// without database, the user is told once and the program ends; nothing is
-// retried. What the engine had not committed is dropped by the server, so no
-// half-written row remains. Every other message from here on (the failed
-// work's own error among them) goes to standard error, the device timers
-// stop, and the usual end follows once the message is closed.
+// The database server went away in the middle of work. What the engine had
+// not committed is dropped by the server, so no half-written row remains; a
+// measurement whose save failed is kept in a private file. Once the failed
+// work has given up (its own error goes to standard error), the connection
+// is made again once: when the server answers, the user is told and works
+// on; else the user is told once and the program ends (exit code
+// kExitConnectionLost) after the device timers have stopped.
 bool g_connectionLost = false;
+bool g_lostChangePending = false;
+
+void Tell(const MessageHandler& asking, MessageKind kind, const QString& text)
+{
+    if (asking)
+        asking(kind, text, MessageButtons::Ok);
+    else
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
 
 void EndAfterLostConnection(const MessageHandler& asking, Tremora& t)
 {
@@ -186,19 +203,57 @@ void EndAfterLostConnection(const MessageHandler& asking, Tremora& t)
     g_ending = true;
     g_connectionLost = true;
     StopDeviceTimers(t);
-    // The data layer's own text (fb::ConnectionLostText), translated here.
-    const QString text = QCoreApplication::translate("TDM1",
-                             "Die Verbindung zum Datenbankserver ist unterbrochen. Die letzte Änderung wurde nicht "
-                             "gespeichert.")
-        + QLatin1Char('\n')
+    // The data layer's own texts (fb::ConnectionLostText and the others),
+    // translated here.
+    QString text = QCoreApplication::translate("TDM1", "Die Verbindung zum Datenbankserver ist unterbrochen.");
+    if (g_lostChangePending)
+        text += QLatin1Char(' ') + QCoreApplication::translate("TDM1", "Die letzte Änderung wurde nicht gespeichert.");
+    for (const QString& file : MeasurementsKeptThisRun())
+        text += QLatin1Char('\n') + KeptMeasurementText(file);
+    text += QLatin1Char('\n')
         + QCoreApplication::translate("TDM1",
             "Tremora 6 wird beendet. Starten Sie das Programm wieder, sobald der Datenbankserver erreichbar ist.");
-    if (asking)
-        asking(MessageKind::Error, text, MessageButtons::Ok);
-    else
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    Tell(asking, MessageKind::Error, text);
     ArmWatchdog();
     QCoreApplication::exit(kExitConnectionLost);
+}
+
+void RecoverConnection(const MessageHandler& asking, Tremora& t, QTimer& leaveLoops)
+{
+    const bool back = t.DM1 && t.DM1->Reconnect();
+    g_recovering = false;
+    if (!back) {
+        EndAfterLostConnection(asking, t);
+        leaveLoops.start();
+        return;
+    }
+    // The measurement whose save failed is still in its window.
+    DiscardMeasurementsKeptThisRun();
+    QString text = QCoreApplication::translate(
+        "TDM1", "Die Verbindung zum Datenbankserver war unterbrochen und ist wiederhergestellt.");
+    if (g_lostChangePending)
+        text += QLatin1Char(' ')
+            + QCoreApplication::translate("TDM1",
+                "Die letzte Änderung wurde nicht gespeichert; wiederholen Sie sie bitte (eine aufgenommene Messung "
+                "speichern Sie im Messfenster erneut).");
+    else
+        text += QLatin1Char(' ')
+            + QCoreApplication::translate("TDM1", "Wiederholen Sie bitte den letzten Schritt.");
+    g_lostChangePending = false;
+    if (t.Form1)
+        t.Form1->ShowCurrentPatient();
+    Tell(asking, MessageKind::Information, text);
+}
+
+// Called by the data layer inside the failing call: nothing here may touch
+// the broken connection, so the work is queued for when the call is over.
+void OnConnectionLost(const MessageHandler& asking, Tremora& t, QTimer& leaveLoops, bool changePending)
+{
+    g_lostChangePending = g_lostChangePending || changePending;
+    if (g_ending || g_recovering)
+        return;
+    g_recovering = true;
+    QTimer::singleShot(0, t.Form1.get(), [&asking, &t, &leaveLoops] { RecoverConnection(asking, t, leaveLoops); });
 }
 
 // While it lives, a message shown during the start first hides the splash
@@ -620,6 +675,11 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     registerDialog("TImportieren_Form", t->Backup->Importieren.get());
     form1.Actions().Refresh();
 
+    // Measurements kept when the server went away during their save, now
+    // that the server answers again.
+    if (OfferKeptMeasurements(*t->DM1) > 0)
+        form1.ShowCurrentPatient();
+
     if (options.show)
         t->Form1->showMaximized();
     // The splash stays above the main window until it closes itself.
@@ -640,6 +700,8 @@ int RunTremora(StartOptions options)
     g_endSignalled = 0;
     g_ending = false;
     g_connectionLost = false;
+    g_recovering = false;
+    g_lostChangePending = false;
     SavedSignals savedSignals;
     InstallEndSignals(&savedSignals);
     fb::KeepEngineFromSignals(WriteEndByte);
@@ -691,9 +753,8 @@ int RunTremora(StartOptions options)
         t->Form1->installEventFilter(&watch);
         ArmBenchmarkQuitWhenIdle(*t->Form1);
         const fb::ConnectionLostHandler previousLost
-            = fb::SetConnectionLostHandler([&asking, &leaveLoops, tremora = t.get()] {
-                  EndAfterLostConnection(asking, *tremora);
-                  leaveLoops.start();
+            = fb::SetConnectionLostHandler([&asking, &leaveLoops, tremora = t.get()](bool changePending) {
+                  OnConnectionLost(asking, *tremora, leaveLoops, changePending);
               });
         if (running)
             running(*t);

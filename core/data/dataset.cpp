@@ -289,6 +289,7 @@ void Dataset::append()
 {
     requireBrowse("Anfügen");
     requireUpdate(update_.insert, "Anfügen");
+    db_.noteChangePending();
     buffer_ = QVariantList();
     for (int i = 0; i < fields_.size(); ++i)
         buffer_.append(QVariant());
@@ -302,6 +303,7 @@ void Dataset::edit()
 {
     requireBrowse("Bearbeiten");
     requireUpdate(update_.modify, "Bearbeiten");
+    db_.noteChangePending();
     if (cursor_ < 0)
         throw DatabaseError(QStringLiteral("%1: Die Datenmenge ist leer.").arg(name_));
     buffer_ = rows_[size_t(cursor_)];
@@ -371,11 +373,11 @@ void Dataset::post()
         // row changed or deleted meanwhile by another workstation changes
         // nothing here and keeps this dataset's edits for the user.
         if (rowVersion_ == kStaleRow)
-            throw DatabaseError(fb::ConflictText() + QStringLiteral("\n%1").arg(name_), DatabaseError::Kind::Conflict);
+            throw DatabaseError(fb::ConflictText(), DatabaseError::Kind::Conflict);
         sql += QStringLiteral(" and RDB$RECORD_VERSION = ?");
         values.append(rowVersion_);
         if (db_.execute(sql, values) != 1)
-            throw DatabaseError(fb::ConflictText() + QStringLiteral("\n%1").arg(name_), DatabaseError::Kind::Conflict);
+            throw DatabaseError(fb::ConflictText(), DatabaseError::Kind::Conflict);
     } else {
         db_.execute(sql, values);
     }
@@ -410,6 +412,7 @@ void Dataset::deleteRecord()
 {
     requireBrowse("Löschen");
     requireUpdate(update_.remove, "Löschen");
+    db_.noteChangePending();
     if (cursor_ < 0)
         throw DatabaseError(QStringLiteral("%1: Die Datenmenge ist leer.").arg(name_));
     original_ = rows_[size_t(cursor_)];

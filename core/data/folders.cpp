@@ -23,6 +23,21 @@ QString WithSlash(QString path)
     return path;
 }
 
+// The bound of one call to the database server, in seconds: "CallTimeout"
+// of [Database], TREMORA_DB_CALL_TIMEOUT over it; 0 switches the bound off.
+// A value that is not a whole number from 0 to 3600 keeps the default.
+int CallTimeoutSetting(const DataFolders& folders, int fallback)
+{
+    QString text = QSettings(folders.settingsFile, QSettings::IniFormat)
+                       .value(QStringLiteral("Database/CallTimeout"))
+                       .toString();
+    if (qEnvironmentVariableIsSet("TREMORA_DB_CALL_TIMEOUT"))
+        text = qEnvironmentVariable("TREMORA_DB_CALL_TIMEOUT");
+    bool ok = false;
+    const int seconds = text.trimmed().toInt(&ok);
+    return ok && seconds >= 0 && seconds <= 3600 ? seconds : fallback;
+}
+
 } // namespace
 
 QString DefaultDataRoot()
@@ -45,6 +60,7 @@ DataFolders MakeDataFolders(const QString& dataRoot, const QString& tempDir)
     const QString base = f.dataRoot + QStringLiteral("/Kessmar/Tremora/");
     f.databaseDir = base + QStringLiteral("DB/");
     f.exportDir = base + QStringLiteral("Export/");
+    f.keptDir = base + QStringLiteral("Ungespeichert/");
     f.tempDir = WithSlash(tempDir);
     f.databaseFile = f.databaseDir + QStringLiteral("Tremora.gdb");
     f.settingsFile = base + QStringLiteral("tremora.ini");
@@ -159,6 +175,7 @@ fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString*
         p.user = qEnvironmentVariable("TREMORA_DB_USER").trimmed();
     if (passwordFromEnvironment)
         p.password = qEnvironmentVariable("TREMORA_DB_PASSWORD");
+    p.callTimeoutSeconds = CallTimeoutSetting(folders, p.callTimeoutSeconds);
 
     if (p.database.isEmpty())
         p.database = folders.databaseFile;

@@ -5,6 +5,8 @@
 // (QStandardPaths::GenericDataLocation, e.g. ~/.local/share). Below it:
 //   Kessmar/Tremora/DB/Tremora.gdb   the database (created by tremora6_dbinit)
 //   Kessmar/Tremora/Export/          default export folder
+//   Kessmar/Tremora/Ungespeichert/   measurements kept when the database
+//                                    server went away (0700, files 0600)
 //   Kessmar/Tremora/tremora.ini      installation settings, see below
 // The temporary folder is private to the user (0700, never a link) and is
 // emptied at every start.
@@ -16,13 +18,16 @@
 //                                     workstations; empty: the file above)
 //   User=tremora                      (default sysdba)
 //   Password=Kx7,pQ2mW9z              (the embedded engine does not check it)
+//   CallTimeout=20                    (seconds a call to a server may go
+//                                     without answer before it is ended;
+//                                     0: no bound)
 // Each value is taken as the line stands after the first '=', without the
 // spaces around it; a value in double quotes loses the quotes (so that one
 // may begin or end with spaces). Lines starting with ';' or '#' are comments.
 // A password is read only from a file that others cannot read or write
 // (owner and group may, e.g. mode 0640).
 // The environment overrides each value: TREMORA_DB_PATH, TREMORA_DB_USER,
-// TREMORA_DB_PASSWORD.
+// TREMORA_DB_PASSWORD, TREMORA_DB_CALL_TIMEOUT.
 #include <QHash>
 #include <QString>
 
@@ -34,6 +39,9 @@ struct DataFolders {
     QString dataRoot; // without trailing separator
     QString databaseDir; // ends with '/'
     QString exportDir; // ends with '/'
+    // Measurements that could not be stored when the database server went
+    // away, private to the user; ends with '/'.
+    QString keptDir;
     QString tempDir; // ends with '/'
     QString databaseFile; // databaseDir + "Tremora.gdb"
     QString settingsFile; // the installation settings (tremora.ini)

@@ -149,7 +149,10 @@ bool TDM1::DataModuleCreate(const DataFolders& folders, const fb::ConnectionPara
         Gruppen.open();
         return true;
     } catch (const DatabaseError& e) {
-        ShowError(e.text());
+        if (e.kind() == DatabaseError::Kind::LoginRefused)
+            ShowError(LoginRefusedText() + QLatin1Char('\n') + e.text());
+        else
+            ShowError(e.text());
     } catch (const std::exception& e) {
         ShowError(QString::fromLocal8Bit(e.what()));
     }
@@ -159,6 +162,38 @@ bool TDM1::DataModuleCreate(const DataFolders& folders, const fb::ConnectionPara
     } catch (const DatabaseError&) {
     }
     return false;
+}
+
+QString TDM1::LoginRefusedText() const
+{
+    return QStringLiteral("Der Datenbankserver hat die Anmeldung als \u201E%1\u201C abgelehnt: Benutzername oder "
+                          "Passwort stimmen nicht. Beide stehen in %2 (Abschnitt [Database], User= und Password=) "
+                          "oder in den Umgebungsvariablen TREMORA_DB_USER und TREMORA_DB_PASSWORD, die Vorrang "
+                          "haben.")
+        .arg(connection_.user, folders_.settingsFile);
+}
+
+bool TDM1::Reconnect()
+{
+    std::vector<Dataset*> wasOpen;
+    for (Dataset* ds : { &Patienten, &Messungen, &Geraete, &Gruppen, &Patienten_Suche, &IBQuery1 }) {
+        if (ds->active())
+            wasOpen.push_back(ds);
+        ds->close();
+    }
+    IBDatabase1.close();
+    try {
+        IBDatabase1.connect(connection_);
+        IBDatabase1.startTransaction();
+        for (Dataset* ds : wasOpen)
+            ds->open();
+        return true;
+    } catch (const DatabaseError&) {
+        for (Dataset* ds : wasOpen)
+            ds->close();
+        IBDatabase1.close();
+        return false;
+    }
 }
 
 void TDM1::CheckVersion()

@@ -50,6 +50,12 @@ public:
     void MessungenAfterDelete(Dataset& dataset);
     void MessungenAfterPost(Dataset& dataset);
 
+    // After the connection to the server was lost: drops the broken
+    // connection (what it had not committed is gone with it), connects once
+    // more and reopens the datasets that were open, with their queries.
+    // False, with the connection closed, when the server does not answer.
+    bool Reconnect();
+
     // Commit with retained context, as every writer does after a change.
     void CommitRetaining() { IBDatabase1.commitRetaining(); }
 
@@ -80,6 +86,9 @@ public:
     int MeasurementRecyclerCount = 0;
 
 private:
+    // What a refused login says in front of the engine's text: the login
+    // and where it is set.
+    QString LoginRefusedText() const;
     void MakeSafetyCopy(bool keepExisting);
     void AddMissingIndexes();
     void UpdateReorg();

@@ -30,4 +30,38 @@ private:
     TDM1& dm_;
 };
 
+// A row sink that undoes its insert in the shared transaction when anything
+// after it fails (the post, its event or the commit), so no half-saved row
+// is committed later by another writer. Uses a savepoint of the connection.
+// It notes when a step failed because the connection to the server broke.
+class SavepointMeasurementSink : public MeasurementRowSink {
+public:
+    SavepointMeasurementSink(TDM1& dm, MeasurementRowSink& inner) : dm_(dm), inner_(inner) {}
+    std::vector<std::int32_t> DeviceCountersByName(const QString& name) override;
+    std::int32_t InsertMeasurement(const MeasurementRow& row) override;
+
+    bool ConnectionLost() const { return lost_; }
+    // The row as it was to be inserted (with its device), once it got there.
+    const std::optional<MeasurementRow>& Attempted() const { return attempted_; }
+
+private:
+    TDM1& dm_;
+    MeasurementRowSink& inner_;
+    bool lost_ = false;
+    std::optional<MeasurementRow> attempted_;
+};
+
+// WriteMeasurementRow into dm's MESSUNGEN through a savepoint, so that a
+// failure leaves no pending row behind. When the connection to the server
+// broke on the way, the row is kept in a private file (KeepMeasurement) to
+// be offered at the next start, and the error says where.
+RowWriteResult WriteMeasurementRowSafely(TDM1& dm, MeasurementRow row, const std::optional<QString>& deviceName);
+
+// Offers every kept measurement meant for dm's database: saved (to the
+// patient it was taken for) or, asked twice, discarded; cancel keeps it for
+// the next start. A kept row already in MESSUNGEN (its commit got through
+// before the connection broke) is removed without asking. Returns the number
+// of rows saved.
+int OfferKeptMeasurements(TDM1& dm);
+
 }  // namespace t6

@@ -302,43 +302,4 @@ int PlatformTrialRun::SeriesStability(int k) const
 
 int PlatformTrialRun::Channel() const { return SelectedChannel(st_.ActiveChannels); }
 
-// --- Save --------------------------------------------------------------------
-
-namespace {
-const QString kSavepoint = QStringLiteral("SAVEPOINT T6_MESSUNG_SPEICHERN");
-const QString kRollbackSavepoint = QStringLiteral("ROLLBACK TO SAVEPOINT T6_MESSUNG_SPEICHERN");
-}  // namespace
-
-std::vector<std::int32_t> SavepointMeasurementSink::DeviceCountersByName(const QString& name)
-{
-    return inner_.DeviceCountersByName(name);
-}
-
-std::int32_t SavepointMeasurementSink::InsertMeasurement(const MeasurementRow& row)
-{
-    dm_.IBDatabase1.execute(kSavepoint);
-    try {
-        return inner_.InsertMeasurement(row);
-    } catch (...) {
-        // Undo the insert so the pending row is never committed with the
-        // next writer's commit; the caller keeps the run and shows the error.
-        try {
-            dm_.IBDatabase1.execute(kRollbackSavepoint);
-        } catch (...) {
-            try {
-                dm_.IBDatabase1.rollback();
-            } catch (...) {
-            }
-        }
-        throw;
-    }
-}
-
-RowWriteResult WriteMeasurementRowSafely(TDM1& dm, MeasurementRow row, const std::optional<QString>& deviceName)
-{
-    Tdm1MeasurementSink inner(dm);
-    SavepointMeasurementSink sink(dm, inner);
-    return WriteMeasurementRow(sink, std::move(row), deviceName);
-}
-
 }  // namespace t6

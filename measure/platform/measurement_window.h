@@ -12,6 +12,7 @@
 
 #include "core/records/acquisition_state.h"
 #include "core/records/measurement_row.h"
+#include "core/records/measurement_row_tdm1.h"
 
 namespace t6 {
 
@@ -196,24 +197,6 @@ struct CoordinationCountdown {
     }
     void Stop() { Running = false; }
 };
-
-// A row sink that undoes its insert in the shared transaction when anything
-// after it fails (the post, its event or the commit), so no half-saved row
-// is committed later by another writer. Uses a savepoint of the connection.
-class SavepointMeasurementSink : public MeasurementRowSink {
-public:
-    SavepointMeasurementSink(TDM1& dm, MeasurementRowSink& inner) : dm_(dm), inner_(inner) {}
-    std::vector<std::int32_t> DeviceCountersByName(const QString& name) override;
-    std::int32_t InsertMeasurement(const MeasurementRow& row) override;
-
-private:
-    TDM1& dm_;
-    MeasurementRowSink& inner_;
-};
-
-// WriteMeasurementRow into dm's MESSUNGEN through a savepoint, so that a
-// failure leaves no pending row behind.
-RowWriteResult WriteMeasurementRowSafely(TDM1& dm, MeasurementRow row, const std::optional<QString>& deviceName);
 
 // The device name of the window's device box: unset when the box is empty.
 inline std::optional<QString> DeviceNameOf(const QString& boxText)

@@ -7,15 +7,20 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <sys/stat.h>
 #include <utility>
 
 namespace t6::fb {
 
 using namespace Firebird;
+using detail::BusyScope;
 using detail::Status;
 
 // ---------------------------------------------------------------------------
@@ -58,8 +63,22 @@ QString ConflictText()
 
 QString ConnectionLostText()
 {
-    return QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen. Die letzte Änderung wurde nicht "
-                          "gespeichert.");
+    return QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen.");
+}
+
+QString NoAnswerText(int seconds)
+{
+    return QStringLiteral("Der Server hat %1 Sekunden lang nicht geantwortet.").arg(seconds);
+}
+
+QString UnsavedChangeText()
+{
+    return QStringLiteral("Die letzte Änderung wurde nicht gespeichert.");
+}
+
+QString ServerUnreachableText()
+{
+    return QStringLiteral("Der Datenbankserver ist nicht erreichbar oder antwortet nicht.");
 }
 
 namespace {
@@ -75,12 +94,12 @@ ConnectionLostHandler SetConnectionLostHandler(ConnectionLostHandler handler)
     return std::exchange(LostHandler(), std::move(handler));
 }
 
-void detail::NotifyConnectionLost()
+void detail::NotifyConnectionLost(bool changePending)
 {
     // A copy: the handler may install another one while it runs.
     const ConnectionLostHandler handler = LostHandler();
     if (handler)
-        handler();
+        handler(changePending);
 }
 
 int ResultSet::columnIndex(const QString& name) const
@@ -179,12 +198,74 @@ bool IsIntegerVariant(const QVariant& v)
 } // namespace
 
 struct Database::Impl {
-    IAttachment* att = nullptr;
+    IAttachment* att = nullptr; // written under attMutex (the watchdog reads it)
     ITransaction* tra = nullptr;
     QString secret;
     std::set<Cursor::Impl*> cursors; // open cursors of this attachment
 
-    ~Impl() { dropAll(); }
+    // The watchdog of a server attachment (see detail::CallWatch).
+    detail::CallWatch watch;
+    std::mutex attMutex;
+    std::thread watchdog;
+    std::mutex watchdogMutex;
+    std::condition_variable watchdogWake;
+    bool watchdogStop = false;
+
+    ~Impl()
+    {
+        dropAll();
+        if (watchdog.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(watchdogMutex);
+                watchdogStop = true;
+            }
+            watchdogWake.notify_all();
+            watchdog.join();
+        }
+    }
+
+    void setAttachment(IAttachment* a)
+    {
+        std::lock_guard<std::mutex> lock(attMutex);
+        att = a;
+    }
+
+    // A new attachment: its bound, and the watchdog thread once one is needed.
+    void attached(IAttachment* a, const ConnectionParams& params)
+    {
+        setAttachment(a);
+        watch.changePending = false;
+        watch.timeoutSeconds = params.isRemote() ? qMax(0, params.callTimeoutSeconds) : 0;
+        if (watch.timeoutSeconds == 0)
+            return;
+        // The abort must be allowed on this attachment.
+        Status st;
+        a->cancelOperation(&st, fb_cancel_enable);
+        if (!watchdog.joinable())
+            watchdog = std::thread([this] { watchLoop(); });
+    }
+
+    void watchLoop()
+    {
+        std::unique_lock<std::mutex> lock(watchdogMutex);
+        while (!watchdogStop) {
+            watchdogWake.wait_for(lock, std::chrono::milliseconds(200));
+            if (watchdogStop)
+                break;
+            const int limit = watch.timeoutSeconds;
+            const qint64 since = watch.busySince;
+            if (limit <= 0 || since == 0 || watch.aborted || detail::SteadyMs() - since < qint64(limit) * 1000)
+                continue;
+            std::lock_guard<std::mutex> attLock(attMutex);
+            if (!att || watch.busySince != since)
+                continue;
+            // The blocked call returns with a network error; the server
+            // rolls back the transaction of the torn connection.
+            watch.aborted = true;
+            Status st;
+            att->cancelOperation(&st, fb_cancel_abort);
+        }
+    }
 
     // Before a hard commit or rollback ends the transaction and with it the
     // engine's cursors: each open cursor reads a bounded part ahead and, if
@@ -195,6 +276,7 @@ struct Database::Impl {
 
     void dropAll()
     {
+        BusyScope busy(&watch);
         detachCursors();
         Status st;
         if (tra) {
@@ -208,8 +290,9 @@ struct Database::Impl {
             att->detach(&st);
             if (st.failed())
                 att->release();
-            att = nullptr;
+            setAttachment(nullptr);
         }
+        watch.changePending = false;
     }
 
     void requireConnection() const
@@ -223,6 +306,7 @@ struct Database::Impl {
         requireConnection();
         if (tra)
             return;
+        BusyScope busy(&watch);
         Status st;
         IXpbBuilder* tpb = detail::Util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
         st.check(QStringLiteral("Die Transaktion kann nicht vorbereitet werden."));
@@ -267,6 +351,7 @@ struct Database::Impl {
 
     ISC_QUAD writeBlob(const QByteArray& data)
     {
+        watch.changePending = true;
         Status st;
         ISC_QUAD id {};
         IBlob* blob = att->createBlob(&st, tra, &id, 0, nullptr);
@@ -577,6 +662,7 @@ struct Database::Impl {
     // Prepares and runs sql; fills out with the rows when it returns rows.
     qint64 run(const QString& sql, const QVariantList& params, ResultSet* out, Blobs blobs = Blobs::Read)
     {
+        BusyScope busy(&watch);
         ensureTransaction();
         Status st;
         const QByteArray text = ToCp1252(sql);
@@ -619,6 +705,7 @@ struct Database::Impl {
             st.check(failed);
             return 0;
         }
+        watch.changePending = true;
         stmt->execute(&st, tra, inMeta.get(), inBuf.data(), outCount ? outMeta.get() : nullptr,
             outCount ? outBuf.data() : nullptr);
         st.check(failed);
@@ -641,6 +728,8 @@ struct Database::Impl {
         dpb->insertInt(&st, isc_dpb_sql_dialect, int(kDialect));
         if (params.noDatabaseTriggers)
             dpb->insertInt(&st, isc_dpb_no_db_triggers, 1);
+        if (params.isRemote() && params.connectTimeoutSeconds > 0)
+            dpb->insertInt(&st, isc_dpb_connect_timeout, params.connectTimeoutSeconds);
         if (forCreate) {
             dpb->insertInt(&st, isc_dpb_page_size, pageSize);
             dpb->insertString(&st, isc_dpb_set_db_charset, kCharset);
@@ -694,6 +783,7 @@ struct Cursor::Impl {
     // gone) and forgotten.
     void releaseEngine(bool closeCursor)
     {
+        BusyScope busy(db ? &db->watch : nullptr);
         Status st;
         if (rs) {
             if (closeCursor && db && db->att) {
@@ -718,6 +808,7 @@ struct Cursor::Impl {
     // Prepares and runs the statement in the connection's transaction.
     void open()
     {
+        BusyScope busy(&db->watch);
         db->ensureTransaction();
         Status st;
         const QByteArray text = ToCp1252(sql);
@@ -752,6 +843,7 @@ struct Cursor::Impl {
     // Next engine row into buf; false at the end.
     bool fetchRaw()
     {
+        BusyScope busy(db ? &db->watch : nullptr);
         Status st;
         const int rc = rs->fetchNext(&st, buf.data());
         if (st.failed()) {
@@ -786,6 +878,7 @@ struct Cursor::Impl {
 
     bool fetchEngine(QVariantList* row)
     {
+        BusyScope busy(db ? &db->watch : nullptr);
         if (suspended && db)
             resume();
         if (!rs || !fetchRaw())
@@ -913,7 +1006,9 @@ PreparedStatement::~PreparedStatement() = default;
 qint64 PreparedStatement::execute(const QVariantList& params)
 {
     Database::Impl& db = *d_->db;
+    BusyScope busy(&db.watch);
     db.ensureTransaction();
+    db.watch.changePending = true;
     Status st;
     std::vector<unsigned char> inBuf;
     Ref<IMessageMetadata> inMeta(db.bindParams(d_->stmt, params, inBuf, d_->sql));
@@ -940,6 +1035,7 @@ void Database::create(const ConnectionParams& params, int pageSize)
         disconnect();
     d_->secret = params.password;
     Status st;
+    st.attaching();
     IXpbBuilder* dpb = d_->makeDpb(params, true, pageSize);
     IProvider* provider = detail::Master()->getDispatcher();
     detail::ScopedPrivateUmask mask;
@@ -948,7 +1044,7 @@ void Database::create(const ConnectionParams& params, int pageSize)
     dpb->dispose();
     provider->release();
     st.check(QStringLiteral("Die Datenbank %1 kann nicht angelegt werden.").arg(params.database), params.password);
-    d_->att = att;
+    d_->attached(att, params);
     params_ = params;
     RestrictFileMode(params.database);
 }
@@ -959,6 +1055,7 @@ void Database::connect(const ConnectionParams& params)
         disconnect();
     d_->secret = params.password;
     Status st;
+    st.attaching();
     IXpbBuilder* dpb = d_->makeDpb(params, false, 0);
     IProvider* provider = detail::Master()->getDispatcher();
     IAttachment* att = provider->attachDatabase(
@@ -966,7 +1063,7 @@ void Database::connect(const ConnectionParams& params)
     dpb->dispose();
     provider->release();
     st.check(QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden.").arg(params.database), params.password);
-    d_->att = att;
+    d_->attached(att, params);
     params_ = params;
 }
 
@@ -974,6 +1071,7 @@ void Database::disconnect()
 {
     if (!d_->att)
         return;
+    BusyScope busy(&d_->watch);
     // Open cursors read on in the next attachment (commit suspends them).
     if (d_->tra)
         commit();
@@ -983,7 +1081,7 @@ void Database::disconnect()
         // Keep the attachment so that the caller may retry or drop it.
         st.check(QStringLiteral("Die Verbindung zur Datenbank kann nicht getrennt werden."), d_->secret);
     }
-    d_->att = nullptr;
+    d_->setAttachment(nullptr);
 }
 
 void Database::close() noexcept
@@ -994,6 +1092,7 @@ void Database::close() noexcept
 void Database::dropDatabase()
 {
     d_->requireConnection();
+    BusyScope busy(&d_->watch);
     d_->detachCursors();
     Status st;
     if (d_->tra) {
@@ -1005,7 +1104,7 @@ void Database::dropDatabase()
     st.clear();
     d_->att->dropDatabase(&st);
     st.check(QStringLiteral("Die Datenbank %1 kann nicht entfernt werden.").arg(params_.database), d_->secret);
-    d_->att = nullptr;
+    d_->setAttachment(nullptr);
 }
 
 bool Database::isConnected() const
@@ -1025,36 +1124,47 @@ bool Database::inTransaction() const
     return d_->tra != nullptr;
 }
 
+void Database::noteChangePending()
+{
+    d_->watch.changePending = true;
+}
+
 void Database::commit()
 {
     if (!d_->tra)
         return;
+    BusyScope busy(&d_->watch);
     d_->suspendCursors();
     Status st;
     d_->tra->commit(&st);
     st.check(QStringLiteral("Die Änderungen können nicht gespeichert werden (Commit)."));
     d_->tra = nullptr;
+    d_->watch.changePending = false;
 }
 
 void Database::commitRetaining()
 {
     if (!d_->tra)
         return;
+    BusyScope busy(&d_->watch);
     Status st;
     d_->tra->commitRetaining(&st);
     st.check(QStringLiteral("Die Änderungen können nicht gespeichert werden (Commit)."));
+    d_->watch.changePending = false;
 }
 
 void Database::rollback()
 {
     if (!d_->tra)
         return;
+    BusyScope busy(&d_->watch);
     d_->suspendCursors();
     Status st;
     d_->tra->rollback(&st);
     if (st.failed())
         d_->tra->release();
     d_->tra = nullptr;
+    d_->watch.changePending = false;
     st.check(QStringLiteral("Die Änderungen können nicht verworfen werden."));
 }
 
@@ -1072,6 +1182,7 @@ ResultSet Database::query(const QString& sql, const QVariantList& params, Blobs 
 
 QVariant Database::readBlob(const BlobId& id)
 {
+    BusyScope busy(&d_->watch);
     d_->ensureTransaction();
     ISC_QUAD quad;
     quad.gds_quad_high = ISC_LONG(id.high);
@@ -1083,6 +1194,7 @@ QVariant Database::readBlob(const BlobId& id)
 std::unique_ptr<Cursor> Database::openCursor(const QString& sql, const QVariantList& params, Blobs blobs)
 {
     d_->requireConnection();
+    BusyScope busy(&d_->watch);
     auto c = std::make_unique<Cursor::Impl>();
     c->failed = QStringLiteral("Die SQL-Anweisung ist fehlgeschlagen: %1").arg(ShortSql(sql));
     c->blobs = blobs;
@@ -1101,6 +1213,7 @@ std::unique_ptr<Cursor> Database::openCursor(const QString& sql, const QVariantL
 
 std::unique_ptr<PreparedStatement> Database::prepare(const QString& sql)
 {
+    BusyScope busy(&d_->watch);
     d_->ensureTransaction();
     Status st;
     const QByteArray text = ToCp1252(sql);
@@ -1115,6 +1228,7 @@ std::unique_ptr<PreparedStatement> Database::prepare(const QString& sql)
 
 QByteArray Database::readBlobHead(const BlobId& id, int bytes, qint64* totalLength)
 {
+    BusyScope busy(&d_->watch);
     d_->ensureTransaction();
     ISC_QUAD quad;
     quad.gds_quad_high = ISC_LONG(id.high);
@@ -1169,6 +1283,7 @@ QVariant Database::queryValue(const QString& sql, const QVariantList& params)
 
 QStringList Database::columnsOf(const QString& sql)
 {
+    BusyScope busy(&d_->watch);
     d_->ensureTransaction();
     Status st;
     const QByteArray text = ToCp1252(sql);
@@ -1186,6 +1301,7 @@ QStringList Database::columnsOf(const QString& sql)
 
 QString Database::planOf(const QString& sql)
 {
+    BusyScope busy(&d_->watch);
     d_->ensureTransaction();
     Status st;
     const QByteArray text = ToCp1252(sql);

@@ -37,6 +37,13 @@ struct ConnectionParams {
     // outside and has not been checked yet. Firebird allows this to SYSDBA
     // and the database's owner only and refuses the connection otherwise.
     bool noDatabaseTriggers = false;
+    // Bounds for a server ("host:path"); the embedded engine has none. The
+    // attach gives up after connectTimeoutSeconds; a call that gets no
+    // answer for callTimeoutSeconds is ended through the client library's
+    // abort and fails as a lost connection (the server rolls back what was
+    // not committed). 0: no bound.
+    int connectTimeoutSeconds = 5;
+    int callTimeoutSeconds = 20;
 
     bool isRemote() const;
     // "host" of "host:path", empty for a local path.
@@ -50,9 +57,10 @@ struct ConnectionParams {
 class DatabaseError : public std::runtime_error {
 public:
     // What kind of failure it is, for callers that treat some apart: a row
-    // changed by another workstation at the same time, or the connection to
-    // the database server lost.
-    enum class Kind { Other, Conflict, ConnectionLost };
+    // changed by another workstation at the same time, the connection to
+    // the database server lost (or the server not reachable at all), or the
+    // login refused by the engine.
+    enum class Kind { Other, Conflict, ConnectionLost, LoginRefused };
 
     explicit DatabaseError(const QString& text, Kind kind = Kind::Other);
     const QString& text() const { return text_; }
@@ -65,12 +73,22 @@ private:
 
 // The German texts put in front of the engine's message for these kinds.
 QString ConflictText();
+// A lost connection: ConnectionLostText, then NoAnswerText when the call
+// was ended for getting no answer, then UnsavedChangeText when something
+// written was not yet committed. A server not reachable at an attach:
+// ServerUnreachableText.
 QString ConnectionLostText();
+QString NoAnswerText(int seconds);
+QString UnsavedChangeText();
+QString ServerUnreachableText();
 
 // Called once for every error of kind ConnectionLost, on the thread that
-// raised it and before the error is thrown. The program decides there how it
-// goes on without its database; empty (the default): nothing but the error.
-using ConnectionLostHandler = std::function<void()>;
+// raised it and before the error is thrown, with whether a change was
+// pending (written or begun and not committed). The program decides there
+// how it goes on; empty (the default): nothing but the error. The handler
+// must not use the broken Database while the failing call is still on the
+// stack.
+using ConnectionLostHandler = std::function<void(bool changePending)>;
 // Installs a handler and returns the previous one.
 ConnectionLostHandler SetConnectionLostHandler(ConnectionLostHandler handler);
 
@@ -184,6 +202,10 @@ public:
     // Statements start it when it is not running.
     void startTransaction();
     bool inTransaction() const;
+    // A change has begun outside of a statement (a dataset's insert, edit or
+    // delete): a connection lost before the next commit or rollback reports
+    // the change as not saved, as it does after a write.
+    void noteChangePending();
     void commit();
     void commitRetaining();
     void rollback();

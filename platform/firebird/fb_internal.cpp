@@ -4,9 +4,43 @@
 
 #include <ibase.h>
 
+#include <chrono>
+
 #include <sys/stat.h>
 
 namespace t6::fb::detail {
+
+namespace {
+thread_local CallWatch* t_currentCall = nullptr;
+} // namespace
+
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+BusyScope::BusyScope(CallWatch* watch)
+    : watch_(watch)
+    , previous_(t_currentCall)
+{
+    if (!watch_)
+        return;
+    t_currentCall = watch_;
+    if (watch_->depth++ == 0) {
+        watch_->aborted = false;
+        watch_->busySince = SteadyMs();
+    }
+}
+
+BusyScope::~BusyScope()
+{
+    if (!watch_)
+        return;
+    if (--watch_->depth == 0)
+        watch_->busySince = 0;
+    t_currentCall = previous_;
+}
 
 Firebird::IMaster* Master()
 {
@@ -54,11 +88,14 @@ DatabaseError::Kind Status::kind() const
     for (int i = 0; v && v[i] != isc_arg_end && i < 64;) {
         if (v[i] == isc_arg_gds) {
             switch (v[i + 1]) {
+            case isc_login:
+                return DatabaseError::Kind::LoginRefused;
             case isc_update_conflict:
             case isc_deadlock:
             case isc_lock_conflict:
             case isc_lock_timeout:
                 return DatabaseError::Kind::Conflict;
+            case isc_connect_reject:
             case isc_network_error:
             case isc_net_read_err:
             case isc_net_write_err:
@@ -77,18 +114,38 @@ DatabaseError::Kind Status::kind() const
 
 void Status::check(const QString& what, const QString& secret)
 {
-    if (!failed())
+    if (!failed()) {
+        // A call that returned is progress: a long read of many rows is no
+        // silence of the server.
+        if (t_currentCall && t_currentCall->depth > 0)
+            t_currentCall->busySince = SteadyMs();
         return;
+    }
     const QString text = engineText();
-    const DatabaseError::Kind k = kind();
+    CallWatch* call = t_currentCall;
+    const bool aborted = call && call->aborted;
+    // An aborted call fails with whatever the torn connection gives.
+    const DatabaseError::Kind k = aborted ? DatabaseError::Kind::ConnectionLost : kind();
     wrapper_.init();
     QString lead;
-    if (k == DatabaseError::Kind::Conflict)
+    if (k == DatabaseError::Kind::Conflict) {
         lead = ConflictText() + QLatin1Char('\n');
-    else if (k == DatabaseError::Kind::ConnectionLost)
-        lead = ConnectionLostText() + QLatin1Char('\n');
-    if (k == DatabaseError::Kind::ConnectionLost)
-        NotifyConnectionLost();
+    } else if (k == DatabaseError::Kind::ConnectionLost && attaching_) {
+        lead = ServerUnreachableText() + QLatin1Char('\n');
+    } else if (k == DatabaseError::Kind::ConnectionLost) {
+        lead = ConnectionLostText();
+        if (aborted)
+            lead += QLatin1Char(' ') + NoAnswerText(call->timeoutSeconds);
+        if (call && call->changePending)
+            lead += QLatin1Char(' ') + UnsavedChangeText();
+        lead += QLatin1Char('\n');
+    }
+    if (k == DatabaseError::Kind::ConnectionLost && !attaching_) {
+        // The time spent in the handler is no silence of the server.
+        if (call && call->depth > 0)
+            call->busySince = SteadyMs();
+        NotifyConnectionLost(call && call->changePending);
+    }
     throw DatabaseError(Scrub(lead + what + QLatin1Char('\n') + text, secret), k);
 }
 

@@ -3567,8 +3567,24 @@ right</translation>
 <context>
     <name>TDM1</name>
     <message>
-        <source>Die Verbindung zum Datenbankserver ist unterbrochen. Die letzte Änderung wurde nicht gespeichert.</source>
-        <translation>The connection to the database server is interrupted. The last change was not saved.</translation>
+        <source>Die Verbindung zum Datenbankserver ist unterbrochen.</source>
+        <translation>The connection to the database server is interrupted.</translation>
+    </message>
+    <message>
+        <source>Die letzte Änderung wurde nicht gespeichert.</source>
+        <translation>The last change was not saved.</translation>
+    </message>
+    <message>
+        <source>Die Verbindung zum Datenbankserver war unterbrochen und ist wiederhergestellt.</source>
+        <translation>The connection to the database server was interrupted and has been restored.</translation>
+    </message>
+    <message>
+        <source>Die letzte Änderung wurde nicht gespeichert; wiederholen Sie sie bitte (eine aufgenommene Messung speichern Sie im Messfenster erneut).</source>
+        <translation>The last change was not saved; please make it again (save a recorded measurement again in its measurement window).</translation>
+    </message>
+    <message>
+        <source>Wiederholen Sie bitte den letzten Schritt.</source>
+        <translation>Please repeat the last step.</translation>
     </message>
     <message>
         <source>Tremora 6 wird beendet. Starten Sie das Programm wieder, sobald der Datenbankserver erreichbar ist.</source>

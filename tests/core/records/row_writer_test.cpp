@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -12,6 +14,7 @@
 #include "core/records/measurement_record.h"
 #include "core/records/measurement_row.h"
 #include "core/records/measurement_row_tdm1.h"
+#include "core/records/kept_measurements.h"
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
 #include "platform/firebird/database.h"
@@ -266,4 +269,51 @@ TEST_F(RowWriterTest, DatabaseFailureIsReportedNotThrown)
     const RowWriteResult w3 = WriteMeasurementRow(real, PlatformMeasurementRow(v, Run(1), now), std::nullopt);
     EXPECT_TRUE(w3.Ok) << w3.Error.toStdString();
     EXPECT_EQ(Rows().rows.size(), 1u);
+}
+
+// A kept measurement reads back as it was written, from a file only its
+// user may read; a file cut short or of another kind is named as unreadable
+// and read as nothing.
+TEST(KeptMeasurements, ReadBackWholeAndRefuseDamagedFiles)
+{
+    t6test::TempDir tmp;
+    const DataFolders folders = MakeDataFolders(tmp.path(), tmp.path() + "/temp");
+    MeasurementRow row;
+    row.Datum = QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12, 345));
+    row.Patient = 42;
+    row.Typ = 100;
+    row.Schmerzen = -1;
+    row.Geraet = 10002;
+    row.Daten = QByteArray("\x01\x00\xff", 3);
+    row.Header = QByteArray("kopf");
+    QString error;
+    const QString file = KeepMeasurement(folders, QStringLiteral("server:/db/Tremora.gdb"), row, &error);
+    ASSERT_FALSE(file.isEmpty()) << error.toStdString();
+    EXPECT_EQ(QFileInfo(file).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFile::Permissions());
+    EXPECT_EQ(QFileInfo(folders.keptDir).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    QFile whole(file);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    for (const auto& [name, content] : {std::pair{"Kurz.t6m", bytes.left(bytes.size() - 2)},
+                                        std::pair{"Fremd.t6m", QByteArray("keine Messung")}}) {
+        QFile f(folders.keptDir + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    QStringList unreadable;
+    const std::vector<KeptMeasurement> kept = ReadKeptMeasurements(folders, &unreadable);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(unreadable.size(), 2);
+    EXPECT_EQ(kept[0].database, QStringLiteral("server:/db/Tremora.gdb"));
+    const MeasurementRow& back = kept[0].row;
+    EXPECT_EQ(back.Datum, row.Datum);
+    EXPECT_EQ(back.Patient, 42);
+    EXPECT_EQ(back.Schmerzen, -1);
+    EXPECT_EQ(back.Geraet, 10002);
+    EXPECT_FALSE(back.Pause.has_value());
+    EXPECT_EQ(back.Daten, row.Daten);
+    EXPECT_EQ(back.Header, row.Header);
 }

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -159,10 +160,23 @@ bool FirebirdServer::start()
     return false;
 }
 
+void FirebirdServer::pause()
+{
+    if (running())
+        ::kill(pid_t(process_->processId()), SIGSTOP);
+}
+
+void FirebirdServer::resume()
+{
+    if (running())
+        ::kill(pid_t(process_->processId()), SIGCONT);
+}
+
 void FirebirdServer::stop()
 {
     if (!process_)
         return;
+    resume();
     if (process_->state() != QProcess::NotRunning) {
         process_->terminate();
         if (!process_->waitForFinished(5000)) {

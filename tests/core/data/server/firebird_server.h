@@ -29,6 +29,10 @@ public:
     void stop();
     // Ends the server at once, as a crash or a pulled cable would.
     void kill();
+    // Stops the server process (SIGSTOP) and lets it go on (SIGCONT), as a
+    // hung server or a network that silently drops everything would.
+    void pause();
+    void resume();
     bool running() const;
 
     int port() const { return port_; }

@@ -1,24 +1,91 @@
 // The program tremora6 as a workstation of the server tests: it starts as
-// app/main.cpp starts it (database from TREMORA_DB_PATH and its login) and,
-// once it runs, saves measurements of patient argv[1] one after the other as
-// a measurement window saves them, printing "saved N" after each. A failed
-// save is shown as the windows show it. Every message is printed as
-// "MESSAGE <text>" (line breaks as " | ") and answered with OK.
+// app/main.cpp starts it (database from TREMORA_DB_PATH and its login).
+//
+//   server_child PATIENT            once it runs, saves measurements of the
+//                                   patient one after the other as a
+//                                   measurement window saves them, printing
+//                                   "saved N" after each; a failed save is
+//                                   shown as the windows show it
+//   server_child PATIENT commands   once it runs ("RUNNING"), reads lines from
+//                                   stdin: "save" stores a measurement of the
+//                                   patient through the windows' row writer
+//                                   ("saved COUNTER", or the error shown),
+//                                   "quit" closes the main window
+//
+// Every message is printed as "MESSAGE <text>" (line breaks as " | ") and
+// answered with Yes where it asks, else OK.
 #include <QApplication>
 #include <QDateTime>
 #include <QLocale>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 
+#include "app/startup.h"
 #include "child_output.h"
 #include "core/data/tdm1.h"
-#include "app/startup.h"
+#include "core/records/measurement_record.h"
+#include "core/records/measurement_row_tdm1.h"
+#include "core/records/records.h"
+#include "platform/devices/sample_block.h"
 #include "measurement_pattern.h"
 #include "platform/common/messages.h"
 #include "platform/common/private_dir.h"
 
 using t6test::Out;
+
+namespace {
+
+// A type-100 row of one trial with one sample block, dated now.
+t6::MeasurementRow RecordedRow(int patient)
+{
+    t6::SampleBlock block;
+    block.bytes[5] = 5;
+    block.setSample(0, t6::TXYZ { 7, -3, 0 });
+    t6::TrialHeader header;
+    header.SensorMask = 1;
+    header.Axes = t6::WindowDefaultAxisConfig();
+    header.DurationSec = 10;
+    header.Zoom = 4;
+    header.RateIndex = 4;
+    t6::StreamTable data;
+    t6::StreamTable headers;
+    data[1].append(block.ToBytes());
+    headers[1].append(t6::EncodeTrialHeader(header));
+    t6::PlatformRunValues values;
+    values.Patient = patient;
+    values.DurationSec = 10;
+    values.TrialCount = 1;
+    return t6::PlatformMeasurementRow(values, t6::BlobsFromStreams(data, headers, 1, 1), QDateTime::currentDateTime());
+}
+
+void RunCommands(t6::Tremora& t, int patient)
+{
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, t.Form1.get());
+    QObject::connect(input, &QSocketNotifier::activated, [&t, input, patient] {
+        char line[256];
+        if (!std::fgets(line, sizeof line, stdin)) {
+            input->setEnabled(false);
+            t.Form1->close();
+            return;
+        }
+        const QByteArray command = QByteArray(line).trimmed();
+        if (command == "save") {
+            const t6::RowWriteResult r = t6::WriteMeasurementRowSafely(*t.DM1, RecordedRow(patient), std::nullopt);
+            if (r.Ok)
+                Out(QStringLiteral("saved %1").arg(r.Counter));
+            else
+                t6::ShowError(r.Error);
+        } else if (command == "quit") {
+            t.Form1->close();
+        }
+    });
+    Out(QStringLiteral("RUNNING"));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -28,7 +95,13 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 64;
     const int patient = QString::fromLocal8Bit(argv[1]).toInt();
-    t6test::PrintMessages(true);
+    const bool commands = argc > 2 && QByteArray(argv[2]) == "commands";
+    t6::SetMessageHandler([](t6::MessageKind, const QString& text, t6::MessageButtons buttons) {
+        Out(QStringLiteral("MESSAGE ") + QString(text).replace(QLatin1Char('\n'), QStringLiteral(" | ")));
+        return buttons == t6::MessageButtons::YesNo || buttons == t6::MessageButtons::YesNoCancel
+            ? t6::MessageAnswer::Yes
+            : t6::MessageAnswer::Ok;
+    });
 
     t6::StartOptions options;
     options.programDir = QStringLiteral(T6_BINARY_DIR "/bin/");
@@ -37,7 +110,11 @@ int main(int argc, char** argv)
     options.screenSize = QSize(1920, 1080);
     options.messageBoxes = false;
     int saved = 0;
-    options.running = [patient, &saved](t6::Tremora& t) {
+    options.running = [patient, commands, &saved](t6::Tremora& t) {
+        if (commands) {
+            RunCommands(t, patient);
+            return;
+        }
         auto* timer = new QTimer(t.Form1.get());
         QObject::connect(timer, &QTimer::timeout, [&t, timer, patient, &saved] {
             t6::TDM1& dm = *t.DM1;

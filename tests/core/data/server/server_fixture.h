@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <map>
@@ -82,6 +83,51 @@ protected:
 
     PeerResult Peer(const QStringList& args) { return Finish(*StartPeer(args)); }
 
+    // The whole program as a workstation (t6_server_child) with a data root
+    // of its own below tmp/<name>, its login from the environment.
+    std::unique_ptr<QProcess> StartWorkstation(const QStringList& args, const QString& name = "child",
+        const QProcessEnvironment& extra = {})
+    {
+        const QString root = tmp.path() + "/" + name;
+        QDir().mkpath(root + "/tmp");
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TREMORA_DB_PATH", connection.database);
+        env.insert("TREMORA_DB_USER", connection.user);
+        env.insert("TREMORA_DB_PASSWORD", connection.password);
+        env.insert("TREMORA_DATA_ROOT", root);
+        env.insert("TREMORA_CONFIG_DIR", root + "/config");
+        env.insert("TREMORA_DEVICES", "none");
+        env.insert("TMPDIR", root + "/tmp");
+        env.insert("FIREBIRD_LOCK", root + "/lock");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert(extra);
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QStringLiteral(T6_BINARY_DIR "/tests/core/data/server/t6_server_child"), args);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+
+    // Reads the process's output into *out until it holds `marker` `times`
+    // times; false when the process ended or 60 s passed first.
+    static bool WaitFor(QProcess& p, const QByteArray& marker, QByteArray* out, int times = 1)
+    {
+        const QDeadlineTimer deadline(60000);
+        while (out->count(marker) < times && !deadline.hasExpired()) {
+            if (p.state() != QProcess::Running && p.bytesAvailable() == 0)
+                break;
+            p.waitForReadyRead(100);
+            *out += p.readAllStandardOutput();
+        }
+        return out->count(marker) >= times;
+    }
+
+    static QStringList Messages(const QByteArray& out)
+    {
+        return QString::fromUtf8(out).split('\n').filter(QRegularExpression("^MESSAGE "));
+    }
+
     // Every measurement row as its pattern; fails the test on a torn row.
     static std::map<QString, std::set<int>> WholeMeasurements(t6::fb::Database& db)
     {
@@ -102,6 +148,32 @@ protected:
         dm.Patienten.post();
         dm.CommitRetaining();
         return dm.Patienten.field("COUNTER").toInt();
+    }
+
+    // Closes the workstation's main window ("quit") and returns the one
+    // message it showed in all; fails the test when it ended otherwise or
+    // showed another number of messages.
+    static QString QuitShowingOneMessage(QProcess& p, QByteArray* out)
+    {
+        p.write("quit\n");
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *out += p.readAllStandardOutput();
+        EXPECT_EQ(p.exitCode(), 0) << out->constData();
+        const QStringList shown = Messages(*out);
+        EXPECT_EQ(shown.size(), 1) << out->constData();
+        return shown.value(0);
+    }
+
+    // A patient stored through a data module of its own that is closed
+    // again, for the workstations the test starts; 0 when that failed.
+    int StoredPatient(const QString& name)
+    {
+        TDM1 dm;
+        if (!Start(dm))
+            return 0;
+        const int counter = AddPatient(dm, name);
+        dm.IBDatabase1.close();
+        return counter;
     }
 
     t6test::TempDir tmp;

@@ -6,11 +6,14 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
+#include "core/records/measurement_record.h"
+
 namespace {
 
 using t6::TDM1;
 using t6::fb::DatabaseError;
 using t6test::MeasurementPattern;
+using t6test::SavePatternRow;
 using t6test::PeerResult;
 using t6test::ServerTest;
 
@@ -38,14 +41,23 @@ TEST_F(ServerTest, PatientOfOneWorkstationIsListedOnTheOtherAfterItsRefresh)
     EXPECT_TRUE(messages.messages.empty());
 }
 
+// The German text leads: it names the login and where login and password
+// are set; the engine's English text follows.
 TEST_F(ServerTest, LoginRefusedEndsTheStartWithAGermanMessageWithoutThePassword)
 {
     connection.password = "falsch-" + connection.password;
     TDM1 dm;
     EXPECT_FALSE(Start(dm));
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_FALSE(messages.messages[0].text.contains(connection.password));
-    EXPECT_TRUE(messages.messages[0].text.contains("Datenbank")) << messages.messages[0].text.toStdString();
+    const QString text = messages.messages[0].text;
+    EXPECT_FALSE(text.contains(connection.password));
+    EXPECT_TRUE(text.startsWith("Der Datenbankserver hat die Anmeldung als \u201Esysdba\u201C abgelehnt"))
+        << text.toStdString();
+    for (const QString& where : { folders.settingsFile, QString("TREMORA_DB_USER"), QString("TREMORA_DB_PASSWORD") })
+        EXPECT_TRUE(text.contains(where)) << where.toStdString();
+    const qsizetype english = text.indexOf("user name and password");
+    EXPECT_GT(english, text.indexOf("TREMORA_DB_PASSWORD")) << text.toStdString();
+    EXPECT_FALSE(text.contains(t6::fb::UnsavedChangeText()));
 }
 
 TEST_F(ServerTest, TwoWorkstationsSavingMeasurementsAtOnceStoreEveryRowWhole)
@@ -105,7 +117,7 @@ TEST_F(ServerTest, LoserOfAnUpdateConflictKeepsItsEditsAndOverwritesNothing)
             ADD_FAILURE() << "post wrote over the other workstation's change";
         } catch (const DatabaseError& e) {
             EXPECT_EQ(e.kind(), DatabaseError::Kind::Conflict);
-            EXPECT_TRUE(e.text().startsWith(t6::fb::ConflictText())) << e.text().toStdString();
+            EXPECT_EQ(e.text(), t6::fb::ConflictText());
         }
         EXPECT_EQ(dm.Patienten.state(), t6::Dataset::State::Edit);
         EXPECT_EQ(dm.Patienten.field("NAME").toString(), "Meiner");
@@ -183,6 +195,55 @@ TEST_F(ServerTest, ServerStoppedDuringASaveLeavesNoTornRow)
     EXPECT_EQ(*k.rbegin(), int(k.size()) - 1) << "rows saved in order, none missing in between";
 }
 
+// A server that stops answering (SIGSTOP) freezes nobody: a call without an
+// answer is ended after its bound and fails as a lost connection, whose text
+// speaks of an unsaved change only where one was pending; a start ends after
+// the connect timeout. The interrupted save leaves nothing behind.
+TEST_F(ServerTest, AServerThatStopsAnsweringEndsCallsAndStartsWithinTheirBounds)
+{
+    connection.callTimeoutSeconds = 2;
+    connection.connectTimeoutSeconds = 2;
+    TDM1 writer;
+    ASSERT_TRUE(Start(writer));
+    const int patient = AddPatient(writer, "Messer");
+    SavePatternRow(writer, patient, { "S", 0, 200000 });
+    TDM1 reader;
+    ASSERT_TRUE(Start(reader));
+
+    server->pause();
+    try {
+        SavePatternRow(writer, patient, { "S", 1, 200000 });
+        ADD_FAILURE() << "a save on a stopped server reported success";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
+        EXPECT_TRUE(e.text().startsWith(t6::fb::ConnectionLostText())) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(t6::fb::NoAnswerText(2))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(t6::fb::UnsavedChangeText())) << e.text().toStdString();
+    }
+    try {
+        reader.Patienten.close();
+        reader.Patienten.open();
+        ADD_FAILURE() << "a read on a stopped server reported success";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
+        EXPECT_FALSE(e.text().contains(t6::fb::UnsavedChangeText())) << e.text().toStdString();
+    }
+    TDM1 late;
+    EXPECT_FALSE(Start(late));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].text.startsWith(t6::fb::ServerUnreachableText()))
+        << messages.messages[0].text.toStdString();
+    EXPECT_FALSE(messages.messages[0].text.contains(t6::fb::UnsavedChangeText()));
+    writer.IBDatabase1.close();
+    reader.IBDatabase1.close();
+
+    server->resume();
+    TDM1 again;
+    ASSERT_TRUE(Start(again));
+    const auto seen = WholeMeasurements(again.IBDatabase1);
+    EXPECT_EQ(seen.at("S"), std::set<int>({ 0 }));
+}
+
 // The whole program at work when the server goes away in the middle of a
 // save: it tells the user once, in German, that the connection broke and
 // that it ends, and ends by itself (exit code kExitConnectionLost of
@@ -190,29 +251,10 @@ TEST_F(ServerTest, ServerStoppedDuringASaveLeavesNoTornRow)
 // Once the server is back, every row it saved is whole and in order.
 TEST_F(ServerTest, ProgramEndsWithOneGermanMessageWhenTheServerGoesAwayDuringASave)
 {
-    int patient = 0;
-    {
-        TDM1 dm;
-        ASSERT_TRUE(Start(dm));
-        patient = AddPatient(dm, "Messer");
-        dm.IBDatabase1.close();
-    }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TREMORA_DB_PATH", connection.database);
-    env.insert("TREMORA_DB_USER", connection.user);
-    env.insert("TREMORA_DB_PASSWORD", connection.password);
-    env.insert("TREMORA_DATA_ROOT", tmp.path() + "/child");
-    env.insert("TREMORA_CONFIG_DIR", tmp.path() + "/child/config");
-    env.insert("TREMORA_DEVICES", "none");
-    env.insert("TMPDIR", tmp.path() + "/child/tmp");
-    env.insert("FIREBIRD_LOCK", tmp.path() + "/child/lock");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    QDir().mkpath(tmp.path() + "/child/tmp");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QStringLiteral(T6_BINARY_DIR "/tests/core/data/server/t6_server_child"), { QString::number(patient) });
-    ASSERT_TRUE(child.waitForStarted(10000));
+    const int patient = StoredPatient("Messer");
+    ASSERT_GT(patient, 0);
+    const auto workstation = StartWorkstation({ QString::number(patient) });
+    QProcess& child = *workstation;
 
     QByteArray out;
     const QDeadlineTimer deadline(60000);
@@ -244,6 +286,103 @@ TEST_F(ServerTest, ProgramEndsWithOneGermanMessageWhenTheServerGoesAwayDuringASa
     const std::set<int>& c = seen.at("C");
     ASSERT_GE(c.size(), 3u);
     EXPECT_EQ(*c.rbegin(), int(c.size()) - 1) << "rows saved in order, none missing in between";
+}
+
+// A workstation left open while the server restarts goes on: the action
+// that meets the broken connection fails, the connection is made again once
+// with one message to the user, and the next action works.
+TEST_F(ServerTest, AWorkstationReconnectsOnceTheRestartedServerAnswersAgain)
+{
+    const int patient = StoredPatient("Messer");
+    ASSERT_GT(patient, 0);
+    const auto child = StartWorkstation({ QString::number(patient), "commands" });
+    QByteArray out;
+    ASSERT_TRUE(WaitFor(*child, "RUNNING", &out)) << out.constData();
+    child->write("save\n");
+    ASSERT_TRUE(WaitFor(*child, "saved ", &out)) << out.constData();
+
+    server->stop();
+    ASSERT_TRUE(server->start()) << server->log().toStdString();
+    child->write("save\n");
+    ASSERT_TRUE(WaitFor(*child, "MESSAGE ", &out)) << out.constData();
+    child->write("save\n");
+    ASSERT_TRUE(WaitFor(*child, "saved ", &out, 2)) << out.constData();
+    const QString shown = QuitShowingOneMessage(*child, &out);
+    EXPECT_TRUE(shown.contains("wiederhergestellt")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Die letzte Änderung wurde nicht gespeichert")) << shown.toStdString();
+    TDM1 again;
+    ASSERT_TRUE(Start(again));
+    EXPECT_EQ(again.IBDatabase1.queryValue("select count(*) from MESSUNGEN").toInt(), 2);
+    EXPECT_TRUE(QDir(tmp.path() + "/child/Kessmar/Tremora/Ungespeichert").entryList(QDir::Files).isEmpty());
+}
+
+// A server that stops answering while a workstation saves a measurement:
+// the save is ended after its bound, the program tells the user once that
+// it ends and where the measurement is kept (a private file), and ends;
+// a start while the server still does not answer ends after the connect
+// timeout; once the server answers, the next start offers the measurement
+// and stores it for its patient. Nothing of the interrupted save is stored.
+TEST_F(ServerTest, AMeasurementWhoseSaveMeetsAStoppedServerIsKeptAndOfferedAtTheNextStart)
+{
+    const int patient = StoredPatient("Messer");
+    ASSERT_GT(patient, 0);
+    QProcessEnvironment bound;
+    bound.insert("TREMORA_DB_CALL_TIMEOUT", "2");
+    const QStringList args { QString::number(patient), "commands" };
+    const QString kept = tmp.path() + "/child/Kessmar/Tremora/Ungespeichert";
+    {
+        const auto child = StartWorkstation(args, "child", bound);
+        QByteArray out;
+        ASSERT_TRUE(WaitFor(*child, "RUNNING", &out)) << out.constData();
+        child->write("save\n");
+        ASSERT_TRUE(WaitFor(*child, "saved ", &out)) << out.constData();
+        server->pause();
+        child->write("save\n");
+        const bool ended = child->waitForFinished(60000);
+        if (!ended)
+            child->kill();
+        ASSERT_TRUE(ended) << "the program froze on the stopped server";
+        out += child->readAllStandardOutput();
+        EXPECT_EQ(child->exitCode(), 3) << out.constData();
+        const QStringList shown = Messages(out);
+        ASSERT_EQ(shown.size(), 1) << out.constData();
+        EXPECT_TRUE(shown[0].startsWith("MESSAGE " + t6::fb::ConnectionLostText())) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(t6::fb::UnsavedChangeText())) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains("aufbewahrt")) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains("Tremora 6 wird beendet")) << shown[0].toStdString();
+    }
+    const QFileInfoList files = QDir(kept).entryInfoList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+        QFile::Permissions());
+    EXPECT_EQ(QFileInfo(kept).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    {
+        const auto child = StartWorkstation(args, "child", bound);
+        ASSERT_TRUE(child->waitForFinished(60000)) << "the start froze on the stopped server";
+        const QByteArray out = child->readAllStandardOutput();
+        EXPECT_EQ(child->exitCode(), 1) << out.constData();
+        const QStringList shown = Messages(out);
+        ASSERT_EQ(shown.size(), 1) << out.constData();
+        EXPECT_TRUE(shown[0].startsWith("MESSAGE " + t6::fb::ServerUnreachableText())) << shown[0].toStdString();
+    }
+
+    server->resume();
+    {
+        const auto child = StartWorkstation(args, "child", bound);
+        QByteArray out;
+        ASSERT_TRUE(WaitFor(*child, "RUNNING", &out)) << out.constData();
+        const QString shown = QuitShowingOneMessage(*child, &out);
+        EXPECT_TRUE(shown.contains("Messer")) << shown.toStdString();
+    }
+    EXPECT_TRUE(QDir(kept).entryList(QDir::Files).isEmpty());
+    TDM1 again;
+    ASSERT_TRUE(Start(again));
+    const t6::fb::ResultSet rows = again.IBDatabase1.query("select PATIENT, TYP, DATEN, HEADER from MESSUNGEN");
+    ASSERT_EQ(rows.rows.size(), 2u);
+    for (const auto& row : rows.rows) {
+        EXPECT_EQ(row[0].toInt(), patient);
+        EXPECT_TRUE(t6::ReadStoredMeasurement(row[1].toInt(), row[2].toByteArray(), row[3].toByteArray()).ok());
+    }
 }
 
 // A backup of the server's database lands in a file of this workstation and

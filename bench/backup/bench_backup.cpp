@@ -97,13 +97,21 @@ DataFolders CachedDatabase()
     return folders;
 }
 
+// Opens the data module on the folders' database with the installation's
+// connection settings; false when either fails.
+bool OpenDataModule(TDM1& dm, const DataFolders& folders)
+{
+    QString error;
+    const fb::ConnectionParams connection = LoadConnectionSettings(folders, &error);
+    return error.isEmpty() && dm.DataModuleCreate(folders, connection);
+}
+
 void BM_BackupIntoArchive(benchmark::State& state)
 {
     const DataFolders folders = CachedDatabase();
     QTemporaryDir out;
     TDM1 dm;
-    QString error;
-    if (!dm.DataModuleCreate(folders, LoadConnectionSettings(folders, &error)) || !error.isEmpty()) {
+    if (!OpenDataModule(dm, folders)) {
         state.SkipWithError("database");
         return;
     }
@@ -145,7 +153,7 @@ QString CachedArchive()
         return archive;
     std::fprintf(stderr, "Erzeuge die Sicherung %s ...\n", qPrintable(archive));
     TDM1 dm;
-    if (!dm.DataModuleCreate(folders, LoadConnectionSettings(folders)))
+    if (!OpenDataModule(dm, folders))
         return {};
     RunBackup(dm, archive);
     return archive;
@@ -161,7 +169,7 @@ void BM_RestoreFromArchive(benchmark::State& state)
     p.database = folders.databaseFile;
     CreateCurrentDatabase(p);
     TDM1 dm;
-    if (archive.isEmpty() || !dm.DataModuleCreate(folders, LoadConnectionSettings(folders))) {
+    if (archive.isEmpty() || !OpenDataModule(dm, folders)) {
         state.SkipWithError("database");
         return;
     }

@@ -26,11 +26,8 @@ QString WithSlash(QString path)
 // The bound of one call to the database server, in seconds: "CallTimeout"
 // of [Database], TREMORA_DB_CALL_TIMEOUT over it; 0 switches the bound off.
 // A value that is not a whole number from 0 to 3600 keeps the default.
-int CallTimeoutSetting(const DataFolders& folders, int fallback)
+int CallTimeoutSetting(QString text, int fallback)
 {
-    QString text = QSettings(folders.settingsFile, QSettings::IniFormat)
-                       .value(QStringLiteral("Database/CallTimeout"))
-                       .toString();
     if (qEnvironmentVariableIsSet("TREMORA_DB_CALL_TIMEOUT"))
         text = qEnvironmentVariable("TREMORA_DB_CALL_TIMEOUT");
     bool ok = false;
@@ -135,6 +132,7 @@ fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString*
     fb::ConnectionParams p;
     p.user.clear();
     const bool passwordFromEnvironment = qEnvironmentVariableIsSet("TREMORA_DB_PASSWORD");
+    QString callTimeout;
 
     QFile file(folders.settingsFile);
     if (file.open(QIODevice::ReadOnly)) {
@@ -145,6 +143,7 @@ fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString*
         const IniSection ini = ReadIniSection(file.readAll(), QStringLiteral("Database"));
         p.database = ini.value(QStringLiteral("path"));
         p.user = ini.value(QStringLiteral("user"));
+        callTimeout = ini.value(QStringLiteral("calltimeout"));
         const QString password = ini.value(QStringLiteral("password"));
         if (!password.isEmpty() && !passwordFromEnvironment) {
             // As database clients treat their password files: a password
@@ -175,7 +174,7 @@ fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString*
         p.user = qEnvironmentVariable("TREMORA_DB_USER").trimmed();
     if (passwordFromEnvironment)
         p.password = qEnvironmentVariable("TREMORA_DB_PASSWORD");
-    p.callTimeoutSeconds = CallTimeoutSetting(folders, p.callTimeoutSeconds);
+    p.callTimeoutSeconds = CallTimeoutSetting(callTimeout, p.callTimeoutSeconds);
 
     if (p.database.isEmpty())
         p.database = folders.databaseFile;

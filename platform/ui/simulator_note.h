@@ -8,10 +8,8 @@ class QWidget;
 
 namespace t6 {
 
-// The note after the title: " - Gerätesimulator" in the current language.
-// Latin-1 only: a title beyond it makes the X11 platform convert it through
-// Xlib, whose own connection then ends the program at a lost display before
-// the settings are written.
+// The note after the title: " - Gerätesimulator" in the current language,
+// joined with a plain hyphen as the other window titles are.
 QString SimulatorTitleNote();
 
 // From now on the window's title ends with the note.

@@ -47,7 +47,7 @@ private:
 
 QString SimulatorTitleNote()
 {
-    return QStringLiteral(" – ") + QCoreApplication::translate("DeviceLibrary", "Gerätesimulator");
+    return QStringLiteral(" - ") + QCoreApplication::translate("DeviceLibrary", "Gerätesimulator");
 }
 
 void ShowSimulatorInTitle(QWidget& window)

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace t6 {
 
-// The note after the title: " – Gerätesimulator" in the current language.
+// The note after the title: " - Gerätesimulator" in the current language,
+// joined with a plain hyphen as the other window titles are.
 QString SimulatorTitleNote();
 
 // From now on the window's title ends with the note.

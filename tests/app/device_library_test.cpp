@@ -183,18 +183,18 @@ TEST_F(DeviceLibraryProgramTest, SimulatorNamesItselfInTheTitles)
 {
     qputenv(kDevicesEnvironmentVariable, "simulator");
     StartProgram();
-    EXPECT_EQ(f.Form1().windowTitle(), QString::fromUtf8("Tremora 6 – Gerätesimulator"));
+    EXPECT_EQ(f.Form1().windowTitle(), QString::fromUtf8("Tremora 6 - Gerätesimulator"));
     TForm5& form5 = *f.program->Form5;
-    EXPECT_EQ(form5.windowTitle(), QString::fromUtf8("2D-Messung – Gerätesimulator"));
+    EXPECT_EQ(form5.windowTitle(), QString::fromUtf8("2D-Messung - Gerätesimulator"));
     // A title set later keeps the note once.
     form5.setWindowTitle("2D-Messung");
-    EXPECT_EQ(form5.windowTitle(), QString::fromUtf8("2D-Messung – Gerätesimulator"));
+    EXPECT_EQ(form5.windowTitle(), QString::fromUtf8("2D-Messung - Gerätesimulator"));
     for (const auto& w : f.program->SeatWindows)
         EXPECT_TRUE(w->windowTitle().endsWith(SimulatorTitleNote())) << w->windowTitle().toStdString();
 
     f.Form1().SpracheExecute(1);  // English
-    EXPECT_EQ(f.Form1().windowTitle(), QString::fromUtf8("Tremora 6 – Device simulator"));
-    EXPECT_TRUE(form5.windowTitle().endsWith(QString::fromUtf8(" – Device simulator")))
+    EXPECT_EQ(f.Form1().windowTitle(), QString::fromUtf8("Tremora 6 - Device simulator"));
+    EXPECT_TRUE(form5.windowTitle().endsWith(QString::fromUtf8(" - Device simulator")))
         << form5.windowTitle().toStdString();
     EXPECT_FALSE(form5.windowTitle().contains(QString::fromUtf8("Gerätesimulator")));
     f.Form1().SpracheExecute(0);

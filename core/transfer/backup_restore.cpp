@@ -294,6 +294,10 @@ void RebuildFromCheckedCopy(fb::Database& copy, const fb::ConnectionParams& targ
 {
     const bool current = ProbeSchema(copy) == SchemaState::Current;
     CreateCurrentDatabase(target);
+    // The new database is thrown away should the machine stop before it
+    // is complete: it is filled without a flush after every page, and
+    // flushed once and switched back at the end.
+    fb::SetForcedWrites(target, false);
     fb::Database out;
     out.connect(target);
     std::set<int> patients;
@@ -355,6 +359,12 @@ void RebuildFromCheckedCopy(fb::Database& copy, const fb::ConnectionParams& targ
     if (ProbeSchema(out) != SchemaState::Current)
         throw DatabaseError(QStringLiteral("Die neu aufgebaute Datenbank ist unvollständig."));
     out.disconnect();
+    fb::SetForcedWrites(target, true);
+    const int fd = ::open(QFile::encodeName(target.database).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 bool AttachedToFileOnDisk(const QString& path)

@@ -217,6 +217,30 @@ void RestoreDatabase(
     RequireFinished(output, kRestoreFinished, what);
 }
 
+void SetForcedWrites(const ConnectionParams& database, bool on)
+{
+    const QString what = QStringLiteral("Die Schreibweise der Datenbank %1 kann nicht eingestellt werden.")
+                             .arg(database.database);
+    IService* svc = AttachServiceManager(database, what);
+    Status st;
+    IXpbBuilder* start = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
+    try {
+        st.check(what);
+        start->insertTag(&st, isc_action_svc_properties);
+        start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
+        const unsigned char mode = on ? isc_spb_prp_wm_sync : isc_spb_prp_wm_async;
+        start->insertBytes(&st, isc_spb_prp_write_mode, &mode, 1);
+        st.check(what);
+        RunService(svc, start, {}, what, database.password);
+    } catch (...) {
+        start->dispose();
+        Detach(svc);
+        throw;
+    }
+    start->dispose();
+    Detach(svc);
+}
+
 namespace {
 
 quint32 LittleEndian(const unsigned char* p, int bytes)

@@ -37,6 +37,11 @@ struct RestoreOptions {
 void RestoreDatabase(const ConnectionParams& database, const QString& backupFile, const RestoreOptions& options = {},
     const ServicePoll& poll = {});
 
+// Switches the engine's forced writes (a flush after every page written)
+// of a database off or on. Off only while a new database is filled that
+// is thrown away should the machine stop meanwhile.
+void SetForcedWrites(const ConnectionParams& database, bool on);
+
 // The same two with the backup file on this workstation, for a database on
 // a server as well: the server sends its backup through the service manager
 // ("stdout") and this process writes the file (mode 0660); a restore sends

@@ -417,6 +417,8 @@ TEST_F(Backup, StaleWorkFilesOfKilledRunsBlockNoRestoreAndNoImport)
     AddPatient("Nach", "Sicherung");
     RunRestore(dm, archive);
     EXPECT_EQ(Snapshot(db()), before);
+    // The rebuilt database, filled without a flush per page, flushes again.
+    EXPECT_EQ(Count("select MON$FORCED_WRITES from MON$DATABASE"), 1);
     ReadExchangeArchive(dm2, exchange);
     EXPECT_EQ(ListExchangePatients(dm2).size(), 1u);
     dm2.RemoveWorkFiles();

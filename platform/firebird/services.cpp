@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +96,27 @@ QStringList RunService(
     return output;
 }
 
+// Runs the service started by `start` to its end and then releases both,
+// whatever happened. Returns the output.
+QStringList RunAndDetach(IService* svc, IXpbBuilder* start, const ServicePoll& poll, const QString& what,
+    const QString& secret, bool privateFiles = false)
+{
+    QStringList output;
+    try {
+        std::optional<detail::ScopedPrivateUmask> mask;
+        if (privateFiles)
+            mask.emplace();
+        output = RunService(svc, start, poll, what, secret);
+    } catch (...) {
+        start->dispose();
+        Detach(svc);
+        throw;
+    }
+    start->dispose();
+    Detach(svc);
+    return output;
+}
+
 // The lines of the service output that report a failure.
 QString ErrorLines(const QStringList& output)
 {
@@ -164,17 +187,12 @@ void BackupDatabase(const ConnectionParams& database, const QString& backupFile,
     if (database.noDatabaseTriggers)
         start->insertInt(&st, isc_spb_options, isc_spb_bkp_no_triggers);
     start->insertTag(&st, isc_spb_verbose);
-    QStringList output;
-    try {
-        st.check(what);
-        output = RunService(svc, start, poll, what, database.password);
-    } catch (...) {
+    if (st.failed()) {
         start->dispose();
         Detach(svc);
-        throw;
+        st.check(what);
     }
-    start->dispose();
-    Detach(svc);
+    const QStringList output = RunAndDetach(svc, start, poll, what, database.password);
     const QString errors = ErrorLines(output);
     if (!errors.isEmpty())
         throw DatabaseError(detail::Scrub(what + QLatin1Char('\n') + errors, database.password));
@@ -198,18 +216,12 @@ void RestoreDatabase(
     start->insertInt(&st, isc_spb_options, RestoreFlags(options));
     start->insertInt(&st, isc_spb_res_page_size, options.pageSize);
     start->insertTag(&st, isc_spb_verbose);
-    QStringList output;
-    try {
-        st.check(what);
-        detail::ScopedPrivateUmask mask;
-        output = RunService(svc, start, poll, what, database.password);
-    } catch (...) {
+    if (st.failed()) {
         start->dispose();
         Detach(svc);
-        throw;
+        st.check(what);
     }
-    start->dispose();
-    Detach(svc);
+    const QStringList output = RunAndDetach(svc, start, poll, what, database.password, true);
     RestrictFileMode(database.database);
     const QString errors = ErrorLines(output);
     if (!errors.isEmpty())
@@ -224,21 +236,16 @@ void SetForcedWrites(const ConnectionParams& database, bool on)
     IService* svc = AttachServiceManager(database, what);
     Status st;
     IXpbBuilder* start = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
-    try {
-        st.check(what);
-        start->insertTag(&st, isc_action_svc_properties);
-        start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
-        const unsigned char mode = on ? isc_spb_prp_wm_sync : isc_spb_prp_wm_async;
-        start->insertBytes(&st, isc_spb_prp_write_mode, &mode, 1);
-        st.check(what);
-        RunService(svc, start, {}, what, database.password);
-    } catch (...) {
+    start->insertTag(&st, isc_action_svc_properties);
+    start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
+    const unsigned char mode = on ? isc_spb_prp_wm_sync : isc_spb_prp_wm_async;
+    start->insertBytes(&st, isc_spb_prp_write_mode, &mode, 1);
+    if (st.failed()) {
         start->dispose();
         Detach(svc);
-        throw;
+        st.check(what);
     }
-    start->dispose();
-    Detach(svc);
+    RunAndDetach(svc, start, {}, what, database.password);
 }
 
 namespace {

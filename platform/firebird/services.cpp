@@ -96,25 +96,28 @@ QStringList RunService(
     return output;
 }
 
+// Releases a service and the parameters it was started with when the run
+// ends, whatever happened.
+struct ServiceRelease {
+    IService* svc;
+    IXpbBuilder* start;
+    ~ServiceRelease()
+    {
+        start->dispose();
+        Detach(svc);
+    }
+};
+
 // Runs the service started by `start` to its end and then releases both,
 // whatever happened. Returns the output.
 QStringList RunAndDetach(IService* svc, IXpbBuilder* start, const ServicePoll& poll, const QString& what,
     const QString& secret, bool privateFiles = false)
 {
-    QStringList output;
-    try {
-        std::optional<detail::ScopedPrivateUmask> mask;
-        if (privateFiles)
-            mask.emplace();
-        output = RunService(svc, start, poll, what, secret);
-    } catch (...) {
-        start->dispose();
-        Detach(svc);
-        throw;
-    }
-    start->dispose();
-    Detach(svc);
-    return output;
+    const ServiceRelease release { svc, start };
+    std::optional<detail::ScopedPrivateUmask> mask;
+    if (privateFiles)
+        mask.emplace();
+    return RunService(svc, start, poll, what, secret);
 }
 
 // The lines of the service output that report a failure.
@@ -354,78 +357,71 @@ void RestoreDatabaseFromLocalFile(
     IService* svc = AttachServiceManager(database, what);
     Status st;
     IXpbBuilder* start = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
-    try {
-        st.check(what);
-        start->insertTag(&st, isc_action_svc_restore);
-        start->insertString(&st, isc_spb_bkp_file, "stdin");
-        start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
-        start->insertInt(&st, isc_spb_options, RestoreFlags(options));
-        start->insertInt(&st, isc_spb_res_page_size, options.pageSize);
-        start->insertTag(&st, isc_spb_verbose);
-        st.check(what);
-        svc->start(&st, start->getBufferLength(&st), start->getBuffer(&st));
-        st.check(what, database.password);
+    const ServiceRelease release { svc, start };
+    st.check(what);
+    start->insertTag(&st, isc_action_svc_restore);
+    start->insertString(&st, isc_spb_bkp_file, "stdin");
+    start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
+    start->insertInt(&st, isc_spb_options, RestoreFlags(options));
+    start->insertInt(&st, isc_spb_res_page_size, options.pageSize);
+    start->insertTag(&st, isc_spb_verbose);
+    st.check(what);
+    svc->start(&st, start->getBufferLength(&st), start->getBuffer(&st));
+    st.check(what, database.password);
 
-        // The server asks for as many bytes of the backup as it wants next;
-        // the following query carries them.
-        const unsigned char receive[] = { isc_info_svc_stdin, isc_info_svc_line };
-        std::vector<unsigned char> buffer(16384);
-        QByteArray send;
-        QStringList output;
-        for (;;) {
-            if (poll)
-                poll();
-            svc->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char*>(send.constData()),
-                sizeof receive, receive, unsigned(buffer.size()), buffer.data());
-            st.check(what, database.password);
-            send.clear();
-            quint32 wanted = 0;
-            bool lines = false;
-            const unsigned char* p = buffer.data();
-            const unsigned char* end = p + buffer.size();
-            while (p < end && *p != isc_info_end) {
-                const unsigned char tag = *p++;
-                if (tag == isc_info_svc_stdin && end - p >= 4) {
-                    wanted = LittleEndian(p, 4);
-                    p += 4;
-                } else if (tag == isc_info_svc_line && end - p >= 2) {
-                    const unsigned len = LittleEndian(p, 2);
-                    p += 2;
-                    if (len > unsigned(end - p))
-                        break;
-                    if (len > 0) {
-                        output.append(QString::fromUtf8(reinterpret_cast<const char*>(p), int(len)));
-                        lines = true;
-                    }
-                    p += len;
-                } else if (tag == isc_info_truncated || tag == isc_info_data_not_ready || tag == isc_info_svc_timeout) {
-                    lines = true;
-                } else {
+    // The server asks for as many bytes of the backup as it wants next;
+    // the following query carries them.
+    const unsigned char receive[] = { isc_info_svc_stdin, isc_info_svc_line };
+    std::vector<unsigned char> buffer(16384);
+    QByteArray send;
+    QStringList output;
+    for (;;) {
+        if (poll)
+            poll();
+        svc->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char*>(send.constData()),
+            sizeof receive, receive, unsigned(buffer.size()), buffer.data());
+        st.check(what, database.password);
+        send.clear();
+        quint32 wanted = 0;
+        bool lines = false;
+        const unsigned char* p = buffer.data();
+        const unsigned char* end = p + buffer.size();
+        while (p < end && *p != isc_info_end) {
+            const unsigned char tag = *p++;
+            if (tag == isc_info_svc_stdin && end - p >= 4) {
+                wanted = LittleEndian(p, 4);
+                p += 4;
+            } else if (tag == isc_info_svc_line && end - p >= 2) {
+                const unsigned len = LittleEndian(p, 2);
+                p += 2;
+                if (len > unsigned(end - p))
                     break;
+                if (len > 0) {
+                    output.append(QString::fromUtf8(reinterpret_cast<const char*>(p), int(len)));
+                    lines = true;
                 }
-            }
-            if (wanted > 0) {
-                const QByteArray chunk = file.read(qMin<qint64>(wanted, 32000));
-                send.append(char(isc_info_svc_line));
-                send.append(char(chunk.size() & 0xFF));
-                send.append(char((chunk.size() >> 8) & 0xFF));
-                send.append(chunk);
-                continue;
-            }
-            if (!lines)
+                p += len;
+            } else if (tag == isc_info_truncated || tag == isc_info_data_not_ready || tag == isc_info_svc_timeout) {
+                lines = true;
+            } else {
                 break;
+            }
         }
-        const QString errors = ErrorLines(output);
-        if (!errors.isEmpty())
-            throw DatabaseError(detail::Scrub(what + QLatin1Char('\n') + errors, database.password));
-        RequireFinished(output, kRestoreFinished, what);
-    } catch (...) {
-        start->dispose();
-        Detach(svc);
-        throw;
+        if (wanted > 0) {
+            const QByteArray chunk = file.read(qMin<qint64>(wanted, 32000));
+            send.append(char(isc_info_svc_line));
+            send.append(char(chunk.size() & 0xFF));
+            send.append(char((chunk.size() >> 8) & 0xFF));
+            send.append(chunk);
+            continue;
+        }
+        if (!lines)
+            break;
     }
-    start->dispose();
-    Detach(svc);
+    const QString errors = ErrorLines(output);
+    if (!errors.isEmpty())
+        throw DatabaseError(detail::Scrub(what + QLatin1Char('\n') + errors, database.password));
+    RequireFinished(output, kRestoreFinished, what);
 }
 
 } // namespace t6::fb

@@ -31,6 +31,7 @@
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
 #include "platform/registry/registry_store.h"
+#include "newest_measurement.h"
 #include "test_support.h"
 
 namespace t6test {
@@ -161,17 +162,7 @@ public:
         }
     }
     // The measurement saved last, read back through the record reader.
-    t6::StoredMeasurement NewestMeasurement()
-    {
-        t6::Dataset& m = program->DM1->Messungen;
-        m.close();
-        m.setSql(QStringLiteral("select * from MESSUNGEN order by COUNTER desc"));
-        m.open();
-        m.first();
-        const t6::StoredMeasurementResult r = t6::ReadCurrentMeasurement(m);
-        EXPECT_TRUE(r.ok()) << r.Error.toStdString();
-        return r.Measurement.value_or(t6::StoredMeasurement());
-    }
+    t6::StoredMeasurement NewestMeasurement() { return t6test::NewestMeasurement(program->DM1->Messungen); }
 
     // The settings file as another program would read it afresh.
     std::unique_ptr<t6::RegistryStore> ReadBack() const

@@ -24,6 +24,7 @@
 #include "platform/media/picture_list.h"
 #include "platform/media/sound_player.h"
 #include "platform/registry/registry_store.h"
+#include "newest_measurement.h"
 #include "test_database.h"
 #include "test_support.h"
 
@@ -125,17 +126,7 @@ protected:
     }
 
     int Rows() { return dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt(); }
-    t6::StoredMeasurement LastRow()
-    {
-        t6::Dataset& m = dm.Messungen;
-        m.close();
-        m.setSql(QStringLiteral("select * from MESSUNGEN order by COUNTER desc"));
-        m.open();
-        m.first();
-        const t6::StoredMeasurementResult r = t6::ReadCurrentMeasurement(m);
-        EXPECT_TRUE(r.ok()) << r.Error.toStdString();
-        return r.Measurement.value_or(t6::StoredMeasurement());
-    }
+    t6::StoredMeasurement LastRow() { return t6test::NewestMeasurement(dm.Messungen); }
     // A stored row as another installation could have written it; the
     // blobs are not checked.
     int InsertRow(int typ, const QByteArray& daten, const QByteArray& header)

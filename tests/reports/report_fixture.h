@@ -153,7 +153,7 @@ inline void ExpectNameWhole(const std::vector<PdfWord>& words, int page, const Q
     EXPECT_TRUE(text.contains(c.surname + after)) << where << ", " << c.what << ": " << text.toStdString();
     if (!c.first.isEmpty()) {
         const int at = int(text.indexOf(c.surname));
-        EXPECT_TRUE(at > 0 && text.left(at).contains(c.first.left(1) + QLatin1Char('.')) || text.contains(c.first))
+        EXPECT_TRUE((at > 0 && text.left(at).contains(c.first.left(1) + QLatin1Char('.'))) || text.contains(c.first))
             << where << ", " << c.what << ": " << text.toStdString();
     }
 }

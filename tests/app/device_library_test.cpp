@@ -47,10 +47,7 @@ class DeviceLibraryProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto& db = f.CreateDatabase();
-        db.execute("insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D) values (20001, 'Stavolin', 0, 0, 1)");
-        db.commit();
-        patient = f.AddPatient("Erika", "Muster");
+        patient = f.CreateDatabaseWithPlatformAndPatient();
         f.programDevices = true;
         SetTickSource([this] { return now; });
     }

@@ -84,6 +84,15 @@ public:
         seed->commit();
         return *seed;
     }
+    // A fresh database with the platform device for 2D measurements and one
+    // patient, Erika Muster; returns her counter.
+    int CreateDatabaseWithPlatformAndPatient()
+    {
+        auto& db = CreateDatabase();
+        db.execute("insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D) values (20001, 'Stavolin', 0, 0, 1)");
+        db.commit();
+        return AddPatient("Erika", "Muster");
+    }
     int AddPatient(const QString& vorname, const QString& name)
     {
         seed->execute("insert into PATIENTEN (COUNTER, VORNAME, NAME) values (?, ?, ?)", {++lastPatient, vorname, name});

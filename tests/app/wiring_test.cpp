@@ -65,10 +65,7 @@ class WiringTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto& db = f.CreateDatabase();
-        db.execute("insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, MESSUNG2D) values (20001, 'Stavolin', 0, 0, 1)");
-        db.commit();
-        patient = f.AddPatient("Erika", "Muster");
+        patient = f.CreateDatabaseWithPlatformAndPatient();
         f.stationPresent = true;
         ASSERT_EQ(f.Start(), StartResult::Running);
     }

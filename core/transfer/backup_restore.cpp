@@ -18,7 +18,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <exception>
 #include <set>
+#include <thread>
 #include <unistd.h>
 
 namespace t6 {
@@ -47,6 +49,15 @@ void Step(const RunHooks& hooks, const char* name)
 void SyncFolder(const QString& folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void FlushToDisk(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -360,11 +371,18 @@ void RebuildFromCheckedCopy(fb::Database& copy, const fb::ConnectionParams& targ
         throw DatabaseError(QStringLiteral("Die neu aufgebaute Datenbank ist unvollständig."));
     out.disconnect();
     fb::SetForcedWrites(target, true);
-    const int fd = ::open(QFile::encodeName(target.database).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    FlushToDisk(target.database);
+}
+
+void RestoreArchiveMember(
+    const QString& archive, const fb::ConnectionParams& database, const QString& workFile, const RunHooks& hooks)
+{
+    fb::RestoreOptions foreign;
+    foreign.foreign = true;
+    cab::ExtractFirstMember(archive, workFile, hooks.progress);
+    Step(hooks, "TMPunpacked");
+    fb::RestoreDatabase(database, workFile, foreign, hooks.poll);
+    RemoveIfExists(workFile);
 }
 
 bool AttachedToFileOnDisk(const QString& path)
@@ -431,33 +449,133 @@ QString InUseSentence(TDM1& dm)
         .arg(dm.Connection().database, created);
 }
 
+// A reference for the copy of an archive's backup, made by this engine the
+// way the copy of a genuine backup is made: created from the schema,
+// backed up and restored as a foreign backup.
+fb::ConnectionParams MakeRestoredReference(const fb::ConnectionParams& login, const WorkFolder& work)
+{
+    const fb::ConnectionParams made = WithDatabase(login, work.file(QStringLiteral("Referenz.gdb")));
+    CreateCurrentDatabase(made);
+    const QString backup = work.file(QStringLiteral("Referenz.gbk"));
+    fb::BackupDatabase(made, backup);
+    RemoveIfExists(made.database);
+    fb::ConnectionParams restored = WithDatabase(login, work.file(QStringLiteral("Referenz_wh.gdb")));
+    restored.noDatabaseTriggers = true;
+    fb::RestoreOptions foreign;
+    foreign.foreign = true;
+    fb::RestoreDatabase(restored, backup, foreign);
+    RemoveIfExists(backup);
+    return restored;
+}
+
+// Makes the checked copy, whose metadata is the reference's, the new
+// database: the schema's indexes (restored inactive) are built, the rows
+// must keep the schema's NOT NULL columns, and the file is written through
+// to disk.
+void ActivateCheckedCopy(fb::Database& copy, fb::Database& reference, const QString& what)
+{
+    const fb::ResultSet indexes = reference.query(
+        QStringLiteral("select RDB$INDEX_NAME from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+                       "and RDB$INDEX_INACTIVE = 1 order by RDB$FOREIGN_KEY nulls first, RDB$INDEX_NAME"));
+    for (const QVariantList& r : indexes.rows) {
+        const QString name = r.at(0).toString().trimmed();
+        if (!fb::IsPlainIdentifier(name))
+            continue;
+        try {
+            copy.execute(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(name));
+            copy.commitRetaining();
+        } catch (const DatabaseError& e) {
+            throw RunError(what
+                + QStringLiteral("\nDie Sicherung enthält doppelte oder unvollständige Schlüssel (Index %1); sie "
+                                 "ist beschädigt. Die Datenbank bleibt unverändert.\n")
+                      .arg(name)
+                + e.text());
+        }
+    }
+    const fb::ResultSet notNull = reference.query(QStringLiteral(
+        "select f.RDB$RELATION_NAME, f.RDB$FIELD_NAME from RDB$RELATION_FIELDS f "
+        "join RDB$RELATIONS t on t.RDB$RELATION_NAME = f.RDB$RELATION_NAME "
+        "join RDB$FIELDS d on d.RDB$FIELD_NAME = f.RDB$FIELD_SOURCE "
+        "where coalesce(t.RDB$SYSTEM_FLAG, 0) = 0 and coalesce(f.RDB$NULL_FLAG, d.RDB$NULL_FLAG, 0) = 1"));
+    for (const QVariantList& r : notNull.rows) {
+        const QString table = r.at(0).toString().trimmed();
+        const QString column = r.at(1).toString().trimmed();
+        if (!fb::IsPlainIdentifier(table) || !fb::IsPlainIdentifier(column))
+            continue;
+        if (copy.queryValue(QStringLiteral("select count(*) from %1 where %2 is null").arg(table, column)).toInt() > 0)
+            throw RunError(what
+                + QStringLiteral("\nIn der Sicherung fehlen Werte der Spalte %1 der Tabelle %2; sie ist beschädigt. "
+                                 "Die Datenbank bleibt unverändert.")
+                      .arg(column, table));
+    }
+    copy.commit();
+}
+
 // Restores the backup in `archive` into the work folder as a foreign
-// backup, checks it and builds the new database from it there. Returns the
-// new database's path.
+// backup and checks it. A copy that defines exactly what the schema
+// defines becomes the new database once the schema's indexes are built;
+// any other (an older schema, say) only gives its rows to a new database
+// made from the schema. Returns the new database's path.
 QString RestoreIntoWorkFolder(
     const TDM1& dm, const WorkFolder& work, const QString& archive, const RunHooks& hooks, const QString& what)
 {
-    const QString backup = work.file(QLatin1String(kBackupMember));
-    cab::ExtractFirstMember(archive, backup, hooks.progress);
-    Step(hooks, "extracted");
+    // The reference is made while the archive is restored.
+    fb::ConnectionParams reference;
+    std::exception_ptr referenceFailed;
+    std::thread maker([&] {
+        try {
+            reference = MakeRestoredReference(dm.Connection(), work);
+        } catch (...) {
+            referenceFailed = std::current_exception();
+        }
+    });
+    struct Join {
+        std::thread& t;
+        ~Join()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } join { maker };
     fb::ConnectionParams copy = WithDatabase(dm.Connection(), work.file(QStringLiteral("Kopie.gdb")));
     copy.noDatabaseTriggers = true;
-    fb::RestoreOptions foreign;
-    foreign.foreign = true;
-    fb::RestoreDatabase(copy, backup, foreign, hooks.poll);
-    RemoveIfExists(backup);
+    RestoreArchiveMember(archive, copy, work.file(QLatin1String(kBackupMember)), hooks);
+    maker.join();
+    if (referenceFailed)
+        std::rethrow_exception(referenceFailed);
+    Step(hooks, "extracted");
     const fb::ConnectionParams rebuilt = WithDatabase(dm.Connection(), work.file(QStringLiteral("Tremora.gdb")));
+    bool alike = false;
     {
         fb::Database db;
         db.connect(copy);
-        CheckRestoredCopy(db, WithDatabase(dm.Connection(), work.file(QStringLiteral("Referenz.gdb"))), what);
+        fb::Database ref;
+        ref.connect(reference);
+        RequireWholeDatabase(db);
+        RefuseFindings(ForeignObjects(db, ref, LocalTables()), what, QStringLiteral("Die Datenbank bleibt unverändert."));
         Step(hooks, "checked");
-        RebuildFromCheckedCopy(db, rebuilt, hooks);
-        // Only read: nothing of the copy is kept.
-        db.rollback();
+        alike = MetadataDifferences(db, ref).isEmpty();
+        if (alike) {
+            ActivateCheckedCopy(db, ref, what);
+        } else {
+            RebuildFromCheckedCopy(db, rebuilt, hooks);
+            // Only read: nothing of the copy is kept.
+            db.rollback();
+        }
         db.disconnect();
+        ref.disconnect();
     }
-    RemoveIfExists(copy.database);
+    RemoveIfExists(reference.database);
+    if (alike) {
+        fb::SetForcedWrites(copy, true);
+        FlushToDisk(copy.database);
+        if (::rename(QFile::encodeName(copy.database).constData(), QFile::encodeName(rebuilt.database).constData()) != 0)
+            throw RunError(what
+                + QStringLiteral("\nDie Datei %1 kann nicht umbenannt werden: %2").arg(copy.database, SystemText()));
+    } else {
+        RemoveIfExists(copy.database);
+    }
+    Step(hooks, alike ? "activated" : "rebuilt");
     Step(hooks, "restored");
     return rebuilt.database;
 }

@@ -106,6 +106,14 @@ void RebuildFromCheckedCopy(fb::Database& copy, const fb::ConnectionParams& targ
 // True when this process holds the local file `path` open as it lies on
 // disk now (the embedded engine keeps an attached database open): false
 // for a connection to a file that was removed or renamed away since.
+// Restores the first member of `archive` into `database` (which must not
+// exist) as a backup from outside (fb::RestoreOptions::foreign). The member
+// is unpacked while the service reads it; one that cannot be read that way
+// (a compression our own archives never use) is unpacked into `workFile`
+// first. Throws cab::CabinetError or fb::DatabaseError.
+void RestoreArchiveMember(
+    const QString& archive, const fb::ConnectionParams& database, const QString& workFile, const RunHooks& hooks = {});
+
 bool AttachedToFileOnDisk(const QString& path);
 
 // Throws RunError (what + reason) when `archive` names one of `files` (the

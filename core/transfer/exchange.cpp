@@ -389,15 +389,11 @@ void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hook
         if (!cab::IsCabinetFile(archive))
             throw RunError(what + QStringLiteral("\nDie Datei ist keine Exportdatei."));
         dm2.NewWorkFolder(what);
-        cab::ExtractFirstMember(archive, dm2.BackupFile(), hooks.progress);
-        if (hooks.step)
-            hooks.step("extracted");
         // Nothing the archive defines runs or is created while it is
         // restored, and its indexes are never built: it is only read.
-        fb::RestoreOptions foreign;
-        foreign.foreign = true;
-        fb::RestoreDatabase(dm2.Params(), dm2.BackupFile(), foreign, hooks.poll);
-        RemoveIfExists(dm2.BackupFile());
+        RestoreArchiveMember(archive, dm2.Params(), dm2.BackupFile(), hooks);
+        if (hooks.step)
+            hooks.step("extracted");
         dm2.Connect();
         for (const char* table : { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" })
             if (!dm2.IBDatabase1.hasTable(QLatin1String(table)))

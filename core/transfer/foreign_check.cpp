@@ -4,8 +4,10 @@
 #include "platform/firebird/script.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QSet>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -261,6 +263,117 @@ QStringList ForeignObjects(fb::Database& file, fb::Database& reference, const QS
     return findings;
 }
 
+namespace {
+
+// A value as text that keeps its type apart (a NULL from an empty text, a
+// number from its spelling); BLOBs by digest.
+QString ValueText(const QVariant& v)
+{
+    if (v.isNull())
+        return QStringLiteral("\\N");
+    switch (v.typeId()) {
+    case QMetaType::QByteArray:
+        return QStringLiteral("b:") + Digest(v);
+    case QMetaType::QString:
+        return QStringLiteral("s:") + v.toString();
+    case QMetaType::QDateTime:
+        return QStringLiteral("t:") + v.toDateTime().toString(Qt::ISODateWithMs);
+    case QMetaType::QDate:
+        return QStringLiteral("d:") + v.toDate().toString(Qt::ISODate);
+    case QMetaType::QTime:
+        return QStringLiteral("h:") + v.toTime().toString(Qt::ISODateWithMs);
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QStringLiteral("f:") + QString::number(v.toDouble(), 'g', 17);
+    default:
+        return QStringLiteral("%1:").arg(v.typeId()) + v.toString();
+    }
+}
+
+// The rows of one table as sorted lines, read by the columns named.
+QStringList TableLines(fb::Database& db, const QString& table, const QStringList& columns)
+{
+    QStringList lines;
+    const fb::ResultSet rs
+        = db.query(QStringLiteral("select %1 from %2").arg(columns.join(QStringLiteral(", ")), table));
+    for (const QVariantList& r : rs.rows) {
+        QStringList cells;
+        for (int c = 0; c < r.size(); ++c)
+            cells << columns.value(c) + QLatin1Char('=') + ValueText(r.at(c));
+        lines << cells.join(QLatin1Char('|'));
+    }
+    lines.sort();
+    return lines;
+}
+
+QStringList SystemTables(fb::Database& db)
+{
+    QStringList names;
+    for (const QVariantList& r : db.query(QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS "
+                                                         "where RDB$SYSTEM_FLAG = 1 and coalesce(RDB$RELATION_TYPE, 0) = 0 "
+                                                         "order by RDB$RELATION_NAME"))
+                                     .rows)
+        names << Name(r.at(0));
+    return names;
+}
+
+// The columns of a table as the engine defines them.
+QStringList ColumnsOf(fb::Database& db, const QString& table)
+{
+    QStringList names;
+    for (const QVariantList& r : db.query(QStringLiteral("select RDB$FIELD_NAME from RDB$RELATION_FIELDS "
+                                                         "where RDB$RELATION_NAME = ? order by RDB$FIELD_POSITION"),
+                                       { table })
+                                     .rows)
+        names << Name(r.at(0));
+    return names;
+}
+
+const QString kSettings = QStringLiteral(
+    "MON$SQL_DIALECT, MON$OWNER, MON$READ_ONLY, MON$PAGE_BUFFERS, MON$SWEEP_INTERVAL, MON$RESERVE_SPACE");
+
+} // namespace
+
+QStringList MetadataDifferences(fb::Database& file, fb::Database& reference)
+{
+    // Only the reference says which tables and columns are read: a column
+    // that a file added to a system table (a computed one, say) is never
+    // named and so never evaluated; it shows as a row of
+    // RDB$RELATION_FIELDS that the reference lacks.
+    const QStringList tables = SystemTables(reference);
+    if (SystemTables(file) != tables)
+        return { QStringLiteral("RDB$RELATIONS") };
+    QStringList order { QStringLiteral("RDB$RELATIONS"), QStringLiteral("RDB$RELATION_FIELDS"),
+        QStringLiteral("RDB$FIELDS") };
+    for (const QString& t : tables)
+        if (!order.contains(t))
+            order << t;
+    QStringList differences;
+    for (const QString& table : order) {
+        // Where the engine keeps a table's pages depends on the rows.
+        if (table == QLatin1String("RDB$PAGES") || !fb::IsPlainIdentifier(table))
+            continue;
+        QStringList columns = ColumnsOf(reference, table);
+        columns.erase(std::remove_if(columns.begin(), columns.end(),
+                          [](const QString& c) { return !fb::IsPlainIdentifier(c); }),
+            columns.end());
+        if (columns.isEmpty())
+            continue;
+        if (TableLines(file, table, columns) != TableLines(reference, table, columns)) {
+            differences << table;
+            // A file whose tables or columns differ is not read further.
+            if (differences.size() == 1 && order.indexOf(table) < 3)
+                return differences;
+        }
+    }
+    const QStringList settings = kSettings.split(QStringLiteral(", "));
+    const QStringList own = TableLines(reference, QStringLiteral("MON$DATABASE"), settings);
+    const QStringList theirs = TableLines(file, QStringLiteral("MON$DATABASE"), settings);
+    if (own != theirs)
+        differences << QStringLiteral("MON$DATABASE");
+    return differences;
+}
+
 void DropDatabaseIfExists(const fb::ConnectionParams& database)
 {
     fb::ConnectionParams p = database;
@@ -297,6 +410,11 @@ void RequireOnlyOwnObjects(fb::Database& file, const fb::ConnectionParams& refer
             throw;
         }
     }
+    RefuseFindings(findings, what, outcome);
+}
+
+void RefuseFindings(QStringList findings, const QString& what, const QString& outcome)
+{
     if (findings.isEmpty())
         return;
     findings.removeDuplicates();

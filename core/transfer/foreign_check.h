@@ -46,6 +46,20 @@ QStringList ForeignObjects(fb::Database& file, fb::Database& reference, const QS
 void RequireOnlyOwnObjects(fb::Database& file, const fb::ConnectionParams& referenceAt, const QString& schemaScript,
     const QStringList& tablesRead, const QString& what, const QString& outcome);
 
+// What sets a file apart from a reference made the same way (both restored
+// with fb::RestoreOptions::foreign by this engine): every row of every
+// system table, all columns and the content of their BLOBs, and the
+// database's own settings (dialect, owner, read-only, page buffers, sweep
+// interval, reserved space). Left aside is only where the engine records
+// its own pages. The tables and columns read are the reference's. Returns
+// the names of the tables that differ (MON$DATABASE for the settings),
+// empty when the file defines exactly what the reference defines.
+QStringList MetadataDifferences(fb::Database& file, fb::Database& reference);
+
+// Throws RunError with `what`, the findings and `outcome` when `findings`
+// is not empty (the message of RequireOnlyOwnObjects).
+void RefuseFindings(QStringList findings, const QString& what, const QString& outcome);
+
 // Removes a database (a file of an earlier run that was killed); nothing
 // when there is none. It is attached with its triggers switched off.
 // Throws fb::DatabaseError only when the server cannot be reached.

@@ -5,6 +5,7 @@
 #include <ibase.h>
 
 #include <chrono>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -149,14 +150,27 @@ void Status::check(const QString& what, const QString& secret)
     throw DatabaseError(Scrub(lead + what + QLatin1Char('\n') + text, secret), k);
 }
 
+namespace {
+
+std::mutex g_umaskLock;
+int g_umaskScopes = 0;
+mode_t g_umaskBefore = 0;
+
+} // namespace
+
 ScopedPrivateUmask::ScopedPrivateUmask()
-    : previous_(::umask(0007))
 {
+    const std::lock_guard<std::mutex> lock(g_umaskLock);
+    const mode_t before = ::umask(0007);
+    if (g_umaskScopes++ == 0)
+        g_umaskBefore = before;
 }
 
 ScopedPrivateUmask::~ScopedPrivateUmask()
 {
-    ::umask(previous_);
+    const std::lock_guard<std::mutex> lock(g_umaskLock);
+    if (--g_umaskScopes == 0)
+        ::umask(g_umaskBefore);
 }
 
 QString Scrub(QString text, const QString& secret)

@@ -71,14 +71,15 @@ private:
 };
 
 // Keeps files that the engine creates meanwhile (database, restore) from
-// ever being readable by others: the process's file mode mask for the scope.
+// ever being readable by others: the process's file mode mask for the
+// scope. Scopes may overlap on several threads; the mask goes back to what
+// it was when the last one ends.
 class ScopedPrivateUmask {
 public:
     ScopedPrivateUmask();
     ~ScopedPrivateUmask();
-
-private:
-    unsigned previous_;
+    ScopedPrivateUmask(const ScopedPrivateUmask&) = delete;
+    ScopedPrivateUmask& operator=(const ScopedPrivateUmask&) = delete;
 };
 
 // Removes the secret from a text that goes into an error.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <exception>
 #include <optional>
 
 #include <fcntl.h>
@@ -342,18 +343,13 @@ void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& 
     }
 }
 
-void RestoreDatabaseFromLocalFile(
-    const ConnectionParams& database, const QString& localFile, const RestoreOptions& options, const ServicePoll& poll)
+void RestoreDatabaseFromStream(const ConnectionParams& database, const BackupSource& source, const QString& sourceName,
+    const RestoreOptions& options, const ServicePoll& poll)
 {
-    if (!database.isRemote()) {
-        RestoreDatabase(database, localFile, options, poll);
-        return;
-    }
     const QString what
-        = QStringLiteral("Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen.").arg(database.database, localFile);
-    QFile file(localFile);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DatabaseError(what + QStringLiteral("\nDie Datei kann nicht gelesen werden."));
+        = QStringLiteral("Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen.").arg(database.database, sourceName);
+    if (!database.isRemote() && !options.replace && QFileInfo::exists(database.database))
+        throw DatabaseError(what + QStringLiteral("\nDie Datei %1 besteht bereits.").arg(database.database));
     IService* svc = AttachServiceManager(database, what);
     Status st;
     IXpbBuilder* start = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
@@ -366,15 +362,23 @@ void RestoreDatabaseFromLocalFile(
     start->insertInt(&st, isc_spb_res_page_size, options.pageSize);
     start->insertTag(&st, isc_spb_verbose);
     st.check(what);
+    std::optional<detail::ScopedPrivateUmask> mask;
+    if (!database.isRemote())
+        mask.emplace();
     svc->start(&st, start->getBufferLength(&st), start->getBuffer(&st));
     st.check(what, database.password);
 
-    // The server asks for as many bytes of the backup as it wants next;
-    // the following query carries them.
+    // The service asks for as many bytes of the backup as it wants next;
+    // the following query carries them. Should the source fail, the
+    // service gets the end of its input (it then ends with an error and
+    // removes what it restored) and the source's error is thrown.
     const unsigned char receive[] = { isc_info_svc_stdin, isc_info_svc_line };
+    constexpr qint64 kMaxChunk = 32000; // a line's length fits two bytes
     std::vector<unsigned char> buffer(16384);
     QByteArray send;
+    QByteArray chunk(int(kMaxChunk), Qt::Uninitialized);
     QStringList output;
+    std::exception_ptr sourceFailed;
     for (;;) {
         if (poll)
             poll();
@@ -408,20 +412,57 @@ void RestoreDatabaseFromLocalFile(
             }
         }
         if (wanted > 0) {
-            const QByteArray chunk = file.read(qMin<qint64>(wanted, 32000));
+            qint64 n = 0;
+            if (!sourceFailed) {
+                try {
+                    n = source(chunk.data(), qMin<qint64>(wanted, kMaxChunk));
+                } catch (...) {
+                    sourceFailed = std::current_exception();
+                    n = 0;
+                }
+                n = qBound<qint64>(0, n, kMaxChunk);
+            }
             send.append(char(isc_info_svc_line));
-            send.append(char(chunk.size() & 0xFF));
-            send.append(char((chunk.size() >> 8) & 0xFF));
-            send.append(chunk);
+            send.append(char(n & 0xFF));
+            send.append(char((n >> 8) & 0xFF));
+            send.append(chunk.constData(), int(n));
             continue;
         }
         if (!lines)
             break;
     }
+    mask.reset();
+    if (!database.isRemote())
+        RestrictFileMode(database.database);
+    if (sourceFailed)
+        std::rethrow_exception(sourceFailed);
     const QString errors = ErrorLines(output);
     if (!errors.isEmpty())
         throw DatabaseError(detail::Scrub(what + QLatin1Char('\n') + errors, database.password));
     RequireFinished(output, kRestoreFinished, what);
+}
+
+void RestoreDatabaseFromLocalFile(
+    const ConnectionParams& database, const QString& localFile, const RestoreOptions& options, const ServicePoll& poll)
+{
+    if (!database.isRemote()) {
+        RestoreDatabase(database, localFile, options, poll);
+        return;
+    }
+    QFile file(localFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DatabaseError(QStringLiteral("Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen.")
+                                .arg(database.database, localFile)
+            + QStringLiteral("\nDie Datei kann nicht gelesen werden."));
+    RestoreDatabaseFromStream(
+        database,
+        [&](char* out, qint64 max) {
+            const qint64 n = file.read(out, max);
+            if (n < 0)
+                throw DatabaseError(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(localFile));
+            return n;
+        },
+        localFile, options, poll);
 }
 
 } // namespace t6::fb

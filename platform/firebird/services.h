@@ -53,4 +53,14 @@ void BackupDatabaseToLocalFile(
 void RestoreDatabaseFromLocalFile(const ConnectionParams& database, const QString& localFile,
     const RestoreOptions& options = {}, const ServicePoll& poll = {});
 
+// Reads up to maxBytes of a backup into `out`; returns the count, 0 at its
+// end. May throw; the restore then stops and the error is thrown on.
+using BackupSource = std::function<qint64(char* out, qint64 maxBytes)>;
+
+// A restore that reads the backup from `source` as the service asks for it
+// (locally or on a server), so that the backup never has to lie on disk as
+// a whole. `sourceName` names the backup in messages.
+void RestoreDatabaseFromStream(const ConnectionParams& database, const BackupSource& source, const QString& sourceName,
+    const RestoreOptions& options = {}, const ServicePoll& poll = {});
+
 } // namespace t6::fb

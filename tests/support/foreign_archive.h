@@ -148,6 +148,8 @@ inline std::vector<HostileCase> HostileCases(
                     + canary.left(canary.size() - 1) + QStringLiteral(" WITH AUTONOMOUS TRANSACTION; RETURN X; END"),
                 QStringLiteral("CREATE INDEX T6_BERECHNET ON PATIENTEN COMPUTED BY (T6_SCHREIBT(NAME))") },
             QStringLiteral("Funktion T6_SCHREIBT") },
+        // Harmless, but not this program's: a restore takes the rows only.
+        { "index of its own", { QStringLiteral("CREATE INDEX T6_EIGENER ON PATIENTEN (VORNAME)") }, QString() },
         { "shadow outside the work folder",
             { QStringLiteral("CREATE SHADOW 7 AUTO '%1'").arg(ShadowFile(shadowDir)) }, QString() },
         { "blob filter",

@@ -79,10 +79,22 @@ TEST_F(Backup, RoundTripRestoresEveryRowAndBlobAndASecondRestoreWorksToo)
         const QStringList changed = Snapshot(db());
         ASSERT_NE(changed, before);
 
-        RunRestore(dm, archive);
+        // A backup of this program's own database is taken as restored,
+        // once its indexes are built; it is written through to disk.
+        QStringList steps;
+        RunHooks hooks;
+        hooks.step = [&](const char* step) { steps << QLatin1String(step); };
+        RunRestore(dm, archive, hooks);
+        EXPECT_TRUE(steps.contains("activated")) << steps.join(' ').toStdString();
         EXPECT_TRUE(dm.IBDatabase1.isConnected());
         EXPECT_TRUE(dm.Patienten.active() && dm.Gruppen.active());
         EXPECT_EQ(Snapshot(db()), before);
+        EXPECT_EQ(db().queryValue("select count(*) from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+                                  "and coalesce(RDB$INDEX_INACTIVE, 0) <> 0")
+                      .toInt(),
+            0);
+        EXPECT_GT(db().queryValue("select count(*) from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0").toInt(), 0);
+        EXPECT_EQ(db().queryValue("select MON$FORCED_WRITES from MON$DATABASE").toInt(), 1);
         ExpectWorkFilesGone();
         // The database as it was lies beside it, both private to the group.
         dm.IBDatabase1.disconnect();

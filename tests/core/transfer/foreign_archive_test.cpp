@@ -192,16 +192,27 @@ TEST_F(ForeignArchive, BackupsAreRebuiltFromRowsOnlyAndRefusedWhenTheyBringThing
 
     // What a restore keeps is this program's schema only: no index, right,
     // filter or shadow of the archive (the shadow case was taken).
-    EXPECT_EQ(Count("select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'T6_BERECHNET'"), 0);
+    EXPECT_EQ(Count("select count(*) from RDB$INDICES where RDB$INDEX_NAME in ('T6_BERECHNET', 'T6_EIGENER')"), 0);
     EXPECT_EQ(Count("select count(*) from RDB$FILES"), 0);
     EXPECT_EQ(Count("select count(*) from RDB$USER_PRIVILEGES where RDB$USER = 'PUBLIC' "
                     "and RDB$RELATION_NAME = 'PATIENTEN'"),
         0);
 
+    // A backup that defines anything beyond the schema gives its rows to a
+    // database made from the schema; a genuine one is taken as restored.
+    QStringList steps;
+    RunHooks hooks;
+    hooks.step = [&](const char* step) { steps << QLatin1String(step); };
+    RunRestore(dm, archives[CaseIndex("index of its own")], hooks);
+    EXPECT_TRUE(steps.contains("rebuilt") && !steps.contains("activated")) << steps.join(' ').toStdString();
+    EXPECT_EQ(State(), before);
+
     // A genuine backup still restores, and its schema triggers still keep
     // deleted rows.
     AddPatient("Nach", "Sicherung");
-    RunRestore(dm, genuine);
+    steps.clear();
+    RunRestore(dm, genuine, hooks);
+    EXPECT_TRUE(steps.contains("activated")) << steps.join(' ').toStdString();
     EXPECT_EQ(State(), before);
     EXPECT_EQ(Count("select count(*) from PATIENTEN where NAME = 'Sicherung'"), 0);
     db().execute("delete from MESSUNGEN where PATIENT = ?", { p2 });

@@ -1,0 +1,568 @@
+#include "platform/cabinet/member_stream.h"
+
+#include <QFile>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the checksum folds little-endian words");
+
+namespace t6::cab {
+
+namespace {
+
+// A data block unpacks to at most this many bytes; MSZIP's history window
+// has the same size.
+constexpr std::size_t kBlockMax = 32768;
+constexpr std::size_t kHistory = 32768;
+// The unpacked member travels in chunks of this size (plus room for the
+// history in front), at most kQueuedChunks of them waiting for the reader.
+constexpr std::size_t kChunkData = std::size_t(1) << 20;
+constexpr std::size_t kQueuedChunks = 8;
+// The archive is read in pieces of this size.
+constexpr std::size_t kReadBuffer = std::size_t(1) << 20;
+constexpr std::int64_t kProgressStep = std::int64_t(4) << 20;
+
+// Header layout (all little-endian).
+constexpr std::size_t kHeaderSize = 36;
+constexpr std::size_t kFolderSize = 8;
+constexpr std::size_t kFileSize = 16;
+constexpr std::size_t kDataHeaderSize = 8;
+constexpr unsigned kFlagPrevCabinet = 0x0001;
+constexpr unsigned kFlagNextCabinet = 0x0002;
+constexpr unsigned kFlagReserve = 0x0004;
+constexpr unsigned kFolderContinuedFromPrev = 0xFFFD;
+constexpr unsigned kCompressNone = 0;
+constexpr unsigned kCompressMszip = 1;
+constexpr unsigned kCompressQuantum = 2;
+constexpr unsigned kCompressLzx = 3;
+
+unsigned Le16(const unsigned char* p)
+{
+    return unsigned(p[0]) | (unsigned(p[1]) << 8);
+}
+
+std::uint32_t Le32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+// The cabinet checksum: XOR of the little-endian 32-bit words, the last
+// one to three bytes folded in with the first of them highest.
+std::uint32_t Checksum(const unsigned char* p, std::size_t n, std::uint32_t seed)
+{
+    std::uint64_t wide = 0;
+    const std::size_t wideCount = n / 8;
+    for (std::size_t i = 0; i < wideCount; ++i) {
+        std::uint64_t w;
+        std::memcpy(&w, p + 8 * i, 8);
+        wide ^= w;
+    }
+    std::uint32_t sum = seed ^ std::uint32_t(wide) ^ std::uint32_t(wide >> 32);
+    p += 8 * wideCount;
+    n -= 8 * wideCount;
+    if (n >= 4) {
+        sum ^= Le32(p);
+        p += 4;
+        n -= 4;
+    }
+    std::uint32_t tail = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        tail |= std::uint32_t(p[i]) << (8 * (n - 1 - i));
+    return sum ^ tail;
+}
+
+QString SystemText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// What the unpacking thread found wrong; the reader turns it into a
+// CabinetError once it reaches that point.
+struct Damage {
+    QString why;
+};
+
+struct ReadFailure {
+    QString why;
+};
+
+// Reads the whole of [offset, offset + n) or returns false when the file
+// ends before.
+bool ReadAt(int fd, std::uint64_t offset, unsigned char* out, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, out, n, off_t(offset));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ReadFailure { SystemText(errno) };
+        }
+        if (got == 0)
+            return false;
+        out += got;
+        offset += std::uint64_t(got);
+        n -= std::size_t(got);
+    }
+    return true;
+}
+
+// Sequential buffered reading of the archive from a start offset.
+class SequentialReader {
+public:
+    SequentialReader(int fd, std::uint64_t offset)
+        : fd_(fd)
+        , next_(offset)
+        , buf_(kReadBuffer)
+    {
+    }
+
+    // The next n bytes (n below the buffer size), or nullptr when the file
+    // ends before them.
+    const unsigned char* take(std::size_t n)
+    {
+        if (end_ - begin_ < n) {
+            std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+            while (end_ < n) {
+                const ssize_t got = ::pread(fd_, buf_.data() + end_, buf_.size() - end_, off_t(next_));
+                if (got < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    throw ReadFailure { SystemText(errno) };
+                }
+                if (got == 0)
+                    return nullptr;
+                end_ += std::size_t(got);
+                next_ += std::uint64_t(got);
+            }
+        }
+        const unsigned char* p = buf_.data() + begin_;
+        begin_ += n;
+        return p;
+    }
+
+private:
+    int fd_;
+    std::uint64_t next_; // file offset of buf_[end_]
+    std::vector<unsigned char> buf_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
+
+// Unpacked bytes: the history the next block refers back to sits in front
+// of them, [begin, end) is the part of the member for the reader.
+struct Chunk {
+    std::vector<unsigned char> buf = std::vector<unsigned char>(kHistory + kChunkData);
+    std::size_t fill = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+struct Inflater {
+    z_stream zs {};
+    bool ready = false;
+    Inflater() { ready = inflateInit2(&zs, -MAX_WBITS) == Z_OK; }
+    ~Inflater()
+    {
+        if (ready)
+            inflateEnd(&zs);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+};
+
+} // namespace
+
+struct MemberStream::Impl {
+    QString archive;
+    Progress progress;
+    int fd = -1;
+    std::int64_t memberSize = 0;
+    std::uint64_t memberStart = 0; // in the folder's unpacked stream
+    std::uint64_t dataOffset = 0; // first data block in the file
+    unsigned blockCount = 0;
+    unsigned compression = 0;
+    unsigned dataReserve = 0;
+
+    std::mutex mutex;
+    std::condition_variable dataReady;
+    std::condition_variable spaceFree;
+    std::deque<std::unique_ptr<Chunk>> queue;
+    std::vector<std::unique_ptr<Chunk>> spare;
+    bool finished = false;
+    QString error;
+    std::atomic<bool> stop { false };
+    std::thread worker;
+
+    // Reading side only.
+    std::unique_ptr<Chunk> current;
+    std::int64_t delivered = 0;
+    std::int64_t reported = -1;
+
+    QString damagedText(const QString& why) const
+    {
+        return QStringLiteral("Die Archivdatei %1 ist beschädigt.\n").arg(archive) + why;
+    }
+
+    void openAndCheck();
+    void unpack();
+    void unpackBlocks(SequentialReader& in, Inflater& inflater, std::unique_ptr<Chunk>& chunk);
+    std::unique_ptr<Chunk> nextChunk(const Chunk* previous);
+    bool hand(std::unique_ptr<Chunk>& chunk);
+    void finish(const QString& failure);
+    void report(bool force);
+};
+
+void MemberStream::Impl::openAndCheck()
+{
+    const QString unreadable = QStringLiteral("Die Archivdatei %1 kann nicht gelesen werden.").arg(archive);
+    const QString notCabinet = unreadable + QStringLiteral("\nDie Datei ist kein Cabinet-Archiv.");
+    const QString unsupported
+        = QStringLiteral("Die Archivdatei %1 kann nicht fortlaufend entpackt werden.\n").arg(archive);
+    fd = ::open(QFile::encodeName(archive).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw CabinetError(unreadable + QLatin1Char('\n') + SystemText(errno));
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw CabinetError(notCabinet);
+    const std::uint64_t fileSize = std::uint64_t(st.st_size);
+
+    // Reads header bytes that must lie inside the file.
+    const auto headerBytes = [&](std::uint64_t offset, std::size_t n, unsigned char* out) {
+        try {
+            if (offset + n > fileSize || !ReadAt(fd, offset, out, n))
+                throw CabinetError(damagedText(QStringLiteral("Die Kopfdaten des Archivs sind unvollständig.")));
+        } catch (const ReadFailure& f) {
+            throw CabinetError(unreadable + QLatin1Char('\n') + f.why);
+        }
+    };
+
+    unsigned char h[kHeaderSize];
+    if (fileSize < kHeaderSize)
+        throw CabinetError(notCabinet);
+    headerBytes(0, kHeaderSize, h);
+    if (std::memcmp(h, "MSCF", 4) != 0 || h[25] != 1 || Le32(h + 8) < kHeaderSize)
+        throw CabinetError(notCabinet);
+    if (Le32(h + 8) > fileSize)
+        throw CabinetError(damagedText(QStringLiteral("Das Archiv ist unvollständig.")));
+    const std::uint32_t filesOffset = Le32(h + 16);
+    const unsigned folderCount = Le16(h + 26);
+    const unsigned fileCount = Le16(h + 28);
+    const unsigned flags = Le16(h + 30);
+    if (fileCount == 0)
+        throw CabinetError(
+            QStringLiteral("Die Archivdatei %1 kann nicht entpackt werden.\nDas Archiv ist leer.").arg(archive));
+
+    std::uint64_t pos = kHeaderSize;
+    unsigned folderReserve = 0;
+    if (flags & kFlagReserve) {
+        unsigned char r[4];
+        headerBytes(pos, 4, r);
+        folderReserve = r[2];
+        dataReserve = r[3];
+        pos += 4 + Le16(r);
+    }
+    // The names of the previous and next cabinet: two strings each.
+    const int names = ((flags & kFlagPrevCabinet) ? 2 : 0) + ((flags & kFlagNextCabinet) ? 2 : 0);
+    for (int i = 0; i < names; ++i) {
+        unsigned char s[256];
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(sizeof s, fileSize > pos ? fileSize - pos : 0));
+        headerBytes(pos, n, s);
+        const void* nul = n > 0 ? std::memchr(s, 0, n) : nullptr;
+        if (!nul)
+            throw CabinetError(damagedText(QStringLiteral("Die Kopfdaten des Archivs sind fehlerhaft.")));
+        pos += std::uint64_t(static_cast<const unsigned char*>(nul) - s) + 1;
+    }
+    const std::uint64_t foldersOffset = pos;
+
+    unsigned char f[kFileSize];
+    headerBytes(filesOffset, kFileSize, f);
+    const std::uint32_t size = Le32(f);
+    memberStart = Le32(f + 4);
+    const unsigned folderIndex = Le16(f + 8);
+    if (folderIndex >= kFolderContinuedFromPrev)
+        throw UnsupportedCabinet(unsupported + QStringLiteral("Die Datei im Archiv ist auf mehrere Archive verteilt."));
+    if (folderIndex >= folderCount)
+        throw CabinetError(damagedText(QStringLiteral("Die Datei im Archiv gehört zu keinem Ordner.")));
+    // The first folder may continue data from the previous cabinet of a
+    // set, the last one may continue into the next.
+    if (((flags & kFlagPrevCabinet) && folderIndex == 0)
+        || ((flags & kFlagNextCabinet) && folderIndex + 1 == folderCount))
+        throw UnsupportedCabinet(unsupported + QStringLiteral("Die Datei im Archiv ist auf mehrere Archive verteilt."));
+    if (std::int64_t(size) > kMaxMemberSize)
+        throw CabinetError(QStringLiteral("Die Archivdatei %1 kann nicht entpackt werden.\n"
+                                          "Die Datei im Archiv ist größer als 2 GB.")
+                               .arg(archive));
+    memberSize = size;
+
+    unsigned char folder[kFolderSize];
+    headerBytes(foldersOffset + std::uint64_t(folderIndex) * (kFolderSize + folderReserve), kFolderSize, folder);
+    dataOffset = Le32(folder);
+    blockCount = Le16(folder + 4);
+    compression = Le16(folder + 6) & 0x000F;
+    if (compression == kCompressQuantum || compression == kCompressLzx)
+        throw UnsupportedCabinet(unsupported
+            + QStringLiteral("Das Archiv verwendet die Kompression %1.")
+                  .arg(compression == kCompressLzx ? QStringLiteral("LZX") : QStringLiteral("Quantum")));
+    if (compression != kCompressNone && compression != kCompressMszip)
+        throw CabinetError(damagedText(QStringLiteral("Die Kompression des Archivs ist unbekannt.")));
+}
+
+std::unique_ptr<Chunk> MemberStream::Impl::nextChunk(const Chunk* previous)
+{
+    std::unique_ptr<Chunk> chunk;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!spare.empty()) {
+            chunk = std::move(spare.back());
+            spare.pop_back();
+        }
+    }
+    if (!chunk)
+        chunk = std::make_unique<Chunk>();
+    chunk->fill = 0;
+    if (previous) {
+        const std::size_t keep = std::min(previous->fill, kHistory);
+        std::memcpy(chunk->buf.data(), previous->buf.data() + previous->fill - keep, keep);
+        chunk->fill = keep;
+    }
+    chunk->begin = chunk->end = chunk->fill;
+    return chunk;
+}
+
+// Queues a chunk for the reader, waiting while the queue is full; false
+// when the stream is being destroyed.
+bool MemberStream::Impl::hand(std::unique_ptr<Chunk>& chunk)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    spaceFree.wait(lock, [this] { return queue.size() < kQueuedChunks || stop; });
+    if (stop)
+        return false;
+    if (chunk->end > chunk->begin) {
+        queue.push_back(std::move(chunk));
+        dataReady.notify_one();
+    } else {
+        spare.push_back(std::move(chunk));
+    }
+    return true;
+}
+
+void MemberStream::Impl::finish(const QString& failure)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    finished = true;
+    error = failure;
+    dataReady.notify_all();
+}
+
+void MemberStream::Impl::unpack()
+{
+    Inflater inflater;
+    if (!inflater.ready)
+        throw std::bad_alloc();
+    SequentialReader in(fd, dataOffset);
+    std::unique_ptr<Chunk> chunk = nextChunk(nullptr);
+    try {
+        unpackBlocks(in, inflater, chunk);
+    } catch (...) {
+        // What was unpacked correctly before the damage still reaches the
+        // reader; the error follows it.
+        if (chunk)
+            hand(chunk);
+        throw;
+    }
+    if (chunk)
+        hand(chunk);
+}
+
+void MemberStream::Impl::unpackBlocks(SequentialReader& in, Inflater& inflater, std::unique_ptr<Chunk>& chunk)
+{
+    const std::uint64_t memberEnd = memberStart + std::uint64_t(memberSize);
+    std::uint64_t folderPos = 0; // unpacked bytes of the folder so far
+    for (unsigned block = 0; folderPos < memberEnd; ++block) {
+        if (stop)
+            return;
+        if (block == blockCount)
+            throw Damage { QStringLiteral("Die Datei im Archiv ist kürzer als angegeben.") };
+        if (chunk->buf.size() - chunk->fill < kBlockMax) {
+            std::unique_ptr<Chunk> next = nextChunk(chunk.get());
+            if (!hand(chunk))
+                return;
+            chunk = std::move(next);
+        }
+
+        const unsigned char* head = in.take(kDataHeaderSize + dataReserve);
+        if (!head)
+            throw Damage { QStringLiteral("Das Archiv endet vorzeitig.") };
+        const std::uint32_t stated = Le32(head);
+        const unsigned packed = Le16(head + 4);
+        const unsigned unpacked = Le16(head + 6);
+        const std::uint32_t sizes = Le32(head + 4);
+        const unsigned char* data = in.take(packed);
+        if (!data)
+            throw Damage { QStringLiteral("Das Archiv endet vorzeitig.") };
+        if (stated != 0) {
+            unsigned char sizeBytes[4];
+            std::memcpy(sizeBytes, &sizes, 4);
+            if (Checksum(sizeBytes, 4, Checksum(data, packed, 0)) != stated)
+                throw Damage { QStringLiteral("Die Prüfsumme eines Datenblocks stimmt nicht.") };
+        }
+        if (unpacked > kBlockMax || unpacked == 0)
+            throw Damage { QStringLiteral("Ein Datenblock hat eine ungültige Größe.") };
+
+        unsigned char* out = chunk->buf.data() + chunk->fill;
+        std::size_t produced = 0;
+        if (compression == kCompressNone) {
+            if (packed != unpacked)
+                throw Damage { QStringLiteral("Ein Datenblock hat eine ungültige Größe.") };
+            std::memcpy(out, data, packed);
+            produced = packed;
+        } else {
+            if (packed < 2 || data[0] != 'C' || data[1] != 'K')
+                throw Damage { QStringLiteral("Einem Datenblock fehlt die Kennung \"CK\".") };
+            z_stream& zs = inflater.zs;
+            inflateReset(&zs);
+            // Each block may refer back to the last 32 KB unpacked before it.
+            const std::size_t history = std::min(chunk->fill, kHistory);
+            if (history > 0)
+                inflateSetDictionary(&zs, out - history, uInt(history));
+            zs.next_in = const_cast<unsigned char*>(data + 2);
+            zs.avail_in = packed - 2;
+            zs.next_out = out;
+            zs.avail_out = uInt(kBlockMax);
+            const int rc = inflate(&zs, Z_FINISH);
+            produced = kBlockMax - zs.avail_out;
+            if (rc != Z_STREAM_END) {
+                if (zs.avail_out == 0)
+                    throw Damage { QStringLiteral("Ein Datenblock entpackt zu mehr als 32768 Bytes.") };
+                throw Damage { QStringLiteral("Die komprimierten Daten sind fehlerhaft.") };
+            }
+        }
+        if (produced != unpacked)
+            throw Damage { QStringLiteral("Ein Datenblock entpackt nicht zur angegebenen Größe.") };
+
+        // The part of this block that belongs to the member.
+        const std::uint64_t lo = std::max(folderPos, memberStart);
+        const std::uint64_t hi = std::min(folderPos + produced, memberEnd);
+        if (lo < hi) {
+            if (chunk->end == chunk->begin)
+                chunk->begin = chunk->fill + std::size_t(lo - folderPos);
+            chunk->end = chunk->fill + std::size_t(hi - folderPos);
+        }
+        chunk->fill += produced;
+        folderPos += produced;
+    }
+}
+
+void MemberStream::Impl::report(bool force)
+{
+    if (!progress || delivered == reported)
+        return;
+    if (force || reported < 0 || delivered - reported >= kProgressStep) {
+        reported = delivered;
+        progress(delivered, memberSize);
+    }
+}
+
+MemberStream::MemberStream(const QString& archive, const Progress& progress)
+    : d(std::make_unique<Impl>())
+{
+    d->archive = archive;
+    d->progress = progress;
+    try {
+        d->openAndCheck();
+    } catch (...) {
+        if (d->fd >= 0)
+            ::close(d->fd);
+        throw;
+    }
+    Impl* impl = d.get();
+    try {
+        d->worker = std::thread([impl] {
+            QString failure;
+            try {
+                impl->unpack();
+            } catch (const Damage& damage) {
+                failure = impl->damagedText(damage.why);
+            } catch (const ReadFailure& f) {
+                failure = QStringLiteral("Die Archivdatei %1 kann nicht gelesen werden.\n").arg(impl->archive) + f.why;
+            } catch (...) {
+                failure = QStringLiteral(
+                    "Die Archivdatei %1 kann nicht entpackt werden.\nDer Arbeitsspeicher reicht nicht aus.")
+                              .arg(impl->archive);
+            }
+            impl->finish(failure);
+        });
+    } catch (...) {
+        ::close(d->fd);
+        throw;
+    }
+}
+
+MemberStream::~MemberStream()
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->stop = true;
+        d->spaceFree.notify_all();
+    }
+    if (d->worker.joinable())
+        d->worker.join();
+    ::close(d->fd);
+}
+
+std::int64_t MemberStream::size() const
+{
+    return d->memberSize;
+}
+
+std::int64_t MemberStream::read(char* out, std::int64_t maxBytes)
+{
+    if (maxBytes <= 0)
+        return 0;
+    Chunk* cur = d->current.get();
+    if (!cur || cur->begin == cur->end) {
+        std::unique_lock<std::mutex> lock(d->mutex);
+        if (d->current) {
+            d->spare.push_back(std::move(d->current));
+            // A chunk per queue place is enough to keep spare.
+            if (d->spare.size() > 2)
+                d->spare.pop_back();
+        }
+        d->dataReady.wait(lock, [this] { return !d->queue.empty() || d->finished; });
+        if (d->queue.empty()) {
+            const QString error = d->error;
+            lock.unlock();
+            if (!error.isEmpty())
+                throw CabinetError(error);
+            d->report(true);
+            return 0;
+        }
+        d->current = std::move(d->queue.front());
+        d->queue.pop_front();
+        d->spaceFree.notify_one();
+        cur = d->current.get();
+    }
+    const std::size_t n = std::min<std::size_t>(std::size_t(maxBytes), cur->end - cur->begin);
+    std::memcpy(out, cur->buf.data() + cur->begin, n);
+    cur->begin += n;
+    d->delivered += std::int64_t(n);
+    d->report(d->delivered == d->memberSize);
+    return std::int64_t(n);
+}
+
+} // namespace t6::cab

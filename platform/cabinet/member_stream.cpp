@@ -99,22 +99,29 @@ struct ReadFailure {
     QString why;
 };
 
+// Reads up to n bytes at offset; 0 at the end of the file.
+std::size_t ReadSome(int fd, std::uint64_t offset, unsigned char* out, std::size_t n)
+{
+    for (;;) {
+        const ssize_t got = ::pread(fd, out, n, off_t(offset));
+        if (got >= 0)
+            return std::size_t(got);
+        if (errno != EINTR)
+            throw ReadFailure { SystemText(errno) };
+    }
+}
+
 // Reads the whole of [offset, offset + n) or returns false when the file
 // ends before.
 bool ReadAt(int fd, std::uint64_t offset, unsigned char* out, std::size_t n)
 {
     while (n > 0) {
-        const ssize_t got = ::pread(fd, out, n, off_t(offset));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw ReadFailure { SystemText(errno) };
-        }
+        const std::size_t got = ReadSome(fd, offset, out, n);
         if (got == 0)
             return false;
         out += got;
-        offset += std::uint64_t(got);
-        n -= std::size_t(got);
+        offset += got;
+        n -= got;
     }
     return true;
 }
@@ -138,16 +145,11 @@ public:
             end_ -= begin_;
             begin_ = 0;
             while (end_ < n) {
-                const ssize_t got = ::pread(fd_, buf_.data() + end_, buf_.size() - end_, off_t(next_));
-                if (got < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    throw ReadFailure { SystemText(errno) };
-                }
+                const std::size_t got = ReadSome(fd_, next_, buf_.data() + end_, buf_.size() - end_);
                 if (got == 0)
                     return nullptr;
-                end_ += std::size_t(got);
-                next_ += std::uint64_t(got);
+                end_ += got;
+                next_ += got;
             }
         }
         const unsigned char* p = buf_.data() + begin_;

@@ -4,6 +4,7 @@
 #include "core/data/tdm1.h"
 #include "core/transfer/foreign_check.h"
 #include "core/transfer/work_folder.h"
+#include "platform/cabinet/member_stream.h"
 #include "platform/common/private_dir.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <exception>
+#include <memory>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -250,14 +252,14 @@ void ReconnectDataModule(TDM1& dm)
 
 namespace {
 
-void RequireWholeDatabase(fb::Database& db)
+void RequireWholeDatabase(fb::Database& db, const QString& what)
 {
     if (!db.hasTable(QStringLiteral("PATIENTEN")) || !db.hasTable(QStringLiteral("MESSUNGEN")))
-        throw RunError(QStringLiteral("Die Sicherung enthält keine Tremora-Datenbank."));
+        throw RunError(what + QStringLiteral("\nDie Sicherung enthält keine Tremora-Datenbank."));
     // An exchange database has the tables but not the counters of a whole
     // database: it cannot take the database's place.
     if (!db.hasGenerator(QStringLiteral("PATIENT_COUNTER")) || !db.hasGenerator(QStringLiteral("MESSUNG_COUNTER")))
-        throw RunError(QStringLiteral("Die Sicherung enthält keine vollständige Tremora-Datenbank (vielleicht ist "
+        throw RunError(what + QStringLiteral("\nDie Sicherung enthält keine vollständige Tremora-Datenbank (vielleicht ist "
                                       "sie eine Exportdatei; diese liest \"Patienten- und Messdaten importieren\")."));
 }
 
@@ -272,7 +274,7 @@ const QStringList& LocalTables()
 
 void CheckRestoredCopy(fb::Database& db, const fb::ConnectionParams& referenceAt, const QString& what)
 {
-    RequireWholeDatabase(db);
+    RequireWholeDatabase(db, what);
     RequireOnlyOwnObjects(db, referenceAt, CurrentSchemaScript(), LocalTables(), what,
         QStringLiteral("Die Datenbank bleibt unverändert."));
 }
@@ -379,10 +381,17 @@ void RestoreArchiveMember(
 {
     fb::RestoreOptions foreign;
     foreign.foreign = true;
-    cab::ExtractFirstMember(archive, workFile, hooks.progress);
-    Step(hooks, "TMPunpacked");
-    fb::RestoreDatabase(database, workFile, foreign, hooks.poll);
-    RemoveIfExists(workFile);
+    std::unique_ptr<cab::MemberStream> member;
+    try {
+        member = std::make_unique<cab::MemberStream>(archive, hooks.progress);
+    } catch (const cab::UnsupportedCabinet&) {
+        cab::ExtractFirstMember(archive, workFile, hooks.progress);
+        fb::RestoreDatabase(database, workFile, foreign, hooks.poll);
+        RemoveIfExists(workFile);
+        return;
+    }
+    fb::RestoreDatabaseFromStream(
+        database, [&](char* out, qint64 max) { return qint64(member->read(out, max)); }, archive, foreign, hooks.poll);
 }
 
 bool AttachedToFileOnDisk(const QString& path)
@@ -551,7 +560,7 @@ QString RestoreIntoWorkFolder(
         db.connect(copy);
         fb::Database ref;
         ref.connect(reference);
-        RequireWholeDatabase(db);
+        RequireWholeDatabase(db, what);
         RefuseFindings(ForeignObjects(db, ref, LocalTables()), what, QStringLiteral("Die Datenbank bleibt unverändert."));
         Step(hooks, "checked");
         alike = MetadataDifferences(db, ref).isEmpty();

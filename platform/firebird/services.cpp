@@ -141,14 +141,15 @@ QString ErrorLines(const QStringList& output)
 constexpr char kBackupFinished[] = "closing file, committing, and finishing";
 constexpr char kRestoreFinished[] = "finishing, closing, and going home";
 
+const QString kEndedEarly = QStringLiteral("Der Datenbankdienst hat die Arbeit nicht zu Ende geführt; die "
+                                           "Sicherungsdatei ist vielleicht unvollständig oder beschädigt.");
+
 void RequireFinished(const QStringList& output, const char* lastWords, const QString& what)
 {
     for (const QString& line : output)
         if (line.contains(QLatin1String(lastWords), Qt::CaseInsensitive))
             return;
-    throw DatabaseError(what
-        + QStringLiteral("\nDer Datenbankdienst hat die Arbeit nicht zu Ende geführt; die Sicherungsdatei ist "
-                         "vielleicht unvollständig oder beschädigt."));
+    throw DatabaseError(what + QLatin1Char('\n') + kEndedEarly);
 }
 
 // Makes sure a local output file that the service will write is created
@@ -379,11 +380,18 @@ void RestoreDatabaseFromStream(const ConnectionParams& database, const BackupSou
     QByteArray chunk(int(kMaxChunk), Qt::Uninitialized);
     QStringList output;
     std::exception_ptr sourceFailed;
+    bool inputEnded = false;
     for (;;) {
         if (poll)
             poll();
         svc->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char*>(send.constData()),
             sizeof receive, receive, unsigned(buffer.size()), buffer.data());
+        // The service fails once its input ended early: the source's own
+        // error says why.
+        if (st.failed() && sourceFailed)
+            std::rethrow_exception(sourceFailed);
+        if (st.failed() && inputEnded)
+            st.check(what + QLatin1Char('\n') + kEndedEarly, database.password);
         st.check(what, database.password);
         send.clear();
         quint32 wanted = 0;
@@ -422,6 +430,7 @@ void RestoreDatabaseFromStream(const ConnectionParams& database, const BackupSou
                 }
                 n = qBound<qint64>(0, n, kMaxChunk);
             }
+            inputEnded = inputEnded || n == 0;
             send.append(char(isc_info_svc_line));
             send.append(char(n & 0xFF));
             send.append(char((n >> 8) & 0xFF));
@@ -438,7 +447,9 @@ void RestoreDatabaseFromStream(const ConnectionParams& database, const BackupSou
         std::rethrow_exception(sourceFailed);
     const QString errors = ErrorLines(output);
     if (!errors.isEmpty())
-        throw DatabaseError(detail::Scrub(what + QLatin1Char('\n') + errors, database.password));
+        throw DatabaseError(detail::Scrub(
+            what + QLatin1Char('\n') + (inputEnded ? kEndedEarly + QLatin1Char('\n') : QString()) + errors,
+            database.password));
     RequireFinished(output, kRestoreFinished, what);
 }
 

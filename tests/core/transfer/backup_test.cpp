@@ -227,6 +227,22 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
         ASSERT_TRUE(half.resize(half.size() / 2));
     }
     cab::WriteSingleMemberCabinet(tmp.file("halb.bkp"), tmp.file("halb.gbk"), "Tremora.gbk");
+    // The whole backup's archive damaged near its end (found only when the
+    // restore has read most of it) and cut short.
+    QFile::copy(tmp.file("ganz.bkp"), tmp.file("kaputt.bkp"));
+    QFile::copy(tmp.file("ganz.bkp"), tmp.file("gekuerzt.bkp"));
+    {
+        QFile damaged(tmp.file("kaputt.bkp"));
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(damaged.seek(damaged.size() - 20));
+        char byte = 0;
+        ASSERT_TRUE(damaged.getChar(&byte));
+        ASSERT_TRUE(damaged.seek(damaged.size() - 20));
+        ASSERT_TRUE(damaged.putChar(char(byte ^ 0x5A)));
+        QFile cut(tmp.file("gekuerzt.bkp"));
+        ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(cut.resize(cut.size() * 2 / 3));
+    }
 
     const struct {
         const char* archive;
@@ -238,6 +254,8 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
         { "fehlt.bkp", "keine Sicherungsdatei" },
         { "export.exp", "Exportdatei" }, // an exchange archive holds no whole database
         { "halb.bkp", "nicht zu Ende geführt" },
+        { "kaputt.bkp", "beschädigt" },
+        { "gekuerzt.bkp", "beschädigt" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);
@@ -246,6 +264,9 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
             ADD_FAILURE() << "restore reported success";
         } catch (const RunError& e) {
             EXPECT_TRUE(e.text().contains(c.message)) << e.text().toStdString();
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.")
+                                                .arg(tmp.file(c.archive))))
+                << e.text().toStdString();
         }
         EXPECT_TRUE(dm.IBDatabase1.isConnected());
         EXPECT_EQ(Snapshot(db()), before);

@@ -4,12 +4,12 @@
 // the same service backup followed by a plain gcab run on its file.
 // Goal: within 1.2 times the baseline.
 //
-// Restore of that archive as the backup window runs it (member unpacked,
-// restored as a foreign backup with indexes inactive, checked, a new
-// database built from the schema and filled with the copy's rows, renamed
-// into place, data module connected again), beside the baseline of the
-// bare service restore of the unpacked member. Goal: within 2 times the
-// baseline.
+// Restore of that archive as the backup window runs it (member unpacked
+// while the service restores it as a foreign backup with indexes inactive,
+// a reference made from the schema meanwhile, the copy checked and compared
+// with it, the schema's indexes built, flushed, renamed into place, data
+// module connected again), beside the baseline of the bare service restore
+// of the unpacked member. Goal: within 2 times the baseline.
 //
 //   bench_backup [--cache <folder>] [benchmark options]
 // The database is generated once into the cache folder (default

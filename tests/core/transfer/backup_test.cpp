@@ -320,7 +320,8 @@ TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
     const struct {
         const char* step;
         bool restoredInPlace;
-    } steps[] = { { "extracted", false }, { "service", false }, { "checked", false }, { "restored", false },
+    } steps[] = { { "service", false }, { "extracted", false }, { "checked", false }, { "activated", false },
+        { "restored", false },
         { "linked", false }, { "swapped", true } };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);

@@ -272,13 +272,6 @@ const QStringList& LocalTables()
     return tables;
 }
 
-void CheckRestoredCopy(fb::Database& db, const fb::ConnectionParams& referenceAt, const QString& what)
-{
-    RequireWholeDatabase(db, what);
-    RequireOnlyOwnObjects(db, referenceAt, CurrentSchemaScript(), LocalTables(), what,
-        QStringLiteral("Die Datenbank bleibt unverändert."));
-}
-
 namespace {
 
 const std::vector<ColumnDef>& ColumnsOfTable(const QString& table)

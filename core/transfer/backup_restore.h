@@ -89,13 +89,6 @@ void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 // The tables of the local database that a restore reads and keeps.
 const QStringList& LocalTables();
 
-// Checks a restored copy (restored as a foreign backup and attached with
-// its triggers switched off) before anything of it is used: it must hold
-// the program's tables and nothing but what the schema makes (see
-// RequireOnlyOwnObjects; the reference is made at `referenceAt`). Throws
-// RunError (with `what`) or fb::DatabaseError.
-void CheckRestoredCopy(fb::Database& db, const fb::ConnectionParams& referenceAt, const QString& what);
-
 // Creates `target` anew from this program's schema and copies into it the
 // rows of the checked copy `copy` (the columns both know) and the values of
 // its counters; a copy of an older schema is brought to the current one on

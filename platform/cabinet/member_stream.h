@@ -29,8 +29,8 @@ public:
 class MemberStream {
 public:
     // Opens the archive and checks its headers: throws CabinetError (German
-    // text) for a damaged or non-cabinet file or a member of kMaxMemberSize
-    // or more, UnsupportedCabinet as above. Starts the unpacking thread.
+    // text) for a damaged or non-cabinet file or a member larger than
+    // kMaxMemberSize, UnsupportedCabinet as above. Starts the unpacking thread.
     explicit MemberStream(const QString& archive, const Progress& progress = {});
     // Stops the thread, also when reading stopped half-way, and joins it.
     ~MemberStream();

@@ -134,6 +134,42 @@ protected:
         return false;
     }
 
+    // Processor time the child has used so far, in clock ticks (-1 when it
+    // cannot be read).
+    qint64 processorTicks() const
+    {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(child.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray stat = f.readAll();
+        // The fields after the program's name, which ends with the last ')'.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return -1;
+        return fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    }
+
+    // Waits until the started program waits in its message loop: past the
+    // splash window's pause, and then for a second using hardly any
+    // processor time (a slow machine or a sanitizer build takes longer to
+    // get there than any fixed wait allows for).
+    bool waitUntilIdle()
+    {
+        if (!waitUntilDatabaseOpen())
+            return false;
+        QThread::msleep(2500);
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() && child.state() == QProcess::Running) {
+            const qint64 before = processorTicks();
+            child.waitForFinished(1000);
+            const qint64 after = processorTicks();
+            // Less than a tenth of a second in that second.
+            if (before >= 0 && after >= 0 && after - before < 10)
+                return true;
+        }
+        return false;
+    }
+
     bool waitForOutput(const QByteArray& line)
     {
         QByteArray out;
@@ -205,7 +241,7 @@ TEST_F(EndingTest, EngineLockFolderIsTheUsersOwnWithoutFirebirdLock)
 TEST_F(EndingTest, SigtermWhileWaiting)
 {
     start(kProgram);
-    ASSERT_TRUE(waitUntilDatabaseOpen());
+    ASSERT_TRUE(waitUntilIdle());
     ::kill(pid_t(child.processId()), SIGTERM);
     expectEndedInOrder(0);
 }
@@ -256,7 +292,7 @@ TEST_F(EndingTest, DisplayGoneWhileWaitingOrRecording)
                        env.value("ASAN_OPTIONS").replace("strict_string_checks=1", "strict_string_checks=0"));
         start(program);
         if (program == kProgram)
-            ASSERT_TRUE(waitUntilDatabaseOpen());
+            ASSERT_TRUE(waitUntilIdle());
         else
             ASSERT_TRUE(waitForOutput("RECORDING")) << child.readAllStandardError().toStdString();
         display.kill();

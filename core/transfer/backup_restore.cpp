@@ -470,10 +470,9 @@ fb::ConnectionParams MakeRestoredReference(const fb::ConnectionParams& login, co
     return restored;
 }
 
-// Makes the checked copy, whose metadata is the reference's, the new
-// database: the schema's indexes (restored inactive) are built, the rows
-// must keep the schema's NOT NULL columns, and the file is written through
-// to disk.
+// Readies the checked copy, whose metadata is the reference's, to become
+// the new database: the schema's indexes (restored inactive) are built and
+// the rows must keep the schema's NOT NULL columns.
 void ActivateCheckedCopy(fb::Database& copy, fb::Database& reference, const QString& what)
 {
     const fb::ResultSet indexes = reference.query(

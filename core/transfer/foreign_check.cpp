@@ -343,8 +343,11 @@ QStringList MetadataDifferences(fb::Database& file, fb::Database& reference)
     const QStringList tables = SystemTables(reference);
     if (SystemTables(file) != tables)
         return { QStringLiteral("RDB$RELATIONS") };
-    QStringList order { QStringLiteral("RDB$RELATIONS"), QStringLiteral("RDB$RELATION_FIELDS"),
+    // Tables, columns and domains first: a file that differs there is not
+    // read further.
+    const QStringList structure { QStringLiteral("RDB$RELATIONS"), QStringLiteral("RDB$RELATION_FIELDS"),
         QStringLiteral("RDB$FIELDS") };
+    QStringList order = structure;
     for (const QString& t : tables)
         if (!order.contains(t))
             order << t;
@@ -361,8 +364,7 @@ QStringList MetadataDifferences(fb::Database& file, fb::Database& reference)
             continue;
         if (TableLines(file, table, columns) != TableLines(reference, table, columns)) {
             differences << table;
-            // A file whose tables or columns differ is not read further.
-            if (differences.size() == 1 && order.indexOf(table) < 3)
+            if (structure.contains(table))
                 return differences;
         }
     }

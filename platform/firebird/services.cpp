@@ -176,6 +176,30 @@ unsigned RestoreFlags(const RestoreOptions& options)
     return flags;
 }
 
+// The first line of a failed restore's message. A restore that is not to
+// replace its target refuses a file that is already there.
+QString RestoreWhat(const ConnectionParams& database, const QString& source, const RestoreOptions& options)
+{
+    const QString what
+        = QStringLiteral("Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen.").arg(database.database, source);
+    if (!database.isRemote() && !options.replace && QFileInfo::exists(database.database))
+        throw DatabaseError(what + QStringLiteral("\nDie Datei %1 besteht bereits.").arg(database.database));
+    return what;
+}
+
+// The parameters a restore is started with; `backupFile` as the service
+// sees it ("stdin" for a backup sent through the service manager).
+void InsertRestoreStart(IXpbBuilder* start, Status& st, const ConnectionParams& database, const QByteArray& backupFile,
+    const RestoreOptions& options)
+{
+    start->insertTag(&st, isc_action_svc_restore);
+    start->insertString(&st, isc_spb_bkp_file, backupFile.constData());
+    start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
+    start->insertInt(&st, isc_spb_options, RestoreFlags(options));
+    start->insertInt(&st, isc_spb_res_page_size, options.pageSize);
+    start->insertTag(&st, isc_spb_verbose);
+}
+
 } // namespace
 
 void BackupDatabase(const ConnectionParams& database, const QString& backupFile, const ServicePoll& poll)
@@ -208,19 +232,11 @@ void BackupDatabase(const ConnectionParams& database, const QString& backupFile,
 void RestoreDatabase(
     const ConnectionParams& database, const QString& backupFile, const RestoreOptions& options, const ServicePoll& poll)
 {
-    const QString what
-        = QStringLiteral("Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen.").arg(database.database, backupFile);
-    if (!database.isRemote() && !options.replace && QFileInfo::exists(database.database))
-        throw DatabaseError(what + QStringLiteral("\nDie Datei %1 besteht bereits.").arg(database.database));
+    const QString what = RestoreWhat(database, backupFile, options);
     IService* svc = AttachServiceManager(database, what);
     Status st;
     IXpbBuilder* start = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
-    start->insertTag(&st, isc_action_svc_restore);
-    start->insertString(&st, isc_spb_bkp_file, detail::NameBytes(backupFile).constData());
-    start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
-    start->insertInt(&st, isc_spb_options, RestoreFlags(options));
-    start->insertInt(&st, isc_spb_res_page_size, options.pageSize);
-    start->insertTag(&st, isc_spb_verbose);
+    InsertRestoreStart(start, st, database, detail::NameBytes(backupFile), options);
     if (st.failed()) {
         start->dispose();
         Detach(svc);
@@ -347,21 +363,13 @@ void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& 
 void RestoreDatabaseFromStream(const ConnectionParams& database, const BackupSource& source, const QString& sourceName,
     const RestoreOptions& options, const ServicePoll& poll)
 {
-    const QString what
-        = QStringLiteral("Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen.").arg(database.database, sourceName);
-    if (!database.isRemote() && !options.replace && QFileInfo::exists(database.database))
-        throw DatabaseError(what + QStringLiteral("\nDie Datei %1 besteht bereits.").arg(database.database));
+    const QString what = RestoreWhat(database, sourceName, options);
     IService* svc = AttachServiceManager(database, what);
     Status st;
     IXpbBuilder* start = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
     const ServiceRelease release { svc, start };
     st.check(what);
-    start->insertTag(&st, isc_action_svc_restore);
-    start->insertString(&st, isc_spb_bkp_file, "stdin");
-    start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
-    start->insertInt(&st, isc_spb_options, RestoreFlags(options));
-    start->insertInt(&st, isc_spb_res_page_size, options.pageSize);
-    start->insertTag(&st, isc_spb_verbose);
+    InsertRestoreStart(start, st, database, QByteArrayLiteral("stdin"), options);
     st.check(what);
     std::optional<detail::ScopedPrivateUmask> mask;
     if (!database.isRemote())

@@ -39,6 +39,8 @@ public:
 
     // The live simulator stands in for the devices.
     bool Simulated() const { return backend_.simulated; }
+    // No device can ever be found: chosen so, or the libraries are unusable.
+    bool WithoutDevices() const { return backend_.withoutDevices; }
     Kabrix& kabrix() { return *backend_.kabrix; }
     Sendrix& sendrix() { return *backend_.sendrix; }
     DeviceLink& link() { return link_; }

@@ -585,6 +585,9 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
         for (const auto& w : t->SeatWindows)
             ShowSimulatorInTitle(*w);
     }
+    // Without devices the main window says so, as it names the simulator.
+    if (devices.WithoutDevices())
+        ShowNoDevicesInTitle(form1);
 
     // Last: the autostart threshold ("&Autostartschwelle").
     t->Form13 = std::make_unique<TForm13>(st, &form1.LMDPNGImageList1);

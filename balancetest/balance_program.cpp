@@ -204,6 +204,8 @@ std::unique_ptr<BalanceProgram> StartBalanceTest(BalanceOptions& options)
     b->Form11 = std::make_unique<TForm11>(st, b->Form1->Devices(), b->Form1->LMDPNGImageList1, *b->sounds);
     if (b->Form1->DevicesSimulated())
         ShowSimulatorInTitle(*b->Form11);
+    else if (b->Form1->WithoutDevices())
+        ShowNoDevicesInTitle(*b->Form11);
     if (options.pause)
         b->Form11->SetPause(options.pause);
     b->Form1->SetTestWindow(b->Form11.get(), options.windowOpened);

@@ -72,6 +72,7 @@ public:
     BalanceDevices& Devices() { return *devices_; }
     // The live simulator stands in for the devices.
     bool DevicesSimulated() const { return backend_.simulated; }
+    bool WithoutDevices() const { return backend_.withoutDevices; }
     bool Ended() const { return ended_; }
 
     // Called once the main object closed (the program ends then).

@@ -2,7 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
 
 #include "platform/common/messages.h"
 #include "platform/devices/library_devices.h"
@@ -59,7 +65,7 @@ public:
 
 }  // namespace
 
-DeviceBackendChoice ParseDeviceBackend(const QString& text, QStringList* notes)
+DeviceBackendChoice ParseDeviceBackend(const QString& text)
 {
     DeviceBackendChoice choice;
     const QString t = text.trimmed();
@@ -91,16 +97,22 @@ DeviceBackendChoice ParseDeviceBackend(const QString& text, QStringList* notes)
             return choice;
         }
     }
-    if (notes)
-        notes->append(QStringLiteral("Unbekannte Geräteanbindung \"%1\"; es gilt die Voreinstellung.").arg(t));
+    // A misspelt choice must not fall back to the simulator (its sway could
+    // be taken for a patient's) nor to libraries the practice did not name.
+    choice.kind = DeviceBackendKind::None;
+    choice.error = QCoreApplication::translate("DeviceLibrary",
+        "Die Geräteanbindung \"%1\" ist unbekannt. Möglich sind: \"library\", \"library:<Ordner>\", "
+        "\"simulator\", \"simulator:<Datei>\" und \"none\" (Umgebungsvariable TREMORA_DEVICES oder "
+        "Einstellung \"devices\").")
+                       .arg(t);
     return choice;
 }
 
-DeviceBackendChoice ChooseDeviceBackend(const QString& settingText, QStringList* notes)
+DeviceBackendChoice ChooseDeviceBackend(const QString& settingText)
 {
     if (qEnvironmentVariableIsSet(kDevicesEnvironmentVariable))
-        return ParseDeviceBackend(qEnvironmentVariable(kDevicesEnvironmentVariable), notes);
-    return ParseDeviceBackend(settingText, notes);
+        return ParseDeviceBackend(qEnvironmentVariable(kDevicesEnvironmentVariable));
+    return ParseDeviceBackend(settingText);
 }
 
 namespace {
@@ -112,30 +124,97 @@ bool LibraryPresent(const QString& file)
     return info.exists() || info.isSymLink();
 }
 
-DeviceBackend NoDevices()
+DeviceBackend NoDevices(const QStringList& errors = {})
 {
     DeviceBackend backend;
     backend.kabrix = std::make_unique<NoKabrix>();
     backend.sendrix = std::make_unique<NoSendrix>();
+    backend.withoutDevices = true;
+    backend.errors = errors;
     return backend;
 }
 
-// Both libraries, or no devices at all with the reasons.
-DeviceBackend LoadLibraries(const QString& folder)
+// Why a library could be planted into `path` by someone else: a place that
+// others may write, or one owned by neither this user nor root. Empty when
+// it is safe.
+QString OthersMayWrite(const QString& path, bool folder)
 {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};  // missing: named by the loader
+    const bool foreignOwner = st.st_uid != ::getuid() && st.st_uid != 0;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && !foreignOwner)
+        return {};
+    const QString mode = QString::asprintf("%04o", unsigned(st.st_mode & 07777));
+    return (folder ? QCoreApplication::translate("DeviceLibrary",
+                         "Der Ordner der Gerätebibliotheken \"%1\" darf auch von anderen Benutzern verändert werden "
+                         "(Modus %2); seine Bibliotheken werden nicht geladen.")
+                   : QCoreApplication::translate("DeviceLibrary",
+                         "Die Gerätebibliothek \"%1\" darf auch von anderen Benutzern verändert werden (Modus %2) "
+                         "und wird nicht geladen."))
+               .arg(path, mode)
+        + QLatin1Char('\n')
+        + QCoreApplication::translate("DeviceLibrary",
+            "Nur der Besitzer (der Benutzer des Programms oder root) darf hier schreiben:\n  chmod go-w %1")
+              .arg(path);
+}
+
+// Both libraries, or the one that is there when the other is missing; no
+// devices at all, with the reasons, when one is there but cannot be used or
+// the place is not safe.
+DeviceBackend LoadLibraries(const QString& folder, int sampleRateIndex)
+{
+    if (QDir::isRelativePath(folder))
+        return NoDevices({ QCoreApplication::translate("DeviceLibrary",
+            "Der Ordner der Gerätebibliotheken \"%1\" ist kein vollständiger Pfad; er hinge vom Ordner ab, in dem "
+            "das Programm gestartet wird. Bitte den Ordner mit vollständigem Pfad angeben (zum Beispiel "
+            "\"library:/opt/kessmar/lib\").")
+                                 .arg(folder) });
     const QDir dir(folder);
-    LoadedKabrix kabrix = LoadKabrixLibrary(dir.filePath(QLatin1String(kKabrixLibraryName)));
-    LoadedSendrix sendrix = LoadSendrixLibrary(dir.filePath(QLatin1String(kSendrixLibraryName)));
-    if (kabrix.kabrix && sendrix.sendrix) {
-        DeviceBackend backend;
-        backend.kabrix = std::move(kabrix.kabrix);
-        backend.sendrix = std::move(sendrix.sendrix);
-        return backend;
+    const QString kabrixFile = dir.filePath(QLatin1String(kKabrixLibraryName));
+    const QString sendrixFile = dir.filePath(QLatin1String(kSendrixLibraryName));
+    QStringList unsafe;
+    for (const auto& [path, isFolder] :
+         { std::pair { dir.absolutePath(), true }, std::pair { kabrixFile, false }, std::pair { sendrixFile, false } }) {
+        const QString why = OthersMayWrite(path, isFolder);
+        if (!why.isEmpty())
+            unsafe << why;
     }
-    DeviceBackend backend = NoDevices();
-    for (const QString& error : {kabrix.error, sendrix.error})
+    if (!unsafe.isEmpty())
+        return NoDevices(unsafe);
+
+    const bool kabrixThere = LibraryPresent(kabrixFile);
+    const bool sendrixThere = LibraryPresent(sendrixFile);
+    LoadedKabrix kabrix;
+    LoadedSendrix sendrix;
+    if (kabrixThere || !sendrixThere)
+        kabrix = LoadKabrixLibrary(kabrixFile);
+    if (sendrixThere || !kabrixThere)
+        sendrix = LoadSendrixLibrary(sendrixFile, sampleRateIndex);
+    QStringList errors;
+    for (const QString& error : { kabrix.error, sendrix.error })
         if (!error.isEmpty())
-            backend.errors << error;
+            errors << error;
+    if (!errors.isEmpty())
+        return NoDevices(errors);
+
+    DeviceBackend backend;
+    backend.kabrix = kabrix.kabrix ? std::move(kabrix.kabrix) : std::make_unique<NoKabrix>();
+    backend.sendrix = sendrix.sendrix ? std::move(sendrix.sendrix) : std::make_unique<NoSendrix>();
+    // One library alone: the practice has only that kind of device; say
+    // which kind the program cannot reach.
+    if (!kabrixThere)
+        backend.notes << QCoreApplication::translate("DeviceLibrary",
+            "Die Gerätebibliothek der USB-Basisstation \"%1\" ist nicht vorhanden: die Plattform (Stavolin) und "
+            "ihre Sensoren stehen nicht zur Verfügung. Das Sitzsystem, der Dovrana-Trainer und das "
+            "Kybernetik-Testgerät arbeiten über \"%2\".")
+                                 .arg(kabrixFile, sendrixFile);
+    else if (!sendrixThere)
+        backend.notes << QCoreApplication::translate("DeviceLibrary",
+            "Die Gerätebibliothek der Funkmodule \"%1\" ist nicht vorhanden: das Sitzsystem, der Dovrana-Trainer "
+            "und das Kybernetik-Testgerät stehen nicht zur Verfügung. Die Plattform (Stavolin) arbeitet über "
+            "\"%2\".")
+                                 .arg(sendrixFile, kabrixFile);
     return backend;
 }
 
@@ -144,6 +223,8 @@ DeviceBackend LoadLibraries(const QString& folder)
 DeviceBackend CreateDeviceBackend(const DeviceBackendChoice& choice, const QString& programDir, int sampleRateIndex,
                                   QStringList* notes)
 {
+    if (!choice.error.isEmpty())
+        return NoDevices({ choice.error });
     DeviceBackendKind kind = choice.kind;
     if (kind == DeviceBackendKind::Automatic) {
         const QDir dir(programDir);
@@ -155,7 +236,7 @@ DeviceBackend CreateDeviceBackend(const DeviceBackendChoice& choice, const QStri
     if (kind == DeviceBackendKind::None)
         return NoDevices();
     if (kind == DeviceBackendKind::Library)
-        return LoadLibraries(choice.libraryDir.isEmpty() ? programDir : choice.libraryDir);
+        return LoadLibraries(choice.libraryDir.isEmpty() ? programDir : choice.libraryDir, sampleRateIndex);
     LiveDeviceConfig config;
     if (!choice.configFile.isEmpty()) {
         config = LoadLiveDeviceConfig(choice.configFile, notes);
@@ -174,10 +255,14 @@ DeviceBackend CreateDeviceBackend(const DeviceBackendChoice& choice, const QStri
 DeviceBackend OpenProgramDeviceBackend(const QString& settingText, const QString& programDir, int sampleRateIndex)
 {
     QStringList notes;
-    DeviceBackend backend
-        = CreateDeviceBackend(ChooseDeviceBackend(settingText, &notes), programDir, sampleRateIndex, &notes);
+    DeviceBackend backend = CreateDeviceBackend(ChooseDeviceBackend(settingText), programDir, sampleRateIndex, &notes);
     for (const QString& n : notes)
         qWarning("%s", qPrintable(n));
+    if (!backend.notes.isEmpty()) {
+        const QString text = backend.notes.join(QLatin1Char('\n'));
+        qWarning("%s", qPrintable(text));
+        ShowInfo(text);
+    }
     if (!backend.errors.isEmpty()) {
         const QString text
             = backend.errors.join(QLatin1Char('\n')) + QLatin1Char('\n')

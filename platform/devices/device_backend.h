@@ -13,11 +13,13 @@
 //   "simulator"              live simulator, devices from the default file
 //   "simulator:<file>"       live simulator, devices from <file>
 //   "none"                   no base station and no radio module attached
-// Any other value counts as empty and gives a note.
+// Any other value gives a German message and no devices.
 //
-// Libraries that are chosen but cannot be used (missing, not a shared
-// library of this machine, an operation missing) give a German message and
-// no devices: never the simulator in their place.
+// Libraries that are chosen but cannot be used (both missing, not a shared
+// library of this machine, an operation missing, a folder that is not
+// absolute or that others may write) give a German message and no devices:
+// never the simulator in their place. One library alone is used, with a
+// note naming the kind of device that is missing.
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -33,26 +35,33 @@ struct DeviceBackendChoice {
     DeviceBackendKind kind = DeviceBackendKind::Automatic;
     QString configFile;  // Simulator; empty: the default file beside the program
     QString libraryDir;  // Library; empty: the program's folder
+    QString error;       // an unknown choice text, named in German (kind None)
 };
 
 constexpr const char* kDevicesEnvironmentVariable = "TREMORA_DEVICES";
 constexpr const char* kKabrixLibraryName = "libkabrix.so";
 constexpr const char* kSendrixLibraryName = "libsendrix.so";
 
-// Reads one choice text; an unknown text gives the automatic choice and a note.
-DeviceBackendChoice ParseDeviceBackend(const QString& text, QStringList* notes = nullptr);
+// Reads one choice text; an unknown text gives no devices and its message.
+DeviceBackendChoice ParseDeviceBackend(const QString& text);
 
 // The setting's text unless TREMORA_DEVICES is set.
-DeviceBackendChoice ChooseDeviceBackend(const QString& settingText, QStringList* notes = nullptr);
+DeviceBackendChoice ChooseDeviceBackend(const QString& settingText);
 
 struct DeviceBackend {
     std::unique_ptr<Kabrix> kabrix;
     std::unique_ptr<Sendrix> sendrix;
     // The live simulator stands in for the devices: the windows say so.
     bool simulated = false;
+    // No base station and no radio module can ever be found (chosen so, or
+    // the chosen libraries cannot be used): the main window says so.
+    bool withoutDevices = false;
     // Why the chosen libraries cannot be used (German, one text per
-    // library); the backend then has no devices.
+    // library or place); the backend then has no devices.
     QStringList errors;
+    // What the practice should know although the devices work (German): the
+    // kind of device whose library is missing.
+    QStringList notes;
 };
 
 // Creates both libraries. programDir is where the libraries and the
@@ -62,8 +71,9 @@ struct DeviceBackend {
 DeviceBackend CreateDeviceBackend(const DeviceBackendChoice& choice, const QString& programDir, int sampleRateIndex,
                                   QStringList* notes = nullptr);
 
-// The program's backend for its setting text (TREMORA_DEVICES wins): notes
-// go to the log, the errors of unusable libraries to the user as one message.
+// The program's backend for its setting text (TREMORA_DEVICES wins): the
+// simulator's notes go to the log, the backend's notes to the user as one
+// message and its errors as one error message.
 DeviceBackend OpenProgramDeviceBackend(const QString& settingText, const QString& programDir, int sampleRateIndex);
 
 }  // namespace t6

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <dlfcn.h>
 
 #include "platform/common/messages.h"
+#include "platform/common/tick_count.h"
+#include "platform/devices/sample_block.h"
 #include "platform/devices/tremora_device_library.h"
 
 namespace t6 {
@@ -63,7 +66,22 @@ QString WhyNotLoadable(const QString& path, const QString& loaderText)
         return QCoreApplication::translate("DeviceLibrary",
             "Die Gerätebibliothek \"%1\" kann nicht geladen werden: sie ist für einen anderen Prozessor gebaut.")
             .arg(path);
-    return QCoreApplication::translate("DeviceLibrary", "Die Gerätebibliothek \"%1\" kann nicht geladen werden: %2")
+    // A library it needs is missing, or it needs a name that no loaded
+    // library has: said in German, with the name the loader gave.
+    static const QRegularExpression missingLibrary(QStringLiteral("^(?:.*: )?([^:]+): cannot open shared object file"));
+    static const QRegularExpression missingName(QStringLiteral("undefined symbol: (\\S+)"));
+    if (const QRegularExpressionMatch m = missingLibrary.match(loaderText); m.hasMatch())
+        return QCoreApplication::translate("DeviceLibrary",
+            "Die Gerätebibliothek \"%1\" kann nicht geladen werden: sie braucht die Programmbibliothek \"%2\", "
+            "die auf diesem Rechner nicht gefunden wird.")
+            .arg(path, m.captured(1).trimmed());
+    if (const QRegularExpressionMatch m = missingName.match(loaderText); m.hasMatch())
+        return QCoreApplication::translate("DeviceLibrary",
+            "Die Gerätebibliothek \"%1\" kann nicht geladen werden: sie braucht die Funktion \"%2\", die keine "
+            "der Programmbibliotheken dieses Rechners anbietet.")
+            .arg(path, m.captured(1));
+    return QCoreApplication::translate("DeviceLibrary",
+        "Die Gerätebibliothek \"%1\" kann nicht geladen werden (Meldung des Systems: %2).")
         .arg(path, loaderText);
 }
 
@@ -89,6 +107,22 @@ std::unique_ptr<DeviceLibraryHandle> OpenLibrary(
         return nullptr;
     }
     auto handle = std::make_unique<DeviceLibraryHandle>(raw, path);
+    // The interface version the library was built against, where it marks
+    // it (read as data, nothing of the library runs for it).
+    if (const void* mark = handle->Symbol(QStringLiteral(TREMORA_VERSION_SYMBOL))) {
+        std::int32_t version = 0;
+        std::memcpy(&version, mark, sizeof version);
+        if (version < 1 || version > TREMORA_DEVICE_LIBRARY_VERSION) {
+            error = QCoreApplication::translate("DeviceLibrary",
+                "Die Gerätebibliothek \"%1\" wurde für die Fassung %2 der Geräteschnittstelle gebaut; dieses Programm "
+                "kennt die Fassungen 1 bis %3. Bitte eine passende Fassung der Bibliothek oder des Programms "
+                "einspielen.")
+                        .arg(path)
+                        .arg(version)
+                        .arg(TREMORA_DEVICE_LIBRARY_VERSION);
+            return nullptr;
+        }
+    }
     QStringList missing;
     symbols.clear();
     for (const QString& name : names) {
@@ -127,43 +161,120 @@ void CopyFirmware(TremoraGetFWBasis fn, int dev, std::uint8_t* text, std::size_t
         std::memcpy(text, firmware, std::min<std::size_t>(length, sizeof firmware));
 }
 
-// The library writes into a receive buffer of the full size (its 16-bit
-// count can never reach past it); the caller gets at most `length` bytes of
-// it. A count beyond the caller's buffer is held to it and named once.
+// What a library's sensors can have sampled since its StartMeasurement: at
+// the nominal rate, per sensor, with room for a slower clock on our side and
+// for the poll's jitter. A block costs at least one sample, so blocks with
+// no sample cannot flood a trial either. What is not spent carries over for
+// a few seconds (a library may hand a backlog over in several calls).
+class SampleBudget {
+public:
+    void Start(std::uint32_t now, int rateHz, int sensors, int maxPerBlock)
+    {
+        last_ = now;
+        perMs_ = kTolerance * rateHz * sensors / 1000.0;
+        cap_ = kCarrySeconds * rateHz * sensors + 2.0 * sensors * maxPerBlock;
+        // The first poll may come a little after the start.
+        left_ = rateHz * sensors / 4.0 + 2.0 * sensors * maxPerBlock;
+    }
+    void Accrue(std::uint32_t now)
+    {
+        left_ = std::min(cap_, left_ + static_cast<std::uint32_t>(now - last_) * perMs_);
+        last_ = now;
+    }
+    bool Spend(int samples)
+    {
+        if (samples > left_)
+            return false;
+        left_ -= samples;
+        return true;
+    }
+
+private:
+    static constexpr double kTolerance = 1.5;
+    static constexpr double kCarrySeconds = 5.0;
+    std::uint32_t last_ = 0;
+    double perMs_ = 0;
+    double cap_ = 0;
+    double left_ = 0;
+};
+
+// The buffer a library's GetValues writes into: the full receive size (its
+// 16-bit count cannot reach past it), cleared before every call, so that
+// nothing of an earlier call can pass for new data. The reported count is
+// checked before a byte reaches the caller: a piece shorter than a block,
+// blocks still all zero at the end (not written by the library) and blocks
+// beyond what the library's sensors can have sampled are dropped, and each
+// kind of fault is named once.
 class ReceiveBuffer {
 public:
-    explicit ReceiveBuffer(QString file)
+    // maxPerBlock: most samples in one of the library's blocks.
+    ReceiveBuffer(QString file, int maxPerBlock)
         : file_(std::move(file))
         , bytes_(kReceiveBufferSize)
+        , maxPerBlock_(maxPerBlock)
     {
+    }
+
+    // The device starts sampling at `rateHz` with `sensors` sensors (or
+    // channels).
+    void Start(int dev, int rateHz, int sensors)
+    {
+        Budget(dev).Start(TickCount(), std::max(rateHz, 1), std::clamp(sensors, 1, 4), maxPerBlock_);
     }
 
     void Read(TremoraGetValues fn, int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count)
     {
+        count = 0;
+        std::fill(bytes_.begin(), bytes_.end(), std::uint8_t { 0 });
         std::uint8_t* target = bytes_.data();
         std::uint16_t reported = 0;
         fn(dev, &target, &reported);
-        const std::size_t room = buffer ? length : 0;
-        const std::size_t n = std::min<std::size_t>(reported, room);
-        if (n < reported)
-            ReportOverflow(reported, room);
+        if (reported == 0)
+            return;
+        const std::size_t reportedBlocks = reported / kSampleBlockSize;
+        std::size_t blocks = reportedBlocks;
+        while (blocks > 0 && Unwritten(blocks - 1))
+            --blocks;
+        SampleBudget& budget = Budget(dev);
+        budget.Accrue(TickCount());
+        std::size_t taken = 0;
+        while (taken < blocks && budget.Spend(std::clamp<int>(bytes_[taken * kSampleBlockSize + 5], 1, maxPerBlock_)))
+            ++taken;
+        if (taken == reportedBlocks && reported % kSampleBlockSize != 0)
+            Report(partialReported_,
+                QCoreApplication::translate("DeviceLibrary",
+                    "Die Gerätebibliothek \"%1\" meldet %2 Byte Messdaten; das sind keine ganzen Messblöcke zu %3 "
+                    "Byte. Der Rest wird verworfen.")
+                    .arg(file_)
+                    .arg(reported)
+                    .arg(kSampleBlockSize));
+        if (taken < reportedBlocks)
+            Report(overstatedReported_,
+                QCoreApplication::translate("DeviceLibrary",
+                    "Die Gerätebibliothek \"%1\" meldet %2 Byte Messdaten, mehr als sie seit dem letzten Abruf "
+                    "geschrieben oder gemessen haben kann. Nur die glaubhaften Messblöcke werden übernommen.")
+                    .arg(file_)
+                    .arg(reported));
+        const std::size_t n = buffer ? std::min(taken * kSampleBlockSize, length / kSampleBlockSize * kSampleBlockSize) : 0;
         if (n > 0)
             std::memcpy(buffer, bytes_.data(), n);
         count = static_cast<std::uint16_t>(n);
     }
 
 private:
-    void ReportOverflow(std::size_t reported, std::size_t room)
+    bool Unwritten(std::size_t block) const
     {
-        if (reported_)
+        const auto first = bytes_.begin() + static_cast<std::ptrdiff_t>(block * kSampleBlockSize);
+        return std::all_of(first, first + kSampleBlockSize, [](std::uint8_t b) { return b == 0; });
+    }
+
+    SampleBudget& Budget(int dev) { return budgets_[static_cast<std::size_t>(dev) & 3]; }
+
+    void Report(bool& reported, const QString& text)
+    {
+        if (reported)
             return;
-        reported_ = true;
-        const QString text = QCoreApplication::translate("DeviceLibrary",
-            "Die Gerätebibliothek \"%1\" meldet %2 Byte Messdaten, der Empfangspuffer fasst aber nur %3 Byte. "
-            "Was darüber hinausgeht, wird verworfen.")
-                                 .arg(file_)
-                                 .arg(reported)
-                                 .arg(room);
+        reported = true;
         qWarning("%s", qPrintable(text));
         // Shown once the running timer tick has returned: a message box
         // opened inside the read would let further ticks run into the
@@ -173,7 +284,10 @@ private:
 
     QString file_;
     std::vector<std::uint8_t> bytes_;
-    bool reported_ = false;
+    std::array<SampleBudget, 4> budgets_ {};
+    int maxPerBlock_;
+    bool partialReported_ = false;
+    bool overstatedReported_ = false;
 };
 
 // What a channel report of either library hands back. Battery and signal
@@ -205,10 +319,10 @@ ChannelReport ReadChannels(TremoraGetChannels fn, int dev)
 // names and its receive buffer.
 class LoadedLibrary {
 public:
-    LoadedLibrary(std::unique_ptr<DeviceLibraryHandle> handle, std::vector<void*> ops)
+    LoadedLibrary(std::unique_ptr<DeviceLibraryHandle> handle, std::vector<void*> ops, int maxPerBlock)
         : handle_(std::move(handle))
         , ops_(std::move(ops))
-        , receive_(handle_->File())
+        , receive_(handle_->File(), maxPerBlock)
     {
     }
 
@@ -238,9 +352,20 @@ enum KabrixOp {
     kGetValues,
 };
 
+// Rate of a sample-rate index, the default rate for one out of range.
+int RateHz(int index)
+{
+    if (index < 0 || index >= static_cast<int>(SampleRateTable.size()))
+        index = kDefaultSampleRateIndex;
+    return SampleRateTable[static_cast<std::size_t>(index)];
+}
+
 class LibraryKabrix : public Kabrix, private LoadedLibrary {
 public:
-    using LoadedLibrary::LoadedLibrary;
+    LibraryKabrix(std::unique_ptr<DeviceLibraryHandle> handle, std::vector<void*> ops)
+        : LoadedLibrary(std::move(handle), std::move(ops), kMaxCountUsb)
+    {
+    }
 
     int GetDeviceCount() override { return Op<TremoraGetDeviceCount>(kGetDeviceCount)(); }
     int OpenDevice(int dev) override { return Op<TremoraOpenDevice>(kOpenDevice)(dev); }
@@ -256,6 +381,7 @@ public:
     void SetOptions(int dev, int rateIndex, int b, int c) override
     {
         Op<TremoraSetOptions>(kSetOptions)(dev, rateIndex, b, c);
+        rateHz_ = RateHz(rateIndex);
     }
     void GetChannels(int dev, std::uint8_t& radioCount, std::uint8_t& wiredCount, std::array<std::uint8_t, 4>& battery,
         std::array<std::uint8_t, 4>& rssi, DeviceTextTable& table1, DeviceTextTable& table2,
@@ -264,6 +390,7 @@ public:
         const ChannelReport r = ReadChannels(Op<TremoraGetChannels>(kGetChannels), dev);
         radioCount = r.countA;
         wiredCount = r.countB;
+        sensors_ = r.countA + r.countB;
         std::copy(std::begin(r.battery), std::end(r.battery), battery.begin());
         std::copy(std::begin(r.signal), std::end(r.signal), rssi.begin());
         r.CopyTables(table1, table2, table3);
@@ -274,11 +401,21 @@ public:
         Op<TremoraGetIN_PORT>(kGetIN_PORT)(dev, &f);
         flags = f;
     }
-    void StartMeasurement(int dev) override { Op<TremoraStartMeasurement>(kStartMeasurement)(dev); }
+    void StartMeasurement(int dev) override
+    {
+        Op<TremoraStartMeasurement>(kStartMeasurement)(dev);
+        Receive().Start(dev, rateHz_, sensors_);
+    }
     void GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count) override
     {
         Receive().Read(Op<TremoraGetValues>(kGetValues), dev, buffer, length, count);
     }
+
+private:
+    // The rate of the last SetOptions and the sensors of the last channel
+    // report (all four until one came).
+    int rateHz_ = RateHz(kDefaultSampleRateIndex);
+    int sensors_ = 4;
 };
 
 enum SendrixOp {
@@ -300,7 +437,13 @@ constexpr std::size_t kMaxSerialLength = 64;
 
 class LibrarySendrix : public Sendrix, private LoadedLibrary {
 public:
-    using LoadedLibrary::LoadedLibrary;
+    // radioRateHz: the programs' rate, at which the modules sample.
+    LibrarySendrix(std::unique_ptr<DeviceLibraryHandle> handle, std::vector<void*> ops, int radioRateHz)
+        : LoadedLibrary(std::move(handle), std::move(ops), kMaxCountRadio)
+        , rateHz_(radioRateHz)
+    {
+        channels_.fill(4);
+    }
 
     int GetDeviceCount() override { return Op<TremoraGetDeviceCount>(sGetDeviceCount)(); }
     int OpenDevice(int dev) override { return Op<TremoraOpenDevice>(sOpenDevice)(dev); }
@@ -329,6 +472,8 @@ public:
         const ChannelReport r = ReadChannels(Op<TremoraGetChannels>(sGetChannels), dev);
         channelCount = r.countA;
         countB = r.countB;
+        if (dev >= 0 && dev < 4)
+            channels_[static_cast<std::size_t>(dev)] = r.countA;
         battery = r.battery[0];
         rssi = r.signal[0];
         r.CopyTables(table1, table2, table3);
@@ -337,12 +482,21 @@ public:
     {
         Op<TremoraSetOptions>(sSetOptions)(dev, channel, b, c);
     }
-    void StartMeasurement(int dev) override { Op<TremoraStartMeasurement>(sStartMeasurement)(dev); }
+    void StartMeasurement(int dev) override
+    {
+        Op<TremoraStartMeasurement>(sStartMeasurement)(dev);
+        Receive().Start(dev, rateHz_, dev >= 0 && dev < 4 ? channels_[static_cast<std::size_t>(dev)] : 4);
+    }
     void GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count) override
     {
         Receive().Read(Op<TremoraGetValues>(sGetValues), dev, buffer, length, count);
     }
     void SlaveGotoSleep(int dev, int sensor) override { Op<TremoraSlaveGotoSleep>(sSlaveGotoSleep)(dev, sensor); }
+
+private:
+    int rateHz_;
+    // Channels of each module's last channel report (four until one came).
+    std::array<int, 4> channels_ {};
 };
 
 } // namespace
@@ -371,11 +525,12 @@ const QStringList& SendrixOperationNames()
 namespace {
 
 // The adapter over the library in `file`, or null with the reason.
-template <typename Adapter> std::unique_ptr<Adapter> Load(const QString& file, const QStringList& names, QString& error)
+template <typename Adapter, typename... Args>
+std::unique_ptr<Adapter> Load(const QString& file, const QStringList& names, QString& error, Args... args)
 {
     std::vector<void*> ops;
     auto handle = OpenLibrary(file, names, ops, error);
-    return handle ? std::make_unique<Adapter>(std::move(handle), std::move(ops)) : nullptr;
+    return handle ? std::make_unique<Adapter>(std::move(handle), std::move(ops), args...) : nullptr;
 }
 
 } // namespace
@@ -387,10 +542,10 @@ LoadedKabrix LoadKabrixLibrary(const QString& file)
     return result;
 }
 
-LoadedSendrix LoadSendrixLibrary(const QString& file)
+LoadedSendrix LoadSendrixLibrary(const QString& file, int sampleRateIndex)
 {
     LoadedSendrix result;
-    result.sendrix = Load<LibrarySendrix>(file, SendrixOperationNames(), result.error);
+    result.sendrix = Load<LibrarySendrix>(file, SendrixOperationNames(), result.error, RateHz(sampleRateIndex));
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/devices/kabrix.h"
+#include "platform/devices/sample_block.h"
 #include "platform/devices/sendrix.h"
 
 namespace t6 {
@@ -25,7 +26,9 @@ struct LoadedSendrix {
 };
 
 LoadedKabrix LoadKabrixLibrary(const QString& file);
-LoadedSendrix LoadSendrixLibrary(const QString& file);
+// The radio modules sample at the programs' rate setting (index into
+// SampleRateTable), which their options do not carry.
+LoadedSendrix LoadSendrixLibrary(const QString& file, int sampleRateIndex = kDefaultSampleRateIndex);
 
 // The operation names each library must export, in the order they are
 // looked up.

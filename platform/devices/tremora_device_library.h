@@ -6,20 +6,81 @@
  * exactly these names, with C linkage and the platform's default calling
  * convention. Both libraries export some names with the same argument list
  * (GetDeviceCount, OpenDevice, GetValues ...); each library is loaded with a
- * handle of its own, so the names never clash.
+ * handle of its own, so the names never clash. The suite's tests build a
+ * library of each kind from this header alone; their source,
+ * tests/support/test_device_library.cpp, is a worked example.
+ *
+ * Where the programs look: both files in one folder, beside the program or
+ * named by TREMORA_DEVICES=library:<absolute folder>. That folder and the
+ * files must be writable by their owner only (the program's user or root);
+ * otherwise nothing is loaded. A practice with only one kind of device ships
+ * only that library: "libkabrix.so" alone serves the platform, "libsendrix.so"
+ * alone the seat system, the trainer and the cybernetics-test device (the
+ * program names the missing kind once at start). A library that is there but
+ * cannot be used (not a shared library of this machine, an operation or a
+ * library it needs missing) leaves the program without any device.
  *
  * Integers are 32 bits wide, bytes 8 bits, the GetValues count 16 bits. Every
  * operation returns an int32_t; the program reads only the results named
  * below and ignores the others. Calls come from one thread (the program's
- * window thread) and must return at once.
+ * window thread) and must return at once: within 10 ms, never waiting for
+ * the device (the program's timers run on the same thread; a sample poll
+ * that takes longer delays the drawing and every further poll).
  *
- * Sample data: GetValues copies what arrived since the last call into the
+ * Timing. While idle the program calls GetDeviceCount,
+ * GetDeviceCountRepeat, GetChannels and GetIN_PORT once a second. Between
+ * StartMeasurement and StopMeasurement it calls GetValues every 50 ms (one
+ * call per measuring radio module). No data for 2000 ms ends the trial.
+ *
+ * Rates. The base station samples each sensor at the rate of its last
+ * SetOptions: index 0..4 for 800, 400, 200, 100, 50 Hz; 50 Hz until the first
+ * SetOptions. A radio module samples each channel at 50 Hz (no SetOptions
+ * carries a rate; the seat windows send none). The programs time a trial by
+ * counting samples at the rate setting ("samplerate", 4 = 50 Hz as shipped):
+ * a trial of 10 s ends after 10 x rate samples of the sensor, so a library
+ * that delivers more samples than its rate ends trials early and one that
+ * delivers fewer makes them longer.
+ *
+ * Sample data. GetValues copies what arrived since the last call into the
  * program's receive buffer of TREMORA_RECEIVE_BUFFER_SIZE bytes as
  * consecutive 40-byte sample blocks and sets the count to the number of
- * bytes written (0 = nothing new). A block: byte 0 sensor index, byte 5
- * number of valid samples (base station at most 5, radio module at most 3),
- * byte 6 battery, byte 8 signal, byte 9 input bits, from byte 10 on five
- * samples of X, Y, Z as little-endian signed 16-bit values (16384 = 1 g).
+ * bytes written (0 = nothing new). At most TREMORA_MAX_VALUES_BYTES (65535)
+ * fit the 16-bit count: hand over whole blocks only, at most 1638 per call,
+ * and keep the rest for the next call. The program clears the buffer before
+ * each call and takes only what is plausible: a count that is not whole
+ * blocks, blocks of 40 zero bytes at its end (never written) and blocks
+ * beyond what the sensors can have sampled since StartMeasurement (the rate
+ * above, each block counting at least one sample, with half as much again
+ * for clock differences) are dropped and named to the user as a fault of the
+ * library.
+ *
+ * A block (all values little-endian):
+ *   byte 0      sensor number. Base station: wired sensors first, numbered
+ *               0 .. B-1 (B = wired count of GetChannels), then the
+ *               radio-paired ones, B .. B+A-1; four sensors at most. Radio
+ *               module: its position among the online modules of its kind
+ *               (the fourth character of the serial) in module order, 0 for
+ *               the first; a module with two channels numbers its second
+ *               channel one higher. Blocks with a number above 3 are ignored.
+ *   bytes 1..4  free for the library; stored with the block, never read
+ *   byte 5      number of valid samples: base station at most 5, radio
+ *               module at most 3 (a larger number is cut down)
+ *   byte 6      battery level: volts x 40 for a seat module and a base
+ *               station's sensor, volts x 80 for a trainer or
+ *               cybernetics-test module. The programs show a sensor's or a
+ *               trainer module's battery as low below 85; a seat module's
+ *               below 165, and a seat module below 160 for more than three
+ *               supervision seconds in a row is switched off with
+ *               SlaveGotoSleep ("Versorgungsspannung kritisch, System wurde
+ *               ausgeschaltet."). So 255 is full, not 100.
+ *   byte 7      free for the library; stored, never read
+ *   byte 8      signal strength (signed dB)
+ *   byte 9      input bits, 1 while released, 0 while pressed. In the
+ *               stance/step series (base station) three falling edges of
+ *               bit 0 start the next trial and a falling edge of bit 1 ends
+ *               the running trial as marked; other windows ignore them.
+ *   bytes 10..39 five samples of X, Y, Z as signed 16-bit values
+ *               (16384 = 1 g); only the first byte-5 of them count.
  */
 #ifndef TREMORA_DEVICE_LIBRARY_H
 #define TREMORA_DEVICE_LIBRARY_H
@@ -30,8 +91,16 @@
 extern "C" {
 #endif
 
+/* The version of this interface. A library marks the version it was built
+ * against by writing TREMORA_DEVICE_LIBRARY_VERSION_MARK once in one of its
+ * source files (outside any function); the loader reads the mark where it is
+ * present and refuses a library built for a later version than its own. */
+#define TREMORA_DEVICE_LIBRARY_VERSION 2
+
 /* Size of the buffer the program hands to GetValues. */
 #define TREMORA_RECEIVE_BUFFER_SIZE 131072
+/* Most bytes one GetValues can report (the count is 16 bits). */
+#define TREMORA_MAX_VALUES_BYTES 65535
 /* Size of one sample block. */
 #define TREMORA_SAMPLE_BLOCK_SIZE 40
 /* Length of a firmware or channel text: eight one-byte characters, no terminator. */
@@ -45,6 +114,9 @@ typedef char TremoraDeviceTextTable[4][TREMORA_DEVICE_TEXT_LENGTH];
 #define TREMORA_SENDRIX_LIBRARY "libsendrix.so"
 
 /* ---- Operations of both libraries ------------------------------------- */
+
+/* Name of the version mark the loader looks up. */
+#define TREMORA_VERSION_SYMBOL "TremoraDeviceLibraryVersion"
 
 /* Base station: number of stations (the program opens one only when this is
  * exactly 1). Radio modules: number of modules present (the program keeps
@@ -62,8 +134,9 @@ typedef int32_t (*TremoraGetFWBasis)(int32_t dev, char* text);
  * (module, 1, 18, 3) for its second. */
 typedef int32_t (*TremoraSetOptions)(int32_t dev, int32_t a, int32_t b, int32_t c);
 /* Base station: countA = radio-paired sensors, countB = wired sensors,
- * battery and signal point to four bytes (one per sensor), the first and
- * third tables hold the sensors' serial numbers.
+ * battery and signal point to four bytes (one per sensor, numbered as the
+ * blocks' byte 0), the first and third tables hold the sensors' serial
+ * numbers.
  * Radio module: countA = channel count (above 0 = online), countB unused,
  * battery and signal point to one byte each (the module's), the first text
  * of table 1 is the radio serial, of table 2 the firmware. */
@@ -83,7 +156,7 @@ typedef int32_t (*TremoraSetBaudRate)(int32_t dev, int32_t baudIndex);
 typedef int32_t (*TremoraOpenDeviceEx)(int32_t dev, int32_t baudIndex);
 /* Presence re-check: 1 = the station is still there. */
 typedef int32_t (*TremoraGetDeviceCountRepeat)(void);
-/* Writes the station's input bits. */
+/* Writes the station's input bits (as byte 9 of a block). */
 typedef int32_t (*TremoraGetIN_PORT)(int32_t dev, uint8_t* flags);
 
 /* ---- Radio modules only (libsendrix.so) -------------------------------- */
@@ -101,6 +174,14 @@ typedef int32_t (*TremoraSlaveGotoSleep)(int32_t dev, int32_t sensor);
  * TREMORA_DEVICE_LIBRARY_SENDRIX before including it). */
 #if defined(TREMORA_DEVICE_LIBRARY_KABRIX) || defined(TREMORA_DEVICE_LIBRARY_SENDRIX)
 #define TREMORA_EXPORT __attribute__((visibility("default")))
+TREMORA_EXPORT extern const int32_t TremoraDeviceLibraryVersion;
+#ifdef __cplusplus
+#define TREMORA_DEVICE_LIBRARY_VERSION_MARK \
+    extern "C" TREMORA_EXPORT const int32_t TremoraDeviceLibraryVersion = TREMORA_DEVICE_LIBRARY_VERSION;
+#else
+#define TREMORA_DEVICE_LIBRARY_VERSION_MARK \
+    TREMORA_EXPORT const int32_t TremoraDeviceLibraryVersion = TREMORA_DEVICE_LIBRARY_VERSION;
+#endif
 TREMORA_EXPORT int32_t GetDeviceCount(void);
 TREMORA_EXPORT int32_t OpenDevice(int32_t dev);
 TREMORA_EXPORT int32_t CloseDevice(int32_t dev);

@@ -11,7 +11,7 @@ namespace {
 // Puts the note back after every change of the title and of the language.
 class SimulatorTitleKeeper : public QObject {
 public:
-    explicit SimulatorTitleKeeper(QWidget& window) : QObject(&window), window_(window)
+    SimulatorTitleKeeper(QWidget& window, QString (*note)()) : QObject(&window), window_(window), note_(note)
     {
         window.installEventFilter(this);
         Apply();
@@ -28,7 +28,7 @@ public:
 private:
     void Apply()
     {
-        const QString note = SimulatorTitleNote();
+        const QString note = note_();
         QString title = window_.windowTitle();
         if (title.endsWith(note))
             return;
@@ -40,8 +40,17 @@ private:
     }
 
     QWidget& window_;
+    QString (*note_)();
     QString applied_;
 };
+
+void KeepNoteInTitle(QWidget& window, QString (*note)())
+{
+    for (QObject* child : window.children())
+        if (dynamic_cast<SimulatorTitleKeeper*>(child))
+            return;
+    new SimulatorTitleKeeper(window, note);
+}
 
 }  // namespace
 
@@ -52,10 +61,17 @@ QString SimulatorTitleNote()
 
 void ShowSimulatorInTitle(QWidget& window)
 {
-    for (QObject* child : window.children())
-        if (dynamic_cast<SimulatorTitleKeeper*>(child))
-            return;
-    new SimulatorTitleKeeper(window);
+    KeepNoteInTitle(window, SimulatorTitleNote);
+}
+
+QString NoDevicesTitleNote()
+{
+    return QStringLiteral(" - ") + QCoreApplication::translate("DeviceLibrary", "ohne Geräte");
+}
+
+void ShowNoDevicesInTitle(QWidget& window)
+{
+    KeepNoteInTitle(window, NoDevicesTitleNote);
 }
 
 }  // namespace t6

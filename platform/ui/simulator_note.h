@@ -1,6 +1,6 @@
 #pragma once
-// While the device simulator stands in for the devices, the windows that
-// show measurements say so in their title, whatever title they set later and
+// While the device simulator stands in for the devices, or no device can be
+// used, the windows that show measurements say so in their title, whatever title they set later and
 // in whichever language, so that nobody takes simulated sway for a patient's.
 #include <QString>
 
@@ -14,5 +14,10 @@ QString SimulatorTitleNote();
 
 // From now on the window's title ends with the note.
 void ShowSimulatorInTitle(QWidget& window);
+
+// The same while no device can be used (chosen so, or the chosen libraries
+// cannot be used): " - ohne Geräte".
+QString NoDevicesTitleNote();
+void ShowNoDevicesInTitle(QWidget& window);
 
 }  // namespace t6

@@ -12,10 +12,6 @@
         <translation>The device library &quot;%1&quot; is missing.</translation>
     </message>
     <message>
-        <source>Die Gerätebibliothek &quot;%1&quot; kann nicht geladen werden: %2</source>
-        <translation>The device library &quot;%1&quot; cannot be loaded: %2</translation>
-    </message>
-    <message>
         <source>Die Gerätebibliothek &quot;%1&quot; kann nicht geladen werden: die Datei ist keine Programmbibliothek.</source>
         <translation>The device library &quot;%1&quot; cannot be loaded: the file is not a shared library.</translation>
     </message>
@@ -24,8 +20,62 @@
         <translation>The device library &quot;%1&quot; cannot be loaded: it was built for another processor.</translation>
     </message>
     <message>
-        <source>Die Gerätebibliothek &quot;%1&quot; meldet %2 Byte Messdaten, der Empfangspuffer fasst aber nur %3 Byte. Was darüber hinausgeht, wird verworfen.</source>
-        <translation>The device library &quot;%1&quot; reports %2 bytes of measurement data, but the receive buffer holds only %3 bytes. What goes beyond is dropped.</translation>
+        <source>Die Gerätebibliothek &quot;%1&quot; kann nicht geladen werden: sie braucht die Programmbibliothek &quot;%2&quot;, die auf diesem Rechner nicht gefunden wird.</source>
+        <translation>The device library &quot;%1&quot; cannot be loaded: it needs the shared library &quot;%2&quot;, which is not found on this computer.</translation>
+    </message>
+    <message>
+        <source>Die Gerätebibliothek &quot;%1&quot; kann nicht geladen werden: sie braucht die Funktion &quot;%2&quot;, die keine der Programmbibliotheken dieses Rechners anbietet.</source>
+        <translation>The device library &quot;%1&quot; cannot be loaded: it needs the function &quot;%2&quot;, which no shared library of this computer offers.</translation>
+    </message>
+    <message>
+        <source>Die Gerätebibliothek &quot;%1&quot; kann nicht geladen werden (Meldung des Systems: %2).</source>
+        <translation>The device library &quot;%1&quot; cannot be loaded (the system says: %2).</translation>
+    </message>
+    <message>
+        <source>Die Gerätebibliothek &quot;%1&quot; wurde für die Fassung %2 der Geräteschnittstelle gebaut; dieses Programm kennt die Fassungen 1 bis %3. Bitte eine passende Fassung der Bibliothek oder des Programms einspielen.</source>
+        <translation>The device library &quot;%1&quot; was built for version %2 of the device interface; this program knows versions 1 to %3. Please install a matching version of the library or of the program.</translation>
+    </message>
+    <message>
+        <source>Die Gerätebibliothek &quot;%1&quot; meldet %2 Byte Messdaten; das sind keine ganzen Messblöcke zu %3 Byte. Der Rest wird verworfen.</source>
+        <translation>The device library &quot;%1&quot; reports %2 bytes of measurement data; that is not whole blocks of %3 bytes. The rest is dropped.</translation>
+    </message>
+    <message>
+        <source>Die Gerätebibliothek &quot;%1&quot; meldet %2 Byte Messdaten, mehr als sie seit dem letzten Abruf geschrieben oder gemessen haben kann. Nur die glaubhaften Messblöcke werden übernommen.</source>
+        <translation>The device library &quot;%1&quot; reports %2 bytes of measurement data, more than it can have written or measured since the last call. Only the plausible blocks are taken.</translation>
+    </message>
+    <message>
+        <source>Die Geräteanbindung &quot;%1&quot; ist unbekannt. Möglich sind: &quot;library&quot;, &quot;library:&lt;Ordner&gt;&quot;, &quot;simulator&quot;, &quot;simulator:&lt;Datei&gt;&quot; und &quot;none&quot; (Umgebungsvariable TREMORA_DEVICES oder Einstellung &quot;devices&quot;).</source>
+        <translation>The device choice &quot;%1&quot; is unknown. Possible are: &quot;library&quot;, &quot;library:&lt;folder&gt;&quot;, &quot;simulator&quot;, &quot;simulator:&lt;file&gt;&quot; and &quot;none&quot; (environment variable TREMORA_DEVICES or setting &quot;devices&quot;).</translation>
+    </message>
+    <message>
+        <source>Der Ordner der Gerätebibliotheken &quot;%1&quot; darf auch von anderen Benutzern verändert werden (Modus %2); seine Bibliotheken werden nicht geladen.</source>
+        <translation>Other users may change the device library folder &quot;%1&quot; (mode %2); its libraries are not loaded.</translation>
+    </message>
+    <message>
+        <source>Die Gerätebibliothek &quot;%1&quot; darf auch von anderen Benutzern verändert werden (Modus %2) und wird nicht geladen.</source>
+        <translation>Other users may change the device library &quot;%1&quot; (mode %2); it is not loaded.</translation>
+    </message>
+    <message>
+        <source>Nur der Besitzer (der Benutzer des Programms oder root) darf hier schreiben:
+  chmod go-w %1</source>
+        <translation>Only the owner (the program&apos;s user or root) may write there:
+  chmod go-w %1</translation>
+    </message>
+    <message>
+        <source>Der Ordner der Gerätebibliotheken &quot;%1&quot; ist kein vollständiger Pfad; er hinge vom Ordner ab, in dem das Programm gestartet wird. Bitte den Ordner mit vollständigem Pfad angeben (zum Beispiel &quot;library:/opt/kessmar/lib&quot;).</source>
+        <translation>The device library folder &quot;%1&quot; is not a full path; it would depend on the folder the program is started in. Please give the folder with its full path (for example &quot;library:/opt/kessmar/lib&quot;).</translation>
+    </message>
+    <message>
+        <source>Die Gerätebibliothek der USB-Basisstation &quot;%1&quot; ist nicht vorhanden: die Plattform (Stavolin) und ihre Sensoren stehen nicht zur Verfügung. Das Sitzsystem, der Dovrana-Trainer und das Kybernetik-Testgerät arbeiten über &quot;%2&quot;.</source>
+        <translation>The device library of the USB base station &quot;%1&quot; is missing: the platform (Stavolin) and its sensors are not available. The seat system, the Dovrana trainer and the cybernetics-test device work through &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>Die Gerätebibliothek der Funkmodule &quot;%1&quot; ist nicht vorhanden: das Sitzsystem, der Dovrana-Trainer und das Kybernetik-Testgerät stehen nicht zur Verfügung. Die Plattform (Stavolin) arbeitet über &quot;%2&quot;.</source>
+        <translation>The device library of the radio modules &quot;%1&quot; is missing: the seat system, the Dovrana trainer and the cybernetics-test device are not available. The platform (Stavolin) works through &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>ohne Geräte</source>
+        <translation>no devices</translation>
     </message>
     <message>
         <source>Gerätesimulator</source>

@@ -58,6 +58,7 @@ protected:
         qunsetenv(kDevicesEnvironmentVariable);
         qunsetenv("T6_TESTDEV_BLOCKS_KABRIX");
         qunsetenv("T6_TESTDEV_BLOCKS_SENDRIX");
+        qunsetenv("T6_TESTDEV_FAULT");
     }
     // The libraries in a folder of their own, named by TREMORA_DEVICES.
     void UseLibraries()
@@ -74,6 +75,38 @@ protected:
         f.Form1().ShowCurrentPatient();
     }
     DeviceStation& Devices() { return *f.Form1().Devices(); }
+    // A 2D platform trial of 2 s at 50 Hz, the station opened.
+    void SetUpPlatformTrial()
+    {
+        AcquisitionState& st = *f.state;
+        TSettings& s = st.ProgramSettings;
+        s.SamplerateIndex = 4;  // 50 Hz
+        st.SampleRateHz[0] = 50;
+        s.StavlinXYSettings.messtyp = 0;
+        s.StavlinXYSettings.messdauer = 2;
+        s.StavlinXYSettings.zoom = 4;
+        s.StavlinXYSettings.Geraet = "Stavolin";
+        Supervise();
+        Supervise();
+    }
+    // Runs the trial in the 2D window and saves it.
+    void RunPlatformTrial()
+    {
+        TForm5& form5 = *f.program->Form5;
+        bool saved = false;
+        WhileModal([&](QWidget* m) {
+            ASSERT_EQ(m, &form5);
+            EXPECT_FALSE(form5.windowTitle().endsWith(SimulatorTitleNote()));
+            form5.GlassButton1Click();
+            Devices().tick().Entprell_TimerTimer();
+            f.RunAcquisition(now);
+            form5.LMDRadioButton13Click(3);
+            form5.LMDButton3Click();
+            saved = true;
+        });
+        f.Form1().ui().rkGlassButton1->click();  // "2D-Messung für Stavolin und Quilmar"
+        ASSERT_TRUE(saved);
+    }
     void Supervise() { Devices().link().Timer2Timer(&Devices().timers().Timer2); }
 
     t6test::ProgramFixture f;
@@ -92,36 +125,16 @@ TEST_F(DeviceLibraryProgramTest, PlatformMeasurementStoresTheBlocksTheLibraryDel
     ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", f.tmp.file("station.blocks"), delivered));
     StartProgram();
     EXPECT_TRUE(f.messages.messages.empty());
+    SetUpPlatformTrial();
     AcquisitionState& st = *f.state;
-    TSettings& s = st.ProgramSettings;
-    s.SamplerateIndex = 4;  // 50 Hz
-    st.SampleRateHz[0] = 50;
-    s.StavlinXYSettings.messtyp = 0;
-    s.StavlinXYSettings.messdauer = 2;
-    s.StavlinXYSettings.zoom = 4;
-    s.StavlinXYSettings.Geraet = "Stavolin";
-    Supervise();
-    Supervise();
     EXPECT_TRUE(st.DEVOnline);
     EXPECT_EQ(st.WiredSensorCount, 1);
     EXPECT_EQ(st.HardwareText, "TESTLIB1");
     // Not the simulator: no note in any title.
     EXPECT_EQ(f.Form1().windowTitle(), "Tremora 6");
 
-    TForm5& form5 = *f.program->Form5;
-    bool saved = false;
-    WhileModal([&](QWidget* m) {
-        ASSERT_EQ(m, &form5);
-        EXPECT_FALSE(form5.windowTitle().endsWith(SimulatorTitleNote()));
-        form5.GlassButton1Click();
-        Devices().tick().Entprell_TimerTimer();
-        f.RunAcquisition(now);
-        form5.LMDRadioButton13Click(3);
-        form5.LMDButton3Click();
-        saved = true;
-    });
-    f.Form1().ui().rkGlassButton1->click();  // "2D-Messung für Stavolin und Quilmar"
-    ASSERT_TRUE(saved);
+    RunPlatformTrial();
+    EXPECT_TRUE(f.messages.messages.empty());
 
     const StoredMeasurement m = f.NewestMeasurement();
     ASSERT_EQ(m.TrialCount(), 1);
@@ -129,6 +142,46 @@ TEST_F(DeviceLibraryProgramTest, PlatformMeasurementStoresTheBlocksTheLibraryDel
     // 2 s at 50 Hz: 100 samples in 20 blocks of 5, as the library sent them.
     EXPECT_EQ(m.Trials[0].BlockCount(), 20);
     EXPECT_TRUE(BlockBytes(delivered).startsWith(m.Trials[0].Blocks));
+}
+
+// Counts that overstate what the library wrote, through the acquisition
+// tick's own receive buffer: the trial holds the library's blocks and
+// nothing else, and the fault is named once.
+TEST_F(DeviceLibraryProgramTest, FaultyCountsStoreOnlyTheBlocksTheLibraryWrote)
+{
+    UseLibraries();
+    const std::vector<SampleBlock> delivered = Sway(40, 5);
+    ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", f.tmp.file("station.blocks"), delivered));
+    StartProgram();
+    SetUpPlatformTrial();
+    for (const char* fault : {"overclaim", "partial"}) {
+        SCOPED_TRACE(fault);
+        f.messages.messages.clear();
+        qputenv("T6_TESTDEV_FAULT", fault);
+        RunPlatformTrial();
+        qunsetenv("T6_TESTDEV_FAULT");
+        QCoreApplication::processEvents();  // the message follows the tick
+        const StoredMeasurement m = f.NewestMeasurement();
+        ASSERT_EQ(m.TrialCount(), 1);
+        EXPECT_EQ(m.Trials[0].BlockCount(), 20);
+        EXPECT_TRUE(BlockBytes(delivered).startsWith(m.Trials[0].Blocks));
+        ASSERT_EQ(f.messages.messages.size(), 1u);
+        EXPECT_TRUE(f.messages.messages[0].text.contains("libkabrix.so")) << f.messages.messages[0].text.toStdString();
+    }
+}
+
+// A misspelt choice: a German message naming it and the choices, no devices
+// and the main window saying so.
+TEST_F(DeviceLibraryProgramTest, MisspeltChoiceLeavesNoDevicesAndTheTitleSaysSo)
+{
+    qputenv(kDevicesEnvironmentVariable, "libary:/opt/kessmar");
+    StartProgram();
+    ASSERT_EQ(f.messages.messages.size(), 1u);
+    EXPECT_TRUE(f.messages.messages[0].text.contains("\"libary:/opt/kessmar\""));
+    EXPECT_TRUE(f.messages.messages[0].text.contains("\"simulator\""));
+    EXPECT_EQ(f.Form1().windowTitle(), QString::fromUtf8("Tremora 6 - ohne Geräte"));
+    Supervise();
+    EXPECT_FALSE(f.state->DEVOnline);
 }
 
 // A seat module of the radio library: the seat XY window records a trial and

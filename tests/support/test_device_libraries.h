@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 #include "platform/devices/device_backend.h"
@@ -15,22 +16,33 @@
 namespace t6test {
 
 // The built library of a target (t6_testdev_kabrix, t6_testdev_sendrix,
-// t6_testdev_kabrix_no_inport, t6_testdev_kabrix_overclaim).
+// t6_testdev_kabrix_no_inport, t6_testdev_sendrix_future).
 inline QString TestDeviceLibrary(const QString& target)
 {
     return QStringLiteral(T6_BINARY_DIR "/tests/device_libraries/lib") + target + QStringLiteral(".so");
 }
 
-// Copies the two libraries into folder (made when missing) as libkabrix.so and libsendrix.so.
+// Copies the two libraries into folder (made when missing) as libkabrix.so
+// and libsendrix.so (an empty target leaves that one out), writable by their
+// owner only as the loader demands, whatever the umask.
 inline bool InstallTestDeviceLibraries(const QString& folder, const QString& kabrix = QStringLiteral("t6_testdev_kabrix"),
                                        const QString& sendrix = QStringLiteral("t6_testdev_sendrix"))
 {
+    constexpr QFile::Permissions kOwnerWrites = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                               | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                               | QFile::ExeOther;
     QDir().mkpath(folder);
-    const QString k = folder + QLatin1Char('/') + QLatin1String(t6::kKabrixLibraryName);
-    const QString s = folder + QLatin1Char('/') + QLatin1String(t6::kSendrixLibraryName);
-    QFile::remove(k);
-    QFile::remove(s);
-    return QFile::copy(TestDeviceLibrary(kabrix), k) && QFile::copy(TestDeviceLibrary(sendrix), s);
+    if (!QFile::setPermissions(folder, kOwnerWrites))
+        return false;
+    for (const auto& [target, name] : {std::pair{kabrix, t6::kKabrixLibraryName}, std::pair{sendrix, t6::kSendrixLibraryName}}) {
+        const QString file = folder + QLatin1Char('/') + QLatin1String(name);
+        QFile::remove(file);
+        if (target.isEmpty())
+            continue;
+        if (!QFile::copy(TestDeviceLibrary(target), file) || !QFile::setPermissions(file, kOwnerWrites))
+            return false;
+    }
+    return true;
 }
 
 // The blocks the base station ("KABRIX") or the radio module ("SENDRIX")

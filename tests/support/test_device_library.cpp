@@ -1,13 +1,20 @@
 // A device library built against the program's C interface, for tests: one
 // base station (with one wired sensor) or one radio module that plays back
 // recorded sample blocks. Built once as a base-station library and once as a
-// radio-module library, and in two faulty forms (one operation left out; a
-// GetValues that claims more bytes than it was given).
+// radio-module library, once without one operation and once marked for a
+// later interface version.
 //
 // The blocks come from the file named by T6_TESTDEV_BLOCKS_KABRIX or
 // T6_TESTDEV_BLOCKS_SENDRIX (consecutive 40-byte blocks), read at each
-// StartMeasurement; each GetValues while measuring hands over the next
-// block, then nothing. T6_TESTDEV_SERIAL sets the radio module's serial.
+// StartMeasurement. The library keeps to its rate as a device would, for a
+// caller that polls every 50 ms: each GetValues while measuring hands over
+// the blocks whose samples were due since the last call (the base station
+// at the rate of its SetOptions, 50 Hz until one came; a radio module at
+// 50 Hz), then nothing. T6_TESTDEV_SERIAL sets the radio module's serial.
+//
+// T6_TESTDEV_FAULT makes GetValues faulty: "overclaim" reports 65535 bytes
+// for what it wrote, "partial" 17 bytes more than it wrote, "repeat" writes
+// each due block 50 times over.
 #include "platform/devices/tremora_device_library.h"
 
 #include <cstdio>
@@ -27,6 +34,10 @@ const char* const kBlocksVariable = "T6_TESTDEV_BLOCKS_SENDRIX";
 std::vector<uint8_t> blocks;
 size_t next = 0;
 bool measuring = false;
+// Samples due and not yet handed over.
+double due = 0;
+const int32_t kRates[] = {800, 400, 200, 100, 50};
+int32_t rateHz = 50;
 
 void ReadBlocks()
 {
@@ -52,6 +63,12 @@ void Text(char* to, const char* from)
 
 }  // namespace
 
+#ifdef T6_TESTDEV_FUTURE_VERSION
+extern "C" TREMORA_EXPORT const int32_t TremoraDeviceLibraryVersion = TREMORA_DEVICE_LIBRARY_VERSION + 1;
+#else
+TREMORA_DEVICE_LIBRARY_VERSION_MARK
+#endif
+
 extern "C" {
 
 int32_t GetDeviceCount(void) { return 1; }
@@ -61,6 +78,7 @@ int32_t StartMeasurement(int32_t)
 {
     ReadBlocks();
     measuring = true;
+    due = 0;
     return 0;
 }
 int32_t StopMeasurement(int32_t)
@@ -73,7 +91,16 @@ int32_t GetFWBasis(int32_t, char* text)
     Text(text, "TESTLIB1");
     return 0;
 }
-int32_t SetOptions(int32_t, int32_t, int32_t, int32_t) { return 0; }
+int32_t SetOptions(int32_t, int32_t a, int32_t, int32_t)
+{
+#ifdef TREMORA_DEVICE_LIBRARY_KABRIX
+    if (a >= 0 && a <= 4)
+        rateHz = kRates[a];
+#else
+    (void)a;
+#endif
+    return 0;
+}
 
 int32_t GetChannels(int32_t dev, uint8_t* countA, uint8_t* countB, uint8_t* battery, uint8_t* signal,
                     TremoraDeviceTextTable table1, TremoraDeviceTextTable table2, TremoraDeviceTextTable)
@@ -101,15 +128,31 @@ int32_t GetChannels(int32_t dev, uint8_t* countA, uint8_t* countB, uint8_t* batt
 int32_t GetValues(int32_t, uint8_t** buffer, uint16_t* count)
 {
     *count = 0;
-    if (!measuring || next + TREMORA_SAMPLE_BLOCK_SIZE > blocks.size())
+    if (!measuring)
         return 0;
-    std::memcpy(*buffer, blocks.data() + next, TREMORA_SAMPLE_BLOCK_SIZE);
-    next += TREMORA_SAMPLE_BLOCK_SIZE;
-#ifdef T6_TESTDEV_OVERCLAIM
-    *count = 65535;
-#else
-    *count = TREMORA_SAMPLE_BLOCK_SIZE;
-#endif
+    const char* fault = std::getenv("T6_TESTDEV_FAULT");
+    const bool repeat = fault && std::strcmp(fault, "repeat") == 0;
+    due += rateHz * 50 / 1000.0;
+    size_t written = 0;
+    while (next + TREMORA_SAMPLE_BLOCK_SIZE <= blocks.size()) {
+        const int samples = std::max<int>(1, blocks[next + 5]);
+        if (due < samples)
+            break;
+        due -= samples;
+        for (int copy = 0; copy < (repeat ? 50 : 1); ++copy) {
+            std::memcpy(*buffer + written, blocks.data() + next, TREMORA_SAMPLE_BLOCK_SIZE);
+            written += TREMORA_SAMPLE_BLOCK_SIZE;
+        }
+        next += TREMORA_SAMPLE_BLOCK_SIZE;
+    }
+    if (written == 0)
+        return 0;
+    if (fault && std::strcmp(fault, "overclaim") == 0)
+        *count = 65535;
+    else if (fault && std::strcmp(fault, "partial") == 0)
+        *count = static_cast<uint16_t>(written + 17);
+    else
+        *count = static_cast<uint16_t>(written);
     return 0;
 }
 

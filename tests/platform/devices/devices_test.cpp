@@ -320,21 +320,26 @@ TEST(DeviceBackend, ChoiceTexts)
         DeviceBackendKind kind;
         const char* file;
         const char* folder;
-        bool note;
+        bool error;
     } cases[] = {{"", DeviceBackendKind::Automatic, "", "", false},
                  {"Simulator", DeviceBackendKind::Simulator, "", "", false},
                  {"none", DeviceBackendKind::None, "", "", false},
                  {"simulator:/x/y.conf", DeviceBackendKind::Simulator, "/x/y.conf", "", false},
                  {"Library", DeviceBackendKind::Library, "", "", false},
                  {"library: /opt/Kessmar/lib ", DeviceBackendKind::Library, "", "/opt/Kessmar/lib", false},
-                 {"usb", DeviceBackendKind::Automatic, "", "", true}};
+                 // Misspelt: no devices, never the simulator.
+                 {"libary:/opt/Kessmar/lib", DeviceBackendKind::None, "", "", true},
+                 {"usb", DeviceBackendKind::None, "", "", true}};
     for (const Case& c : cases) {
-        QStringList notes;
-        const DeviceBackendChoice ch = ParseDeviceBackend(QString::fromUtf8(c.text), &notes);
+        const DeviceBackendChoice ch = ParseDeviceBackend(QString::fromUtf8(c.text));
         EXPECT_EQ(ch.kind, c.kind) << c.text;
         EXPECT_EQ(ch.configFile, QString::fromUtf8(c.file)) << c.text;
         EXPECT_EQ(ch.libraryDir, QString::fromUtf8(c.folder)) << c.text;
-        EXPECT_EQ(!notes.isEmpty(), c.note) << c.text;
+        EXPECT_EQ(!ch.error.isEmpty(), c.error) << c.text;
+        if (c.error) {
+            EXPECT_TRUE(ch.error.contains(QString::fromUtf8(c.text))) << ch.error.toStdString();
+            EXPECT_TRUE(ch.error.contains(QStringLiteral("\"library:<Ordner>\""))) << ch.error.toStdString();
+        }
     }
     qputenv(kDevicesEnvironmentVariable, "none");
     EXPECT_EQ(ChooseDeviceBackend(QStringLiteral("simulator")).kind, DeviceBackendKind::None);
@@ -370,7 +375,7 @@ TEST(DeviceBackend, CreatesTheSimulatorFromTheChosenFileOrNothing)
     EXPECT_EQ(fallback.sendrix->GetDeviceCount(), 3);
     EXPECT_EQ(notes.size(), 1);
 
-    DeviceBackend none = CreateDeviceBackend(DeviceBackendChoice{DeviceBackendKind::None, {}, {}}, dir.path(), 4);
+    DeviceBackend none = CreateDeviceBackend(DeviceBackendChoice{DeviceBackendKind::None, {}, {}, {}}, dir.path(), 4);
     EXPECT_FALSE(none.simulated);
     EXPECT_EQ(none.kabrix->GetDeviceCount(), 0);
     EXPECT_NE(none.kabrix->OpenDevice(0), 0);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/common/tick_count.h"
 #include "platform/devices/device_backend.h"
 #include "platform/devices/sample_blocks.h"
 #include "test_device_libraries.h"
@@ -136,6 +137,7 @@ TEST(DeviceLibraries, UnusableLibrariesAreNamedAndLeaveNoDevices)
         QFile f(folder + "/libkabrix.so");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("Dies ist keine Bibliothek.\n");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     };
     // The same library, marked as built for another processor (ARM 64).
     const auto otherMachine = [](const QString& folder) {
@@ -146,7 +148,9 @@ TEST(DeviceLibraries, UnusableLibrariesAreNamedAndLeaveNoDevices)
         f.write(QByteArray("\xB7\x00", 2));
     };
     const Case cases[] = {
-        {"missing file", [](const QString& folder) { QDir().mkpath(folder); }, "libkabrix.so", "nicht vorhanden"},
+        {"missing file",
+         [](const QString& folder) { ASSERT_TRUE(t6test::InstallTestDeviceLibraries(folder, QString(), QString())); },
+         "libkabrix.so", "nicht vorhanden"},
         {"text file", textFile, "libkabrix.so", "keine Programmbibliothek"},
         {"other processor", otherMachine, "libsendrix.so", "für einen anderen Prozessor gebaut"},
         {"operation missing",
@@ -154,12 +158,21 @@ TEST(DeviceLibraries, UnusableLibrariesAreNamedAndLeaveNoDevices)
              ASSERT_TRUE(t6test::InstallTestDeviceLibraries(folder, QStringLiteral("t6_testdev_kabrix_no_inport")));
          },
          "libkabrix.so", "fehlt die Funktion \"GetIN_PORT\""},
-        {"module library missing",
+        {"later interface version",
+         [](const QString& folder) {
+             ASSERT_TRUE(t6test::InstallTestDeviceLibraries(
+                 folder, QStringLiteral("t6_testdev_kabrix"), QStringLiteral("t6_testdev_sendrix_future")));
+         },
+         "libsendrix.so", "für die Fassung 3 der Geräteschnittstelle gebaut"},
+        {"module library broken, station library fine",
          [](const QString& folder) {
              ASSERT_TRUE(t6test::InstallTestDeviceLibraries(folder));
-             QFile::remove(folder + "/libsendrix.so");
+             QFile f(folder + "/libsendrix.so");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write("kaputt");
+             f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
          },
-         "libsendrix.so", "nicht vorhanden"},
+         "libsendrix.so", "keine Programmbibliothek"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,39 +202,172 @@ TEST(DeviceLibraries, UnusableLibrariesAreNamedAndLeaveNoDevices)
     }
 }
 
-// GetValues that claims more bytes than the caller's buffer holds: the
-// caller gets its buffer's worth and not a byte beyond, and one message.
-TEST(DeviceLibraries, ACountBeyondTheBufferIsHeldToItAndNamedOnce)
+// Faulty counts from GetValues, read into the programs' own receive buffer
+// while the clock goes on by the poll interval: only the blocks the library
+// wrote and its sensors can have sampled reach the caller, never a zero or
+// an earlier block, and each fault is named once.
+TEST(DeviceLibraries, FaultyCountsPassOnlyTheBlocksTheLibraryWrote)
 {
-    t6test::TempDir dir;
-    ASSERT_TRUE(t6test::InstallTestDeviceLibraries(dir.path(), QStringLiteral("t6_testdev_kabrix_overclaim")));
-    ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", dir.file("k.blocks"), Recorded(0, 4, 5)));
-    DeviceBackend b = Libraries(dir.path());
-    ASSERT_TRUE(b.errors.isEmpty());
-    t6test::MessageRecorder messages;
-    b.kabrix->StartMeasurement(0);
+    struct Case {
+        const char* fault;
+        const char* says;  // empty: no message
+        bool allBlocks;    // exactly the recorded blocks arrive
+    };
+    const Case cases[] = {
+        {"", "", true},
+        {"overclaim", "65535 Byte", true},
+        {"partial", "keine ganzen Messblöcke", true},
+        {"repeat", "Nur die glaubhaften Messblöcke", false},
+    };
+    std::uint32_t now = 5000;
+    SetTickSource([&now] { return now; });
+    const std::vector<SampleBlock> recorded = Recorded(0, 12, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        t6test::TempDir dir;
+        ASSERT_TRUE(t6test::InstallTestDeviceLibraries(dir.path()));
+        ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", dir.file("k.blocks"), recorded));
+        qputenv("T6_TESTDEV_FAULT", c.fault);
+        DeviceBackend b = Libraries(dir.path());
+        ASSERT_TRUE(b.errors.isEmpty()) << b.errors.join('\n').toStdString();
+        t6test::MessageRecorder messages;
+        Kabrix& k = *b.kabrix;
+        std::uint8_t radio = 0, wired = 0;
+        std::array<std::uint8_t, 4> battery{}, rssi{};
+        DeviceTextTable t1{}, t2{}, t3{};
+        k.GetChannels(0, radio, wired, battery, rssi, t1, t2, t3);
+        k.SetOptions(0, 3, 16, 3);  // 100 Hz: one block of 5 samples per poll
+        k.StartMeasurement(0);
 
-    constexpr std::size_t kSmall = 400;
-    std::vector<std::uint8_t> buffer(kSmall + 64, 0xAB);
-    for (int call = 0; call < 3; ++call) {
-        std::uint16_t count = 0;
-        b.kabrix->GetValues(0, buffer.data(), kSmall, count);
-        EXPECT_EQ(count, kSmall);
-        for (std::size_t i = kSmall; i < buffer.size(); ++i)
-            ASSERT_EQ(buffer[i], 0xAB) << i;
-        // The block of this call arrived intact at the start of the buffer.
-        EXPECT_EQ(SampleBlock::FromBytes(QByteArrayView(buffer.data(), kSampleBlockSize))->Sample(0).X, 100 * call);
+        // The buffer of the acquisition tick, filled with what an earlier
+        // poll could have left.
+        std::vector<std::uint8_t> buffer(kReceiveBufferSize, 0x5A);
+        QByteArray got;
+        for (int poll = 0; poll < 40; ++poll) {
+            now += 50;
+            std::uint16_t count = 0;
+            k.GetValues(0, buffer.data(), buffer.size(), count);
+            ASSERT_EQ(count % kSampleBlockSize, 0u);
+            got.append(reinterpret_cast<const char*>(buffer.data()), count);
+        }
+        qunsetenv("T6_TESTDEV_FAULT");
+        if (c.allBlocks) {
+            EXPECT_EQ(got, BlockBytes(recorded));
+        } else {
+            // Never more than the sensor's samples in the 2 s of polls at
+            // half as much again as its rate (after a start allowance of a
+            // quarter second and two blocks), of the 600 blocks written; and
+            // nothing but the recorded blocks.
+            EXPECT_LE(got.size() / kSampleBlockSize, (100 / 4 + 2 * 5 + 150 * 2) / 5);
+            for (qsizetype at = 0; at < got.size(); at += kSampleBlockSize)
+                EXPECT_TRUE(BlockBytes(recorded).contains(got.mid(at, kSampleBlockSize)));
+        }
+        // Named once, after the read returned.
+        QCoreApplication::processEvents();
+        if (*c.says == 0) {
+            EXPECT_TRUE(messages.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].kind, MessageKind::Warning);
+        EXPECT_TRUE(messages.messages[0].text.contains(QDir(dir.path()).filePath("libkabrix.so")));
+        EXPECT_TRUE(messages.messages[0].text.contains(QString::fromUtf8(c.says))) << messages.messages[0].text.toStdString();
     }
-    // Named once, after the read returned.
-    EXPECT_TRUE(messages.messages.empty());
-    QCoreApplication::processEvents();
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_TRUE(messages.messages[0].text.contains(QDir(dir.path()).filePath("libkabrix.so")));
-    EXPECT_TRUE(messages.messages[0].text.contains("65535"));
+    SetTickSource({});
+}
 
-    // A full receive buffer holds any 16-bit count.
-    std::vector<std::uint8_t> full(kReceiveBufferSize);
-    std::uint16_t count = 0;
-    b.kabrix->GetValues(0, full.data(), full.size(), count);
-    EXPECT_EQ(count, 65535);
+// One library alone serves its kind of device; a note names the kind that is
+// missing. Neither library there is an error as before.
+TEST(DeviceLibraries, OneLibraryAloneIsUsedAndTheMissingKindNamed)
+{
+    struct Case {
+        const char* what;
+        const char* kabrix;
+        const char* sendrix;
+        int stations, modules;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"platform only", "t6_testdev_kabrix", "", 1, 0, "das Sitzsystem, der Dovrana-Trainer"},
+        {"seat system only", "", "t6_testdev_sendrix", 0, 1, "die Plattform (Stavolin)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t6test::TempDir dir;
+        const QString folder = dir.path() + "/maker";
+        ASSERT_TRUE(t6test::InstallTestDeviceLibraries(folder, QString::fromUtf8(c.kabrix), QString::fromUtf8(c.sendrix)));
+        for (const QString& setting : {QStringLiteral("library:") + folder, QString()}) {
+            t6test::MessageRecorder messages;
+            qputenv(kDevicesEnvironmentVariable, setting.toLocal8Bit());
+            DeviceBackend b = OpenProgramDeviceBackend(QString(), folder, 4);
+            qunsetenv(kDevicesEnvironmentVariable);
+            EXPECT_FALSE(b.simulated);
+            EXPECT_FALSE(b.withoutDevices);
+            EXPECT_EQ(b.kabrix->GetDeviceCount(), c.stations);
+            EXPECT_EQ(b.sendrix->GetDeviceCount(), c.modules);
+            ASSERT_EQ(messages.messages.size(), 1u);
+            EXPECT_EQ(messages.messages[0].kind, MessageKind::Information);
+            EXPECT_TRUE(messages.messages[0].text.contains(QString::fromUtf8(c.says)))
+                << messages.messages[0].text.toStdString();
+        }
+    }
+}
+
+// A folder that others may write, a library file that others may write and
+// a relative folder are refused, as a misspelt choice is: a German message,
+// no devices, no library loaded.
+TEST(DeviceLibraries, UnsafePlacesAndMisspeltChoicesGiveNoDevices)
+{
+    struct Case {
+        const char* what;
+        std::function<QString(const QString& folder)> prepare;  // gives the choice text
+        const char* says;
+    };
+    const auto writable = [](QFile::Permissions extra, bool onFolder) {
+        return [extra, onFolder](const QString& folder) {
+            EXPECT_TRUE(t6test::InstallTestDeviceLibraries(folder));
+            const QString target = onFolder ? folder : folder + "/libsendrix.so";
+            QFile::setPermissions(target, QFile::permissions(target) | extra);
+            return QStringLiteral("library:") + folder;
+        };
+    };
+    const Case cases[] = {
+        {"folder open to everyone", writable(QFile::WriteOther, true), "Der Ordner der Gerätebibliotheken"},
+        {"folder open to the group", writable(QFile::WriteGroup, true), "chmod go-w"},
+        {"library open to the group", writable(QFile::WriteGroup, false), "libsendrix.so\" darf auch von anderen"},
+        {"relative folder",
+         [](const QString& folder) {
+             EXPECT_TRUE(t6test::InstallTestDeviceLibraries(folder));
+             return QStringLiteral("library:maker");
+         },
+         "kein vollständiger Pfad"},
+        {"misspelt choice",
+         [](const QString& folder) {
+             EXPECT_TRUE(t6test::InstallTestDeviceLibraries(folder));
+             return QStringLiteral("libary:") + folder;
+         },
+         "ist unbekannt. Möglich sind"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t6test::TempDir dir;
+        const QString folder = dir.path() + "/maker";
+        const QString choice = c.prepare(folder);
+        t6test::MessageRecorder messages;
+        // The relative folder would be found from the working folder.
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        qputenv(kDevicesEnvironmentVariable, choice.toLocal8Bit());
+        DeviceBackend b = OpenProgramDeviceBackend(QString(), QStringLiteral("/nowhere"), 4);
+        qunsetenv(kDevicesEnvironmentVariable);
+        QDir::setCurrent(cwd);
+        EXPECT_TRUE(b.withoutDevices);
+        EXPECT_FALSE(b.simulated);
+        EXPECT_EQ(b.kabrix->GetDeviceCount(), 0);
+        EXPECT_EQ(b.sendrix->GetDeviceCount(), 0);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
+        EXPECT_TRUE(messages.messages[0].text.contains(QString::fromUtf8(c.says))) << messages.messages[0].text.toStdString();
+        EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("ohne Geräte")));
+    }
 }

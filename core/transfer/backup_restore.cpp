@@ -555,7 +555,14 @@ QString RestoreIntoWorkFolder(
             RaiseCountersToKeys(db);
             RequireSchemaOfCreated(db, created, what);
         } else {
-            RebuildFromCheckedCopy(db, rebuilt, hooks);
+            try {
+                RebuildFromCheckedCopy(db, rebuilt, hooks);
+            } catch (const DatabaseError& e) {
+                throw RunError(what
+                    + QStringLiteral("\nDie Zeilen der Sicherung verletzen Regeln des Aufbaus von Tremora 6; sie wird "
+                                     "deshalb nicht verwendet. Die Datenbank bleibt unverändert.\n")
+                    + e.text());
+            }
             // Only read: nothing of the copy is kept.
             db.rollback();
             fb::Database out;

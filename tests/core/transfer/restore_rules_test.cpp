@@ -7,7 +7,10 @@
 // names the archive and the table and changes nothing; a restore that is
 // taken defines exactly what a database created from the schema defines
 // (NOT NULL included), keeps its counters above its keys and its seeds in
-// place.
+// place. Also: no restore where the engine may load a module that the
+// archive names.
+#include <firebird/Interface.h>
+
 #include "backup_fixture.h"
 #include "core/data/schema.h"
 #include "core/transfer/foreign_check.h"
@@ -161,3 +164,104 @@ TEST_P(RestoreRules, KeysCountersSeedsAndNotNullHoldAfterEveryRestore)
 
 INSTANTIATE_TEST_SUITE_P(Paths, RestoreRules, ::testing::Values(false, true),
     [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "OlderSchema" : "CurrentSchema"; });
+
+// A machine whose Firebird configuration lets the engine load external
+// functions: the restore of a backup whose database names a module is
+// refused before anything of it is restored, and the module is never
+// loaded; the same process then loads it when the function is called,
+// which shows that the configuration would have let it in.
+class RestoreModules : public BackupDbTest {
+protected:
+    void SetUp() override
+    {
+        BackupDbTest::SetUp();
+        Seed();
+    }
+};
+
+TEST_F(RestoreModules, NoRestoreWhereTheEngineWouldLoadAModuleTheArchiveNames)
+{
+    // A root of the engine that differs from this machine's only by its
+    // firebird.conf.
+    const QString root = tmp.file("fbroot");
+    QDir().mkpath(root);
+    const QString systemRoot
+        = QString::fromLocal8Bit(Firebird::fb_get_master_interface()->getConfigManager()->getRootDirectory());
+    // The character sets' module is loaded only from a folder below the
+    // root itself: that folder is copied, the rest linked.
+    for (const QString& entry : QDir(systemRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry == QLatin1String("firebird.conf"))
+            continue;
+        if (entry == QLatin1String("intl")) {
+            QDir().mkpath(root + "/intl");
+            for (const QString& file : QDir(systemRoot + "/intl").entryList(QDir::Files))
+                ASSERT_TRUE(QFile::copy(systemRoot + "/intl/" + file, root + "/intl/" + file)) << file.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(QFile::link(systemRoot + "/" + entry, root + "/" + entry)) << entry.toStdString();
+    }
+    const QString modules = tmp.file("module");
+    QDir().mkpath(modules);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(T6_UDF_CANARY), modules + "/t6kanarie.so"));
+    {
+        QFile conf(root + "/firebird.conf");
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(QStringLiteral("UdfAccess = Restrict %1\n").arg(modules).toLocal8Bit());
+    }
+
+    const QString genuine = tmp.file("echt.bkp");
+    RunBackup(dm, genuine);
+    QDir().mkpath(tmp.file("arbeit-bauen"));
+    const QString workDb = tmp.file("arbeit-bauen/modul.gdb");
+    const QString archive = tmp.file("modul.bkp");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD", root);
+    env.insert("FIREBIRD_LOCK", tmp.file("child-lock"));
+    QDir().mkpath(tmp.file("child-lock"));
+    // The archive's database names the module; only an engine that may
+    // load it accepts the declaration.
+    {
+        const QString gbk = tmp.file("arbeit-bauen/modul.gbk");
+        cab::ExtractFirstMember(genuine, gbk);
+        fb::ConnectionParams work;
+        work.database = workDb;
+        fb::RestoreDatabase(work, gbk);
+        QProcess isql;
+        isql.setProcessEnvironment(env);
+        isql.start(QStringLiteral("isql-fb"), { "-q", "-bail", "-user", "SYSDBA", workDb });
+        isql.write(QStringLiteral("DECLARE EXTERNAL FUNCTION T6_KANARIE INTEGER RETURNS INTEGER BY VALUE "
+                                  "ENTRY_POINT 'kanarie' MODULE_NAME '%1/t6kanarie';\nCOMMIT;\n")
+                       .arg(modules)
+                       .toLocal8Bit());
+        isql.closeWriteChannel();
+        ASSERT_TRUE(isql.waitForFinished(60000));
+        ASSERT_EQ(isql.exitCode(), 0) << isql.readAllStandardError().toStdString();
+        QFile::remove(gbk);
+        fb::BackupDatabase(work, gbk);
+        cab::WriteSingleMemberCabinet(archive, gbk, QLatin1String(kBackupMember));
+    }
+    const QStringList before = Snapshot(db());
+    DisconnectDataModule(dm);
+
+    const QString canary = tmp.file("kanarie.txt");
+    env.insert("T6_CANARY_FILE", canary);
+    env.insert("T6_MODULE_DB", workDb);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(T6_RESTORE_HELPER), { folders.dataRoot, folders.tempDir, archive, "module" });
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString said = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString error = QString::fromLocal8Bit(child.readAllStandardError());
+    EXPECT_TRUE(said.startsWith("refused\ncanary no\n")) << said.toStdString() << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archive)))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("UdfAccess = Restrict %1").arg(modules))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Es wurde nichts verändert."))) << error.toStdString();
+    // The control: this configuration loads the module.
+    EXPECT_TRUE(said.contains("\ncalled")) << said.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(canary));
+
+    ReconnectDataModule(dm);
+    EXPECT_EQ(Snapshot(db()), before);
+    EXPECT_TRUE(t6test::WorkFoldersIn(DbDir()).isEmpty());
+}

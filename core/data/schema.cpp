@@ -232,6 +232,24 @@ QString CreateIndex(const IndexDef& i)
 
 } // namespace
 
+const std::vector<CounterDef>& OwnCounters()
+{
+    static const std::vector<CounterDef> counters {
+        { QStringLiteral("PATIENT_COUNTER"), { QStringLiteral("PATIENTEN"), QStringLiteral("PATIENTEN_RECYCLER") } },
+        { QStringLiteral("MESSUNG_COUNTER"), { QStringLiteral("MESSUNGEN"), QStringLiteral("MESSUNGEN_RECYCLER") } },
+        { QStringLiteral("GEN_GRUPPEN_ID"), { QStringLiteral("GRUPPEN") } },
+        { QStringLiteral("GEN_GERAETE_ID"), { QStringLiteral("GERAETE") } },
+    };
+    return counters;
+}
+
+const QStringList& KeyedTables()
+{
+    static const QStringList tables { QStringLiteral("PATIENTEN"), QStringLiteral("MESSUNGEN"),
+        QStringLiteral("GRUPPEN"), QStringLiteral("GERAETE") };
+    return tables;
+}
+
 const std::vector<TriggerDef>& OwnTriggers()
 {
     static const std::vector<TriggerDef> triggers = [] {

@@ -72,6 +72,20 @@ QString CurrentSchemaScript();
 // and closes it again. Throws fb::DatabaseError when that fails.
 void CreateCurrentDatabase(const fb::ConnectionParams& params);
 
+// The counters (generators) of the schema and the tables whose COUNTER
+// they give: a counter must stand at least at the highest key of its
+// tables, the recycler tables included, so that no new row takes a key
+// that was given before.
+struct CounterDef {
+    QString generator;
+    QStringList tables;
+};
+const std::vector<CounterDef>& OwnCounters();
+
+// The tables whose rows COUNTER identifies: the program reads, changes and
+// deletes their rows by it.
+const QStringList& KeyedTables();
+
 // The triggers of the schema (they keep deleted rows in the recycler
 // tables): name and the whole create statement.
 struct TriggerDef {

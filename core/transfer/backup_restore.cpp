@@ -7,6 +7,7 @@
 #include "platform/cabinet/member_stream.h"
 #include "platform/common/private_dir.h"
 #include "platform/firebird/database.h"
+#include "platform/firebird/engine.h"
 #include "platform/firebird/script.h"
 
 #include <QFile>
@@ -285,13 +286,6 @@ const std::vector<ColumnDef>& ColumnsOfTable(const QString& table)
     return GeraeteColumns();
 }
 
-// The generators of the schema, whose values a restore takes over.
-const QStringList& OwnGenerators()
-{
-    static const QStringList names { "PATIENT_COUNTER", "MESSUNG_COUNTER", "GEN_GRUPPEN_ID", "GEN_GERAETE_ID" };
-    return names;
-}
-
 constexpr int kRowsPerCommit = 200;
 
 } // namespace
@@ -353,10 +347,11 @@ void RebuildFromCheckedCopy(fb::Database& copy, const fb::ConnectionParams& targ
         }
         out.commitRetaining();
     }
-    for (const QString& generator : OwnGenerators())
-        if (copy.hasGenerator(generator))
-            out.setGenerator(generator, copy.generatorValue(generator));
+    for (const CounterDef& counter : OwnCounters())
+        if (copy.hasGenerator(counter.generator))
+            out.setGenerator(counter.generator, copy.generatorValue(counter.generator));
     out.commit();
+    RaiseCountersToKeys(out);
     const QString missing = MissingUpgradeScript(out);
     if (!missing.isEmpty()) {
         fb::RunScript(out, missing);
@@ -372,6 +367,15 @@ void RebuildFromCheckedCopy(fb::Database& copy, const fb::ConnectionParams& targ
 void RestoreArchiveMember(
     const QString& archive, const fb::ConnectionParams& database, const QString& workFile, const RunHooks& hooks)
 {
+    // Nothing that the archive's database names may be loaded while it is
+    // restored: the engine must load no code module at all.
+    const QStringList modules = fb::ModuleLoadingAllowed(database.database);
+    if (!modules.isEmpty())
+        throw DatabaseError(QStringLiteral("Die Datei wird nicht eingelesen, weil Firebird auf diesem Rechner dabei "
+                                           "Programmcode laden könnte, den die Datei nennt:\n- ")
+            + modules.join(QStringLiteral("\n- "))
+            + QStringLiteral("\nBitte stellen Sie in firebird.conf \"UdfAccess = None\" ein und entfernen Sie die "
+                             "UDR-Module. Es wurde nichts verändert."));
     fb::RestoreOptions foreign;
     foreign.foreign = true;
     std::unique_ptr<cab::MemberStream> member;
@@ -451,65 +455,42 @@ QString InUseSentence(TDM1& dm)
         .arg(dm.Connection().database, created);
 }
 
-// A reference for the copy of an archive's backup, made by this engine the
-// way the copy of a genuine backup is made: created from the schema,
-// backed up and restored as a foreign backup.
-fb::ConnectionParams MakeRestoredReference(const fb::ConnectionParams& login, const WorkFolder& work)
+// The two references for the copy of an archive's backup: a database that
+// this engine creates from the schema, as tremora6_dbinit does, which the
+// copy must define exactly once it is readied; and that database backed
+// up and restored the way the copy is (as a foreign backup), whose system
+// tables must then hold row for row what the copy's hold, so that nothing
+// of the archive hides where the schema's comparison does not look.
+struct References {
+    fb::ConnectionParams created;
+    fb::ConnectionParams restored;
+};
+
+References MakeReferences(const fb::ConnectionParams& login, const WorkFolder& work)
 {
-    const fb::ConnectionParams made = WithDatabase(login, work.file(QStringLiteral("Referenz.gdb")));
-    CreateCurrentDatabase(made);
+    References refs;
+    refs.created = WithDatabase(login, work.file(QStringLiteral("Referenz.gdb")));
+    CreateCurrentDatabase(refs.created);
     const QString backup = work.file(QStringLiteral("Referenz.gbk"));
-    fb::BackupDatabase(made, backup);
-    RemoveIfExists(made.database);
-    fb::ConnectionParams restored = WithDatabase(login, work.file(QStringLiteral("Referenz_wh.gdb")));
-    restored.noDatabaseTriggers = true;
+    fb::BackupDatabase(refs.created, backup);
+    refs.restored = WithDatabase(login, work.file(QStringLiteral("Referenz_wh.gdb")));
+    refs.restored.noDatabaseTriggers = true;
     fb::RestoreOptions foreign;
     foreign.foreign = true;
-    fb::RestoreDatabase(restored, backup, foreign);
+    fb::RestoreDatabase(refs.restored, backup, foreign);
     RemoveIfExists(backup);
-    return restored;
+    return refs;
 }
 
-// Readies the checked copy, whose metadata is the reference's, to become
-// the new database: the schema's indexes (restored inactive) are built and
-// the rows must keep the schema's NOT NULL columns.
-void ActivateCheckedCopy(fb::Database& copy, fb::Database& reference, const QString& what)
+// Throws RunError when `db` does not define exactly what `created` does.
+void RequireSchemaOfCreated(fb::Database& db, fb::Database& created, const QString& what)
 {
-    const fb::ResultSet indexes = reference.query(
-        QStringLiteral("select RDB$INDEX_NAME from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
-                       "and RDB$INDEX_INACTIVE = 1 order by RDB$FOREIGN_KEY nulls first, RDB$INDEX_NAME"));
-    for (const QVariantList& r : indexes.rows) {
-        const QString name = r.at(0).toString().trimmed();
-        if (!fb::IsPlainIdentifier(name))
-            continue;
-        try {
-            copy.execute(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(name));
-            copy.commitRetaining();
-        } catch (const DatabaseError& e) {
-            throw RunError(what
-                + QStringLiteral("\nDie Sicherung enthält doppelte oder unvollständige Schlüssel (Index %1); sie "
-                                 "ist beschädigt. Die Datenbank bleibt unverändert.\n")
-                      .arg(name)
-                + e.text());
-        }
-    }
-    const fb::ResultSet notNull = reference.query(QStringLiteral(
-        "select f.RDB$RELATION_NAME, f.RDB$FIELD_NAME from RDB$RELATION_FIELDS f "
-        "join RDB$RELATIONS t on t.RDB$RELATION_NAME = f.RDB$RELATION_NAME "
-        "join RDB$FIELDS d on d.RDB$FIELD_NAME = f.RDB$FIELD_SOURCE "
-        "where coalesce(t.RDB$SYSTEM_FLAG, 0) = 0 and coalesce(f.RDB$NULL_FLAG, d.RDB$NULL_FLAG, 0) = 1"));
-    for (const QVariantList& r : notNull.rows) {
-        const QString table = r.at(0).toString().trimmed();
-        const QString column = r.at(1).toString().trimmed();
-        if (!fb::IsPlainIdentifier(table) || !fb::IsPlainIdentifier(column))
-            continue;
-        if (copy.queryValue(QStringLiteral("select count(*) from %1 where %2 is null").arg(table, column)).toInt() > 0)
-            throw RunError(what
-                + QStringLiteral("\nIn der Sicherung fehlen Werte der Spalte %1 der Tabelle %2; sie ist beschädigt. "
-                                 "Die Datenbank bleibt unverändert.")
-                      .arg(column, table));
-    }
-    copy.commit();
+    const QStringList differences = SchemaDifferences(db, created, SchemaMatch::Exact);
+    if (!differences.isEmpty())
+        throw RunError(what
+            + QStringLiteral("\nDie wiederhergestellte Datenbank entspricht nicht dem Aufbau von Tremora 6 (%1); sie "
+                             "wird nicht verwendet. Die Datenbank bleibt unverändert.")
+                  .arg(differences.mid(0, 3).join(QStringLiteral("; "))));
 }
 
 // Restores the backup in `archive` into the work folder as a foreign
@@ -520,12 +501,12 @@ void ActivateCheckedCopy(fb::Database& copy, fb::Database& reference, const QStr
 QString RestoreIntoWorkFolder(
     const TDM1& dm, const WorkFolder& work, const QString& archive, const RunHooks& hooks, const QString& what)
 {
-    // The reference is made while the archive is restored.
-    fb::ConnectionParams reference;
+    // The references are made while the archive is restored.
+    References refs;
     std::exception_ptr referenceFailed;
     std::thread maker([&] {
         try {
-            reference = MakeRestoredReference(dm.Connection(), work);
+            refs = MakeReferences(dm.Connection(), work);
         } catch (...) {
             referenceFailed = std::current_exception();
         }
@@ -545,28 +526,55 @@ QString RestoreIntoWorkFolder(
     if (referenceFailed)
         std::rethrow_exception(referenceFailed);
     Step(hooks, "extracted");
+    const QString unchanged = QStringLiteral("Die Datenbank bleibt unverändert.");
     const fb::ConnectionParams rebuilt = WithDatabase(dm.Connection(), work.file(QStringLiteral("Tremora.gdb")));
     bool alike = false;
     {
         fb::Database db;
         db.connect(copy);
         fb::Database ref;
-        ref.connect(reference);
+        ref.connect(refs.restored);
+        fb::Database created;
+        created.connect(refs.created);
         RequireWholeDatabase(db, what);
-        RefuseFindings(ForeignObjects(db, ref, LocalTables()), what, QStringLiteral("Die Datenbank bleibt unverändert."));
+        RefuseFindings(ForeignObjects(db, ref, LocalTables()), what, unchanged);
+        RequireSoundKeys(db, KeyedTables(), what, unchanged, &copy);
         Step(hooks, "checked");
-        alike = MetadataDifferences(db, ref).isEmpty();
+        alike = MetadataDifferences(db, ref).isEmpty()
+            && SchemaDifferences(db, created, SchemaMatch::BeforeActivation).isEmpty();
+        ref.disconnect();
         if (alike) {
-            ActivateCheckedCopy(db, ref, what);
+            ActivateLikeCreated(db, created, what, unchanged);
+            // The seeds of the schema (group 0, the seed devices) and the
+            // counters' least values, where the backup lacks them.
+            const QString missing = MissingUpgradeScript(db);
+            if (!missing.isEmpty()) {
+                fb::RunScript(db, missing);
+                db.commit();
+            }
+            RaiseCountersToKeys(db);
+            RequireSchemaOfCreated(db, created, what);
         } else {
-            RebuildFromCheckedCopy(db, rebuilt, hooks);
+            try {
+                RebuildFromCheckedCopy(db, rebuilt, hooks);
+            } catch (const DatabaseError& e) {
+                throw RunError(what
+                    + QStringLiteral("\nDie Zeilen der Sicherung verletzen Regeln des Aufbaus von Tremora 6; sie wird "
+                                     "deshalb nicht verwendet. Die Datenbank bleibt unverändert.\n")
+                    + e.text());
+            }
             // Only read: nothing of the copy is kept.
             db.rollback();
+            fb::Database out;
+            out.connect(rebuilt);
+            RequireSchemaOfCreated(out, created, what);
+            out.disconnect();
         }
         db.disconnect();
-        ref.disconnect();
+        created.disconnect();
     }
-    RemoveIfExists(reference.database);
+    RemoveIfExists(refs.restored.database);
+    RemoveIfExists(refs.created.database);
     if (alike) {
         fb::SetForcedWrites(copy, true);
         FlushToDisk(copy.database);

@@ -1,10 +1,13 @@
 #include "core/transfer/foreign_check.h"
 
+#include "core/data/schema.h"
 #include "core/transfer/backup_restore.h"
 #include "platform/firebird/script.h"
+#include "platform/firebird/wide_counter.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -161,6 +164,16 @@ QStringList Privileges(fb::Database& db)
     return out;
 }
 
+QString RefusalList(QStringList findings)
+{
+    findings.removeDuplicates();
+    constexpr int kShown = 12;
+    QStringList shown = findings.mid(0, kShown);
+    if (findings.size() > kShown)
+        shown << QStringLiteral("… und %1 weitere").arg(findings.size() - kShown);
+    return QStringLiteral("- ") + shown.join(QStringLiteral("\n- "));
+}
+
 QString TriggerLine(const Trigger& t)
 {
     if (t.table.isEmpty())
@@ -230,21 +243,6 @@ QStringList ForeignObjects(fb::Database& file, fb::Database& reference, const QS
                 const QStringList f = p.split(QLatin1Char('|'));
                 findings << QStringLiteral("Zugriffsrecht %1 auf %2 für %3").arg(f.at(1), f.at(3), f.at(0));
             }
-    }
-
-    // The counters of the schema must leave room for the next key.
-    for (const QVariantList& r :
-        reference.query(QStringLiteral("select RDB$GENERATOR_NAME from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0"))
-            .rows) {
-        const QString generator = Name(r.at(0));
-        if (!fb::IsPlainIdentifier(generator) || !file.hasGenerator(generator))
-            continue;
-        const qint64 value = file.generatorValue(generator);
-        if (value < 0 || value >= std::numeric_limits<qint32>::max())
-            findings << QStringLiteral("Zähler %1 steht auf %2 (erlaubt sind 0 bis %3)")
-                            .arg(generator)
-                            .arg(value)
-                            .arg(std::numeric_limits<qint32>::max() - 1);
     }
 
     QSet<QString> known;
@@ -419,15 +417,399 @@ void RefuseFindings(QStringList findings, const QString& what, const QString& ou
 {
     if (findings.isEmpty())
         return;
-    findings.removeDuplicates();
-    constexpr int kShown = 12;
-    QStringList shown = findings.mid(0, kShown);
-    if (findings.size() > kShown)
-        shown << QStringLiteral("… und %1 weitere").arg(findings.size() - kShown);
     throw RunError(what
         + QStringLiteral("\nDie Datei enthält Bestandteile, die Tremora 6 selbst nicht anlegt (Programmcode, Rechte, "
-                         "abweichende Spalten oder Zähler); sie wird deshalb nicht verwendet:\n- ")
-        + shown.join(QStringLiteral("\n- ")) + QStringLiteral("\n\n") + outcome);
+                         "abweichende Spalten oder Zähler); sie wird deshalb nicht verwendet:\n")
+        + RefusalList(findings) + QStringLiteral("\n\n") + outcome);
+}
+
+namespace {
+
+constexpr qint64 kLargestKey = std::numeric_limits<qint32>::max() - 1;
+
+// A name that the engine numbers itself, by what it stands for.
+QString Unnumbered(const QVariant& v)
+{
+    static const QRegularExpression numbered(QStringLiteral("^(INTEG_|RDB\\$PRIMARY|RDB\\$FOREIGN|RDB\\$|CHECK_)\\d+$"));
+    QString name = Name(v);
+    const QRegularExpressionMatch m = numbered.match(name);
+    if (m.hasMatch())
+        name = m.captured(1) + QLatin1Char('#');
+    return name;
+}
+
+QString Line(const QVariantList& r, int from = 0)
+{
+    QStringList cells;
+    for (int i = from; i < r.size(); ++i)
+        cells << (r.at(i).isNull() ? QStringLiteral("<null>") : Normalized(r.at(i)));
+    return cells.join(QLatin1Char('|'));
+}
+
+QStringList Lines(fb::Database& db, const QString& kind, const QString& sql)
+{
+    QStringList out;
+    for (const QVariantList& r : db.query(sql).rows)
+        out << kind + QLatin1Char('|') + Line(r);
+    return out;
+}
+
+// The schema of a database as lines; what the match leaves open is
+// written as "?".
+QStringList SchemaLines(fb::Database& db, SchemaMatch match)
+{
+    const bool open = match == SchemaMatch::BeforeActivation;
+    const QString user = QStringLiteral("coalesce(%1RDB$SYSTEM_FLAG, 0) = 0");
+    QStringList out;
+    out << Lines(db, QStringLiteral("database"),
+        QStringLiteral("select MON$SQL_DIALECT, (select RDB$CHARACTER_SET_NAME from RDB$DATABASE) from MON$DATABASE"));
+    out << Lines(db, QStringLiteral("table"),
+        QStringLiteral("select RDB$RELATION_NAME, coalesce(RDB$RELATION_TYPE, 0), iif(RDB$VIEW_BLR is null, 0, 1), "
+                       "RDB$EXTERNAL_FILE from RDB$RELATIONS where ")
+            + user.arg(QString()));
+    for (const QVariantList& r :
+        db.query(QStringLiteral(
+                     "select f.RDB$RELATION_NAME, f.RDB$FIELD_NAME, f.RDB$FIELD_POSITION, d.RDB$FIELD_TYPE, "
+                     "coalesce(d.RDB$FIELD_SUB_TYPE, 0), d.RDB$FIELD_LENGTH, coalesce(d.RDB$FIELD_SCALE, 0), "
+                     "coalesce(d.RDB$FIELD_PRECISION, 0), coalesce(d.RDB$CHARACTER_LENGTH, 0), "
+                     "coalesce(f.RDB$COLLATION_ID, d.RDB$COLLATION_ID, 0), coalesce(d.RDB$CHARACTER_SET_ID, 0), "
+                     "coalesce(d.RDB$SEGMENT_LENGTH, 0), coalesce(d.RDB$DIMENSIONS, 0), f.RDB$DEFAULT_SOURCE, "
+                     "d.RDB$DEFAULT_SOURCE, iif(f.RDB$DEFAULT_VALUE is null and d.RDB$DEFAULT_VALUE is null, 0, 1), "
+                     "d.RDB$COMPUTED_SOURCE, iif(d.RDB$COMPUTED_BLR is null, 0, 1), d.RDB$VALIDATION_SOURCE, "
+                     "iif(d.RDB$VALIDATION_BLR is null, 0, 1), f.RDB$FIELD_SOURCE, "
+                     "coalesce(f.RDB$NULL_FLAG, d.RDB$NULL_FLAG, 0) "
+                     "from RDB$RELATION_FIELDS f join RDB$FIELDS d on d.RDB$FIELD_NAME = f.RDB$FIELD_SOURCE "
+                     "join RDB$RELATIONS t on t.RDB$RELATION_NAME = f.RDB$RELATION_NAME where ")
+            + user.arg(QStringLiteral("t.")))
+            .rows) {
+        QVariantList cells = r.mid(0, r.size() - 2);
+        cells << Unnumbered(r.at(r.size() - 2));
+        const QString notNull = open ? QStringLiteral("?") : QString::number(r.last().toInt());
+        out << QStringLiteral("column|") + Line(cells) + QStringLiteral("|not null ") + notNull;
+    }
+    // Domains of their own name (the engine's are named RDB$n).
+    out << Lines(db, QStringLiteral("domain"),
+        QStringLiteral("select RDB$FIELD_NAME from RDB$FIELDS where ") + user.arg(QString())
+            + QStringLiteral(" and RDB$FIELD_NAME not starting with 'RDB$'"));
+
+    std::map<QString, QStringList> segments;
+    for (const QVariantList& r : db.query(QStringLiteral("select RDB$INDEX_NAME, RDB$FIELD_NAME from RDB$INDEX_SEGMENTS "
+                                                         "order by RDB$INDEX_NAME, RDB$FIELD_POSITION"))
+                                     .rows)
+        segments[Name(r.at(0))] << Name(r.at(1));
+    for (const QVariantList& r :
+        db.query(QStringLiteral("select RDB$INDEX_NAME, RDB$RELATION_NAME, coalesce(RDB$UNIQUE_FLAG, 0), "
+                                "coalesce(RDB$INDEX_TYPE, 0), RDB$FOREIGN_KEY, RDB$EXPRESSION_SOURCE, "
+                                "iif(RDB$EXPRESSION_BLR is null, 0, 1), coalesce(RDB$INDEX_INACTIVE, 0) "
+                                "from RDB$INDICES where ")
+            + user.arg(QString()))
+            .rows) {
+        const QString state = open ? QStringLiteral("?") : QString::number(r.at(7).toInt());
+        out << QStringLiteral("index|%1|%2|%3|%4|%5|%6|%7|inactive %8")
+                   .arg(Unnumbered(r.at(0)), Name(r.at(1)), QString::number(r.at(2).toInt()),
+                       QString::number(r.at(3).toInt()), Unnumbered(r.at(4)), Normalized(r.at(5)),
+                       QString::number(r.at(6).toInt()), state)
+                + QLatin1Char('|') + segments[Name(r.at(0))].join(QLatin1Char(','));
+    }
+    for (const QVariantList& r :
+        db.query(QStringLiteral("select c.RDB$CONSTRAINT_NAME, c.RDB$CONSTRAINT_TYPE, c.RDB$RELATION_NAME, "
+                                "c.RDB$INDEX_NAME, k.RDB$TRIGGER_NAME, c.RDB$DEFERRABLE, c.RDB$INITIALLY_DEFERRED "
+                                "from RDB$RELATION_CONSTRAINTS c "
+                                "left join RDB$CHECK_CONSTRAINTS k on k.RDB$CONSTRAINT_NAME = c.RDB$CONSTRAINT_NAME "
+                                "join RDB$RELATIONS t on t.RDB$RELATION_NAME = c.RDB$RELATION_NAME where ")
+            + user.arg(QStringLiteral("t.")))
+            .rows)
+        out << QStringLiteral("constraint|%1|%2|%3|%4|%5|%6|%7")
+                   .arg(Unnumbered(r.at(0)), Name(r.at(1)), Name(r.at(2)), Unnumbered(r.at(3)), Unnumbered(r.at(4)),
+                       Name(r.at(5)), Name(r.at(6)));
+    for (const QVariantList& r : db.query(QStringLiteral("select RDB$CONSTRAINT_NAME, RDB$CONST_NAME_UQ, "
+                                                         "RDB$MATCH_OPTION, RDB$UPDATE_RULE, RDB$DELETE_RULE "
+                                                         "from RDB$REF_CONSTRAINTS"))
+                                     .rows)
+        out << QStringLiteral("reference|%1|%2|%3|%4|%5")
+                   .arg(Unnumbered(r.at(0)), Unnumbered(r.at(1)), Name(r.at(2)), Name(r.at(3)), Name(r.at(4)));
+    for (const QVariantList& r :
+        db.query(QStringLiteral("select RDB$TRIGGER_NAME, RDB$RELATION_NAME, RDB$TRIGGER_TYPE, "
+                                "coalesce(RDB$TRIGGER_INACTIVE, 0), RDB$TRIGGER_SEQUENCE, RDB$TRIGGER_SOURCE, "
+                                "coalesce(RDB$SYSTEM_FLAG, 0), RDB$ENGINE_NAME, RDB$ENTRYPOINT, RDB$TRIGGER_BLR "
+                                "from RDB$TRIGGERS where RDB$RELATION_NAME is null or RDB$RELATION_NAME in "
+                                "(select RDB$RELATION_NAME from RDB$RELATIONS where ")
+            + user.arg(QString()) + QStringLiteral(")"))
+            .rows) {
+        // The schema's own triggers by name and source; those the engine
+        // makes for a constraint by their compiled form.
+        const bool own = r.at(6).toInt() == 0;
+        out << QStringLiteral("trigger|%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                   .arg(Unnumbered(r.at(0)), Name(r.at(1)), QString::number(r.at(2).toLongLong()),
+                       QString::number(r.at(3).toInt()), QString::number(r.at(4).toInt()),
+                       own ? Normalized(r.at(5)) : Digest(r.at(9)), QString::number(r.at(6).toInt()), Name(r.at(7)),
+                       Name(r.at(8)));
+    }
+    out << Lines(db, QStringLiteral("generator"),
+        QStringLiteral("select RDB$GENERATOR_NAME from RDB$GENERATORS where ") + user.arg(QString()));
+    out << Lines(db, QStringLiteral("exception"),
+        QStringLiteral("select RDB$EXCEPTION_NAME, RDB$MESSAGE from RDB$EXCEPTIONS where ") + user.arg(QString()));
+    out << Lines(db, QStringLiteral("role"),
+        QStringLiteral("select RDB$ROLE_NAME from RDB$ROLES where ") + user.arg(QString()));
+    out << Lines(db, QStringLiteral("collation"),
+        QStringLiteral("select RDB$COLLATION_NAME from RDB$COLLATIONS where ") + user.arg(QString()));
+    out << Lines(db, QStringLiteral("filter"), QStringLiteral("select RDB$FUNCTION_NAME, RDB$MODULE_NAME from RDB$FILTERS"));
+    out << Lines(db, QStringLiteral("file"), QStringLiteral("select RDB$FILE_NAME, RDB$SHADOW_NUMBER from RDB$FILES"));
+    for (const Routine& r : Routines(db))
+        if (!r.line.isEmpty())
+            out << QStringLiteral("routine|") + r.key;
+    for (const QString& p : Privileges(db))
+        out << QStringLiteral("right|") + p;
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+QStringList SchemaDifferences(fb::Database& file, fb::Database& created, SchemaMatch match)
+{
+    const QStringList theirs = SchemaLines(file, match);
+    const QStringList own = SchemaLines(created, match);
+    // Both sorted: a merge finds what either lacks, repeated lines included.
+    QStringList out;
+    int i = 0, j = 0;
+    while (i < theirs.size() || j < own.size()) {
+        if (j >= own.size() || (i < theirs.size() && theirs.at(i) < own.at(j)))
+            out << QStringLiteral("+ ") + theirs.at(i++);
+        else if (i >= theirs.size() || own.at(j) < theirs.at(i))
+            out << QStringLiteral("- ") + own.at(j++);
+        else
+            ++i, ++j;
+    }
+    return out;
+}
+
+namespace {
+
+[[noreturn]] void RefuseKeys(const QStringList& findings, const QString& what, const QString& outcome)
+{
+    throw RunError(what
+        + QStringLiteral("\nDie Datei enthält Daten, die Tremora 6 selbst nie so schreibt (fehlende, doppelte oder "
+                         "ungültige Schlüssel oder Zähler); sie wird deshalb nicht verwendet:\n")
+        + RefusalList(findings) + QStringLiteral("\n\n") + outcome);
+}
+
+} // namespace
+
+void ActivateLikeCreated(fb::Database& copy, fb::Database& created, const QString& what, const QString& outcome)
+{
+    if (copy.inTransaction())
+        copy.commit();
+    auto refuse = [&](const QString& reason, const DatabaseError& e) {
+        throw RunError(what + QLatin1Char('\n') + reason + QStringLiteral(" Sie wird deshalb nicht verwendet.\n\n")
+            + outcome + QStringLiteral("\n\n") + e.text());
+    };
+    auto ddl = [&](const QString& statement) {
+        copy.execute(statement);
+        copy.commit();
+    };
+
+    // The NOT NULLs of the schema. The restore kept the constraints that
+    // record them but not the flags that the engine checks: each such
+    // constraint goes and the flag is set anew, which checks every row. A
+    // primary key over the column goes first and is made again after, which
+    // builds its index and checks its keys.
+    const fb::ResultSet notNull = created.query(QStringLiteral(
+        "select f.RDB$RELATION_NAME, f.RDB$FIELD_NAME from RDB$RELATION_FIELDS f "
+        "join RDB$RELATIONS t on t.RDB$RELATION_NAME = f.RDB$RELATION_NAME "
+        "join RDB$FIELDS d on d.RDB$FIELD_NAME = f.RDB$FIELD_SOURCE "
+        "where coalesce(t.RDB$SYSTEM_FLAG, 0) = 0 and coalesce(f.RDB$NULL_FLAG, d.RDB$NULL_FLAG, 0) = 1 "
+        "order by 1, 2"));
+    for (const QVariantList& r : notNull.rows) {
+        const QString table = Name(r.at(0));
+        const QString column = Name(r.at(1));
+        if (!fb::IsPlainIdentifier(table) || !fb::IsPlainIdentifier(column))
+            continue;
+        if (copy.queryValue(QStringLiteral("select coalesce(f.RDB$NULL_FLAG, d.RDB$NULL_FLAG, 0) "
+                                           "from RDB$RELATION_FIELDS f join RDB$FIELDS d "
+                                           "on d.RDB$FIELD_NAME = f.RDB$FIELD_SOURCE "
+                                           "where f.RDB$RELATION_NAME = ? and f.RDB$FIELD_NAME = ?"),
+                {table, column})
+                .toInt()
+            == 1)
+            continue;
+        // The primary key over the column, as the schema makes it.
+        QString key;
+        QStringList keyColumns;
+        const fb::ResultSet pk = created.query(
+            QStringLiteral("select c.RDB$CONSTRAINT_NAME, s.RDB$FIELD_NAME from RDB$RELATION_CONSTRAINTS c "
+                           "join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
+                           "where c.RDB$RELATION_NAME = ? and c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                           "order by s.RDB$FIELD_POSITION"),
+            { table });
+        for (const QVariantList& k : pk.rows) {
+            key = Name(k.at(0));
+            keyColumns << Name(k.at(1));
+        }
+        if (!keyColumns.contains(column) || !fb::IsPlainIdentifier(key)
+            || !std::all_of(keyColumns.begin(), keyColumns.end(), fb::IsPlainIdentifier))
+            key.clear();
+        try {
+            if (!key.isEmpty() && copy.queryValue(QStringLiteral("select count(*) from RDB$RELATION_CONSTRAINTS "
+                                                                 "where RDB$CONSTRAINT_NAME = ?"),
+                                      { key })
+                                          .toInt()
+                    > 0)
+                ddl(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(table, key));
+            for (const QVariantList& c :
+                copy.query(QStringLiteral("select c.RDB$CONSTRAINT_NAME from RDB$RELATION_CONSTRAINTS c "
+                                          "join RDB$CHECK_CONSTRAINTS k on k.RDB$CONSTRAINT_NAME = c.RDB$CONSTRAINT_NAME "
+                                          "where c.RDB$RELATION_NAME = ? and c.RDB$CONSTRAINT_TYPE = 'NOT NULL' "
+                                          "and k.RDB$TRIGGER_NAME = ?"),
+                        { table, column })
+                    .rows)
+                if (fb::IsPlainIdentifier(Name(c.at(0))))
+                    ddl(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(table, Name(c.at(0))));
+        } catch (const DatabaseError& e) {
+            refuse(QStringLiteral("Die Tabelle %1 der Sicherung kann nicht vorbereitet werden.").arg(table), e);
+        }
+        try {
+            ddl(QStringLiteral("ALTER TABLE %1 ALTER %2 SET NOT NULL").arg(table, column));
+        } catch (const DatabaseError& e) {
+            refuse(QStringLiteral("In der Tabelle %1 fehlen Werte der Spalte %2, die Tremora 6 immer füllt.")
+                       .arg(table, column),
+                e);
+        }
+        if (!key.isEmpty()) {
+            try {
+                ddl(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (%3)")
+                        .arg(table, key, keyColumns.join(QStringLiteral(", "))));
+            } catch (const DatabaseError& e) {
+                refuse(QStringLiteral("In der Tabelle %1 tragen mehrere Zeilen denselben Schlüssel %2.")
+                           .arg(table, keyColumns.join(QStringLiteral(", "))),
+                    e);
+            }
+        }
+    }
+
+    // The other indexes of the schema, restored inactive.
+    const fb::ResultSet indexes = created.query(
+        QStringLiteral("select RDB$INDEX_NAME, RDB$RELATION_NAME from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+                       "and coalesce(RDB$INDEX_INACTIVE, 0) = 0 order by RDB$FOREIGN_KEY nulls first, RDB$INDEX_NAME"));
+    for (const QVariantList& r : indexes.rows) {
+        QString name = Name(r.at(0));
+        const QString table = Name(r.at(1));
+        // A unique constraint's index has a name the engine numbered: the
+        // copy's index of the same table and columns stands for it.
+        if (Unnumbered(name) != name) {
+            const QString columns = created
+                                        .query(QStringLiteral("select list(trim(RDB$FIELD_NAME)) from "
+                                                              "(select RDB$FIELD_NAME from RDB$INDEX_SEGMENTS "
+                                                              "where RDB$INDEX_NAME = ? order by RDB$FIELD_POSITION)"),
+                                            { name })
+                                        .rows.front()
+                                        .at(0)
+                                        .toString();
+            name.clear();
+            for (const QVariantList& c :
+                copy.query(QStringLiteral("select i.RDB$INDEX_NAME, (select list(trim(RDB$FIELD_NAME)) from "
+                                          "(select RDB$FIELD_NAME from RDB$INDEX_SEGMENTS s where s.RDB$INDEX_NAME = "
+                                          "i.RDB$INDEX_NAME order by s.RDB$FIELD_POSITION)) from RDB$INDICES i "
+                                          "where i.RDB$RELATION_NAME = ? and coalesce(i.RDB$INDEX_INACTIVE, 0) <> 0"),
+                        { table })
+                    .rows)
+                if (c.at(1).toString() == columns && Unnumbered(c.at(0)) != Name(c.at(0)))
+                    name = Name(c.at(0));
+        }
+        if (name.isEmpty() || !fb::IsPlainIdentifier(name)
+            || copy.queryValue(QStringLiteral("select coalesce(RDB$INDEX_INACTIVE, 0) from RDB$INDICES "
+                                              "where RDB$INDEX_NAME = ?"),
+                   { name })
+                    .toInt()
+                == 0)
+            continue;
+        try {
+            ddl(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(name));
+        } catch (const DatabaseError& e) {
+            refuse(QStringLiteral("In der Tabelle %1 tragen mehrere Zeilen denselben Wert, den Tremora 6 nur einmal "
+                                  "vergibt (Index %2).")
+                       .arg(table, Unnumbered(name) == name ? name : QStringLiteral("eindeutiger Name")),
+                e);
+        }
+    }
+}
+
+QStringList KeyFindings(fb::Database& db, const QStringList& tables)
+{
+    QStringList findings;
+    for (const QString& table : tables) {
+        if (!fb::IsPlainIdentifier(table) || !db.hasTable(table) || !db.hasColumn(table, QStringLiteral("COUNTER")))
+            continue;
+        const QVariantList r = db.query(QStringLiteral("select count(*) - count(COUNTER), min(COUNTER), max(COUNTER) "
+                                                       "from %1")
+                                            .arg(table))
+                                   .rows.front();
+        const qint64 missing = r.at(0).toLongLong();
+        if (missing > 0)
+            findings << QStringLiteral("Tabelle %1: %2 Zeile(n) ohne Schlüssel (COUNTER leer)").arg(table).arg(missing);
+        if (!r.at(1).isNull() && (r.at(1).toLongLong() < 0 || r.at(2).toLongLong() > kLargestKey))
+            findings << QStringLiteral("Tabelle %1: Schlüssel (COUNTER) außerhalb von 0 bis %2 (kleinster %3, größter %4)")
+                            .arg(table)
+                            .arg(kLargestKey)
+                            .arg(r.at(1).toLongLong())
+                            .arg(r.at(2).toLongLong());
+        const fb::ResultSet doubled = db.query(
+            QStringLiteral("select first 3 COUNTER from %1 where COUNTER is not null group by COUNTER "
+                           "having count(*) > 1 order by COUNTER")
+                .arg(table));
+        if (!doubled.rows.empty()) {
+            QStringList keys;
+            for (const QVariantList& d : doubled.rows)
+                keys << QString::number(d.at(0).toLongLong());
+            findings << QStringLiteral("Tabelle %1: derselbe Schlüssel (COUNTER) steht in mehreren Zeilen (%2)")
+                            .arg(table, keys.join(QStringLiteral(", ")));
+        }
+    }
+    return findings;
+}
+
+QStringList CounterFindings(const fb::ConnectionParams& at, fb::Database& db)
+{
+    QStringList findings;
+    for (const CounterDef& c : OwnCounters()) {
+        if (!db.hasGenerator(c.generator))
+            continue;
+        const qint64 value = fb::WideGeneratorValue(at, c.generator);
+        if (value < 0 || value > kLargestKey)
+            findings << QStringLiteral("Zähler %1 steht auf %2 (erlaubt sind 0 bis %3)")
+                            .arg(c.generator)
+                            .arg(value)
+                            .arg(kLargestKey);
+    }
+    return findings;
+}
+
+void RequireSoundKeys(fb::Database& db, const QStringList& tables, const QString& what, const QString& outcome,
+    const fb::ConnectionParams* at)
+{
+    QStringList findings = KeyFindings(db, tables);
+    if (at)
+        findings << CounterFindings(*at, db);
+    if (!findings.isEmpty())
+        RefuseKeys(findings, what, outcome);
+}
+
+void RaiseCountersToKeys(fb::Database& db)
+{
+    for (const CounterDef& c : OwnCounters()) {
+        if (!db.hasGenerator(c.generator))
+            continue;
+        qint64 highest = -1;
+        for (const QString& table : c.tables)
+            if (db.hasTable(table) && db.hasColumn(table, QStringLiteral("COUNTER"))) {
+                const QVariant v = db.queryValue(QStringLiteral("select max(COUNTER) from %1").arg(table));
+                if (!v.isNull())
+                    highest = std::max(highest, v.toLongLong());
+            }
+        if (highest > db.generatorValue(c.generator))
+            db.setGenerator(c.generator, highest);
+    }
+    db.commit();
 }
 
 } // namespace t6

@@ -32,9 +32,8 @@ namespace t6 {
 // - the SQL dialect, and the type of every column of the tables read that
 //   the reference has, must be the reference's;
 // - no BLOB filter, no shadow and no right beyond the reference's (the
-//   rights of an object's owner on it excepted);
-// - every counter (generator) of the reference must lie in 0..2147483646,
-//   so that the next key fits.
+//   rights of an object's owner on it excepted).
+// The counters are judged by CounterFindings.
 QStringList ForeignObjects(fb::Database& file, fb::Database& reference, const QStringList& tablesRead);
 
 // Creates the reference at `referenceAt` (a database that must not exist;
@@ -55,6 +54,61 @@ void RequireOnlyOwnObjects(fb::Database& file, const fb::ConnectionParams& refer
 // the names of the tables that differ (MON$DATABASE for the settings),
 // empty when the file defines exactly what the reference defines.
 QStringList MetadataDifferences(fb::Database& file, fb::Database& reference);
+
+// How SchemaDifferences treats what a restore of a backup from outside
+// leaves undone: its indexes inactive and its NOT NULL flags off.
+enum class SchemaMatch {
+    Exact, // everything as the schema makes it
+    BeforeActivation, // indexes may be inactive and NOT NULL flags missing
+};
+
+// What a database defines differently from `created`, a database that
+// this engine has just made from the schema script: tables, columns (type,
+// position, NOT NULL, default, computed and check expressions, domain),
+// indexes (columns, unique, descending, active), constraints (primary
+// keys, unique, NOT NULL, checks, foreign keys), triggers by source,
+// generators, routines, packages, exceptions, roles, filters, shadows,
+// rights, domains, SQL dialect and character set. The names that the
+// engine numbers itself (INTEG_n, RDB$n, RDB$PRIMARYn, CHECK_n) count by
+// what they stand for, since a restore and the schema's own statements may
+// number them otherwise. One line per difference ("-" what the file lacks,
+// "+" what it has beyond), empty when alike.
+QStringList SchemaDifferences(fb::Database& file, fb::Database& created, SchemaMatch match);
+
+// Gives `copy`, restored from a backup from outside and alike to `created`
+// by SchemaDifferences(BeforeActivation), what the restore left undone, so
+// that it then defines exactly what `created` defines: every NOT NULL of
+// `created` is set (the engine checks the rows when it sets one) and every
+// index of `created` is built (a unique one checks its keys). A key that
+// is missing or doubled ends it with RunError (what, table and column,
+// `outcome`); the copy is then not to be used.
+void ActivateLikeCreated(fb::Database& copy, fb::Database& created, const QString& what, const QString& outcome);
+
+// The keys of rows that the program cannot have written, in each of
+// `tables` (see KeyedTables in core/data/schema.h) that the database holds
+// with a COUNTER column: a row without key, a key on several rows, a
+// negative key or one above 2147483646 (the largest a counter gives; the
+// seed rows, group 0 and device 0 among them, have keys in that range).
+// One German line each, naming the table.
+QStringList KeyFindings(fb::Database& db, const QStringList& tables);
+
+// The counters of the schema (OwnCounters) that the database `at` holds
+// and that stand outside 0..2147483646, so that the next key would not
+// fit; read with all 64 bits (fb::WideGeneratorValue). One German line
+// each.
+QStringList CounterFindings(const fb::ConnectionParams& at, fb::Database& db);
+
+// The check of keys of a restore and of the exchange import: throws
+// RunError with `what` (which names the archive), the findings of
+// KeyFindings for `tables` (and of CounterFindings when `at` is given) and
+// `outcome` when there are any.
+void RequireSoundKeys(fb::Database& db, const QStringList& tables, const QString& what, const QString& outcome,
+    const fb::ConnectionParams* at = nullptr);
+
+// Raises every counter of the schema that the database holds to the
+// highest key of its tables, when it stands below (a new row would take a
+// key given before). Commits.
+void RaiseCountersToKeys(fb::Database& db);
 
 // Throws RunError with `what`, the findings and `outcome` when `findings`
 // is not empty (the message of RequireOnlyOwnObjects).

@@ -1,6 +1,9 @@
 #pragma once
 // The embedded engine of this process as a whole: who may shut it down, and
-// shutting it down at the end of the program.
+// shutting it down at the end of the program, and whether it would load
+// code modules that a database names.
+#include <QStringList>
+
 namespace t6::fb {
 
 // The engine's client library catches SIGINT and SIGTERM by itself and then
@@ -18,5 +21,14 @@ void KeepEngineFromSignals(void (*onSignal)());
 // connection is closed; no database can be used in this process afterwards.
 // Returns false when the engine reported a failure.
 bool ShutdownEngine(int timeoutMs);
+
+// What of the effective configuration of this process's engine (its
+// firebird.conf, the database's entry of databases.conf and the UDR
+// engine's folders of plugins.conf) lets it load a code module that a
+// database names: external functions (UDF) allowed by UdfAccess, or a
+// folder of UDR modules that holds a file. One German line each; empty
+// when the engine loads no such module. `database` is the file whose own
+// configuration entry counts as well.
+QStringList ModuleLoadingAllowed(const QString& database);
 
 } // namespace t6::fb

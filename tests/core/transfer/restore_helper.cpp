@@ -3,8 +3,14 @@
 // kill it there: restore_helper <data root> <temp folder> <archive> <step>.
 // The step "service" stops while the restore service runs; the step "open"
 // only starts the data module as the program does and prints the number of
-// patients ("opened <n>").
+// patients ("opened <n>"). The step "module" runs the whole restore, prints
+// "refused" or "restored" and whether the file T6_CANARY_FILE exists then
+// ("canary yes" or "canary no"), and then calls the function T6_KANARIE of
+// the database T6_MODULE_DB directly ("called" when the engine loaded its
+// module), which shows whether this process's configuration lets the
+// engine load modules at all.
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <unistd.h>
@@ -12,6 +18,7 @@
 #include "core/data/folders.h"
 #include "core/data/tdm1.h"
 #include "core/transfer/backup_restore.h"
+#include "platform/firebird/database.h"
 
 namespace {
 
@@ -51,6 +58,27 @@ int main(int argc, char** argv)
         if (stopAt == QLatin1String("service"))
             StopHere("service");
     };
+    if (stopAt == QLatin1String("module")) {
+        try {
+            t6::RunRestore(dm, QString::fromLocal8Bit(argv[3]), hooks);
+            std::printf("restored\n");
+        } catch (const t6::RunError& e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+            std::printf("refused\n");
+        }
+        std::printf("canary %s\n", QFileInfo::exists(qEnvironmentVariable("T6_CANARY_FILE")) ? "yes" : "no");
+        t6::fb::ConnectionParams p = login;
+        p.database = qEnvironmentVariable("T6_MODULE_DB");
+        try {
+            t6::fb::Database db;
+            db.connect(p);
+            db.queryValue(QStringLiteral("select T6_KANARIE(1) from RDB$DATABASE"));
+            std::printf("called\n");
+        } catch (const t6::fb::DatabaseError& e) {
+            std::printf("not called: %s\n", qPrintable(e.text().simplified()));
+        }
+        return 0;
+    }
     try {
         t6::RunRestore(dm, QString::fromLocal8Bit(argv[3]), hooks);
     } catch (const t6::RunError& e) {

@@ -7,6 +7,7 @@
 #include "core/transfer/backup_restore.h"
 #include "core/transfer/backup_windows.h"
 #include "core/transfer/exchange.h"
+#include "core/transfer/foreign_check.h"
 #include "foreign_archive.h"
 #include "core/records/acquisition_state.h"
 #include "platform/cabinet/cabinet.h"
@@ -77,6 +78,16 @@ TEST_F(ServerBackupTest, BackupWindowSavesAndRestoresTheServerDatabaseOnThisWork
         messages.messages.clear();
         ASSERT_TRUE(dm.IBDatabase1.isConnected());
         EXPECT_EQ(Names(dm), QStringList { "Vorher" });
+        // The server's database defines what one created from the schema
+        // does, NOT NULL included.
+        {
+            t6::fb::ConnectionParams created;
+            created.database = tmp.file(QStringLiteral("frisch%1.gdb").arg(run));
+            t6::CreateCurrentDatabase(created);
+            t6::fb::Database fresh;
+            fresh.connect(created);
+            EXPECT_EQ(t6::SchemaDifferences(dm.IBDatabase1, fresh, t6::SchemaMatch::Exact), QStringList());
+        }
         EXPECT_TRUE(QFileInfo::exists(OnServer("Tremora_bkp.gbk"))) << "the database before the restore";
         EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
         EXPECT_EQ(closed, 2 + run);

@@ -1,0 +1,267 @@
+// What a restore leaves is what tremora6_dbinit creates, with rows the
+// program could have written: one table of archives made from a genuine
+// backup (keys missing, doubled or out of range, a counter raised by 2^32,
+// counters below their keys, the seeds gone), each restored once as it is
+// (its copy readied in place) and once as a backup of an older schema
+// without the name index (its rows given to a new database). A refusal
+// names the archive and the table and changes nothing; a restore that is
+// taken defines exactly what a database created from the schema defines
+// (NOT NULL included), keeps its counters above its keys and its seeds in
+// place. Also: no restore where the engine may load a module that the
+// archive names.
+#include <firebird/Interface.h>
+
+#include "backup_fixture.h"
+#include "core/data/schema.h"
+#include "core/transfer/foreign_check.h"
+#include "foreign_archive.h"
+
+using namespace t6;
+using t6test::Snapshot;
+
+namespace {
+
+struct RuleCase {
+    const char* name;
+    QStringList statements;
+    QString finding; // what the refusal says; empty: taken
+};
+
+std::vector<RuleCase> RuleCases()
+{
+    return {
+        { "measurement without key",
+            { "ALTER TABLE MESSUNGEN ALTER COUNTER DROP NOT NULL",
+                "UPDATE MESSUNGEN SET COUNTER = NULL WHERE COUNTER = (SELECT MIN(COUNTER) FROM MESSUNGEN)" },
+            "Tabelle MESSUNGEN: 1 Zeile(n) ohne Schlüssel" },
+        { "two measurements of one key",
+            { "INSERT INTO MESSUNGEN (COUNTER, PATIENT, TYP, DATUM) SELECT COUNTER, PATIENT, TYP, DATUM FROM MESSUNGEN "
+              "WHERE COUNTER = (SELECT MIN(COUNTER) FROM MESSUNGEN)" },
+            "Tabelle MESSUNGEN: derselbe Schlüssel (COUNTER) steht in mehreren Zeilen" },
+        { "group without key",
+            { "ALTER TABLE GRUPPEN DROP CONSTRAINT PK_GRUPPEN", "ALTER TABLE GRUPPEN ALTER COUNTER DROP NOT NULL",
+                "INSERT INTO GRUPPEN (COUNTER, NAME, REIHENFOLGE) VALUES (NULL, 'x', 1)" },
+            "Tabelle GRUPPEN: 1 Zeile(n) ohne Schlüssel" },
+        { "negative patient key",
+            { "UPDATE PATIENTEN SET COUNTER = -5 WHERE COUNTER = (SELECT MAX(COUNTER) FROM PATIENTEN)" },
+            "Tabelle PATIENTEN: Schlüssel (COUNTER) außerhalb von 0 bis 2147483646" },
+        { "device key no counter gives", { "INSERT INTO GERAETE (COUNTER, NAME) VALUES (2147483647, 'Ende')" },
+            "Tabelle GERAETE: Schlüssel (COUNTER) außerhalb" },
+        // Read in dialect 1 this counter stands at 10.
+        { "counter raised by 2^32",
+            { "EXECUTE BLOCK AS DECLARE v INTEGER; BEGIN v = GEN_ID(PATIENT_COUNTER, 2147483647); "
+              "v = GEN_ID(PATIENT_COUNTER, 2147483647); v = GEN_ID(PATIENT_COUNTER, 8); END" },
+            "Zähler PATIENT_COUNTER steht auf 4294967304" },
+        { "recycled patient without key",
+            { "ALTER TABLE PATIENTEN_RECYCLER ALTER COUNTER DROP NOT NULL",
+                "INSERT INTO PATIENTEN_RECYCLER (COUNTER, NAME) VALUES (NULL, 'x')" },
+            "PATIENTEN_RECYCLER" },
+        { "counters below their keys",
+            { "SET GENERATOR PATIENT_COUNTER TO 0", "SET GENERATOR MESSUNG_COUNTER TO 1",
+                "SET GENERATOR GEN_GRUPPEN_ID TO 0", "SET GENERATOR GEN_GERAETE_ID TO 3",
+                "INSERT INTO GERAETE (COUNTER, NAME) VALUES (20000, 'Eigenes')",
+                "INSERT INTO MESSUNGEN_RECYCLER (COUNTER, PATIENT) VALUES (90000, 1)" },
+            {} },
+        { "seeds missing",
+            { "DELETE FROM GRUPPEN WHERE COUNTER = 0", "DELETE FROM GERAETE WHERE COUNTER IN (0, 10000, 10003)" },
+            {} },
+        { "genuine", {}, {} },
+    };
+}
+
+} // namespace
+
+// true: the archives are of an older schema (without the index on the
+// patients' names) and take the path that rebuilds.
+class RestoreRules : public BackupDbTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        BackupDbTest::SetUp();
+        Seed();
+        QDir().mkpath(tmp.file("arbeit-bauen"));
+        created.database = tmp.file("arbeit-bauen/frisch.gdb");
+        CreateCurrentDatabase(created);
+    }
+    QStringList State()
+    {
+        QStringList s = Snapshot(db());
+        for (const char* table : { "PATIENTEN_RECYCLER", "MESSUNGEN_RECYCLER" })
+            s << QStringLiteral("%1:%2").arg(table).arg(Count(QStringLiteral("select count(*) from %1").arg(table)));
+        return s;
+    }
+    // What the restored database must be: the schema's definitions, its
+    // counters at or above its keys, its seeds.
+    void ExpectLikeCreated()
+    {
+        fb::Database fresh;
+        fresh.connect(created);
+        EXPECT_EQ(SchemaDifferences(db(), fresh, SchemaMatch::Exact), QStringList());
+        fresh.disconnect();
+        for (const CounterDef& c : OwnCounters())
+            for (const QString& table : c.tables)
+                EXPECT_GE(db().generatorValue(c.generator),
+                    db().queryValue(QStringLiteral("select coalesce(max(COUNTER), 0) from %1").arg(table)).toLongLong())
+                    << c.generator.toStdString() << " " << table.toStdString();
+        EXPECT_GE(db().generatorValue("GEN_GRUPPEN_ID"), 10000);
+        EXPECT_EQ(Count("select count(*) from GRUPPEN where COUNTER = 0 and NAME = ''"), 1);
+        EXPECT_EQ(Count("select count(*) from GERAETE where COUNTER in (0, 10000, 10001, 10002, 10003, 10004)"), 6);
+        fb::Database other;
+        other.connect(connection);
+        for (const char* table : { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" })
+            EXPECT_THROW(other.execute(QStringLiteral("insert into %1 (COUNTER) values (null)").arg(table)),
+                fb::DatabaseError)
+                << table;
+        other.rollback();
+        other.disconnect();
+        // New rows take new keys.
+        const int patient = AddPatient("Neu", "Nach der Wiederherstellung");
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from PATIENTEN where COUNTER = %1").arg(patient)), 1);
+        const int measurement = AddRecording(patient, 100, 10000, QByteArray("x"));
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from MESSUNGEN where COUNTER = %1").arg(measurement)), 1);
+    }
+    fb::ConnectionParams created;
+};
+
+TEST_P(RestoreRules, KeysCountersSeedsAndNotNullHoldAfterEveryRestore)
+{
+    const bool older = GetParam();
+    const QString genuine = tmp.file("echt.bkp");
+    RunBackup(dm, genuine);
+    const std::vector<RuleCase> cases = RuleCases();
+    std::vector<QString> archives;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        QStringList statements = cases[i].statements;
+        if (older)
+            statements << "DROP INDEX IDX_PATIENTEN_NAME";
+        archives.push_back(tmp.file(QStringLiteral("fall%1.bkp").arg(i)));
+        t6test::AlterArchive(
+            genuine, QLatin1String(kBackupMember), statements, tmp.file(QStringLiteral("arbeit-bauen/fall%1.gdb").arg(i)), archives.back());
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const RuleCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QStringList before = State();
+        QStringList steps;
+        RunHooks hooks;
+        hooks.step = [&](const char* step) { steps << QLatin1String(step); };
+        try {
+            RunRestore(dm, archives[i], hooks);
+            EXPECT_TRUE(c.finding.isEmpty()) << "the backup was restored";
+            EXPECT_TRUE(steps.contains(older ? "rebuilt" : "activated")) << steps.join(' ').toStdString();
+            ExpectLikeCreated();
+        } catch (const RunError& e) {
+            EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archives[i])))
+                << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("Die Datenbank bleibt unverändert."))) << e.text().toStdString();
+            EXPECT_EQ(State(), before);
+        }
+        EXPECT_TRUE(dm.IBDatabase1.isConnected());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RestoreRules, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "OlderSchema" : "CurrentSchema"; });
+
+// A machine whose Firebird configuration lets the engine load external
+// functions: the restore of a backup whose database names a module is
+// refused before anything of it is restored, and the module is never
+// loaded; the same process then loads it when the function is called,
+// which shows that the configuration would have let it in.
+class RestoreModules : public BackupDbTest {
+protected:
+    void SetUp() override
+    {
+        BackupDbTest::SetUp();
+        Seed();
+    }
+};
+
+TEST_F(RestoreModules, NoRestoreWhereTheEngineWouldLoadAModuleTheArchiveNames)
+{
+    // A root of the engine that differs from this machine's only by its
+    // firebird.conf.
+    const QString root = tmp.file("fbroot");
+    QDir().mkpath(root);
+    const QString systemRoot
+        = QString::fromLocal8Bit(Firebird::fb_get_master_interface()->getConfigManager()->getRootDirectory());
+    // The character sets' module is loaded only from a folder below the
+    // root itself: that folder is copied, the rest linked.
+    for (const QString& entry : QDir(systemRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry == QLatin1String("firebird.conf"))
+            continue;
+        if (entry == QLatin1String("intl")) {
+            QDir().mkpath(root + "/intl");
+            for (const QString& file : QDir(systemRoot + "/intl").entryList(QDir::Files))
+                ASSERT_TRUE(QFile::copy(systemRoot + "/intl/" + file, root + "/intl/" + file)) << file.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(QFile::link(systemRoot + "/" + entry, root + "/" + entry)) << entry.toStdString();
+    }
+    const QString modules = tmp.file("module");
+    QDir().mkpath(modules);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(T6_UDF_CANARY), modules + "/t6kanarie.so"));
+    {
+        QFile conf(root + "/firebird.conf");
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(QStringLiteral("UdfAccess = Restrict %1\n").arg(modules).toLocal8Bit());
+    }
+
+    const QString genuine = tmp.file("echt.bkp");
+    RunBackup(dm, genuine);
+    QDir().mkpath(tmp.file("arbeit-bauen"));
+    const QString workDb = tmp.file("arbeit-bauen/modul.gdb");
+    const QString archive = tmp.file("modul.bkp");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD", root);
+    env.insert("FIREBIRD_LOCK", tmp.file("child-lock"));
+    QDir().mkpath(tmp.file("child-lock"));
+    // The archive's database names the module; only an engine that may
+    // load it accepts the declaration.
+    {
+        const QString gbk = tmp.file("arbeit-bauen/modul.gbk");
+        cab::ExtractFirstMember(genuine, gbk);
+        fb::ConnectionParams work;
+        work.database = workDb;
+        fb::RestoreDatabase(work, gbk);
+        QProcess isql;
+        isql.setProcessEnvironment(env);
+        isql.start(QStringLiteral("isql-fb"), { "-q", "-bail", "-user", "SYSDBA", workDb });
+        isql.write(QStringLiteral("DECLARE EXTERNAL FUNCTION T6_KANARIE INTEGER RETURNS INTEGER BY VALUE "
+                                  "ENTRY_POINT 'kanarie' MODULE_NAME '%1/t6kanarie';\nCOMMIT;\n")
+                       .arg(modules)
+                       .toLocal8Bit());
+        isql.closeWriteChannel();
+        ASSERT_TRUE(isql.waitForFinished(60000));
+        ASSERT_EQ(isql.exitCode(), 0) << isql.readAllStandardError().toStdString();
+        QFile::remove(gbk);
+        fb::BackupDatabase(work, gbk);
+        cab::WriteSingleMemberCabinet(archive, gbk, QLatin1String(kBackupMember));
+    }
+    const QStringList before = Snapshot(db());
+    DisconnectDataModule(dm);
+
+    const QString canary = tmp.file("kanarie.txt");
+    env.insert("T6_CANARY_FILE", canary);
+    env.insert("T6_MODULE_DB", workDb);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(T6_RESTORE_HELPER), { folders.dataRoot, folders.tempDir, archive, "module" });
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString said = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString error = QString::fromLocal8Bit(child.readAllStandardError());
+    EXPECT_TRUE(said.startsWith("refused\ncanary no\n")) << said.toStdString() << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archive)))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("UdfAccess = Restrict %1").arg(modules))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Es wurde nichts verändert."))) << error.toStdString();
+    // The control: this configuration loads the module.
+    EXPECT_TRUE(said.contains("\ncalled")) << said.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(canary));
+
+    ReconnectDataModule(dm);
+    EXPECT_EQ(Snapshot(db()), before);
+    EXPECT_TRUE(t6test::WorkFoldersIn(DbDir()).isEmpty());
+}

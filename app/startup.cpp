@@ -6,6 +6,7 @@
 #include "evaluation/tdruckform.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -227,8 +228,6 @@ void RecoverConnection(const MessageHandler& asking, Tremora& t, QTimer& leaveLo
         leaveLoops.start();
         return;
     }
-    // The measurement whose save failed is still in its window.
-    DiscardMeasurementsKeptThisRun();
     QString text = QCoreApplication::translate(
         "TDM1", "Die Verbindung zum Datenbankserver war unterbrochen und ist wiederhergestellt.");
     if (g_lostChangePending)
@@ -239,6 +238,13 @@ void RecoverConnection(const MessageHandler& asking, Tremora& t, QTimer& leaveLo
     else
         text += QLatin1Char(' ')
             + QCoreApplication::translate("TDM1", "Wiederholen Sie bitte den letzten Schritt.");
+    // The measurement whose save failed is still in its window; its kept
+    // file stays until its row is in the database (a crash or another loss
+    // in between loses nothing).
+    for (const QString& file : MeasurementsKeptThisRun())
+        text += QLatin1Char('\n')
+            + QCoreApplication::translate("TDM1", "Bis dahin bleibt die Messung in %1 aufbewahrt.")
+                  .arg(QDir::toNativeSeparators(file));
     g_lostChangePending = false;
     if (t.Form1)
         t.Form1->ShowCurrentPatient();
@@ -344,63 +350,64 @@ void Tremora::Shutdown()
         Form1->FormDestroy();
 }
 
-std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
+namespace {
+
+// The steps of the start, in their order. Each takes what the steps before
+// it made from the Tremora object; a step that can fail says so in its
+// result, and StartTremora stops there.
+
+// The language pack with its kept choice, then the splash window and its
+// pause.
+void ShowSplash(Tremora& t, const StartOptions& options, const QString& programDir)
 {
-    auto t = std::make_unique<Tremora>();
-    StartResult dummy;
-    StartResult& res = result ? *result : dummy;
-    res = StartResult::Running;
-
-    // The user's locale for numbers and dates.
-    QLocale::setDefault(QLocale::system());
-
-    const QString programDir = ProgramFolderOr(options.programDir);
-    t->state = options.state ? options.state : &State();
-    if (options.store) {
-        t->store = options.store;
-    } else {
-        t->store = &ProgramStore();
-    }
-    AcquisitionState& st = *t->state;
-
+    AcquisitionState& st = *t.state;
     // The language pack restores the language chosen last.
-    t->language.init(RegistryLanguageStore(*t->store, QString::fromLatin1(ProgramKey)),
+    t.language.init(RegistryLanguageStore(*t.store, QString::fromLatin1(ProgramKey)),
                      programDir + QStringLiteral("translations"));
 
     // The splash window, shown at once; then the pause.
-    t->StartForm = std::make_unique<TStartForm>(st, programDir + QString::fromLatin1(kSplashPictureFile));
-    t->StartForm->ShowThenPause(options.show, options.pause, options.splashPauseMs);
+    t.StartForm = std::make_unique<TStartForm>(st, programDir + QString::fromLatin1(kSplashPictureFile));
+    t.StartForm->ShowThenPause(options.show, options.pause, options.splashPauseMs);
+}
 
-    // The data module, then the main window.
-    SplashAwareMessages messages(*t->StartForm);
-    t->DM1 = std::make_unique<TDM1>();
-    const DataFolders folders = MakeDataFolders(options.dataRoot.isEmpty() ? DefaultDataRoot() : options.dataRoot,
-                                                options.tempDir.isEmpty() ? DefaultTempDir() : options.tempDir);
-    st.TempDir = folders.tempDir;
-    st.DatabaseDir = folders.databaseDir;
-    st.ExportDir = folders.exportDir;
+// The data module: folders, connection settings, connection and schema
+// check. False (the message shown) when the program cannot go on.
+bool OpenDataModule(Tremora& t, const StartOptions& options, DataFolders* folders)
+{
+    AcquisitionState& st = *t.state;
+    t.DM1 = std::make_unique<TDM1>();
+    *folders = MakeDataFolders(options.dataRoot.isEmpty() ? DefaultDataRoot() : options.dataRoot,
+                               options.tempDir.isEmpty() ? DefaultTempDir() : options.tempDir);
+    st.TempDir = folders->tempDir;
+    st.DatabaseDir = folders->databaseDir;
+    st.ExportDir = folders->exportDir;
     QString settingsError;
-    const fb::ConnectionParams connection = LoadConnectionSettings(folders, &settingsError);
-    if (!settingsError.isEmpty())
+    const fb::ConnectionParams connection = LoadConnectionSettings(*folders, &settingsError);
+    if (!settingsError.isEmpty()) {
         ShowError(settingsError);
-    if (!settingsError.isEmpty() || !t->DM1->DataModuleCreate(folders, connection)) {
-        t->StartForm->hide();
-        res = StartResult::DatabaseFailed;
-        return t;
+        return false;
     }
+    return t.DM1->DataModuleCreate(*folders, connection);
+}
 
-    t->sounds = options.sounds ? std::move(options.sounds) : std::make_unique<EffectSoundPlayer>();
-    t->Form1 = std::make_unique<TForm1>(st, *t->DM1, *t->store, t->language, *t->sounds, programDir);
-    t->DM1->SetEvents(t->Form1.get());
-    t->Form1->SetStartForm(t->StartForm.get());
-    t->Form1->SetProgramStarter(options.starter);
+// The main window with its update address and devices; it checks the
+// screen and runs its start-up queries.
+StartResult CreateMainWindow(Tremora& t, StartOptions& options, const DataFolders& folders,
+                             const QString& programDir)
+{
+    AcquisitionState& st = *t.state;
+    t.sounds = options.sounds ? std::move(options.sounds) : std::make_unique<EffectSoundPlayer>();
+    t.Form1 = std::make_unique<TForm1>(st, *t.DM1, *t.store, t.language, *t.sounds, programDir);
+    t.DM1->SetEvents(t.Form1.get());
+    t.Form1->SetStartForm(t.StartForm.get());
+    t.Form1->SetProgramStarter(options.starter);
     // The update server: TREMORA_UPDATE_URL, else "UpdateURL" of section
     // [Update] in the installation settings; none by default.
     QString updateAddress = qEnvironmentVariable("TREMORA_UPDATE_URL");
     QFile settings(folders.settingsFile);
     if (updateAddress.isEmpty() && settings.open(QIODevice::ReadOnly))
         updateAddress = ReadIniSection(settings.readAll(), QStringLiteral("Update")).value(QStringLiteral("updateurl"));
-    t->Form1->SetUpdateAddress(updateAddress);
+    t.Form1->SetUpdateAddress(updateAddress);
 
     QSize screen;
     if (options.screenSize)
@@ -409,82 +416,90 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
         screen = s->size();
     std::function<DeviceBackend(int)> makeBackend = options.makeBackend;
     if (!makeBackend)
-        makeBackend = [programDir, store = t->store](int rateIndex) {
+        makeBackend = [programDir, store = t.store](int rateIndex) {
             const QString setting = ReadDevicesSetting(*store);
             return DeviceStation::CreateBackend(programDir, rateIndex, setting);
         };
-    bool created = false;
     try {
-        created = t->Form1->FormCreate(screen, makeBackend);
+        if (!t.Form1->FormCreate(screen, makeBackend))
+            return StartResult::ScreenUnsupported;
     } catch (const fb::DatabaseError& e) {
         ShowError(e.text());
-        t->StartForm->hide();
-        res = StartResult::DatabaseFailed;
-        return t;
+        return StartResult::DatabaseFailed;
     }
-    if (!created) {
-        t->StartForm->hide();
-        res = StartResult::ScreenUnsupported;
-        return t;
-    }
-    // The other windows, in their order; they take their pictures from the
-    // main window's picture list.
-    TForm1& form1 = *t->Form1;
-    WindowRegistry& registry = form1.Actions().Windows();
-    const auto registerDialog = [&t, &registry](const char* kind, QDialog* dialog) {
-        t->actionWindows.push_back(std::make_unique<DialogActionWindow>(dialog));
-        registry.Register(QLatin1String(kind), t->actionWindows.back().get());
-    };
+    return StartResult::Running;
+}
+
+// A modal window that the main window's actions show by its class name.
+void RegisterDialog(Tremora& t, const char* kind, QDialog* dialog)
+{
+    t.actionWindows.push_back(std::make_unique<DialogActionWindow>(dialog));
+    t.Form1->Actions().Windows().Register(QLatin1String(kind), t.actionWindows.back().get());
+}
+
+// The practice details, the measurement picker and the sensor dialog.
+void CreatePickerAndDialogs(Tremora& t)
+{
+    AcquisitionState& st = *t.state;
+    TForm1& form1 = *t.Form1;
     // The practice details take the settings just read.
-    t->Form4 = std::make_unique<TForm4>(st);
-    registerDialog("TForm4", t->Form4.get());
-    t->Form6 = std::make_unique<TForm6>(*t->DM1, st);
-    t->Form6->setFilterSource([&form1] { return form1.FilterOn(); });
-    t->Form6->setPictures(&form1.LMDPNGImageList1);
+    t.Form4 = std::make_unique<TForm4>(st);
+    RegisterDialog(t, "TForm4", t.Form4.get());
+    t.Form6 = std::make_unique<TForm6>(*t.DM1, st);
+    t.Form6->setFilterSource([&form1] { return form1.FilterOn(); });
+    t.Form6->setPictures(&form1.LMDPNGImageList1);
     // Its patient links: the main window's "Patientendaten ansehen /
     // bearbeiten" and the patient sheet of the report pages.
-    t->Form6->editPatient = [&form1] { form1.Actions().Execute(QStringLiteral("EditPatient")); };
-    t->Form6->printPatient = [&form1] { form1.PrintPatient(); };
-    t->Form6->printAvailable = [&form1] { return form1.PrintPatientAvailable(); };
+    t.Form6->editPatient = [&form1] { form1.Actions().Execute(QStringLiteral("EditPatient")); };
+    t.Form6->printPatient = [&form1] { form1.PrintPatient(); };
+    t.Form6->printAvailable = [&form1] { return form1.PrintPatientAvailable(); };
     DeviceStation& devices = *form1.Devices();
-    t->SensorSettings = std::make_unique<SensorSettingsWindow>(st, devices.sendrix(), &form1.LMDPNGImageList1);
+    t.SensorSettings = std::make_unique<SensorSettingsWindow>(st, devices.sendrix(), &form1.LMDPNGImageList1);
+}
 
+// The platform's measurement windows and what they share of the main window.
+void CreatePlatformWindows(Tremora& t, const QString& programDir)
+{
+    AcquisitionState& st = *t.state;
+    TForm1& form1 = *t.Form1;
+    DeviceStation& devices = *form1.Devices();
+    WindowRegistry& registry = form1.Actions().Windows();
     // The platform's XY window.
-    MeasurementServices& services = t->services;
+    MeasurementServices& services = t.services;
     services.State = &st;
     services.Timer1 = &devices.timers().Timer1;
     services.Timer2 = &devices.timers().Timer2;
     services.EntprellTimer = &devices.timers().Entprell_Timer;
     services.Station = &devices.kabrix();
-    services.Registry = t->store;
-    services.Data = t->DM1.get();
+    services.Registry = t.store;
+    services.Data = t.DM1.get();
     services.Pictures = &form1.LMDPNGImageList1;
     services.Sounds = &form1.LMDWaveList1;
     services.OeffnePatient = [&form1] { form1.Actions().Execute(QStringLiteral("OeffnePatient")); };
     services.Patientname = [&form1] { return form1.PatientNameText(); };
     services.AfterSave = [&form1] { form1.ShowCurrentPatient(); };
-    services.OpenSensorSettings = [sensors = t->SensorSettings.get()](const QString& deviceName) {
+    services.OpenSensorSettings = [sensors = t.SensorSettings.get()](const QString& deviceName) {
         sensors->Open(deviceName);
     };
-    services.OpenSensorPlaces = [sensors = t->SensorSettings.get()](const QStringList& places) {
+    services.OpenSensorPlaces = [sensors = t.SensorSettings.get()](const QStringList& places) {
         sensors->OpenWithPlaces(places);
     };
-    services.ChooseMeasurement = [picker = t->Form6.get()] {
+    services.ChooseMeasurement = [picker = t.Form6.get()] {
         picker->setTag(0);
         picker->exec();
     };
-    t->Form5 = std::make_unique<TForm5>(services);
-    devices.windows().Register(100, t->Form5.get());
-    registry.RegisterFunction(QStringLiteral("TForm5"), [form5 = t->Form5.get(), &st, &form1] {
+    t.Form5 = std::make_unique<TForm5>(services);
+    devices.windows().Register(100, t.Form5.get());
+    registry.RegisterFunction(QStringLiteral("TForm5"), [form5 = t.Form5.get(), &st, &form1] {
         return OpenPlatformXY(*form5, st, form1.PatientNameText());
     });
 
     // The stance/step measurement ("DSVG-Messung") and its external evaluation.
     services.DSVG_Auswertung = [&form1] { form1.Actions().Execute(QStringLiteral("DSVG_Auswertung")); };
     services.DsvgProgramPresent = [programDir] { return QFileInfo(DsvgProgramPath(programDir)).isFile(); };
-    t->SSMForm = std::make_unique<TSSMForm>(services);
-    devices.windows().Register(102, t->SSMForm.get());
-    registry.RegisterFunction(QStringLiteral("TSSMForm"), [ssm = t->SSMForm.get(), &form1] {
+    t.SSMForm = std::make_unique<TSSMForm>(services);
+    devices.windows().Register(102, t.SSMForm.get());
+    registry.RegisterFunction(QStringLiteral("TSSMForm"), [ssm = t.SSMForm.get(), &form1] {
         return OpenStanceStep(*ssm, form1.PatientNameText());
     });
 
@@ -492,134 +507,163 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     // while it is online, else the radio modules of the test kind; its
     // printout is the evaluation's result page of the row it stored.
     services.Radio = &devices.sendrix();
-    services.PrintResultPage = [tr = t.get()](std::int32_t patient, std::int32_t counter) {
+    services.PrintResultPage = [tr = &t](std::int32_t patient, std::int32_t counter) {
         return tr->Evaluation ? tr->Evaluation->Form().PrintStoredResult(patient, counter) : QString();
     };
-    t->Form11 = std::make_unique<TForm11>(services);
-    devices.windows().Register(TypeStavolinSKT, t->Form11.get());
-    registry.RegisterFunction(QStringLiteral("TForm11"), [form11 = t->Form11.get(), &form1] {
+    t.Form11 = std::make_unique<TForm11>(services);
+    devices.windows().Register(TypeStavolinSKT, t.Form11.get());
+    registry.RegisterFunction(QStringLiteral("TForm11"), [form11 = t.Form11.get(), &form1] {
         return OpenCyberTest(*form11, form1.PatientNameText());
     });
 
     // The windows of the hidden actions "Stavolin_XtYt", "Stavolin_4fach"
     // and "Stavolin_2fach" (service windows: no menu entry shows them).
-    t->Form9 = std::make_unique<TForm9>(services);
-    devices.windows().Register(TypeStavolinXtYt, t->Form9.get());
-    registry.RegisterFunction(QStringLiteral("TForm9"), [form9 = t->Form9.get(), &form1] {
+    t.Form9 = std::make_unique<TForm9>(services);
+    devices.windows().Register(TypeStavolinXtYt, t.Form9.get());
+    registry.RegisterFunction(QStringLiteral("TForm9"), [form9 = t.Form9.get(), &form1] {
         return OpenXtYt(*form9, form1.PatientNameText());
     });
-    t->FormStavo4 = std::make_unique<TFormStavo4>(services);
-    devices.windows().Register(TypeStavolin4fach, t->FormStavo4.get());
+    t.FormStavo4 = std::make_unique<TFormStavo4>(services);
+    devices.windows().Register(TypeStavolin4fach, t.FormStavo4.get());
     registry.RegisterFunction(QStringLiteral("TFormStavo4"),
-                              [w = t->FormStavo4.get()] { return OpenMultiPlot(*w); });
-    t->FormStavo2 = std::make_unique<TFormStavo2>(services);
-    devices.windows().Register(TypeStavolin2fach, t->FormStavo2.get());
+                              [w = t.FormStavo4.get()] { return OpenMultiPlot(*w); });
+    t.FormStavo2 = std::make_unique<TFormStavo2>(services);
+    devices.windows().Register(TypeStavolin2fach, t.FormStavo2.get());
     registry.RegisterFunction(QStringLiteral("TFormStavo2"),
-                              [w = t->FormStavo2.get()] { return OpenMultiPlot(*w); });
+                              [w = t.FormStavo2.get()] { return OpenMultiPlot(*w); });
+}
+
+void CreateSeatWindows(Tremora& t)
+{
+    TForm1& form1 = *t.Form1;
+    DeviceStation& devices = *form1.Devices();
+    WindowRegistry& registry = form1.Actions().Windows();
+    const MeasurementServices& services = t.services;
     // The seat and trainer windows: the launch action writes the patient
     // label, empties the comparison box and shows the window modally.
-    t->seatServices.Base = services;
-    t->seatServices.Radio = &devices.sendrix();
-    t->seatServices.PickMeasurement = [form6 = t->Form6.get()] {
+    t.seatServices.Base = services;
+    t.seatServices.Radio = &devices.sendrix();
+    t.seatServices.PickMeasurement = [form6 = t.Form6.get()] {
         form6->setTag(0);
         form6->exec();
     };
-    t->seatServices.PracticeFields = [form4 = t->Form4.get()] { return form4->FooterTexts(); };
-    t->SeatWindows.push_back(std::make_unique<TStuhlXYForm>(t->seatServices));
-    t->SeatWindows.push_back(std::make_unique<TStuhlSeitlichForm>(t->seatServices));
-    t->SeatWindows.push_back(std::make_unique<TStuhlKreiseForm>(t->seatServices));
-    t->SeatWindows.push_back(std::make_unique<TDovraXYForm>(t->seatServices));
-    t->SeatWindows.push_back(std::make_unique<TStuhlXtYtForm>(t->seatServices));
-    t->SeatWindows.push_back(std::make_unique<TDovraXtYtForm>(t->seatServices));
-    t->SeatWindows.push_back(std::make_unique<TSitztachometerForm>(t->seatServices));
-    t->SeatWindows.push_back(std::make_unique<TDovra2fachForm>(t->seatServices));
-    for (const auto& w : t->SeatWindows) {
+    t.seatServices.PracticeFields = [form4 = t.Form4.get()] { return form4->FooterTexts(); };
+    t.SeatWindows.push_back(std::make_unique<TStuhlXYForm>(t.seatServices));
+    t.SeatWindows.push_back(std::make_unique<TStuhlSeitlichForm>(t.seatServices));
+    t.SeatWindows.push_back(std::make_unique<TStuhlKreiseForm>(t.seatServices));
+    t.SeatWindows.push_back(std::make_unique<TDovraXYForm>(t.seatServices));
+    t.SeatWindows.push_back(std::make_unique<TStuhlXtYtForm>(t.seatServices));
+    t.SeatWindows.push_back(std::make_unique<TDovraXtYtForm>(t.seatServices));
+    t.SeatWindows.push_back(std::make_unique<TSitztachometerForm>(t.seatServices));
+    t.SeatWindows.push_back(std::make_unique<TDovra2fachForm>(t.seatServices));
+    for (const auto& w : t.SeatWindows) {
         devices.windows().Register(w->Member().Type, w.get());
-        t->actionWindows.push_back(std::make_unique<SeatActionWindow>(*w));
-        registry.Register(QLatin1String(w->Member().ClassName), t->actionWindows.back().get());
+        t.actionWindows.push_back(std::make_unique<SeatActionWindow>(*w));
+        registry.Register(QLatin1String(w->Member().ClassName), t.actionWindows.back().get());
     }
+}
 
+void CreateCoordinationCheck(Tremora& t, const QString& programDir)
+{
+    AcquisitionState& st = *t.state;
+    TForm1& form1 = *t.Form1;
     // The coordination check ("Koord_check"): the start dialog, then the
     // check window, which runs the seat windows and the platform XY window
     // through their launch actions.
-    {
-        CoordinationServices coordination;
-        coordination.State = &st;
-        coordination.Data = t->DM1.get();
-        coordination.Pictures = &form1.LMDPNGImageList1;
-        QString pictogramError;
-        coordination.Pictograms
-            = LoadCoordinationPictograms(programDir + QString::fromLatin1(kPictogramListFile), &pictogramError);
-        if (!pictogramError.isEmpty())
-            qWarning("%s", qPrintable(pictogramError));
-        CoordinationExerciseWindows exercises;
-        exercises.Platform = t->Form5.get();
-        for (const auto& w : t->SeatWindows) {
-            if (w->Member().Type == TypeSitzSeitlich)
-                exercises.Lateral = w.get();
-            else if (w->Member().Type == TypeSitzKreise)
-                exercises.Circles = w.get();
-            else if (w->Member().Type == TypeSitzXY)
-                exercises.SeatXY = w.get();
-        }
-        coordination.RunExercise = CoordinationRunner(
-            st, [&form1](const QString& action) { return form1.Actions().Execute(action); }, exercises);
-        coordination.OeffnePatient = [&form1] { form1.Actions().Execute(QStringLiteral("OeffnePatient")); };
-        coordination.Patientname = [&form1] { return form1.PatientNameText(); };
-        coordination.AfterSave = [&form1] { form1.ShowCurrentPatient(); };
-        coordination.PracticeFields = [form4 = t->Form4.get()] { return form4->FooterTexts(); };
-        t->KoordAuswahl = std::make_unique<TKoord_Auswahl_Form>(st, &form1.LMDPNGImageList1);
-        registerDialog("TKoord_Auswahl_Form", t->KoordAuswahl.get());
-        t->Form12 = std::make_unique<TForm12>(coordination);
-        registerDialog("TForm12", t->Form12.get());
+    CoordinationServices coordination;
+    coordination.State = &st;
+    coordination.Data = t.DM1.get();
+    coordination.Pictures = &form1.LMDPNGImageList1;
+    QString pictogramError;
+    coordination.Pictograms
+        = LoadCoordinationPictograms(programDir + QString::fromLatin1(kPictogramListFile), &pictogramError);
+    if (!pictogramError.isEmpty())
+        qWarning("%s", qPrintable(pictogramError));
+    CoordinationExerciseWindows exercises;
+    exercises.Platform = t.Form5.get();
+    for (const auto& w : t.SeatWindows) {
+        if (w->Member().Type == TypeSitzSeitlich)
+            exercises.Lateral = w.get();
+        else if (w->Member().Type == TypeSitzKreise)
+            exercises.Circles = w.get();
+        else if (w->Member().Type == TypeSitzXY)
+            exercises.SeatXY = w.get();
     }
+    coordination.RunExercise = CoordinationRunner(
+        st, [&form1](const QString& action) { return form1.Actions().Execute(action); }, exercises);
+    coordination.OeffnePatient = [&form1] { form1.Actions().Execute(QStringLiteral("OeffnePatient")); };
+    coordination.Patientname = [&form1] { return form1.PatientNameText(); };
+    coordination.AfterSave = [&form1] { form1.ShowCurrentPatient(); };
+    coordination.PracticeFields = [form4 = t.Form4.get()] { return form4->FooterTexts(); };
+    t.KoordAuswahl = std::make_unique<TKoord_Auswahl_Form>(st, &form1.LMDPNGImageList1);
+    RegisterDialog(t, "TKoord_Auswahl_Form", t.KoordAuswahl.get());
+    t.Form12 = std::make_unique<TForm12>(coordination);
+    RegisterDialog(t, "TForm12", t.Form12.get());
+}
 
+void ShowSimulatorInTitles(Tremora& t)
+{
+    TForm1& form1 = *t.Form1;
+    DeviceStation& devices = *form1.Devices();
     // While the simulator stands in for the devices, the main window and
     // every measurement window say so in their title.
     if (devices.Simulated()) {
-        for (QWidget* w : {static_cast<QWidget*>(&form1), static_cast<QWidget*>(t->Form5.get()),
-                           static_cast<QWidget*>(t->SSMForm.get()), static_cast<QWidget*>(t->Form11.get()),
-                           static_cast<QWidget*>(t->Form9.get()), static_cast<QWidget*>(t->FormStavo4.get()),
-                           static_cast<QWidget*>(t->FormStavo2.get()), static_cast<QWidget*>(t->Form12.get())})
+        for (QWidget* w : {static_cast<QWidget*>(&form1), static_cast<QWidget*>(t.Form5.get()),
+                           static_cast<QWidget*>(t.SSMForm.get()), static_cast<QWidget*>(t.Form11.get()),
+                           static_cast<QWidget*>(t.Form9.get()), static_cast<QWidget*>(t.FormStavo4.get()),
+                           static_cast<QWidget*>(t.FormStavo2.get()), static_cast<QWidget*>(t.Form12.get())})
             ShowSimulatorInTitle(*w);
-        for (const auto& w : t->SeatWindows)
+        for (const auto& w : t.SeatWindows)
             ShowSimulatorInTitle(*w);
     }
     // Without devices the main window says so, as it names the simulator.
     if (devices.WithoutDevices())
         ShowNoDevicesInTitle(form1);
+}
 
+// The autostart threshold and the raw CSV export.
+void CreateThresholdAndExport(Tremora& t)
+{
+    AcquisitionState& st = *t.state;
+    TForm1& form1 = *t.Form1;
     // Last: the autostart threshold ("&Autostartschwelle").
-    t->Form13 = std::make_unique<TForm13>(st, &form1.LMDPNGImageList1);
-    registerDialog("TForm13", t->Form13.get());
+    t.Form13 = std::make_unique<TForm13>(st, &form1.LMDPNGImageList1);
+    RegisterDialog(t, "TForm13", t.Form13.get());
 
     // The raw CSV export ("&Rohdaten Exportieren").
-    t->ExportForm = std::make_unique<TExportForm>(*t->DM1, st, form1.LMDPNGImageList1, form1);
-    registerDialog("TExportForm", t->ExportForm.get());
+    t.ExportForm = std::make_unique<TExportForm>(*t.DM1, st, form1.LMDPNGImageList1, form1);
+    RegisterDialog(t, "TExportForm", t.ExportForm.get());
+}
 
+// Report pages, evaluation, progress and the print dialog.
+void CreateReportWindows(Tremora& t)
+{
+    AcquisitionState& st = *t.state;
+    TForm1& form1 = *t.Form1;
+    WindowRegistry& registry = form1.Actions().Windows();
     // The report pages: the patient sheet of the patient window, the action
     // "PrintPatient" and the picker; the report header settings.
     ReportSources reportSources;
     reportSources.state = &st;
-    reportSources.dm = t->DM1.get();
+    reportSources.dm = t.DM1.get();
     reportSources.pictures = &form1.LMDPNGImageList1;
-    reportSources.practiceFields = [form4 = t->Form4.get()] { return form4->FooterTexts(); };
+    reportSources.practiceFields = [form4 = t.Form4.get()] { return form4->FooterTexts(); };
     TForm2& patientWindow = form1.Patients()->PatientWindow();
     reportSources.painMap = &patientWindow.PainMap();
     reportSources.bodyFigure = [&patientWindow] { return patientWindow.BodyFigureBitmap(); };
-    t->Reports = std::make_unique<ReportWindows>(std::move(reportSources));
-    registerDialog("TDruckKopfzeile", &t->Reports->DruckKopfzeile());
-    form1.Patients()->SetSheetPrinter([reports = t->Reports.get()] { reports->PrintPatientSheet(); });
+    t.Reports = std::make_unique<ReportWindows>(std::move(reportSources));
+    RegisterDialog(t, "TDruckKopfzeile", &t.Reports->DruckKopfzeile());
+    form1.Patients()->SetSheetPrinter([reports = t.Reports.get()] { reports->PrintPatientSheet(); });
 
     // The evaluation window: the menu action "Auswert", the tile click and
     // the result page of the report header settings' "Test".
     EvaluationServices evaluation;
     evaluation.State = &st;
-    evaluation.Data = t->DM1.get();
-    evaluation.Registry = t->store;
+    evaluation.Data = t.DM1.get();
+    evaluation.Registry = t.store;
     evaluation.Pictures = &form1.LMDPNGImageList1;
     evaluation.OeffnePatient = [&form1] { form1.Actions().Execute(QStringLiteral("OeffnePatient")); };
-    evaluation.PickMeasurement = [form6 = t->Form6.get()] {
+    evaluation.PickMeasurement = [form6 = t.Form6.get()] {
         form6->setTag(100);
         form6->exec();
     };
@@ -627,34 +671,34 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     // The progress link: the picker and the progress window.
     ProgressServices progress;
     progress.State = &st;
-    progress.Data = t->DM1.get();
+    progress.Data = t.DM1.get();
     progress.Pictures = &form1.LMDPNGImageList1;
     progress.FilterOn = [&form1] { return form1.FilterOn(); };
-    t->Progress = std::make_unique<ProgressWindows>(std::move(progress));
-    evaluation.OpenProgress = [windows = t->Progress.get()](std::int32_t type, const QString& device,
+    t.Progress = std::make_unique<ProgressWindows>(std::move(progress));
+    evaluation.OpenProgress = [windows = t.Progress.get()](std::int32_t type, const QString& device,
                                                             const QString& patientLine) {
         windows->Open(type, device, patientLine);
     };
-    t->Evaluation = std::make_unique<EvaluationWindows>(std::move(evaluation));
-    registry.Register(QStringLiteral("TAuswert_Form"), t->Evaluation.get());
-    form1.SetEvaluationWindow(t->Evaluation.get());
-    t->Reports->DruckKopfzeile().testPrint = [ev = t->Evaluation.get()] { ev->TestPrint(); };
+    t.Evaluation = std::make_unique<EvaluationWindows>(std::move(evaluation));
+    registry.Register(QStringLiteral("TAuswert_Form"), t.Evaluation.get());
+    form1.SetEvaluationWindow(t.Evaluation.get());
+    t.Reports->DruckKopfzeile().testPrint = [ev = t.Evaluation.get()] { ev->TestPrint(); };
     // The print dialog of the action "Drucken": patient, measurements and
     // report pages in one document. The coordination page of a type-200 row
     // comes through TDruckForm::SetCoordinationPage.
     PrintDialogServices printServices;
     printServices.State = &st;
-    printServices.Data = t->DM1.get();
+    printServices.Data = t.DM1.get();
     printServices.Pictures = &form1.LMDPNGImageList1;
-    printServices.Reports = t->Reports.get();
+    printServices.Reports = t.Reports.get();
     printServices.FilterOn = [&form1] { return form1.FilterOn(); };
     printServices.AfterClose = [&form1] { form1.ShowCurrentPatient(); };
-    t->DruckForm = std::make_unique<TDruckForm>(std::move(printServices));
-    registerDialog("TDruckForm", t->DruckForm.get());
+    t.DruckForm = std::make_unique<TDruckForm>(std::move(printServices));
+    RegisterDialog(t, "TDruckForm", t.DruckForm.get());
     // Its coordination page is the check window's page, filled from the
     // stored record (points as stored, integer mean); a record that does not
     // read prints the dialog's plain page.
-    t->DruckForm->SetCoordinationPage([pictograms = t->Form12->Pictograms()](const CoordinationPageRequest& r) {
+    t.DruckForm->SetCoordinationPage([pictograms = t.Form12->Pictograms()](const CoordinationPageRequest& r) {
         CoordinationRecordContext context;
         if (r.Patient)
             context.Patient = CoordinationPagePatient { r.Patient->vorname, r.Patient->name, r.Patient->nummer };
@@ -669,25 +713,82 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
                 return CoordinationPage(*in);
         return PlainCoordinationPage(r);
     });
+}
+
+void CreateDatabaseWindows(Tremora& t)
+{
+    AcquisitionState& st = *t.state;
+    TForm1& form1 = *t.Form1;
     // Backup and restore, exchange export and import ("D&atenbank").
-    t->Backup = std::make_unique<BackupWindows>(
-        *t->DM1, st, &form1.LMDPNGImageList1, [&form1] { return form1.FilterOn(); },
+    t.Backup = std::make_unique<BackupWindows>(
+        *t.DM1, st, &form1.LMDPNGImageList1, [&form1] { return form1.FilterOn(); },
         [&form1] { form1.Actions().Execute(QStringLiteral("ClosePatient")); });
-    registerDialog("TBack_Rest", t->Backup->BackRest.get());
-    registerDialog("TExportieren_Form", t->Backup->Exportieren.get());
-    registerDialog("TImportieren_Form", t->Backup->Importieren.get());
-    form1.Actions().Refresh();
+    RegisterDialog(t, "TBack_Rest", t.Backup->BackRest.get());
+    RegisterDialog(t, "TExportieren_Form", t.Backup->Exportieren.get());
+    RegisterDialog(t, "TImportieren_Form", t.Backup->Importieren.get());
+}
 
-    // Measurements kept when the server went away during their save, now
-    // that the server answers again.
-    if (OfferKeptMeasurements(*t->DM1) > 0)
-        form1.ShowCurrentPatient();
+// Measurements kept when the server went away during their save, now that
+// the server answers again.
+void OfferMeasurementsKeptEarlier(Tremora& t)
+{
+    if (OfferKeptMeasurements(*t.DM1) > 0)
+        t.Form1->ShowCurrentPatient();
+}
 
-    if (options.show)
-        t->Form1->showMaximized();
+void ShowMainWindow(Tremora& t, bool show)
+{
+    if (show)
+        t.Form1->showMaximized();
     // The splash stays above the main window until it closes itself.
-    if (options.show && t->StartForm->Tag() == 0)
-        t->StartForm->raise();
+    if (show && t.StartForm->Tag() == 0)
+        t.StartForm->raise();
+}
+
+}  // namespace
+
+std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
+{
+    auto t = std::make_unique<Tremora>();
+    StartResult dummy;
+    StartResult& res = result ? *result : dummy;
+    res = StartResult::Running;
+
+    // The user's locale for numbers and dates.
+    QLocale::setDefault(QLocale::system());
+    const QString programDir = ProgramFolderOr(options.programDir);
+    t->state = options.state ? options.state : &State();
+    t->store = options.store ? options.store : &ProgramStore();
+
+    ShowSplash(*t, options, programDir);
+    // Messages of the start hide the splash first.
+    SplashAwareMessages messages(*t->StartForm);
+
+    // The data module, then the main window.
+    DataFolders folders;
+    if (!OpenDataModule(*t, options, &folders))
+        res = StartResult::DatabaseFailed;
+    else
+        res = CreateMainWindow(*t, options, folders, programDir);
+    if (res != StartResult::Running) {
+        t->StartForm->hide();
+        return t;
+    }
+
+    // The other windows, in their order; they take their pictures from the
+    // main window's picture list.
+    CreatePickerAndDialogs(*t);
+    CreatePlatformWindows(*t, programDir);
+    CreateSeatWindows(*t);
+    CreateCoordinationCheck(*t, programDir);
+    ShowSimulatorInTitles(*t);
+    CreateThresholdAndExport(*t);
+    CreateReportWindows(*t);
+    CreateDatabaseWindows(*t);
+    t->Form1->Actions().Refresh();
+
+    OfferMeasurementsKeptEarlier(*t);
+    ShowMainWindow(*t, options.show);
     return t;
 }
 

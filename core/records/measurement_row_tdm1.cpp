@@ -1,13 +1,15 @@
 #include "core/records/measurement_row_tdm1.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QVariant>
+
+#include <map>
 
 #include "core/data/tdm1.h"
 #include "core/records/kept_measurements.h"
 #include "core/records/type_codes.h"
 #include "platform/common/messages.h"
-
-#include <QFile>
 
 namespace t6 {
 
@@ -81,26 +83,66 @@ bool IsLoss(const fb::DatabaseError& e)
 {
     return e.kind() == fb::DatabaseError::Kind::ConnectionLost;
 }
-}  // namespace
 
-std::vector<std::int32_t> SavepointMeasurementSink::DeviceCountersByName(const QString& name)
+// The databases resolved so far, by their connection text: a save that
+// meets a broken connection keeps its measurement for the database as it
+// was read while the server still answered.
+std::map<QString, KeptDatabase>& ResolvedDatabases()
 {
-    try {
-        return inner_.DeviceCountersByName(name);
-    } catch (const fb::DatabaseError& e) {
-        lost_ = lost_ || IsLoss(e);
-        throw;
-    }
+    static std::map<QString, KeptDatabase> resolved;
+    return resolved;
 }
 
-std::int32_t SavepointMeasurementSink::InsertMeasurement(const MeasurementRow& row)
+KeptDatabase KnownKeptDatabase(const TDM1& dm)
 {
-    attempted_ = row;
-    dm_.IBDatabase1.noteChangePending();
-    // Undo the insert so the pending row is never committed with the next
-    // writer's commit; the caller keeps the run and shows the error. Over a
-    // broken connection there is nothing to undo: the server drops what it
-    // had not committed.
+    const auto it = ResolvedDatabases().find(dm.DatabaseFile());
+    return it != ResolvedDatabases().end() ? it->second : ResolveKeptDatabase(dm.DatabaseFile(), QString());
+}
+
+// The database of dm as its server names it (read once per connection text).
+KeptDatabase ReadKeptDatabase(TDM1& dm)
+{
+    const auto it = ResolvedDatabases().find(dm.DatabaseFile());
+    if (it != ResolvedDatabases().end())
+        return it->second;
+    QString file;
+    try {
+        file = dm.IBDatabase1.queryValue(QStringLiteral("select MON$DATABASE_NAME from MON$DATABASE"))
+                   .toString()
+                   .trimmed();
+    } catch (const fb::DatabaseError& e) {
+        // Not knowing the server's name of the file costs only the match
+        // under other spellings; a lost connection ends the caller's work.
+        if (IsLoss(e))
+            throw;
+        return ResolveKeptDatabase(dm.DatabaseFile(), QString());
+    }
+    return ResolvedDatabases().emplace(dm.DatabaseFile(), ResolveKeptDatabase(dm.DatabaseFile(), file)).first->second;
+}
+
+// The counter of a row of MESSUNGEN that holds the measurement `row` and
+// was stored at its time or later (a later attempt to save it), if any.
+std::optional<std::int32_t> StoredCounterOf(TDM1& dm, const MeasurementRow& row)
+{
+    const fb::ResultSet found = dm.IBDatabase1.query(
+        QStringLiteral("select COUNTER, DATEN, HEADER from MESSUNGEN where PATIENT = ? and TYP = ? and DATUM >= ?"),
+        {row.Patient, row.Typ, row.Datum});
+    for (const QVariantList& stored : found.rows) {
+        MeasurementRow candidate = row;
+        candidate.Daten = stored.at(1).toByteArray();
+        candidate.Header = stored.at(2).toByteArray();
+        if (SameMeasurement(candidate, row))
+            return stored.at(0).toInt();
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+template <class Step>
+auto SavepointMeasurementSink::Guarded(Step step) -> decltype(step())
+{
+    // Over a broken connection there is nothing to undo: the server drops
+    // what it had not committed.
     const auto undo = [this] {
         try {
             dm_.IBDatabase1.execute(kRollbackSavepoint);
@@ -112,17 +154,48 @@ std::int32_t SavepointMeasurementSink::InsertMeasurement(const MeasurementRow& r
         }
     };
     try {
-        dm_.IBDatabase1.execute(kSavepoint);
-        return inner_.InsertMeasurement(row);
+        // The save counts as a pending change from its first call on (the
+        // device look-up too), so a connection lost anywhere in it is
+        // reported as a change not saved.
+        if (!begun_) {
+            dm_.IBDatabase1.noteChangePending();
+            ReadKeptDatabase(dm_);
+            dm_.IBDatabase1.execute(kSavepoint);
+            begun_ = true;
+        }
+        return step();
     } catch (const fb::DatabaseError& e) {
         lost_ = lost_ || IsLoss(e);
-        if (!lost_)
+        if (!lost_ && begun_)
             undo();
         throw;
     } catch (...) {
-        undo();
+        if (begun_)
+            undo();
         throw;
     }
+}
+
+std::vector<std::int32_t> SavepointMeasurementSink::DeviceCountersByName(const QString& name)
+{
+    return Guarded([&] { return inner_.DeviceCountersByName(name); });
+}
+
+std::int32_t SavepointMeasurementSink::InsertMeasurement(const MeasurementRow& row)
+{
+    attempted_ = row;
+    // Undo the insert so the pending row is never committed with the next
+    // writer's commit; the caller keeps the run and shows the error.
+    return Guarded([&] {
+        // An earlier attempt whose commit reached the server before the
+        // connection broke is not stored a second time.
+        if (earlier_)
+            if (const std::optional<std::int32_t> counter = StoredCounterOf(dm_, *earlier_)) {
+                dm_.CommitRetaining();
+                return *counter;
+            }
+        return inner_.InsertMeasurement(row);
+    });
 }
 
 namespace {
@@ -130,17 +203,35 @@ namespace {
 RowWriteResult WriteThroughSavepoint(TDM1& dm, const MeasurementRow& row, const std::optional<QString>& deviceName,
                                      bool keepOnLoss)
 {
+    const std::optional<KeptMeasurement> earlier = KeptThisRun(dm.DatabaseFile(), row);
     Tdm1MeasurementSink inner(dm);
     SavepointMeasurementSink sink(dm, inner);
+    if (earlier)
+        sink.SetEarlierAttempt(earlier->row);
     RowWriteResult result = WriteMeasurementRow(sink, row, deviceName);
-    if (result.Ok || !keepOnLoss || !sink.ConnectionLost())
+    if (result.Ok) {
+        // Its row is in the database now: what was kept of it goes.
+        if (earlier)
+            RemoveKeptMeasurement(earlier->file);
+        return result;
+    }
+    if (!keepOnLoss || !sink.ConnectionLost())
         return result;
     QString error;
-    const QString file = KeepMeasurement(dm.Folders(), dm.DatabaseFile(), sink.Attempted().value_or(row), &error);
+    const QString file = KeepMeasurement(dm.Folders(), KnownKeptDatabase(dm), sink.Attempted().value_or(row),
+                                         deviceName, &error);
     result.Error += QLatin1Char('\n')
         + (file.isEmpty() ? QStringLiteral("Die Messung konnte auch nicht aufbewahrt werden. %1").arg(error)
                           : KeptMeasurementText(file));
     return result;
+}
+
+QString AskSetAsideText(const QString& file)
+{
+    return QStringLiteral("Die aufbewahrte Messung %1 kann nicht gelesen werden. Soll die Datei beiseitegelegt "
+                          "werden? Sie wird dann in %2 umbenannt und nicht mehr angeboten.\n(Nein: Sie bleibt, wo "
+                          "sie ist, und wird beim nächsten Start wieder gemeldet.)")
+        .arg(QDir::toNativeSeparators(file), QFileInfo(file).fileName() + QStringLiteral(".unlesbar"));
 }
 
 }  // namespace
@@ -154,23 +245,23 @@ int OfferKeptMeasurements(TDM1& dm)
 {
     QStringList unreadable;
     const std::vector<KeptMeasurement> kept = ReadKeptMeasurements(dm.Folders(), &unreadable);
-    for (const QString& file : unreadable)
-        ShowError(QStringLiteral("Die aufbewahrte Messung %1 kann nicht gelesen werden; sie bleibt, wo sie ist.")
-                      .arg(file));
-    int saved = 0;
-    for (const KeptMeasurement& k : kept) {
-        if (k.database != dm.DatabaseFile())
+    for (const QString& file : unreadable) {
+        if (!AskYesNo(AskSetAsideText(file)))
             continue;
-        const MeasurementRow& row = k.row;
-        const QString when = row.Datum.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-        try {
-            if (dm.IBDatabase1
-                    .queryValue(QStringLiteral("select count(*) from MESSUNGEN where PATIENT = ? and TYP = ? and "
-                                               "DATUM = ?"),
-                                {row.Patient, row.Typ, row.Datum})
-                    .toInt()
-                > 0) {
-                QFile::remove(k.file);
+        QString error;
+        if (SetKeptFileAside(file, &error).isEmpty())
+            ShowError(error);
+    }
+    int saved = 0;
+    try {
+        const KeptDatabase database = ReadKeptDatabase(dm);
+        for (const KeptMeasurement& k : kept) {
+            if (!SameDatabase(k.database, database))
+                continue;
+            const MeasurementRow& row = k.row;
+            const QString when = row.Datum.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+            if (StoredCounterOf(dm, row)) {
+                RemoveKeptMeasurement(k.file);
                 continue;
             }
             const fb::ResultSet patient = dm.IBDatabase1.query(
@@ -181,7 +272,7 @@ int OfferKeptMeasurements(TDM1& dm)
                                             "Datenbank. Soll die Messung verworfen werden?\n(Nein: Sie wird beim "
                                             "nächsten Start wieder angeboten.)")
                                  .arg(when)))
-                    QFile::remove(k.file);
+                    RemoveKeptMeasurement(k.file);
                 continue;
             }
             const QString name = (patient.value(0, QStringLiteral("VORNAME")).toString() + QLatin1Char(' ')
@@ -196,22 +287,21 @@ int OfferKeptMeasurements(TDM1& dm)
                 MessageButtons::YesNoCancel);
             if (answer == MessageAnswer::No) {
                 if (AskYesNo(QStringLiteral("Die Messung vom %1 für %2 wirklich verwerfen?").arg(when, name)))
-                    QFile::remove(k.file);
+                    RemoveKeptMeasurement(k.file);
                 continue;
             }
             if (answer != MessageAnswer::Yes)
                 continue;
-            const RowWriteResult result = WriteThroughSavepoint(dm, row, std::nullopt, false);
+            const RowWriteResult result = WriteThroughSavepoint(dm, row, k.deviceName, false);
             if (!result.Ok) {
                 ShowError(result.Error);
                 continue;
             }
-            QFile::remove(k.file);
+            RemoveKeptMeasurement(k.file);
             ++saved;
-        } catch (const fb::DatabaseError& e) {
-            ShowError(e.text());
-            return saved;
         }
+    } catch (const fb::DatabaseError& e) {
+        ShowError(e.text());
     }
     return saved;
 }

@@ -449,8 +449,15 @@ QString InUseSentence(TDM1& dm)
         created = dm.IBDatabase1.queryValue(QStringLiteral("select MON$CREATION_DATE from MON$DATABASE"))
                       .toDateTime()
                       .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& e) {
+        // Which database the server now holds is not known from here.
+        return QStringLiteral("Die Datenbank %1 antwortet nicht; bitte starten Sie Tremora 6 neu, sobald der "
+                              "Datenbankserver erreichbar ist.\n")
+                   .arg(dm.Connection().database)
+            + e.text();
     }
+    if (created.isEmpty())
+        return QStringLiteral("In Gebrauch ist jetzt die Datenbank %1.").arg(dm.Connection().database);
     return QStringLiteral("In Gebrauch ist jetzt die Datenbank %1 (angelegt am %2).")
         .arg(dm.Connection().database, created);
 }

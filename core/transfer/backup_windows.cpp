@@ -645,7 +645,10 @@ void TImportieren_Form::changeEvent(QEvent* event)
 
 BackupWindows::BackupWindows(TDM1& dm, AcquisitionState& state, const PictureList* pictures,
     std::function<bool()> filterOn, std::function<void()> closePatient, QWidget* parent)
-    : dm2(dm.Folders().databaseDir)
+    // The exchange database is a file of this workstation: beside a local
+    // database, in the private temporary folder when the database is on a
+    // server (a workstation then has no database folder of its own).
+    : dm2(dm.Connection().isRemote() ? dm.Folders().tempDir : dm.Folders().databaseDir)
 {
     dm2.SetLogin(dm.Connection());
     BackRest = std::make_unique<TBack_Rest>(dm, parent);

@@ -6,7 +6,8 @@
 // an archive, lists its patients and merges the chosen ones as new patients.
 //
 // The work files lie in a work folder of the run (work_folder.h) in the
-// database folder; the export removes it when it ends, the import keeps the
+// folder Tdm2 is given (the database folder, or the private temporary
+// folder for a database on a server); the export removes it when it ends, the import keeps the
 // restored exchange database between the read and the merge and removes it
 // with the next read or when the window closes. The exchange database of an
 // archive is restored as a foreign backup (fb::RestoreOptions::foreign:
@@ -41,7 +42,7 @@ public:
     Tdm2(const Tdm2&) = delete;
     Tdm2& operator=(const Tdm2&) = delete;
 
-    // Where the work folders are made (the database folder, ends with '/').
+    // Where the work folders are made (ends with '/').
     void SetFolder(const QString& databaseDir) { folder_ = databaseDir; }
     // Removes the work files of an earlier run and makes a new work folder
     // for this one. Throws RunError with `what`.

@@ -68,6 +68,8 @@ QString ConnectionLostText()
 
 QString NoAnswerText(int seconds)
 {
+    if (seconds == 1)
+        return QStringLiteral("Der Server hat 1 Sekunde lang nicht geantwortet.");
     return QStringLiteral("Der Server hat %1 Sekunden lang nicht geantwortet.").arg(seconds);
 }
 

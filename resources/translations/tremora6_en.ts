@@ -3633,6 +3633,10 @@ right</translation>
         <translation>The last change was not saved; please make it again (save a recorded measurement again in its measurement window).</translation>
     </message>
     <message>
+        <source>Bis dahin bleibt die Messung in %1 aufbewahrt.</source>
+        <translation>Until then the measurement stays kept in %1.</translation>
+    </message>
+    <message>
         <source>Wiederholen Sie bitte den letzten Schritt.</source>
         <translation>Please repeat the last step.</translation>
     </message>

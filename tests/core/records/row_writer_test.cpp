@@ -287,7 +287,9 @@ TEST(KeptMeasurements, ReadBackWholeAndRefuseDamagedFiles)
     row.Daten = QByteArray("\x01\x00\xff", 3);
     row.Header = QByteArray("kopf");
     QString error;
-    const QString file = KeepMeasurement(folders, QStringLiteral("server:/db/Tremora.gdb"), row, &error);
+    const KeptDatabase database = ResolveKeptDatabase(QStringLiteral("localhost/3051:/db/Tremora.gdb"),
+                                                      QStringLiteral("/srv/db/Tremora.gdb"));
+    const QString file = KeepMeasurement(folders, database, row, QStringLiteral("Stavolin Praxis"), &error);
     ASSERT_FALSE(file.isEmpty()) << error.toStdString();
     EXPECT_EQ(QFileInfo(file).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFile::Permissions());
@@ -307,7 +309,9 @@ TEST(KeptMeasurements, ReadBackWholeAndRefuseDamagedFiles)
     const std::vector<KeptMeasurement> kept = ReadKeptMeasurements(folders, &unreadable);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(unreadable.size(), 2);
-    EXPECT_EQ(kept[0].database, QStringLiteral("server:/db/Tremora.gdb"));
+    EXPECT_TRUE(SameDatabase(kept[0].database, database));
+    EXPECT_EQ(kept[0].database.text, QStringLiteral("localhost/3051:/db/Tremora.gdb"));
+    EXPECT_FALSE(kept[0].deviceName) << "the row names its device";
     const MeasurementRow& back = kept[0].row;
     EXPECT_EQ(back.Datum, row.Datum);
     EXPECT_EQ(back.Patient, 42);
@@ -316,4 +320,79 @@ TEST(KeptMeasurements, ReadBackWholeAndRefuseDamagedFiles)
     EXPECT_FALSE(back.Pause.has_value());
     EXPECT_EQ(back.Daten, row.Daten);
     EXPECT_EQ(back.Header, row.Header);
+}
+
+// A kept measurement belongs to its database as the server resolves it: other
+// spellings of the same server find it, another port, file or server does
+// not; without the server's name of the file only the same text does.
+TEST(KeptMeasurements, DatabaseIsMatchedAsTheServerResolvesIt)
+{
+    const QString file = QStringLiteral("/srv/db/Tremora.gdb");
+    const KeptDatabase kept = ResolveKeptDatabase(QStringLiteral("localhost/3050:/db/Tremora.gdb"), file);
+    struct Case {
+        const char* text;
+        QString file;
+        bool same;
+    };
+    const Case cases[] = {
+        {"127.0.0.1/3050:/db/Tremora.gdb", file, true},
+        {"127.0.0.1:/srv/db/Tremora.gdb", file, true},  // the default port, the file by its other path
+        {"localhost/3051:/db/Tremora.gdb", file, false},
+        {"localhost/3050:/db/Andere.gdb", QStringLiteral("/srv/db/Andere.gdb"), false},
+        {"192.0.2.7/3050:/db/Tremora.gdb", file, false},
+        {"/srv/db/Tremora.gdb", file, false},  // a file of this workstation
+        {"localhost/3050:/db/Tremora.gdb", QString(), true},
+        {"127.0.0.1/3050:/db/Tremora.gdb", QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SameDatabase(kept, ResolveKeptDatabase(QString::fromLatin1(c.text), c.file)), c.same);
+    }
+    const KeptDatabase local = ResolveKeptDatabase(QStringLiteral("/srv/db/Tremora.gdb"), file);
+    EXPECT_TRUE(SameDatabase(local, ResolveKeptDatabase(QStringLiteral("/srv/db/../db/Tremora.gdb"), file)));
+}
+
+// A kept file that cannot be read is reported at every start until the user
+// sets it aside from the message; then it is renamed and reported no more.
+// A readable kept file of another database is left for that one.
+TEST_F(RowWriterTest, UnreadableKeptFileCanBeSetAside)
+{
+    ASSERT_TRUE(QDir().mkpath(folders.keptDir));
+    const QString broken = folders.keptDir + QStringLiteral("Messung-kaputt.t6m");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keine Messung");
+    }
+    MeasurementRow row;
+    row.Datum = now;
+    row.Patient = 7;
+    row.Typ = 100;
+    row.Daten = QByteArray("x");
+    QString error;
+    const QString other = KeepMeasurement(
+        folders, ResolveKeptDatabase(QStringLiteral("/anderswo/Tremora.gdb"), QStringLiteral("/anderswo/Tremora.gdb")),
+        row, std::nullopt, &error);
+    ASSERT_FALSE(other.isEmpty()) << error.toStdString();
+
+    messages.queueAnswer(MessageAnswer::No);
+    EXPECT_EQ(OfferKeptMeasurements(dm), 0);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("Messung-kaputt.t6m")))
+        << messages.messages[0].text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(broken));
+
+    messages.queueAnswer(MessageAnswer::Yes);
+    EXPECT_EQ(OfferKeptMeasurements(dm), 0);
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(broken));
+    QFile aside(broken + QStringLiteral(".unlesbar"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray("keine Messung"));
+
+    EXPECT_EQ(OfferKeptMeasurements(dm), 0);
+    EXPECT_EQ(messages.messages.size(), 2u);
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_TRUE(Rows().rows.empty());
+    RemoveKeptMeasurement(other);
 }

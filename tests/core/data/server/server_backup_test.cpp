@@ -3,6 +3,7 @@
 // and sent to the server, and the server's database is never lost on the way.
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include "core/transfer/backup_restore.h"
 #include "core/transfer/backup_windows.h"
@@ -13,6 +14,8 @@
 #include "platform/cabinet/cabinet.h"
 #include "server_fixture.h"
 #include "ui_tback_rest.h"
+#include "ui_texportieren_form.h"
+#include "ui_timportieren_form.h"
 
 namespace {
 
@@ -260,6 +263,60 @@ TEST_F(ServerBackupTest, ADedicatedLoginOwnsTheDatabaseAndRunsEveryActionWithout
     EXPECT_EQ(Names(dm), QStringList({ "Vorher", "Vorher" }));
     EXPECT_EQ(dm.IBDatabase1.queryValue("select count(*) from MESSUNGEN").toInt(), 4);
     EXPECT_TRUE(messages.messages.empty()) << messages.messages[0].text.toStdString();
+}
+
+// A workstation set up as the README says has no database folder of its
+// own: the exchange export and import through their windows work in its
+// private temporary folder, as the practice's own login, and leave nothing
+// there.
+TEST_F(ServerBackupTest, ExchangeWindowsWorkOnAWorkstationWithoutADatabaseFolder)
+{
+    const QString password = QStringLiteral("Tausch;7=x");
+    QString output;
+    ASSERT_TRUE(server->createLogin("tremora", password, &output)) << output.toStdString();
+    QDir().mkpath(tmp.path() + "/serverdaten");
+    connection = server->params(tmp.path() + "/serverdaten/Praxis.gdb");
+    connection.user = "tremora";
+    connection.password = password;
+    t6::CreateCurrentDatabase(connection);
+    folders = t6::MakeDataFolders(tmp.path() + "/arbeitsplatz", tmp.path() + "/arbeitsplatz-temp/Kessmar");
+
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm)) << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
+    const int patient = AddPatient(dm, "Tausch");
+    t6test::SavePatternRow(dm, patient, { "T", 0, 20000 });
+    ASSERT_FALSE(QFileInfo::exists(folders.databaseDir));
+
+    t6::AcquisitionState state;
+    t6::BackupWindows windows(
+        dm, state, nullptr, [] { return false; }, [] {});
+    t6::TExportieren_Form& e = *windows.Exportieren;
+    e.show();
+    ASSERT_EQ(e.ui().ListView1->topLevelItemCount(), 1);
+    e.ui().ListView1->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    const QString archive = tmp.file("tausch.exp");
+    e.ui().LMDFileSaveEdit1->setText(archive);
+    e.rkGlassButton1Click();
+    ASSERT_TRUE(messages.messages.empty()) << messages.messages[0].text.toStdString();
+    EXPECT_TRUE(t6::cab::IsCabinetFile(archive));
+
+    t6::TImportieren_Form& i = *windows.Importieren;
+    i.show();
+    i.ui().LMDFileOpenEdit1->setText(archive);
+    ASSERT_TRUE(messages.messages.empty()) << messages.messages[0].text.toStdString();
+    ASSERT_TRUE(i.HasArchive());
+    ASSERT_EQ(i.ui().ListView1->topLevelItemCount(), 1);
+    i.ui().ListView1->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    i.rkGlassButton1Click();
+    ASSERT_TRUE(messages.messages.empty()) << messages.messages[0].text.toStdString();
+    i.hide();
+    EXPECT_EQ(Names(dm), QStringList({ "Tausch", "Tausch" }));
+    const auto rows = dm.IBDatabase1.query("select DATEN from MESSUNGEN").rows;
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows)
+        EXPECT_EQ(row[0].toByteArray(), (t6test::MeasurementPattern { "T", 0, 20000 }.data()));
+    EXPECT_FALSE(QFileInfo::exists(folders.databaseDir));
+    EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 namespace {

@@ -9,7 +9,8 @@
 //   server_child PATIENT commands   once it runs ("RUNNING"), reads lines from
 //                                   stdin: "save" stores a measurement of the
 //                                   patient through the windows' row writer
-//                                   ("saved COUNTER", or the error shown),
+//                                   with the device "Stavolin 515" ("saved
+//                                   COUNTER", or the error shown),
 //                                   "quit" closes the main window
 //
 // Every message is printed as "MESSAGE <text>" (line breaks as " | ") and
@@ -26,40 +27,16 @@
 #include "app/startup.h"
 #include "child_output.h"
 #include "core/data/tdm1.h"
-#include "core/records/measurement_record.h"
 #include "core/records/measurement_row_tdm1.h"
 #include "core/records/records.h"
-#include "platform/devices/sample_block.h"
 #include "measurement_pattern.h"
+#include "recorded_row.h"
 #include "platform/common/messages.h"
 #include "platform/common/private_dir.h"
 
 using t6test::Out;
 
 namespace {
-
-// A type-100 row of one trial with one sample block, dated now.
-t6::MeasurementRow RecordedRow(int patient)
-{
-    t6::SampleBlock block;
-    block.bytes[5] = 5;
-    block.setSample(0, t6::TXYZ { 7, -3, 0 });
-    t6::TrialHeader header;
-    header.SensorMask = 1;
-    header.Axes = t6::WindowDefaultAxisConfig();
-    header.DurationSec = 10;
-    header.Zoom = 4;
-    header.RateIndex = 4;
-    t6::StreamTable data;
-    t6::StreamTable headers;
-    data[1].append(block.ToBytes());
-    headers[1].append(t6::EncodeTrialHeader(header));
-    t6::PlatformRunValues values;
-    values.Patient = patient;
-    values.DurationSec = 10;
-    values.TrialCount = 1;
-    return t6::PlatformMeasurementRow(values, t6::BlobsFromStreams(data, headers, 1, 1), QDateTime::currentDateTime());
-}
 
 void RunCommands(t6::Tremora& t, int patient)
 {
@@ -73,7 +50,8 @@ void RunCommands(t6::Tremora& t, int patient)
         }
         const QByteArray command = QByteArray(line).trimmed();
         if (command == "save") {
-            const t6::RowWriteResult r = t6::WriteMeasurementRowSafely(*t.DM1, RecordedRow(patient), std::nullopt);
+            const t6::RowWriteResult r = t6::WriteMeasurementRowSafely(
+                *t.DM1, t6test::RecordedRow(patient), QStringLiteral("Stavolin 515"));
             if (r.Ok)
                 Out(QStringLiteral("saved %1").arg(r.Counter));
             else

@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 
 #include "core/records/measurement_record.h"
+#include "core/records/measurement_row_tdm1.h"
+#include "recorded_row.h"
 
 namespace {
 
@@ -305,15 +307,98 @@ TEST_F(ServerTest, AWorkstationReconnectsOnceTheRestartedServerAnswersAgain)
     ASSERT_TRUE(server->start()) << server->log().toStdString();
     child->write("save\n");
     ASSERT_TRUE(WaitFor(*child, "MESSAGE ", &out)) << out.constData();
+    // The measurement whose save met the broken connection stays kept
+    // while it lives only in its window, and goes once it is stored.
+    const QDir kept(tmp.path() + "/child/Kessmar/Tremora/Ungespeichert");
+    EXPECT_EQ(kept.entryList(QDir::Files).size(), 1);
     child->write("save\n");
     ASSERT_TRUE(WaitFor(*child, "saved ", &out, 2)) << out.constData();
+    EXPECT_TRUE(kept.entryList(QDir::Files).isEmpty());
     const QString shown = QuitShowingOneMessage(*child, &out);
     EXPECT_TRUE(shown.contains("wiederhergestellt")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Die letzte Änderung wurde nicht gespeichert")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("aufbewahrt")) << shown.toStdString();
     TDM1 again;
     ASSERT_TRUE(Start(again));
     EXPECT_EQ(again.IBDatabase1.queryValue("select count(*) from MESSUNGEN").toInt(), 2);
-    EXPECT_TRUE(QDir(tmp.path() + "/child/Kessmar/Tremora/Ungespeichert").entryList(QDir::Files).isEmpty());
+}
+
+// The program ends abruptly after the reconnect, while the measurement
+// whose save failed lives only in its window: its kept file is still there,
+// and the next start offers it and stores it once.
+TEST_F(ServerTest, AMeasurementKeptAtAReconnectOutlivesACrash)
+{
+    const int patient = StoredPatient("Messer");
+    ASSERT_GT(patient, 0);
+    const QStringList args { QString::number(patient), "commands" };
+    const QDir kept(tmp.path() + "/child/Kessmar/Tremora/Ungespeichert");
+    {
+        const auto child = StartWorkstation(args);
+        QByteArray out;
+        ASSERT_TRUE(WaitFor(*child, "RUNNING", &out)) << out.constData();
+        server->stop();
+        ASSERT_TRUE(server->start()) << server->log().toStdString();
+        child->write("save\n");
+        ASSERT_TRUE(WaitFor(*child, "MESSAGE ", &out)) << out.constData();
+        EXPECT_TRUE(out.contains("wiederhergestellt")) << out.constData();
+        child->kill();
+        child->waitForFinished(30000);
+    }
+    ASSERT_EQ(kept.entryList(QDir::Files).size(), 1);
+    {
+        const auto child = StartWorkstation(args);
+        QByteArray out;
+        ASSERT_TRUE(WaitFor(*child, "RUNNING", &out)) << out.constData();
+        const QString shown = QuitShowingOneMessage(*child, &out);
+        EXPECT_TRUE(shown.contains("Messer")) << shown.toStdString();
+    }
+    EXPECT_TRUE(kept.entryList(QDir::Files).isEmpty());
+    TDM1 again;
+    ASSERT_TRUE(Start(again));
+    EXPECT_EQ(again.IBDatabase1.queryValue("select count(*) from MESSUNGEN").toInt(), 1);
+}
+
+// A measurement kept by a workstation that named its server "localhost" is
+// offered when the server is named "127.0.0.1" (same server, same file),
+// and not for another database of that server.
+TEST_F(ServerTest, AKeptMeasurementIsFoundUnderAnotherSpellingOfItsServer)
+{
+    ASSERT_TRUE(connection.database.startsWith("localhost/")) << connection.database.toStdString();
+    connection.callTimeoutSeconds = 2;
+    int patient = 0;
+    {
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        patient = AddPatient(dm, "Messer");
+        const t6::RowWriteResult first
+            = t6::WriteMeasurementRowSafely(dm, t6test::RecordedRow(AddPatient(dm, "Anderer")), std::nullopt);
+        ASSERT_TRUE(first.Ok) << first.Error.toStdString();
+        server->pause();
+        const t6::RowWriteResult lost = t6::WriteMeasurementRowSafely(dm, t6test::RecordedRow(patient), std::nullopt);
+        EXPECT_FALSE(lost.Ok);
+        EXPECT_TRUE(lost.Error.contains("aufbewahrt")) << lost.Error.toStdString();
+        server->resume();
+        dm.IBDatabase1.close();
+    }
+    ASSERT_EQ(QDir(folders.keptDir).entryList(QDir::Files).size(), 1);
+
+    t6::fb::ConnectionParams other = server->params(folders.databaseDir + "Andere.gdb");
+    t6::CreateCurrentDatabase(other);
+    {
+        TDM1 elsewhere;
+        ASSERT_TRUE(elsewhere.DataModuleCreate(folders, other));
+        EXPECT_EQ(t6::OfferKeptMeasurements(elsewhere), 0);
+        EXPECT_TRUE(messages.messages.empty()) << messages.messages[0].text.toStdString();
+    }
+    connection.database.replace(0, connection.database.indexOf('/'), "127.0.0.1");
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    messages.queueAnswer(t6::MessageAnswer::Yes);
+    EXPECT_EQ(t6::OfferKeptMeasurements(dm), 1);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].text.contains("Messer")) << messages.messages[0].text.toStdString();
+    EXPECT_TRUE(QDir(folders.keptDir).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(dm.IBDatabase1.queryValue("select count(*) from MESSUNGEN where PATIENT = ?", { patient }).toInt(), 1);
 }
 
 // A server that stops answering while a workstation saves a measurement:
@@ -377,10 +462,12 @@ TEST_F(ServerTest, AMeasurementWhoseSaveMeetsAStoppedServerIsKeptAndOfferedAtThe
     EXPECT_TRUE(QDir(kept).entryList(QDir::Files).isEmpty());
     TDM1 again;
     ASSERT_TRUE(Start(again));
-    const t6::fb::ResultSet rows = again.IBDatabase1.query("select PATIENT, TYP, DATEN, HEADER from MESSUNGEN");
+    const t6::fb::ResultSet rows
+        = again.IBDatabase1.query("select PATIENT, TYP, DATEN, HEADER, GERAET from MESSUNGEN");
     ASSERT_EQ(rows.rows.size(), 2u);
     for (const auto& row : rows.rows) {
         EXPECT_EQ(row[0].toInt(), patient);
+        EXPECT_EQ(row[4].toInt(), 10000) << "the device named by the window";
         EXPECT_TRUE(t6::ReadStoredMeasurement(row[1].toInt(), row[2].toByteArray(), row[3].toByteArray()).ok());
     }
 }

@@ -7,16 +7,6 @@
 #include "platform/common/tick_count.h"
 
 namespace t6 {
-namespace {
-
-int RateIndexHz(int index)
-{
-    if (index < 0 || index >= static_cast<int>(SampleRateTable.size()))
-        index = kDefaultSampleRateIndex;
-    return SampleRateTable[static_cast<std::size_t>(index)];
-}
-
-}  // namespace
 
 PipelineConfig LivePipelineConfig(const AcquisitionState& st)
 {
@@ -26,7 +16,7 @@ PipelineConfig LivePipelineConfig(const AcquisitionState& st)
     cfg.SampleRateHz = st.SampleRateHz[0];
     cfg.SmoothingCount = st.ProgramSettings.smoothing_count;
     cfg.Filter = st.ProgramSettings.Filter;
-    cfg.FilterLength = FilterLengthForRate(RateIndexHz(st.ProgramSettings.SamplerateIndex));
+    cfg.FilterLength = FilterLengthForRate(SampleRateForIndex(st.ProgramSettings.SamplerateIndex));
     cfg.StatSchwelle = st.ProgramSettings.stat_schwelle;
     cfg.SensorMap = st.SensorMap;
     return cfg;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QStyle>
 
 #include "platform/common/messages.h"
@@ -22,6 +23,39 @@ constexpr int kMonthEnd = 5;
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("DateField", text);
+}
+
+// The language the calendar names months and days in: the program's.
+QLocale CalendarLocale()
+{
+    return QLocale(Tr("de_DE"));
+}
+
+// A text written as a date whose day or month does not exist ("29.02.2023",
+// "31.04.2024", "12.13.2020"): the message that says so; empty for any other
+// text.
+QString NoSuchDay(const QString& text)
+{
+    const std::optional<DateParts> parts = ParseDateParts(text);
+    if (!parts)
+        return {};
+    const int day = parts->day;
+    const int month = parts->month;
+    const int year = parts->year;
+    if (year < 1)
+        return {};
+    if (month < 1 || month > 12)
+        return Tr("„%1“ ist kein gültiges Datum: einen Monat %2 gibt es nicht. Bitte geben Sie einen Monat von 01 "
+                  "bis 12 ein.")
+            .arg(text)
+            .arg(month);
+    const int days = QDate(year, month, 1).daysInMonth();
+    if (day < 1 || day > days)
+        return Tr("Den %1 gibt es nicht: der %2 %3 hat %4 Tage. Bitte geben Sie einen Tag dieses Monats ein.")
+            .arg(text, CalendarLocale().monthName(month, QLocale::LongFormat))
+            .arg(year)
+            .arg(days);
+    return {};
 }
 
 } // namespace
@@ -69,9 +103,11 @@ bool DateField::takeText()
         }
         problem = Tr("Bitte geben Sie ein Datum als TT.MM.JJJJ ein, zum Beispiel 02.11.1968.");
     } else if (const std::optional<QDate> typed = ParseDate(shown); !typed) {
-        problem = Tr("„%1“ ist kein gültiges Datum. Bitte geben Sie das Datum als TT.MM.JJJJ ein, zum Beispiel "
-                     "02.11.1968.")
-                      .arg(shown);
+        problem = NoSuchDay(shown);
+        if (problem.isEmpty())
+            problem = Tr("„%1“ ist kein gültiges Datum. Bitte geben Sie das Datum als TT.MM.JJJJ ein, zum Beispiel "
+                         "02.11.1968.")
+                          .arg(shown);
     } else if (typed->year() < kFirstYear) {
         problem = Tr("Das Jahr %1 liegt außerhalb des gültigen Bereichs. Bitte geben Sie ein Jahr ab %2 ein.")
                       .arg(typed->year())
@@ -118,17 +154,23 @@ void DateField::ShowCalendar()
         calendar_ = new QCalendarWidget(this);
         calendar_->setWindowFlags(Qt::Popup);
         calendar_->setObjectName(QStringLiteral("CalendarPopup"));
-        connect(calendar_, &QCalendarWidget::clicked, this, [this](const QDate& picked) {
+        // A click or, from the keyboard, Return or Enter on the chosen day.
+        const auto take = [this](const QDate& picked) {
             calendar_->hide();
             setOptionalDate(picked);
             setFocus(Qt::PopupFocusReason);
-        });
+        };
+        connect(calendar_, &QCalendarWidget::clicked, this, take);
+        connect(calendar_, &QCalendarWidget::activated, this, take);
     }
+    calendar_->setLocale(CalendarLocale());
+    calendar_->setFirstDayOfWeek(CalendarLocale().firstDayOfWeek());
     calendar_->setMinimumDate(QDate(kFirstYear, 1, 1));
     calendar_->setMaximumDate(futureAllowed_ ? QDate(9999, 12, 31) : QDate::currentDate());
     calendar_->setSelectedDate(date_.value_or(QDate::currentDate()));
     calendar_->move(mapToGlobal(QPoint(0, height())));
     calendar_->show();
+    calendar_->setFocus(Qt::PopupFocusReason);
 }
 
 void DateField::keyPressEvent(QKeyEvent* event)

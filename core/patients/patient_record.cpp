@@ -109,9 +109,10 @@ bool NumberExists(fb::Database& db, const QString& number)
 
 NumberCheck CheckPatientNumber(TDM1& dm, const QString& typed, bool isNew)
 {
-    const QString number = CutToColumn(QStringLiteral("NUMMER"), typed);
+    // Blanks around a number are no part of it: "P-3 " and " P-3" are "P-3".
+    const QString number = CutToColumn(QStringLiteral("NUMMER"), typed.trimmed()).trimmed();
     // An empty (or blank) number is no number: nothing to compare or adjust.
-    if (number.trimmed().isEmpty())
+    if (number.isEmpty())
         return { QString(), false };
     if (!isNew)
         return { number, false };

@@ -62,7 +62,8 @@ struct NumberCheck {
 // plus one; when no stored number reads as one, "~" before the greatest in
 // text order. The result is checked again until it is unique. An existing
 // patient's number is not checked (isNew false), nor is an empty or blank
-// text, which stands for no number. Database errors propagate.
+// text, which stands for no number. Blanks around the typed text are no part
+// of the number. Database errors propagate.
 NumberCheck CheckPatientNumber(TDM1& dm, const QString& typed, bool isNew);
 
 // ---- Groups ----------------------------------------------------------------

@@ -327,12 +327,12 @@ void TForm2::ControlExit(QWidget* control)
         try {
             const NumberCheck check
                 = CheckPatientNumber(dm_, ui_->LMDEdit7->text(), dm_.Patienten.state() == Dataset::State::Insert);
-            if (check.adjusted) {
+            if (check.adjusted)
                 ShowError(Str("Patient-Nr existiert bereits. Eintrag wurde angepasst."));
+            // The field shows the number as it is stored (adjusted, without
+            // blanks around it, or empty).
+            if (ui_->LMDEdit7->text() != check.number)
                 ui_->LMDEdit7->setText(check.number);
-            }
-            if (check.number.isEmpty())
-                ui_->LMDEdit7->clear();
             WriteField(QStringLiteral("NUMMER"), check.number.isEmpty() ? QVariant() : QVariant(check.number));
         } catch (const fb::DatabaseError& e) {
             ShowError(e.text());

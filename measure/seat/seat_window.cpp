@@ -122,7 +122,7 @@ void SeatWindow::FormShow()
     const std::vector<int> kind = ModulesOfKind(st, member_.Kind);
     for (int m = 0; m < 4; ++m)
         st.RadioDevices[static_cast<std::size_t>(m)].Active = !kind.empty() && m == kind.front();
-    // 3., 4. Buttons and selection.
+    // Start buttons and the selection: the first sensor when a module is there.
     const int n = static_cast<int>(kind.size());
     ui_->GlassButton1->setEnabled(n > 0 && durationValid_);
     ui_->GlassButton2->setEnabled(n > 0 && durationValid_);
@@ -133,7 +133,7 @@ void SeatWindow::FormShow()
         const QSignalBlocker block(ui_->LMDExtSpinEdit1);
         ui_->LMDExtSpinEdit1->setValue(zoom);
     }
-    // 6., 7. Display.
+    // Display: autostart off, icons unset, the battery watch and the values anew.
     st.AutostartArmed = false;
     st.BatteryIconState.fill(-1);
     lowBattery_ = LowBatteryGuard();

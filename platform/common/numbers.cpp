@@ -51,7 +51,7 @@ QString FormatDate(const QDate& date) { return date.toString(QStringLiteral("dd.
 
 QString FormatDateTime(const QDateTime& value) { return value.toString(QStringLiteral("dd.MM.yyyy hh:mm")); }
 
-std::optional<QDate> ParseDate(const QString& text)
+std::optional<DateParts> ParseDateParts(const QString& text)
 {
     const QString t = text.trimmed();
     static const QRegularExpression withSeparators(
@@ -62,7 +62,15 @@ std::optional<QDate> ParseDate(const QString& text)
         m = digitsOnly.match(t);
     if (!m.hasMatch())
         return std::nullopt;
-    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    return DateParts { m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt() };
+}
+
+std::optional<QDate> ParseDate(const QString& text)
+{
+    const std::optional<DateParts> parts = ParseDateParts(text);
+    if (!parts)
+        return std::nullopt;
+    const QDate date(parts->year, parts->month, parts->day);
     if (!date.isValid())
         return std::nullopt;
     return date;

@@ -29,6 +29,15 @@ QString FormatDateTime(const QDateTime& value);  // dd.MM.yyyy hh:mm
 // month does not have ("31.02.1970").
 std::optional<QDate> ParseDate(const QString& text);
 
+// The numbers of a text written as a date in the forms ParseDate reads,
+// whether or not that day exists ("29.02.2023" gives 29, 2, 2023).
+struct DateParts {
+    int day = 0;
+    int month = 0;
+    int year = 0;
+};
+std::optional<DateParts> ParseDateParts(const QString& text);
+
 // Delphi's TDateTime: days since 30.12.1899, the fraction is the time of day.
 double ToDelphiDateTime(const QDateTime& value);
 QDateTime FromDelphiDateTime(double value);

@@ -352,14 +352,6 @@ enum KabrixOp {
     kGetValues,
 };
 
-// Rate of a sample-rate index, the default rate for one out of range.
-int RateHz(int index)
-{
-    if (index < 0 || index >= static_cast<int>(SampleRateTable.size()))
-        index = kDefaultSampleRateIndex;
-    return SampleRateTable[static_cast<std::size_t>(index)];
-}
-
 class LibraryKabrix : public Kabrix, private LoadedLibrary {
 public:
     LibraryKabrix(std::unique_ptr<DeviceLibraryHandle> handle, std::vector<void*> ops)
@@ -381,7 +373,7 @@ public:
     void SetOptions(int dev, int rateIndex, int b, int c) override
     {
         Op<TremoraSetOptions>(kSetOptions)(dev, rateIndex, b, c);
-        rateHz_ = RateHz(rateIndex);
+        rateHz_ = SampleRateForIndex(rateIndex);
     }
     void GetChannels(int dev, std::uint8_t& radioCount, std::uint8_t& wiredCount, std::array<std::uint8_t, 4>& battery,
         std::array<std::uint8_t, 4>& rssi, DeviceTextTable& table1, DeviceTextTable& table2,
@@ -414,7 +406,7 @@ public:
 private:
     // The rate of the last SetOptions and the sensors of the last channel
     // report (all four until one came).
-    int rateHz_ = RateHz(kDefaultSampleRateIndex);
+    int rateHz_ = SampleRateForIndex(kDefaultSampleRateIndex);
     int sensors_ = 4;
 };
 
@@ -545,7 +537,7 @@ LoadedKabrix LoadKabrixLibrary(const QString& file)
 LoadedSendrix LoadSendrixLibrary(const QString& file, int sampleRateIndex)
 {
     LoadedSendrix result;
-    result.sendrix = Load<LibrarySendrix>(file, SendrixOperationNames(), result.error, RateHz(sampleRateIndex));
+    result.sendrix = Load<LibrarySendrix>(file, SendrixOperationNames(), result.error, SampleRateForIndex(sampleRateIndex));
     return result;
 }
 

@@ -19,13 +19,6 @@ std::int16_t Clamp16(double v)
     return static_cast<std::int16_t>(std::clamp(std::nearbyint(v), -32768.0, 32767.0));
 }
 
-int RateForIndex(int index)
-{
-    if (index < 0 || index >= static_cast<int>(SampleRateTable.size()))
-        index = kDefaultSampleRateIndex;
-    return SampleRateTable[static_cast<std::size_t>(index)];
-}
-
 void CopyText(const QByteArray& from, std::uint8_t* to, std::size_t length)
 {
     if (!to || length == 0)
@@ -168,7 +161,7 @@ LiveKabrix::LiveKabrix(const LiveDeviceConfig& config) : config_(config)
                           SwayGenerator(config_.seed * 100u + s, config_.swayMilliG, config_.leanMilliG));
     }
     source_.SetButtonSeconds(config_.buttonSeconds);
-    source_.SetRate(RateForIndex(kDefaultSampleRateIndex));
+    source_.SetRate(SampleRateForIndex(kDefaultSampleRateIndex));
 }
 
 int LiveKabrix::GetDeviceCount() { return config_.stationPresent ? 1 : 0; }
@@ -207,7 +200,7 @@ int LiveKabrix::GetDeviceCountRepeat() { return config_.stationPresent ? 1 : 0; 
 void LiveKabrix::SetOptions(int dev, int rateIndex, int, int)
 {
     if (IsStation(dev))
-        source_.SetRate(RateForIndex(rateIndex));
+        source_.SetRate(SampleRateForIndex(rateIndex));
 }
 
 void LiveKabrix::GetChannels(int dev, std::uint8_t& radioCount, std::uint8_t& wiredCount,
@@ -256,7 +249,7 @@ LiveSendrix::LiveSendrix(const LiveDeviceConfig& config, int radioRateIndex)
         mod.config = config.modules[m];
         mod.source = std::make_unique<LiveSampleSource>(kMaxCountRadio);
         mod.source->SetRadioLimits();
-        mod.source->SetRate(RateForIndex(radioRateIndex));
+        mod.source->SetRate(SampleRateForIndex(radioRateIndex));
         const bool seat = mod.config.serial.size() >= 4 && mod.config.serial[3] == 'A';
         for (int c = 0; c < mod.config.channels && c < 2; ++c)
             mod.source->AddSensor(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(mod.config.battery), 0xC4,

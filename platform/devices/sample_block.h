@@ -71,4 +71,12 @@ struct SampleBlock {
 constexpr std::array<std::uint16_t, 5> SampleRateTable{800, 400, 200, 100, 50};
 constexpr int kDefaultSampleRateIndex = 4;
 
+// The rate in Hz of a sample-rate index; the default rate for one out of range.
+constexpr int SampleRateForIndex(int index)
+{
+    if (index < 0 || index >= static_cast<int>(SampleRateTable.size()))
+        index = kDefaultSampleRateIndex;
+    return SampleRateTable[static_cast<std::size_t>(index)];
+}
+
 }  // namespace t6

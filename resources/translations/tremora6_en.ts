@@ -100,6 +100,18 @@
 <context>
     <name>DateField</name>
     <message>
+        <source>de_DE</source>
+        <translation>en_GB</translation>
+    </message>
+    <message>
+        <source>„%1“ ist kein gültiges Datum: einen Monat %2 gibt es nicht. Bitte geben Sie einen Monat von 01 bis 12 ein.</source>
+        <translation>&quot;%1&quot; is not a valid date: there is no month %2. Please enter a month from 01 to 12.</translation>
+    </message>
+    <message>
+        <source>Den %1 gibt es nicht: der %2 %3 hat %4 Tage. Bitte geben Sie einen Tag dieses Monats ein.</source>
+        <translation>There is no %1: %2 %3 has %4 days. Please enter a day of that month.</translation>
+    </message>
+    <message>
         <source>„%1“ ist kein gültiges Datum. Bitte geben Sie das Datum als TT.MM.JJJJ ein, zum Beispiel 02.11.1968.</source>
         <translation>"%1" is not a valid date. Please enter the date as DD.MM.YYYY, for example 02.11.1968.</translation>
     </message>

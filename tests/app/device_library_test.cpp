@@ -18,6 +18,7 @@
 #include "measure/seat/seat_window.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/sample_blocks.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/simulator_note.h"
 #include "test_device_libraries.h"
 #include "ui_seat_window.h"
@@ -248,4 +249,19 @@ TEST_F(DeviceLibraryProgramTest, SimulatorNamesItselfInTheTitles)
         << form5.windowTitle().toStdString();
     EXPECT_FALSE(form5.windowTitle().contains(QString::fromUtf8("Gerätesimulator")));
     f.Form1().SpracheExecute(0);
+}
+
+// The patient's name in the main window and in every measurement window is
+// shown in a label that ends a name too long for it in "…".
+TEST_F(DeviceLibraryProgramTest, PatientNamesAreElidedInTheMainAndMeasurementWindows)
+{
+    qputenv(kDevicesEnvironmentVariable, "none");
+    StartProgram();
+    std::vector<QWidget*> windows{&f.Form1(), f.program->Form5.get(), f.program->Form9.get(),
+                                  f.program->Form11.get(), f.program->SSMForm.get(), f.program->FormStavo2.get(),
+                                  f.program->FormStavo4.get(), f.program->Form12.get()};
+    for (const auto& w : f.program->SeatWindows)
+        windows.push_back(w.get());
+    for (QWidget* w : windows)
+        EXPECT_NE(w->findChild<ElidedLabel*>(QStringLiteral("Patientname")), nullptr) << w->objectName().toStdString();
 }

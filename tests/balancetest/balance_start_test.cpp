@@ -98,7 +98,10 @@ TEST(BalanceStart, SmallScreenEndsWithAMessage)
     options.pause = [](int) {};
     options.show = false;
     options.makeBackend = [](int) {
-        return t6::DeviceBackend { std::make_unique<t6::ScriptedKabrix>(), std::make_unique<t6::ScriptedSendrix>(), false, {} };
+        t6::DeviceBackend backend;
+        backend.kabrix = std::make_unique<t6::ScriptedKabrix>();
+        backend.sendrix = std::make_unique<t6::ScriptedSendrix>();
+        return backend;
     };
     auto program = t6::balance::StartBalanceTest(options);
     EXPECT_EQ(program->Form1, nullptr);

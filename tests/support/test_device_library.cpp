@@ -1,8 +1,8 @@
 // A device library built against the program's C interface, for tests: one
 // base station (with one wired sensor) or one radio module that plays back
 // recorded sample blocks. Built once as a base-station library and once as a
-// radio-module library, once without one operation and once marked for a
-// later interface version.
+// radio-module library, once without one operation, once marked for a later
+// interface version and once needing a library that cannot be found.
 //
 // The blocks come from the file named by T6_TESTDEV_BLOCKS_KABRIX or
 // T6_TESTDEV_BLOCKS_SENDRIX (consecutive 40-byte blocks), read at each
@@ -71,7 +71,12 @@ TREMORA_DEVICE_LIBRARY_VERSION_MARK
 
 extern "C" {
 
+#ifdef T6_TESTDEV_NEEDS_HELPER
+int T6TestDeviceHelper();
+int32_t GetDeviceCount(void) { return 1 + T6TestDeviceHelper(); }
+#else
 int32_t GetDeviceCount(void) { return 1; }
+#endif
 int32_t OpenDevice(int32_t dev) { return dev == 0 ? 0 : 1; }
 int32_t CloseDevice(int32_t) { return 0; }
 int32_t StartMeasurement(int32_t)

@@ -190,6 +190,29 @@ TEST_F(PatientsDb, NumberCheckUsesTheNumericMaximumAndChecksAgain)
     EXPECT_FALSE(edit.adjusted);
 }
 
+// Blanks typed around a number are dropped before it is compared and stored.
+TEST_F(PatientsDb, NumberCheckDropsBlanksAroundTheNumber)
+{
+    AddPatient("A", "Eins", "P-3");
+    struct Case {
+        const char* typed;
+        bool isNew;
+        const char* number;
+        bool adjusted;
+    } cases[] = {
+        {" P-3", true, "~P-3", true},
+        {"P-3 ", true, "~P-3", true},
+        {"  P-5\t", true, "P-5", false},
+        {" P-3 ", false, "P-3", false},
+        {"   ", true, "", false},
+    };
+    for (const Case& c : cases) {
+        const NumberCheck check = CheckPatientNumber(dm, c.typed, c.isNew);
+        EXPECT_EQ(check.number, c.number) << c.typed;
+        EXPECT_EQ(check.adjusted, c.adjusted) << c.typed;
+    }
+}
+
 TEST_F(PatientsDb, NumberCheckWithoutNumericNumbersPrefixesATilde)
 {
     AddPatient("A", "Eins", "A17");

@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
+#include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QTranslator>
 #include <QtTest/QTest>
 
@@ -1134,4 +1136,38 @@ TEST(DateField, SteppingEscapeAndCalendar)
     Q_EMIT calendar->clicked(QDate(1959, 1, 31));
     EXPECT_FALSE(calendar->isVisible());
     EXPECT_EQ(edit->text(), "31.01.1959");
+
+    // By keyboard: the arrow keys move the day, Return takes it; month and
+    // day names are German.
+    open->trigger();
+    ASSERT_TRUE(calendar->isVisible());
+    auto* month = calendar->findChild<QToolButton*>("qt_calendar_monthbutton");
+    ASSERT_NE(month, nullptr);
+    EXPECT_EQ(month->text(), "Januar");
+    EXPECT_EQ(calendar->locale().dayName(1), "Montag");
+    auto* days = calendar->findChild<QTableView*>("qt_calendar_calendarview");
+    ASSERT_NE(days, nullptr);
+    QTest::keyClick(days, Qt::Key_Right);
+    QTest::keyClick(days, Qt::Key_Return);
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(edit->text(), "01.02.1959");
+
+    // A day that the month does not have is named as such.
+    t6test::MessageRecorder messages;
+    const std::pair<const char*, const char*> noSuchDay[] = {
+        { "29.02.2023", "Den 29.02.2023 gibt es nicht: der Februar 2023 hat 28 Tage." },
+        { "31.04.2020", "Den 31.04.2020 gibt es nicht: der April 2020 hat 30 Tage." },
+        { "12.13.2020", "einen Monat 13 gibt es nicht" },
+        { "29.02.2o23", "kein gültiges Datum. Bitte geben Sie das Datum als TT.MM.JJJJ ein" },
+    };
+    for (const auto& [typed, says] : noSuchDay) {
+        messages.messages.clear();
+        edit->setText(typed);
+        EXPECT_FALSE(edit->takeText()) << typed;
+        EXPECT_EQ(edit->text(), "01.02.1959") << typed;
+        ASSERT_EQ(messages.messages.size(), 1u) << typed;
+        EXPECT_TRUE(messages.messages[0].text.contains(QString::fromUtf8(says))) << messages.messages[0].text.toStdString();
+    }
+    edit->setText("29.02.2024");
+    EXPECT_TRUE(edit->takeText());
 }

@@ -164,6 +164,12 @@ TEST(DeviceLibraries, UnusableLibrariesAreNamedAndLeaveNoDevices)
                  folder, QStringLiteral("t6_testdev_kabrix"), QStringLiteral("t6_testdev_sendrix_future")));
          },
          "libsendrix.so", "für die Fassung 3 der Geräteschnittstelle gebaut"},
+        {"a library it needs missing",
+         [](const QString& folder) {
+             ASSERT_TRUE(t6test::InstallTestDeviceLibraries(
+                 folder, QStringLiteral("t6_testdev_kabrix"), QStringLiteral("t6_testdev_sendrix_needs_helper")));
+         },
+         "libsendrix.so", "sie braucht die Programmbibliothek \"libt6_testdev_helper.so\", die auf diesem Rechner"},
         {"module library broken, station library fine",
          [](const QString& folder) {
              ASSERT_TRUE(t6test::InstallTestDeviceLibraries(folder));
@@ -198,6 +204,7 @@ TEST(DeviceLibraries, UnusableLibrariesAreNamedAndLeaveNoDevices)
             EXPECT_TRUE(text.contains(QDir(folder).filePath(QLatin1String(c.file)))) << text.toStdString();
             EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
             EXPECT_TRUE(text.contains(QStringLiteral("ohne Geräte"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("cannot"))) << "the loader's English text";
         }
     }
 }

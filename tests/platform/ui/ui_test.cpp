@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/i18n/language_pack.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 
@@ -153,3 +154,29 @@ TEST(FileDialog, DatesInTheProgramsFormatAndColumnsWide)
 }
 
 }  // namespace
+
+// A name longer than its label's room ends in "…" with the whole name as tool
+// tip; the label never asks its window for the whole name's width, and
+// text() is the whole name.
+TEST(ElidedLabel, LongTextEndsInAnEllipsisAndKeepsItsWidth)
+{
+    QWidget window;
+    auto* label = new t6::ElidedLabel(&window);
+    label->setGeometry(0, 0, 120, 20);
+    const QString name = QStringLiteral("Maximiliane Wilhelmine Hohenzollern-Sigmaringen");
+    label->setText(name);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    label->repaint();
+    EXPECT_EQ(label->text(), name);
+    EXPECT_TRUE(label->shownText().endsWith(QStringLiteral("…"))) << label->shownText().toStdString();
+    EXPECT_TRUE(name.startsWith(label->shownText().chopped(1)));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->shownText()), 120);
+    EXPECT_EQ(label->toolTip(), name);
+    EXPECT_LT(label->minimumSizeHint().width(), 30);
+
+    label->setText(QStringLiteral("Eva Ost"));
+    label->repaint();
+    EXPECT_EQ(label->shownText(), QStringLiteral("Eva Ost"));
+    EXPECT_TRUE(label->toolTip().isEmpty());
+}

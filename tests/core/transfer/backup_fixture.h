@@ -117,6 +117,16 @@ protected:
         return counter;
     }
 
+    // Every row (see Snapshot) and the number of rows of the recycler
+    // tables.
+    QStringList State()
+    {
+        QStringList s = t6test::Snapshot(db());
+        for (const char* table : { "PATIENTEN_RECYCLER", "MESSUNGEN_RECYCLER" })
+            s << QStringLiteral("%1:%2").arg(table).arg(Count(QStringLiteral("select count(*) from %1").arg(table)));
+        return s;
+    }
+
     QString DbFile() const { return folders.databaseFile; }
     QString DbDir() const { return folders.databaseDir; }
 

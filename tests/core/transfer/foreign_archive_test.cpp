@@ -30,14 +30,6 @@ protected:
         QDir().mkpath(tmp.file("schatten"));
         cases = t6test::HostileCases(DbFile(), connection, tmp.file("schatten"));
     }
-    // The local rows, the recycler tables included.
-    QStringList State()
-    {
-        QStringList s = Snapshot(db());
-        for (const char* table : { "PATIENTEN_RECYCLER", "MESSUNGEN_RECYCLER" })
-            s << QStringLiteral("%1:%2").arg(table).arg(Count(QStringLiteral("select count(*) from %1").arg(table)));
-        return s;
-    }
     int Canaries()
     {
         return Count(QStringLiteral("select count(*) from PATIENTEN_RECYCLER where NAME = '%1'")

@@ -83,13 +83,6 @@ protected:
         created.database = tmp.file("arbeit-bauen/frisch.gdb");
         CreateCurrentDatabase(created);
     }
-    QStringList State()
-    {
-        QStringList s = Snapshot(db());
-        for (const char* table : { "PATIENTEN_RECYCLER", "MESSUNGEN_RECYCLER" })
-            s << QStringLiteral("%1:%2").arg(table).arg(Count(QStringLiteral("select count(*) from %1").arg(table)));
-        return s;
-    }
     // What the restored database must be: the schema's definitions, its
     // counters at or above its keys, its seeds.
     void ExpectLikeCreated()

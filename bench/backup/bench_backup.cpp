@@ -26,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -241,8 +242,16 @@ void BM_RestoreFromArchive(benchmark::State& state)
         return;
     }
     Load load(int(state.range(0)));
-    for (auto _ : state)
-        RunRestore(dm, archive);
+    // Seconds from the start of the last run to each of its named steps.
+    QElapsedTimer clock;
+    RunHooks hooks;
+    hooks.step = [&](const char* step) {
+        state.counters[std::string("s_") + step] = double(clock.nsecsElapsed()) / 1e9;
+    };
+    for (auto _ : state) {
+        clock.start();
+        RunRestore(dm, archive, hooks);
+    }
     LoadCounter(state);
     state.counters["database_MB"] = double(QFileInfo(folders.databaseFile).size()) / (1 << 20);
 }

@@ -106,11 +106,9 @@ TEST_F(ForeignArchive, ExchangeArchivesAreReadAsRowsOnlyAndRefusedWhenTheyBringT
             EXPECT_EQ(ListExchangePatients(dm2).size(), 2u);
             dm2.RemoveWorkFiles();
         } catch (const RunError& e) {
-            EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Datei %1 kann nicht eingelesen werden.").arg(archives[i])))
-                << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(QStringLiteral("Es wurden keine Daten übernommen."))) << e.text().toStdString();
+            t6test::ExpectRefusal(e.text(),
+                QStringLiteral("Die Datei %1 kann nicht eingelesen werden.").arg(archives[i]), c.finding,
+                QStringLiteral("Es wurden keine Daten übernommen."));
         }
         EXPECT_EQ(Canaries(), 0);
         EXPECT_EQ(State(), before);
@@ -167,11 +165,9 @@ TEST_F(ForeignArchive, BackupsAreRebuiltFromRowsOnlyAndRefusedWhenTheyBringThing
             RunRestore(dm, archives[i]);
             EXPECT_TRUE(c.finding.isEmpty()) << "the backup was restored";
         } catch (const RunError& e) {
-            EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archives[i])))
-                << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(QStringLiteral("Die Datenbank bleibt unverändert."))) << e.text().toStdString();
+            t6test::ExpectRefusal(e.text(),
+                QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archives[i]), c.finding,
+                QStringLiteral("Die Datenbank bleibt unverändert."));
             EXPECT_TRUE(e.text().contains(QStringLiteral("In Gebrauch ist jetzt die Datenbank %1").arg(DbFile())))
                 << e.text().toStdString();
         }

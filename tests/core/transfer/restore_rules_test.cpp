@@ -144,11 +144,9 @@ TEST_P(RestoreRules, KeysCountersSeedsAndNotNullHoldAfterEveryRestore)
             EXPECT_TRUE(steps.contains(older ? "rebuilt" : "activated")) << steps.join(' ').toStdString();
             ExpectLikeCreated();
         } catch (const RunError& e) {
-            EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archives[i])))
-                << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(QStringLiteral("Die Datenbank bleibt unverändert."))) << e.text().toStdString();
+            t6test::ExpectRefusal(e.text(),
+                QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archives[i]), c.finding,
+                QStringLiteral("Die Datenbank bleibt unverändert."));
             EXPECT_EQ(State(), before);
         }
         EXPECT_TRUE(dm.IBDatabase1.isConnected());

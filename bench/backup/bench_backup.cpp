@@ -9,9 +9,16 @@
 // a reference made from the schema meanwhile, the copy checked and compared
 // with it, the schema's indexes built, flushed, renamed into place, data
 // module connected again), beside the baseline of the bare service restore
-// of the unpacked member. Goal: within 2 times the baseline.
+// of the unpacked member. Goal: within 2 times the baseline, on an idle
+// machine and at a load of about 8. The restore and the bare restore run
+// at load 0 and 8: at 8, a second process of this program keeps 8 threads
+// busy while they run (the machine's own load adds to it). Beside the
+// restore as the program runs it, the member's restore alone is measured
+// both ways the program could take: read by the service as it is unpacked
+// (the stream the restore uses) and unpacked to disk first.
 //
 //   bench_backup [--cache <folder>] [benchmark options]
+//   bench_backup --burn <threads>      (the load process: runs until killed)
 // The database is generated once into the cache folder (default
 // $XDG_CACHE_HOME or ~/.cache, below "tremora6-bench/backup-1gb") and
 // reused by later runs; the archives go to a temporary folder.
@@ -19,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,14 +34,19 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "core/data/folders.h"
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
 #include "core/transfer/backup_restore.h"
 #include "platform/cabinet/cabinet.h"
+#include "platform/cabinet/member_stream.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/services.h"
 
@@ -159,6 +172,61 @@ QString CachedArchive()
     return archive;
 }
 
+// A second process of this program that keeps `threads` threads busy
+// while it lives; none for 0.
+class Load {
+public:
+    explicit Load(int threads)
+    {
+        if (threads <= 0)
+            return;
+        burner_.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--burn"), QString::number(threads) });
+        burner_.waitForStarted();
+        // It says so once its threads run.
+        burner_.waitForReadyRead(10000);
+    }
+    ~Load()
+    {
+        if (burner_.state() != QProcess::NotRunning) {
+            burner_.kill();
+            burner_.waitForFinished();
+        }
+    }
+
+private:
+    QProcess burner_;
+};
+
+void Burn(int threads)
+{
+    std::atomic<unsigned long> sink { 0 };
+    std::vector<std::thread> all;
+    for (int i = 0; i < threads; ++i)
+        all.emplace_back([&sink] {
+            unsigned long x = 1;
+            for (;;) {
+                for (int k = 0; k < 1000000; ++k)
+                    x = x * 6364136223846793005ul + 1442695040888963407ul;
+                sink.fetch_add(x & 1, std::memory_order_relaxed);
+            }
+        });
+    std::printf("busy\n");
+    std::fflush(stdout);
+    for (std::thread& t : all)
+        t.join();
+}
+
+void LoadCounter(benchmark::State& state)
+{
+    double load[3] = {};
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
+            load[0] = -1;
+        std::fclose(f);
+    }
+    state.counters["loadavg_1min"] = load[0];
+}
+
 void BM_RestoreFromArchive(benchmark::State& state)
 {
     const QString archive = CachedArchive();
@@ -173,11 +241,21 @@ void BM_RestoreFromArchive(benchmark::State& state)
         state.SkipWithError("database");
         return;
     }
-    for (auto _ : state)
-        RunRestore(dm, archive);
+    Load load(int(state.range(0)));
+    // Seconds from the start of the last run to each of its named steps.
+    QElapsedTimer clock;
+    RunHooks hooks;
+    hooks.step = [&](const char* step) {
+        state.counters[std::string("s_") + step] = double(clock.nsecsElapsed()) / 1e9;
+    };
+    for (auto _ : state) {
+        clock.start();
+        RunRestore(dm, archive, hooks);
+    }
+    LoadCounter(state);
     state.counters["database_MB"] = double(QFileInfo(folders.databaseFile).size()) / (1 << 20);
 }
-BENCHMARK(BM_RestoreFromArchive)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_RestoreFromArchive)->Arg(0)->Arg(8)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 void BM_ServiceRestoreOfMember(benchmark::State& state)
 {
@@ -187,18 +265,62 @@ void BM_ServiceRestoreOfMember(benchmark::State& state)
     fb::ConnectionParams p;
     p.database = out.filePath(QStringLiteral("Tremora.gdb"));
     cab::ExtractFirstMember(archive, gbk);
+    Load load(int(state.range(0)));
     for (auto _ : state) {
         QFile::remove(p.database);
         fb::RestoreDatabase(p, gbk);
     }
+    LoadCounter(state);
     state.counters["database_MB"] = double(QFileInfo(p.database).size()) / (1 << 20);
 }
-BENCHMARK(BM_ServiceRestoreOfMember)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ServiceRestoreOfMember)->Arg(0)->Arg(8)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+// The two ways of restoring the archive's member as a foreign backup:
+// range(1) 0 streams it into the service as it is unpacked, 1 unpacks it
+// to disk first and restores that file.
+void BM_ForeignRestoreOfMember(benchmark::State& state)
+{
+    const QString archive = CachedArchive();
+    QTemporaryDir out;
+    const QString gbk = out.filePath(QStringLiteral("Tremora.gbk"));
+    fb::ConnectionParams p;
+    p.database = out.filePath(QStringLiteral("Kopie.gdb"));
+    p.noDatabaseTriggers = true;
+    fb::RestoreOptions foreign;
+    foreign.foreign = true;
+    const bool unpackFirst = state.range(1) != 0;
+    Load load(int(state.range(0)));
+    for (auto _ : state) {
+        QFile::remove(p.database);
+        QFile::remove(gbk);
+        if (unpackFirst) {
+            cab::ExtractFirstMember(archive, gbk);
+            fb::RestoreDatabase(p, gbk, foreign);
+        } else {
+            cab::MemberStream member(archive);
+            fb::RestoreDatabaseFromStream(
+                p, [&](char* to, qint64 max) { return qint64(member.read(to, max)); }, archive, foreign);
+        }
+    }
+    LoadCounter(state);
+}
+BENCHMARK(BM_ForeignRestoreOfMember)
+    ->Args({ 0, 0 })
+    ->Args({ 0, 1 })
+    ->Args({ 8, 0 })
+    ->Args({ 8, 1 })
+    ->Unit(benchmark::kSecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--burn") == 0) {
+        Burn(std::atoi(argv[2]));
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     std::vector<char*> rest { argv[0] };

@@ -501,10 +501,13 @@ void RequireSchemaOfCreated(fb::Database& db, fb::Database& created, const QStri
 }
 
 // Restores the backup in `archive` into the work folder as a foreign
-// backup and checks it. A copy that defines exactly what the schema
-// defines becomes the new database once the schema's indexes are built;
-// any other (an older schema, say) only gives its rows to a new database
-// made from the schema. Returns the new database's path.
+// backup and checks it (objects, keys, counters). A copy that defines what
+// a database created from the schema defines, but for the NOT NULLs and
+// indexes the foreign restore leaves undone, becomes the new database once
+// those are set and built (and then must define exactly that); any other
+// (an older schema, say) only gives its rows to a new database made from
+// the schema. Either way the seeds are in place and every counter stands
+// at least at its keys. Returns the new database's path.
 QString RestoreIntoWorkFolder(
     const TDM1& dm, const WorkFolder& work, const QString& archive, const RunHooks& hooks, const QString& what)
 {

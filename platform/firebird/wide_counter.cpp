@@ -72,21 +72,17 @@ qint64 WideGeneratorValue(const ConnectionParams& database, const QString& gener
     std::memcpy(&isNull, buffer.data() + nullOffset, sizeof isNull);
     std::memcpy(&value, buffer.data() + offset, sizeof value);
     const bool read = fetched == IStatus::RESULT_OK && !isNull;
-    rs.p->close(&st);
-    if (!st.failed())
-        rs.p = nullptr;
-    st.clear();
-    stmt.p->free(&st);
-    if (!st.failed())
-        stmt.p = nullptr;
-    st.clear();
-    tra.p->rollback(&st);
-    if (!st.failed())
-        tra.p = nullptr;
-    st.clear();
-    att.p->detach(&st);
-    if (!st.failed())
-        att.p = nullptr;
+    // Each object is ended in order; one that fails to end is released.
+    auto end = [&st](auto& held, auto how) {
+        how(held.p);
+        if (!st.failed())
+            held.p = nullptr;
+        st.clear();
+    };
+    end(rs, [&st](IResultSet* p) { p->close(&st); });
+    end(stmt, [&st](IStatement* p) { p->free(&st); });
+    end(tra, [&st](ITransaction* p) { p->rollback(&st); });
+    end(att, [&st](IAttachment* p) { p->detach(&st); });
     if (!read)
         throw DatabaseError(failed);
     return value;

@@ -86,6 +86,17 @@ inline QString CabextractList(const QString& archive)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// A refusal as every run gives it: its German text leads with `lead` (which
+// names the archive), says what was found and ends with what became of the
+// data (`outcome`).
+inline void ExpectRefusal(const QString& text, const QString& lead, const QString& finding, const QString& outcome)
+{
+    EXPECT_FALSE(finding.isEmpty()) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(lead)) << text.toStdString();
+    EXPECT_TRUE(text.contains(finding)) << text.toStdString();
+    EXPECT_TRUE(text.contains(outcome)) << text.toStdString();
+}
+
 } // namespace t6test
 
 // A seeded installation: patients with text and binary blobs, groups and
@@ -115,6 +126,16 @@ protected:
                 t6test::Noise(35, quint32(counter)), device, 30 });
         dm.CommitRetaining();
         return counter;
+    }
+
+    // Every row (see Snapshot) and the number of rows of the recycler
+    // tables.
+    QStringList State()
+    {
+        QStringList s = t6test::Snapshot(db());
+        for (const char* table : { "PATIENTEN_RECYCLER", "MESSUNGEN_RECYCLER" })
+            s << QStringLiteral("%1:%2").arg(table).arg(Count(QStringLiteral("select count(*) from %1").arg(table)));
+        return s;
     }
 
     QString DbFile() const { return folders.databaseFile; }

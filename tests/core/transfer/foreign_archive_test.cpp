@@ -30,14 +30,6 @@ protected:
         QDir().mkpath(tmp.file("schatten"));
         cases = t6test::HostileCases(DbFile(), connection, tmp.file("schatten"));
     }
-    // The local rows, the recycler tables included.
-    QStringList State()
-    {
-        QStringList s = Snapshot(db());
-        for (const char* table : { "PATIENTEN_RECYCLER", "MESSUNGEN_RECYCLER" })
-            s << QStringLiteral("%1:%2").arg(table).arg(Count(QStringLiteral("select count(*) from %1").arg(table)));
-        return s;
-    }
     int Canaries()
     {
         return Count(QStringLiteral("select count(*) from PATIENTEN_RECYCLER where NAME = '%1'")
@@ -114,11 +106,9 @@ TEST_F(ForeignArchive, ExchangeArchivesAreReadAsRowsOnlyAndRefusedWhenTheyBringT
             EXPECT_EQ(ListExchangePatients(dm2).size(), 2u);
             dm2.RemoveWorkFiles();
         } catch (const RunError& e) {
-            EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Datei %1 kann nicht eingelesen werden.").arg(archives[i])))
-                << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(QStringLiteral("Es wurden keine Daten übernommen."))) << e.text().toStdString();
+            t6test::ExpectRefusal(e.text(),
+                QStringLiteral("Die Datei %1 kann nicht eingelesen werden.").arg(archives[i]), c.finding,
+                QStringLiteral("Es wurden keine Daten übernommen."));
         }
         EXPECT_EQ(Canaries(), 0);
         EXPECT_EQ(State(), before);
@@ -175,11 +165,9 @@ TEST_F(ForeignArchive, BackupsAreRebuiltFromRowsOnlyAndRefusedWhenTheyBringThing
             RunRestore(dm, archives[i]);
             EXPECT_TRUE(c.finding.isEmpty()) << "the backup was restored";
         } catch (const RunError& e) {
-            EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archives[i])))
-                << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(QStringLiteral("Die Datenbank bleibt unverändert."))) << e.text().toStdString();
+            t6test::ExpectRefusal(e.text(),
+                QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archives[i]), c.finding,
+                QStringLiteral("Die Datenbank bleibt unverändert."));
             EXPECT_TRUE(e.text().contains(QStringLiteral("In Gebrauch ist jetzt die Datenbank %1").arg(DbFile())))
                 << e.text().toStdString();
         }

@@ -11,6 +11,9 @@
 // archive names.
 #include <firebird/Interface.h>
 
+#include <cctype>
+#include <tuple>
+
 #include "backup_fixture.h"
 #include "core/data/schema.h"
 #include "core/transfer/foreign_check.h"
@@ -71,9 +74,10 @@ std::vector<RuleCase> RuleCases()
 
 } // namespace
 
-// true: the archives are of an older schema (without the index on the
-// patients' names) and take the path that rebuilds.
-class RestoreRules : public BackupDbTest, public ::testing::WithParamInterface<bool> {
+// Each case on both paths: false restores it as it is (its copy readied in
+// place), true as a backup of an older schema without the index on the
+// patients' names (its rows given to a new database).
+class RestoreRules : public BackupDbTest, public ::testing::WithParamInterface<std::tuple<size_t, bool>> {
 protected:
     void SetUp() override
     {
@@ -82,13 +86,6 @@ protected:
         QDir().mkpath(tmp.file("arbeit-bauen"));
         created.database = tmp.file("arbeit-bauen/frisch.gdb");
         CreateCurrentDatabase(created);
-    }
-    QStringList State()
-    {
-        QStringList s = Snapshot(db());
-        for (const char* table : { "PATIENTEN_RECYCLER", "MESSUNGEN_RECYCLER" })
-            s << QStringLiteral("%1:%2").arg(table).arg(Count(QStringLiteral("select count(*) from %1").arg(table)));
-        return s;
     }
     // What the restored database must be: the schema's definitions, its
     // counters at or above its keys, its seeds.
@@ -123,47 +120,44 @@ protected:
     fb::ConnectionParams created;
 };
 
-TEST_P(RestoreRules, KeysCountersSeedsAndNotNullHoldAfterEveryRestore)
+TEST_P(RestoreRules, KeysCountersSeedsAndNotNullHold)
 {
-    const bool older = GetParam();
+    const RuleCase c = RuleCases().at(std::get<0>(GetParam()));
+    const bool older = std::get<1>(GetParam());
     const QString genuine = tmp.file("echt.bkp");
     RunBackup(dm, genuine);
-    const std::vector<RuleCase> cases = RuleCases();
-    std::vector<QString> archives;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        QStringList statements = cases[i].statements;
-        if (older)
-            statements << "DROP INDEX IDX_PATIENTEN_NAME";
-        archives.push_back(tmp.file(QStringLiteral("fall%1.bkp").arg(i)));
-        t6test::AlterArchive(
-            genuine, QLatin1String(kBackupMember), statements, tmp.file(QStringLiteral("arbeit-bauen/fall%1.gdb").arg(i)), archives.back());
+    QStringList statements = c.statements;
+    if (older)
+        statements << "DROP INDEX IDX_PATIENTEN_NAME";
+    const QString archive = tmp.file("fall.bkp");
+    t6test::AlterArchive(
+        genuine, QLatin1String(kBackupMember), statements, tmp.file("arbeit-bauen/fall.gdb"), archive);
+    const QStringList before = State();
+    QStringList steps;
+    RunHooks hooks;
+    hooks.step = [&](const char* step) { steps << QLatin1String(step); };
+    try {
+        RunRestore(dm, archive, hooks);
+        EXPECT_TRUE(c.finding.isEmpty()) << "the backup was restored";
+        EXPECT_TRUE(steps.contains(older ? "rebuilt" : "activated")) << steps.join(' ').toStdString();
+        ExpectLikeCreated();
+    } catch (const RunError& e) {
+        t6test::ExpectRefusal(e.text(), QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archive),
+            c.finding, QStringLiteral("Die Datenbank bleibt unverändert."));
+        EXPECT_EQ(State(), before);
     }
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const RuleCase& c = cases[i];
-        SCOPED_TRACE(c.name);
-        const QStringList before = State();
-        QStringList steps;
-        RunHooks hooks;
-        hooks.step = [&](const char* step) { steps << QLatin1String(step); };
-        try {
-            RunRestore(dm, archives[i], hooks);
-            EXPECT_TRUE(c.finding.isEmpty()) << "the backup was restored";
-            EXPECT_TRUE(steps.contains(older ? "rebuilt" : "activated")) << steps.join(' ').toStdString();
-            ExpectLikeCreated();
-        } catch (const RunError& e) {
-            EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archives[i])))
-                << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(QStringLiteral("Die Datenbank bleibt unverändert."))) << e.text().toStdString();
-            EXPECT_EQ(State(), before);
-        }
-        EXPECT_TRUE(dm.IBDatabase1.isConnected());
-    }
+    EXPECT_TRUE(dm.IBDatabase1.isConnected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, RestoreRules, ::testing::Values(false, true),
-    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "OlderSchema" : "CurrentSchema"; });
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreRules,
+    ::testing::Combine(::testing::Range(size_t(0), RuleCases().size()), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<size_t, bool>>& info) {
+        std::string name = RuleCases().at(std::get<0>(info.param)).name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name + (std::get<1>(info.param) ? "_OlderSchema" : "_CurrentSchema");
+    });
 
 // A machine whose Firebird configuration lets the engine load external
 // functions: the restore of a backup whose database names a module is

@@ -243,7 +243,7 @@ void RecoverConnection(const MessageHandler& asking, Tremora& t, QTimer& leaveLo
     // in between loses nothing).
     for (const QString& file : MeasurementsKeptThisRun())
         text += QLatin1Char('\n')
-            + QCoreApplication::translate("TDM1", "Bis dahin bleibt die Messung in %1 aufbewahrt.")
+            + QCoreApplication::translate("TDM1", "Die nicht gespeicherte Messung bleibt in %1 aufbewahrt, bis sie gespeichert ist.")
                   .arg(QDir::toNativeSeparators(file));
     g_lostChangePending = false;
     if (t.Form1)

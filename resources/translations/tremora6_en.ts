@@ -3645,8 +3645,8 @@ right</translation>
         <translation>The last change was not saved; please make it again (save a recorded measurement again in its measurement window).</translation>
     </message>
     <message>
-        <source>Bis dahin bleibt die Messung in %1 aufbewahrt.</source>
-        <translation>Until then the measurement stays kept in %1.</translation>
+        <source>Die nicht gespeicherte Messung bleibt in %1 aufbewahrt, bis sie gespeichert ist.</source>
+        <translation>The measurement that was not saved stays kept in %1 until it is saved.</translation>
     </message>
     <message>
         <source>Wiederholen Sie bitte den letzten Schritt.</source>

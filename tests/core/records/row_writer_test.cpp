@@ -271,6 +271,46 @@ TEST_F(RowWriterTest, DatabaseFailureIsReportedNotThrown)
     EXPECT_EQ(Rows().rows.size(), 1u);
 }
 
+// Saving again a measurement this run kept after a lost connection: when its
+// first save did reach the database (only the answer was lost) it is not
+// stored twice, and its kept file goes; a kept measurement stays until its
+// own row is in, whatever else is saved meanwhile.
+TEST_F(RowWriterTest, AKeptMeasurementIsStoredOnceAndOnlyThenRemoved)
+{
+    PlatformRunValues v;
+    v.Patient = 7;
+    v.DurationSec = 10;
+    v.TrialCount = 1;
+    const TrialBlobs reached = Run(1);
+    const RowWriteResult first = WriteMeasurementRowSafely(dm, PlatformMeasurementRow(v, reached, now), std::nullopt);
+    ASSERT_TRUE(first.Ok) << first.Error.toStdString();
+    const KeptDatabase database = ResolveKeptDatabase(dm.DatabaseFile(), QString());
+    QString error;
+    const QString reachedFile
+        = KeepMeasurement(folders, database, PlatformMeasurementRow(v, reached, now), std::nullopt, &error);
+    ASSERT_FALSE(reachedFile.isEmpty()) << error.toStdString();
+    const RowWriteResult again
+        = WriteMeasurementRowSafely(dm, PlatformMeasurementRow(v, reached, now.addSecs(40)), std::nullopt);
+    ASSERT_TRUE(again.Ok) << again.Error.toStdString();
+    EXPECT_EQ(again.Counter, first.Counter);
+    EXPECT_EQ(Rows().rows.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(reachedFile));
+
+    // Each run adds to the slots, so the blobs of every run differ.
+    const TrialBlobs lost = Run(2);
+    const QString lostFile = KeepMeasurement(folders, database, PlatformMeasurementRow(v, lost, now.addSecs(60)),
+                                             std::nullopt, &error);
+    ASSERT_FALSE(lostFile.isEmpty()) << error.toStdString();
+    const TrialBlobs other = Run(3);
+    ASSERT_TRUE(WriteMeasurementRowSafely(dm, PlatformMeasurementRow(v, other, now.addSecs(70)), std::nullopt).Ok);
+    EXPECT_TRUE(QFileInfo::exists(lostFile));
+    EXPECT_EQ(MeasurementsKeptThisRun(), QStringList{lostFile});
+    ASSERT_TRUE(WriteMeasurementRowSafely(dm, PlatformMeasurementRow(v, lost, now.addSecs(80)), std::nullopt).Ok);
+    EXPECT_FALSE(QFileInfo::exists(lostFile));
+    EXPECT_TRUE(MeasurementsKeptThisRun().isEmpty());
+    EXPECT_EQ(Rows().rows.size(), 3u);
+}
+
 // A kept measurement reads back as it was written, from a file only its
 // user may read; a file cut short or of another kind is named as unreadable
 // and read as nothing.
@@ -320,6 +360,7 @@ TEST(KeptMeasurements, ReadBackWholeAndRefuseDamagedFiles)
     EXPECT_FALSE(back.Pause.has_value());
     EXPECT_EQ(back.Daten, row.Daten);
     EXPECT_EQ(back.Header, row.Header);
+    RemoveKeptMeasurement(file);
 }
 
 // A kept measurement belongs to its database as the server resolves it: other

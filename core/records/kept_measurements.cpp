@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/common/file_io.h"
 #include "platform/common/private_dir.h"
 
 namespace t6 {
@@ -79,19 +80,6 @@ bool Decode(const QByteArray& bytes, KeptMeasurement* kept)
         && !kept->database.isEmpty();
 }
 
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return ::fsync(fd) == 0;
-}
-
 }  // namespace
 
 QString KeptMeasurementText(const QString& file)
@@ -119,7 +107,7 @@ QString KeepMeasurement(const DataFolders& folders, const QString& database, con
         if (fd < 0 && errno == EEXIST)
             continue;
         const int openErr = errno;
-        bool ok = fd >= 0 && WriteAll(fd, bytes);
+        bool ok = fd >= 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
         const int writeErr = errno;
         if (fd >= 0 && ::close(fd) != 0)
             ok = false;
@@ -133,7 +121,7 @@ QString KeepMeasurement(const DataFolders& folders, const QString& database, con
         }
         if (error)
             *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                         .arg(target, QString::fromLocal8Bit(std::strerror(fd < 0 ? openErr : writeErr)));
+                         .arg(target, SystemText(fd < 0 ? openErr : writeErr));
         return {};
     }
     if (error)

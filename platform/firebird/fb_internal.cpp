@@ -7,7 +7,6 @@
 #include <chrono>
 #include <mutex>
 
-
 namespace t6::fb::detail {
 
 namespace {

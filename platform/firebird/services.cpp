@@ -87,8 +87,7 @@ public:
             spb->insertString(&st, isc_spb_password, p.password.toUtf8().constData());
         if (p.isRemote() && p.connectTimeoutSeconds > 0)
             spb->insertInt(&st, isc_spb_connect_timeout, p.connectTimeoutSeconds);
-        const QByteArray name
-            = p.isRemote() ? detail::NameBytes(p.host()) + ":service_mgr" : QByteArray("service_mgr");
+        const QByteArray name = p.isRemote() ? detail::NameBytes(p.host()) + ":service_mgr" : QByteArray("service_mgr");
         const bool watched = p.isRemote() && p.callTimeoutSeconds > 0;
         const std::set<int> before = watched ? OpenSockets() : std::set<int>();
         IProvider* provider = detail::Master()->getDispatcher();
@@ -133,8 +132,9 @@ public:
         bool more = false; // the service goes on (a wait ended, output cut)
     };
 
-    // The poll, then one query: `send` items (a timeout of one second is
-    // added) and `receive` items. False when the poll cancels the run.
+    // The poll, then one query: `send` items (after a wait of at most one
+    // second for output, so that the server answers at least that often)
+    // and `receive` items. False when the poll cancels the run.
     bool query(const QByteArray& send, const QByteArray& receive, Answer* answer)
     {
         const bool goOn = poll_();
@@ -297,8 +297,8 @@ QString BackupState(const ConnectionParams& database, const QString& fileOnServe
 // changed; after it the service has left a database that is not whole
 // (unless it was removed here), and a replaced database may already be
 // gone.
-QString RestoreState(const ConnectionParams& database, const QString& source, const RestoreOptions& options,
-    bool started, bool removed)
+QString RestoreState(
+    const ConnectionParams& database, const QString& source, const RestoreOptions& options, bool started, bool removed)
 {
     if (!started)
         return QStringLiteral("Die Datenbank %1 ist unverändert.").arg(DatabaseName(database));
@@ -328,7 +328,6 @@ bool RemoveHalfRestored(const ConnectionParams& database)
         return false;
     }
 }
-
 
 // The lines of the service output that report a failure.
 QString ErrorLines(const QStringList& output)
@@ -409,6 +408,18 @@ void InsertRestoreStart(IXpbBuilder* start, Status& st, const ConnectionParams& 
     start->insertTag(&st, isc_spb_verbose);
 }
 
+// The parameters a backup is started with; `backupFile` as the service sees
+// it ("stdout" for a backup sent through the service manager).
+void InsertBackupStart(ServiceRun& run, const ConnectionParams& database, const QByteArray& backupFile)
+{
+    IXpbBuilder* start = run.params();
+    Status& st = run.status();
+    start->insertTag(&st, isc_action_svc_backup);
+    start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
+    start->insertString(&st, isc_spb_bkp_file, backupFile.constData());
+    if (database.noDatabaseTriggers)
+        start->insertInt(&st, isc_spb_options, isc_spb_bkp_no_triggers);
+}
 
 // Runs a service that writes only text to its end and checks its output:
 // failures reported there, and the last words of a finished run.
@@ -434,17 +445,12 @@ void BackupDatabase(const ConnectionParams& database, const QString& backupFile,
     PrepareLocalFile(database, backupFile);
     std::optional<ServiceRun> run;
     try {
-        WithState([&] { return BackupState(database, database.isRemote() ? backupFile : QString(), run && run->started()); },
+        WithState(
+            [&] { return BackupState(database, database.isRemote() ? backupFile : QString(), run && run->started()); },
             [&] {
                 run.emplace(database, what, poll);
-                IXpbBuilder* start = run->params();
-                Status& st = run->status();
-                start->insertTag(&st, isc_action_svc_backup);
-                start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
-                start->insertString(&st, isc_spb_bkp_file, detail::NameBytes(backupFile).constData());
-                if (database.noDatabaseTriggers)
-                    start->insertInt(&st, isc_spb_options, isc_spb_bkp_no_triggers);
-                start->insertTag(&st, isc_spb_verbose);
+                InsertBackupStart(*run, database, detail::NameBytes(backupFile));
+                run->params()->insertTag(&run->status(), isc_spb_verbose);
                 RunToEnd(*run, what, database.password, kBackupFinished);
             });
     } catch (const DatabaseError&) {
@@ -481,8 +487,8 @@ void RestoreDatabase(
 
 void SetForcedWrites(const ConnectionParams& database, bool on)
 {
-    const QString what = QStringLiteral("Die Schreibweise der Datenbank %1 kann nicht eingestellt werden.")
-                             .arg(database.database);
+    const QString what
+        = QStringLiteral("Die Schreibweise der Datenbank %1 kann nicht eingestellt werden.").arg(database.database);
     ServiceRun run(database, what, {});
     IXpbBuilder* start = run.params();
     Status& st = run.status();
@@ -512,13 +518,7 @@ void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& 
         WithState([&] { return BackupState(database, QString(), false); },
             [&] {
                 run.emplace(database, what, poll);
-                IXpbBuilder* start = run->params();
-                Status& st = run->status();
-                start->insertTag(&st, isc_action_svc_backup);
-                start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
-                start->insertString(&st, isc_spb_bkp_file, "stdout");
-                if (database.noDatabaseTriggers)
-                    start->insertInt(&st, isc_spb_options, isc_spb_bkp_no_triggers);
+                InsertBackupStart(*run, database, QByteArrayLiteral("stdout"));
                 run->start();
                 qint64 written = 0;
                 ServiceRun::Answer answer;
@@ -549,7 +549,6 @@ void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& 
         throw DatabaseError(notWritten);
     }
 }
-
 
 namespace {
 
@@ -629,27 +628,26 @@ void RestoreDatabaseFromStream(const ConnectionParams& database, const BackupSou
         return RestoreState(database, sourceName, options, started, removed);
     };
     try {
-        WithState(state,
-            [&] {
-                run.emplace(database, what, poll);
-                InsertRestoreStart(run->params(), run->status(), database, QByteArrayLiteral("stdin"), options);
-                run->start();
-                try {
-                    output = SendBackup(*run, source, &sourceFailed, &inputEnded);
-                } catch (const DatabaseError& e) {
-                    // The service fails once its input ended early: the
-                    // source's own error says why.
-                    if (sourceFailed)
-                        std::rethrow_exception(sourceFailed);
-                    if (run->cancelled() && e.kind() == DatabaseError::Kind::Other)
-                        run->throwCancelled();
-                    if (inputEnded && e.kind() == DatabaseError::Kind::Other)
-                        throw DatabaseError(e.text() + QLatin1Char('\n') + kEndedEarly);
-                    throw;
-                }
-                if (run->cancelled())
+        WithState(state, [&] {
+            run.emplace(database, what, poll);
+            InsertRestoreStart(run->params(), run->status(), database, QByteArrayLiteral("stdin"), options);
+            run->start();
+            try {
+                output = SendBackup(*run, source, &sourceFailed, &inputEnded);
+            } catch (const DatabaseError& e) {
+                // The service fails once its input ended early: the
+                // source's own error says why.
+                if (sourceFailed)
+                    std::rethrow_exception(sourceFailed);
+                if (run->cancelled() && e.kind() == DatabaseError::Kind::Other)
                     run->throwCancelled();
-            });
+                if (inputEnded && e.kind() == DatabaseError::Kind::Other)
+                    throw DatabaseError(e.text() + QLatin1Char('\n') + kEndedEarly);
+                throw;
+            }
+            if (run->cancelled())
+                run->throwCancelled();
+        });
     } catch (...) {
         ended();
         throw;
@@ -674,8 +672,8 @@ void RestoreDatabaseFromLocalFile(
     }
     QFile file(localFile);
     if (!file.open(QIODevice::ReadOnly))
-        throw DatabaseError(QStringLiteral("Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen.")
-                                .arg(database.database, localFile)
+        throw DatabaseError(
+            QStringLiteral("Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen.").arg(database.database, localFile)
             + QStringLiteral("\nDie Datei kann nicht gelesen werden."));
     RestoreDatabaseFromStream(
         database,

@@ -144,8 +144,7 @@ TEST_F(FirebirdServerTest, ConnectBoundSaysTheServerDidNotAnswerInTime)
         ADD_FAILURE() << "a connect to a stopped server reported success";
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
-        EXPECT_TRUE(
-            e.text().startsWith(t6::fb::ServerUnreachableText() + " " + t6::fb::NoConnectAnswerText(1) + "\n"))
+        EXPECT_TRUE(e.text().startsWith(t6::fb::ServerUnreachableText() + " " + t6::fb::NoConnectAnswerText(1) + "\n"))
             << e.text().toStdString();
         EXPECT_TRUE(e.text().contains("1 Sekunde ")) << "one, not \"1 Sekunden\"";
         EXPECT_FALSE(e.text().contains(connection.password));

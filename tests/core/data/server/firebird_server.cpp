@@ -12,12 +12,12 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <vector>
 #include <netinet/in.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace t6test {
 namespace {
@@ -169,8 +169,8 @@ bool WaitForChild(pid_t pid, int ms, int* status)
 
 // Runs isql-fb with `script` as its input; its output into *output. True
 // when it ended by itself with exit code 0.
-bool RunIsql(const QString& dir, const QStringList& args, const QProcessEnvironment& env, const QString& script,
-    QString* output)
+bool RunIsql(
+    const QString& dir, const QStringList& args, const QProcessEnvironment& env, const QString& script, QString* output)
 {
     const QString in = dir + QStringLiteral("/isql-input.sql");
     const QString out = dir + QStringLiteral("/isql-output.txt");

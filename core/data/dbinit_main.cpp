@@ -56,14 +56,18 @@ int main(int argc, char** argv)
                 probe.connect(params);
                 out << "Die Datenbank " << params.database << " besteht bereits; sie bleibt unverändert.\n";
                 return 0;
-            } catch (const t6::fb::DatabaseError&) {
-                // not there yet: create it below
+            } catch (const t6::fb::DatabaseError& e) {
+                // A refused login or a server out of reach says so; else the
+                // database is not there yet and is created below.
+                if (e.kind() == t6::fb::DatabaseError::Kind::LoginRefused
+                    || e.kind() == t6::fb::DatabaseError::Kind::ConnectionLost)
+                    throw;
             }
         }
         try {
             t6::CreateCurrentDatabase(params);
         } catch (const t6::fb::DatabaseError& e) {
-            if (params.isRemote())
+            if (params.isRemote() && e.kind() == t6::fb::DatabaseError::Kind::Other)
                 err << "Die Datenbank konnte als Anmeldung " << params.user << " nicht angelegt werden. Ist der "
                     << "Server erreichbar, und hat die Anmeldung dort das Recht, Datenbanken anzulegen (GRANT CREATE "
                     << "DATABASE TO USER " << params.user << ", siehe README)?\n";
@@ -73,6 +77,9 @@ int main(int argc, char** argv)
             << ".\n";
         return 0;
     } catch (const t6::fb::DatabaseError& e) {
+        if (e.kind() == t6::fb::DatabaseError::Kind::LoginRefused)
+            err << "Der Server hat die Anmeldung " << params.user << " abgewiesen: Benutzername oder Passwort "
+                << "stimmen nicht.\n";
         err << e.text() << "\n";
         return 1;
     }

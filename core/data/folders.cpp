@@ -23,13 +23,14 @@ QString WithSlash(QString path)
     return path;
 }
 
-// The bound of one call to the database server, in seconds: "CallTimeout"
-// of [Database], TREMORA_DB_CALL_TIMEOUT over it; 0 switches the bound off.
-// A value that is not a whole number from 0 to 3600 keeps the default.
-int CallTimeoutSetting(QString text, int fallback)
+// A bound of the database server, in seconds: the value of [Database]
+// ("CallTimeout", "ConnectTimeout"), the environment variable over it; 0
+// switches the bound off. A value that is not a whole number from 0 to 3600
+// keeps the default.
+int TimeoutSetting(QString text, const char* variable, int fallback)
 {
-    if (qEnvironmentVariableIsSet("TREMORA_DB_CALL_TIMEOUT"))
-        text = qEnvironmentVariable("TREMORA_DB_CALL_TIMEOUT");
+    if (qEnvironmentVariableIsSet(variable))
+        text = qEnvironmentVariable(variable);
     bool ok = false;
     const int seconds = text.trimmed().toInt(&ok);
     return ok && seconds >= 0 && seconds <= 3600 ? seconds : fallback;
@@ -133,6 +134,7 @@ fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString*
     p.user.clear();
     const bool passwordFromEnvironment = qEnvironmentVariableIsSet("TREMORA_DB_PASSWORD");
     QString callTimeout;
+    QString connectTimeout;
 
     QFile file(folders.settingsFile);
     if (file.open(QIODevice::ReadOnly)) {
@@ -144,6 +146,7 @@ fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString*
         p.database = ini.value(QStringLiteral("path"));
         p.user = ini.value(QStringLiteral("user"));
         callTimeout = ini.value(QStringLiteral("calltimeout"));
+        connectTimeout = ini.value(QStringLiteral("connecttimeout"));
         const QString password = ini.value(QStringLiteral("password"));
         if (!password.isEmpty() && !passwordFromEnvironment) {
             // As database clients treat their password files: a password
@@ -174,7 +177,8 @@ fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString*
         p.user = qEnvironmentVariable("TREMORA_DB_USER").trimmed();
     if (passwordFromEnvironment)
         p.password = qEnvironmentVariable("TREMORA_DB_PASSWORD");
-    p.callTimeoutSeconds = CallTimeoutSetting(callTimeout, p.callTimeoutSeconds);
+    p.callTimeoutSeconds = TimeoutSetting(callTimeout, "TREMORA_DB_CALL_TIMEOUT", p.callTimeoutSeconds);
+    p.connectTimeoutSeconds = TimeoutSetting(connectTimeout, "TREMORA_DB_CONNECT_TIMEOUT", p.connectTimeoutSeconds);
 
     if (p.database.isEmpty())
         p.database = folders.databaseFile;

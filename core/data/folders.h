@@ -21,13 +21,16 @@
 //   CallTimeout=20                    (seconds a call to a server may go
 //                                     without answer before it is ended;
 //                                     0: no bound)
+//   ConnectTimeout=15                 (seconds a server may take to answer
+//                                     the connect; 0: the client library's
+//                                     own)
 // Each value is taken as the line stands after the first '=', without the
 // spaces around it; a value in double quotes loses the quotes (so that one
 // may begin or end with spaces). Lines starting with ';' or '#' are comments.
 // A password is read only from a file that others cannot read or write
 // (owner and group may, e.g. mode 0640).
 // The environment overrides each value: TREMORA_DB_PATH, TREMORA_DB_USER,
-// TREMORA_DB_PASSWORD, TREMORA_DB_CALL_TIMEOUT.
+// TREMORA_DB_PASSWORD, TREMORA_DB_CALL_TIMEOUT, TREMORA_DB_CONNECT_TIMEOUT.
 #include <QHash>
 #include <QString>
 

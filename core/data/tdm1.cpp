@@ -1,6 +1,7 @@
 #include "core/data/tdm1.h"
 
 #include "core/data/schema.h"
+#include "platform/common/file_io.h"
 #include "platform/common/messages.h"
 #include "platform/common/private_dir.h"
 #include "platform/firebird/script.h"
@@ -39,13 +40,13 @@ void CopyFilePrivate(const QString& source, const QString& target, unsigned mode
     const QByteArray tmp = QFile::encodeName(temp);
     const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        throw DatabaseError(failed + QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(errno)));
+        throw DatabaseError(failed + QLatin1Char('\n') + SystemText());
     ::unlink(tmp.constData());
     const int out = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (out < 0) {
         const int e = errno;
         ::close(in);
-        throw DatabaseError(failed + QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(e)));
+        throw DatabaseError(failed + QLatin1Char('\n') + SystemText(e));
     }
     ::fchmod(out, mode);
     std::vector<char> buffer(1 << 20);
@@ -91,7 +92,7 @@ void CopyFilePrivate(const QString& source, const QString& target, unsigned mode
     }
     if (!ok) {
         ::unlink(tmp.constData());
-        throw DatabaseError(failed + QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(err)));
+        throw DatabaseError(failed + QLatin1Char('\n') + SystemText(err));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/common/file_io.h"
 #include "platform/common/private_dir.h"
 #include "platform/firebird/database.h"
 
@@ -96,19 +97,6 @@ bool Decode(const QByteArray& bytes, KeptMeasurement* kept)
     kept->row.Header = hasHeader ? std::optional<QByteArray>(header) : std::nullopt;
     return in.status() == QDataStream::Ok && in.atEnd() && patient > 0 && kept->row.Datum.isValid()
         && !kept->database.text.isEmpty();
-}
-
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return ::fsync(fd) == 0;
 }
 
 // The numeric addresses of a host name; the name itself when it does not
@@ -212,7 +200,7 @@ QString KeepMeasurement(const DataFolders& folders, const KeptDatabase& database
         if (fd < 0 && errno == EEXIST)
             continue;
         const int openErr = errno;
-        bool ok = fd >= 0 && WriteAll(fd, bytes);
+        bool ok = fd >= 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
         const int writeErr = errno;
         if (fd >= 0 && ::close(fd) != 0)
             ok = false;
@@ -238,7 +226,7 @@ QString KeepMeasurement(const DataFolders& folders, const KeptDatabase& database
         }
         if (error)
             *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                         .arg(target, QString::fromLocal8Bit(std::strerror(fd < 0 ? openErr : writeErr)));
+                         .arg(target, SystemText(fd < 0 ? openErr : writeErr));
         return {};
     }
     if (error)

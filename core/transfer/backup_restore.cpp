@@ -5,6 +5,7 @@
 #include "core/transfer/foreign_check.h"
 #include "core/transfer/work_folder.h"
 #include "platform/cabinet/member_stream.h"
+#include "platform/common/file_io.h"
 #include "platform/common/private_dir.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/engine.h"
@@ -38,33 +39,10 @@ RunError::RunError(const QString& text)
 
 namespace {
 
-QString SystemText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 void Step(const RunHooks& hooks, const char* name)
 {
     if (hooks.step)
         hooks.step(name);
-}
-
-void SyncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-void FlushToDisk(const QString& file)
-{
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 void RemoveOrThrow(const QString& path, const QString& what)

@@ -1,6 +1,7 @@
 #include "core/transfer/work_folder.h"
 
 #include "core/transfer/backup_restore.h"
+#include "platform/common/file_io.h"
 #include "platform/common/private_dir.h"
 
 #include <QFile>
@@ -18,31 +19,6 @@
 namespace t6 {
 
 namespace {
-
-QString SystemText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return ::fsync(fd) == 0;
-}
-
-void SyncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 // Descriptors of the markers of the work folders that live in this
 // process: a marker stays locked while its run lasts, so that the removal
@@ -77,7 +53,7 @@ WorkFolder::WorkFolder(const QString& base, const QString& what)
     const QByteArray marker = name + '/' + kWorkMarker;
     const int fd = ::open(marker.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0
-        || !WriteAll(fd, QByteArray(kWorkMarkerHeader) + '\n')) {
+        || !WriteAll(fd, QByteArray(kWorkMarkerHeader) + '\n') || ::fsync(fd) != 0) {
         const QString reason = SystemText();
         if (fd >= 0)
             ::close(fd);
@@ -105,7 +81,8 @@ WorkFolder::~WorkFolder()
 void WorkFolder::Record(const QString& outsideFile)
 {
     const int fd = MarkerFd(path_);
-    if (fd < 0 || !WriteAll(fd, QByteArrayLiteral("file ") + QFile::encodeName(outsideFile).toPercentEncoding() + '\n'))
+    if (fd < 0 || !WriteAll(fd, QByteArrayLiteral("file ") + QFile::encodeName(outsideFile).toPercentEncoding() + '\n')
+        || ::fsync(fd) != 0)
         throw RunError(what_ + QStringLiteral("\nDer Arbeitsordner %1 kann nicht beschrieben werden.").arg(path_));
 }
 

@@ -1,5 +1,7 @@
 #include "platform/cabinet/cabinet.h"
 
+#include "platform/common/file_io.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,11 +53,6 @@ struct GErrorHolder {
     QString text() const { return e ? QString::fromUtf8(e->message) : QString(); }
 };
 
-QString SystemText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
-
 // A temporary file name beside `target`, created exclusively with `mode`.
 // Returns the open descriptor; path receives the name.
 int CreateTempBeside(const QString& target, unsigned mode, QByteArray* path)
@@ -69,26 +66,6 @@ int CreateTempBeside(const QString& target, unsigned mode, QByteArray* path)
     ::fchmod(fd, mode);
     *path = pattern;
     return fd;
-}
-
-void SyncFolderOf(const QByteArray& path)
-{
-    const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-bool SyncFile(const QByteArray& path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 struct ProgressSink {
@@ -242,7 +219,7 @@ void WriteSingleMemberCabinet(const QString& archive, const QString& sourceFile,
         ::unlink(temp.constData());
         throw CabinetError(failed + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
     }
-    SyncFolderOf(temp);
+    SyncFolder(QFileInfo(QFile::decodeName(temp)).absolutePath());
     if (progress)
         progress(source.size(), source.size());
 }
@@ -291,7 +268,7 @@ void ExtractFirstMember(const QString& archive, const QString& targetFile, const
         ok = false;
         reason = QStringLiteral("Die Datei im Archiv wurde nicht entpackt.");
     }
-    if (ok && (::chmod(unpacked.constData(), mode) != 0 || !SyncFile(unpacked))) {
+    if (ok && (::chmod(unpacked.constData(), mode) != 0 || !FlushToDisk(QFile::decodeName(unpacked)))) {
         ok = false;
         reason = SystemText(errno);
     }
@@ -305,7 +282,7 @@ void ExtractFirstMember(const QString& archive, const QString& targetFile, const
     QDir(QFile::decodeName(work)).removeRecursively();
     if (!ok)
         throw CabinetError(failed + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
-    SyncFolderOf(QFile::encodeName(targetFile));
+    SyncFolder(QFileInfo(targetFile).absolutePath());
 }
 
 } // namespace t6::cab

@@ -1,5 +1,7 @@
 #include "platform/cabinet/member_stream.h"
 
+#include "platform/common/file_io.h"
+
 #include <QFile>
 
 #include <zlib.h>
@@ -82,11 +84,6 @@ std::uint32_t Checksum(const unsigned char* p, std::size_t n, std::uint32_t seed
     for (std::size_t i = 0; i < n; ++i)
         tail |= std::uint32_t(p[i]) << (8 * (n - 1 - i));
     return sum ^ tail;
-}
-
-QString SystemText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
 }
 
 // What the unpacking thread found wrong; the reader turns it into a

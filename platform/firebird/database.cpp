@@ -9,11 +9,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <set>
-#include <thread>
 #include <sys/stat.h>
 #include <utility>
 
@@ -66,11 +63,21 @@ QString ConnectionLostText()
     return QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen.");
 }
 
+namespace {
+QString Seconds(int seconds)
+{
+    return seconds == 1 ? QStringLiteral("1 Sekunde") : QStringLiteral("%1 Sekunden").arg(seconds);
+}
+} // namespace
+
 QString NoAnswerText(int seconds)
 {
-    if (seconds == 1)
-        return QStringLiteral("Der Server hat 1 Sekunde lang nicht geantwortet.");
-    return QStringLiteral("Der Server hat %1 Sekunden lang nicht geantwortet.").arg(seconds);
+    return QStringLiteral("Der Server hat %1 lang nicht geantwortet.").arg(Seconds(seconds));
+}
+
+QString NoConnectAnswerText(int seconds)
+{
+    return QStringLiteral("Der Server hat nicht innerhalb von %1 geantwortet.").arg(Seconds(seconds));
 }
 
 QString UnsavedChangeText()
@@ -200,74 +207,52 @@ bool IsIntegerVariant(const QVariant& v)
 } // namespace
 
 struct Database::Impl {
-    IAttachment* att = nullptr; // written under attMutex (the watchdog reads it)
+    IAttachment* att = nullptr;
     ITransaction* tra = nullptr;
     QString secret;
     std::set<Cursor::Impl*> cursors; // open cursors of this attachment
 
-    // The watchdog of a server attachment (see detail::CallWatch).
+    // The watch of a server attachment and its watchdog thread, made once
+    // a bound is needed (see detail::CallWatch). Declared after the watch:
+    // the thread ends before the watch goes.
     detail::CallWatch watch;
-    std::mutex attMutex;
-    std::thread watchdog;
-    std::mutex watchdogMutex;
-    std::condition_variable watchdogWake;
-    bool watchdogStop = false;
+    std::unique_ptr<detail::Watchdog> watchdog;
 
     ~Impl()
     {
         dropAll();
-        if (watchdog.joinable()) {
-            {
-                std::lock_guard<std::mutex> lock(watchdogMutex);
-                watchdogStop = true;
-            }
-            watchdogWake.notify_all();
-            watchdog.join();
-        }
-    }
-
-    void setAttachment(IAttachment* a)
-    {
-        std::lock_guard<std::mutex> lock(attMutex);
-        att = a;
+        watchdog.reset();
     }
 
     // A new attachment: its bound, and the watchdog thread once one is needed.
     void attached(IAttachment* a, const ConnectionParams& params)
     {
-        setAttachment(a);
+        att = a;
         watch.changePending = false;
-        watch.timeoutSeconds = params.isRemote() ? qMax(0, params.callTimeoutSeconds) : 0;
-        if (watch.timeoutSeconds == 0)
+        const int timeout = params.isRemote() ? qMax(0, params.callTimeoutSeconds) : 0;
+        if (timeout == 0) {
+            watch.disarm();
             return;
+        }
         // The abort must be allowed on this attachment.
         Status st;
         a->cancelOperation(&st, fb_cancel_enable);
-        if (!watchdog.joinable())
-            watchdog = std::thread([this] { watchLoop(); });
+        // The blocked call returns with a network error; the server rolls
+        // back the transaction of the torn connection.
+        watch.arm(timeout, [a] {
+            Status abortStatus;
+            a->cancelOperation(&abortStatus, fb_cancel_abort);
+        });
+        if (!watchdog)
+            watchdog = std::make_unique<detail::Watchdog>(&watch);
     }
 
-    void watchLoop()
-    {
-        std::unique_lock<std::mutex> lock(watchdogMutex);
-        while (!watchdogStop) {
-            watchdogWake.wait_for(lock, std::chrono::milliseconds(200));
-            if (watchdogStop)
-                break;
-            const int limit = watch.timeoutSeconds;
-            const qint64 since = watch.busySince;
-            if (limit <= 0 || since == 0 || watch.aborted || detail::SteadyMs() - since < qint64(limit) * 1000)
-                continue;
-            std::lock_guard<std::mutex> attLock(attMutex);
-            if (!att || watch.busySince != since)
-                continue;
-            // The blocked call returns with a network error; the server
-            // rolls back the transaction of the torn connection.
-            watch.aborted = true;
-            Status st;
-            att->cancelOperation(&st, fb_cancel_abort);
-        }
-    }
+    // The attachment is about to be released (detached, dropped): the
+    // watchdog lets go of it first.
+    void releasing() { watch.disarm(); }
+
+    // The release failed and the attachment stays: it is watched again.
+    void kept(const ConnectionParams& params) { attached(att, params); }
 
     // Before a hard commit or rollback ends the transaction and with it the
     // engine's cursors: each open cursor reads a bounded part ahead and, if
@@ -289,10 +274,11 @@ struct Database::Impl {
         }
         st.clear();
         if (att) {
+            releasing();
             att->detach(&st);
             if (st.failed())
                 att->release();
-            setAttachment(nullptr);
+            att = nullptr;
         }
         watch.changePending = false;
     }
@@ -1037,10 +1023,9 @@ void Database::create(const ConnectionParams& params, int pageSize)
         disconnect();
     d_->secret = params.password;
     Status st;
-    st.attaching();
+    st.attaching(params.isRemote() ? params.connectTimeoutSeconds : 0);
     IXpbBuilder* dpb = d_->makeDpb(params, true, pageSize);
     IProvider* provider = detail::Master()->getDispatcher();
-    detail::ScopedPrivateUmask mask;
     IAttachment* att = provider->createDatabase(
         &st, detail::NameBytes(params.database).constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     dpb->dispose();
@@ -1057,7 +1042,7 @@ void Database::connect(const ConnectionParams& params)
         disconnect();
     d_->secret = params.password;
     Status st;
-    st.attaching();
+    st.attaching(params.isRemote() ? params.connectTimeoutSeconds : 0);
     IXpbBuilder* dpb = d_->makeDpb(params, false, 0);
     IProvider* provider = detail::Master()->getDispatcher();
     IAttachment* att = provider->attachDatabase(
@@ -1078,12 +1063,14 @@ void Database::disconnect()
     if (d_->tra)
         commit();
     Status st;
+    d_->releasing();
     d_->att->detach(&st);
     if (st.failed()) {
         // Keep the attachment so that the caller may retry or drop it.
+        d_->kept(params_);
         st.check(QStringLiteral("Die Verbindung zur Datenbank kann nicht getrennt werden."), d_->secret);
     }
-    d_->setAttachment(nullptr);
+    d_->att = nullptr;
 }
 
 void Database::close() noexcept
@@ -1104,9 +1091,12 @@ void Database::dropDatabase()
         d_->tra = nullptr;
     }
     st.clear();
+    d_->releasing();
     d_->att->dropDatabase(&st);
+    if (st.failed())
+        d_->kept(params_);
     st.check(QStringLiteral("Die Datenbank %1 kann nicht entfernt werden.").arg(params_.database), d_->secret);
-    d_->setAttachment(nullptr);
+    d_->att = nullptr;
 }
 
 bool Database::isConnected() const

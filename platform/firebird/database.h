@@ -38,11 +38,12 @@ struct ConnectionParams {
     // and the database's owner only and refuses the connection otherwise.
     bool noDatabaseTriggers = false;
     // Bounds for a server ("host:path"); the embedded engine has none. The
-    // attach gives up after connectTimeoutSeconds; a call that gets no
+    // attach gives up after connectTimeoutSeconds (a server just started or
+    // on a busy machine may take seconds for its first answer); a call that gets no
     // answer for callTimeoutSeconds is ended through the client library's
     // abort and fails as a lost connection (the server rolls back what was
     // not committed). 0: no bound.
-    int connectTimeoutSeconds = 5;
+    int connectTimeoutSeconds = 15;
     int callTimeoutSeconds = 20;
 
     bool isRemote() const;
@@ -58,9 +59,9 @@ class DatabaseError : public std::runtime_error {
 public:
     // What kind of failure it is, for callers that treat some apart: a row
     // changed by another workstation at the same time, the connection to
-    // the database server lost (or the server not reachable at all), or the
-    // login refused by the engine.
-    enum class Kind { Other, Conflict, ConnectionLost, LoginRefused };
+    // the database server lost (or the server not reachable at all), the
+    // login refused by the engine, or a service run cancelled by its caller.
+    enum class Kind { Other, Conflict, ConnectionLost, LoginRefused, Cancelled };
 
     explicit DatabaseError(const QString& text, Kind kind = Kind::Other);
     const QString& text() const { return text_; }
@@ -76,11 +77,13 @@ QString ConflictText();
 // A lost connection: ConnectionLostText, then NoAnswerText when the call
 // was ended for getting no answer, then UnsavedChangeText when something
 // written was not yet committed. A server not reachable at an attach:
-// ServerUnreachableText.
+// ServerUnreachableText, then NoConnectAnswerText when the connect bound
+// ran out.
 QString ConnectionLostText();
 QString NoAnswerText(int seconds);
 QString UnsavedChangeText();
 QString ServerUnreachableText();
+QString NoConnectAnswerText(int seconds);
 
 // Called once for every error of kind ConnectionLost, on the thread that
 // raised it and before the error is thrown, with whether a change was

@@ -7,8 +7,6 @@
 #include <chrono>
 #include <mutex>
 
-#include <sys/stat.h>
-
 namespace t6::fb::detail {
 
 namespace {
@@ -21,6 +19,87 @@ qint64 SteadyMs()
         .count();
 }
 
+void CallWatch::arm(int timeoutSeconds, std::function<void()> abort)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    timeoutSeconds_ = qMax(0, timeoutSeconds);
+    abort_ = std::move(abort);
+}
+
+void CallWatch::disarm()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    abort_ = nullptr;
+}
+
+int CallWatch::timeoutSeconds() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return timeoutSeconds_;
+}
+
+void CallWatch::begin()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    running_ = Call { SteadyMs(), false };
+    lastAborted_ = false;
+}
+
+void CallWatch::progress()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (running_)
+        running_->lastAnswer = SteadyMs();
+}
+
+void CallWatch::end()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    lastAborted_ = running_ && running_->aborted;
+    running_.reset();
+}
+
+bool CallWatch::aborted() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return running_ ? running_->aborted : lastAborted_;
+}
+
+bool CallWatch::check(qint64 now)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!abort_ || !running_ || running_->aborted || timeoutSeconds_ <= 0
+        || now - running_->lastAnswer < qint64(timeoutSeconds_) * 1000)
+        return false;
+    // Under the lock: the call cannot end, nor the connection be released,
+    // while it is being aborted.
+    running_->aborted = true;
+    abort_();
+    return true;
+}
+
+Watchdog::Watchdog(CallWatch* watch)
+{
+    thread_ = std::thread([this, watch] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stop_) {
+            wake_.wait_for(lock, std::chrono::milliseconds(200));
+            if (!stop_)
+                watch->check(SteadyMs());
+        }
+    });
+}
+
+Watchdog::~Watchdog()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
 BusyScope::BusyScope(CallWatch* watch)
     : watch_(watch)
     , previous_(t_currentCall)
@@ -28,10 +107,8 @@ BusyScope::BusyScope(CallWatch* watch)
     if (!watch_)
         return;
     t_currentCall = watch_;
-    if (watch_->depth++ == 0) {
-        watch_->aborted = false;
-        watch_->busySince = SteadyMs();
-    }
+    if (watch_->depth++ == 0)
+        watch_->begin();
 }
 
 BusyScope::~BusyScope()
@@ -39,7 +116,7 @@ BusyScope::~BusyScope()
     if (!watch_)
         return;
     if (--watch_->depth == 0)
-        watch_->busySince = 0;
+        watch_->end();
     t_currentCall = previous_;
 }
 
@@ -63,6 +140,13 @@ Status::Status()
 Status::~Status()
 {
     raw_->dispose();
+}
+
+void Status::attaching(int connectTimeoutSeconds)
+{
+    attaching_ = true;
+    connectTimeoutSeconds_ = connectTimeoutSeconds;
+    attachStart_ = SteadyMs();
 }
 
 bool Status::failed() const
@@ -119,12 +203,12 @@ void Status::check(const QString& what, const QString& secret)
         // A call that returned is progress: a long read of many rows is no
         // silence of the server.
         if (t_currentCall && t_currentCall->depth > 0)
-            t_currentCall->busySince = SteadyMs();
+            t_currentCall->progress();
         return;
     }
     const QString text = engineText();
     CallWatch* call = t_currentCall;
-    const bool aborted = call && call->aborted;
+    const bool aborted = call && call->aborted();
     // An aborted call fails with whatever the torn connection gives.
     const DatabaseError::Kind k = aborted ? DatabaseError::Kind::ConnectionLost : kind();
     wrapper_.init();
@@ -132,45 +216,27 @@ void Status::check(const QString& what, const QString& secret)
     if (k == DatabaseError::Kind::Conflict) {
         lead = ConflictText() + QLatin1Char('\n');
     } else if (k == DatabaseError::Kind::ConnectionLost && attaching_) {
-        lead = ServerUnreachableText() + QLatin1Char('\n');
+        lead = ServerUnreachableText();
+        // The client library gives up at the bound (a little earlier by
+        // its own rounding) and names nothing useful then.
+        if (connectTimeoutSeconds_ > 0 && SteadyMs() - attachStart_ >= qint64(connectTimeoutSeconds_) * 1000 - 500)
+            lead += QLatin1Char(' ') + NoConnectAnswerText(connectTimeoutSeconds_);
+        lead += QLatin1Char('\n');
     } else if (k == DatabaseError::Kind::ConnectionLost) {
         lead = ConnectionLostText();
         if (aborted)
-            lead += QLatin1Char(' ') + NoAnswerText(call->timeoutSeconds);
+            lead += QLatin1Char(' ') + NoAnswerText(call->timeoutSeconds());
         if (call && call->changePending)
             lead += QLatin1Char(' ') + UnsavedChangeText();
         lead += QLatin1Char('\n');
     }
-    if (k == DatabaseError::Kind::ConnectionLost && !attaching_) {
+    if (k == DatabaseError::Kind::ConnectionLost && !attaching_ && !inService_) {
         // The time spent in the handler is no silence of the server.
         if (call && call->depth > 0)
-            call->busySince = SteadyMs();
+            call->progress();
         NotifyConnectionLost(call && call->changePending);
     }
     throw DatabaseError(Scrub(lead + what + QLatin1Char('\n') + text, secret), k);
-}
-
-namespace {
-
-std::mutex g_umaskLock;
-int g_umaskScopes = 0;
-mode_t g_umaskBefore = 0;
-
-} // namespace
-
-ScopedPrivateUmask::ScopedPrivateUmask()
-{
-    const std::lock_guard<std::mutex> lock(g_umaskLock);
-    const mode_t before = ::umask(0007);
-    if (g_umaskScopes++ == 0)
-        g_umaskBefore = before;
-}
-
-ScopedPrivateUmask::~ScopedPrivateUmask()
-{
-    const std::lock_guard<std::mutex> lock(g_umaskLock);
-    if (--g_umaskScopes == 0)
-        ::umask(g_umaskBefore);
 }
 
 QString Scrub(QString text, const QString& secret)

@@ -4,7 +4,11 @@
 
 #include <QString>
 
-#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "platform/firebird/database.h"
 
@@ -26,10 +30,15 @@ public:
     // Throws when failed: `what` in front of the engine's text; `secret`
     // (the password) is removed from the text.
     void check(const QString& what, const QString& secret = {});
-    // For the status of an attach: a server that cannot be reached is named
-    // as such (no connection was lost) and the lost-connection handler is
+    // For the status of an attach, made just before it: a server that
+    // cannot be reached is named as such (no connection was lost), and as
+    // not answering in time once the connect bound (seconds, 0: none) has
+    // passed; the lost-connection handler is not called.
+    void attaching(int connectTimeoutSeconds = 0);
+    // For the status of a service run: its caller tells the user what the
+    // lost connection means for the run, so the lost-connection handler is
     // not called.
-    void attaching() { attaching_ = true; }
+    void inService() { inService_ = true; }
     QString engineText() const;
     // Conflict or lost connection by the engine's error codes.
     DatabaseError::Kind kind() const;
@@ -38,20 +47,72 @@ private:
     Firebird::IStatus* raw_;
     Firebird::CheckStatusWrapper wrapper_;
     bool attaching_ = false;
+    int connectTimeoutSeconds_ = 0;
+    qint64 attachStart_ = 0;
+    bool inService_ = false;
 };
 
-// The watch over the engine calls of one attachment. While a call of ours
-// runs, busySince holds the time of its start or of its last progress (a
-// row read); the attachment's watchdog thread ends a call that has made no
-// progress for timeoutSeconds with the client library's abort, so that a
-// server that stopped answering cannot freeze the program. The fields
-// without atomics belong to the thread that makes the calls.
-struct CallWatch {
-    std::atomic<qint64> busySince { 0 }; // SteadyMs(); 0: no call running
-    std::atomic<bool> aborted { false }; // the watchdog ended the call
-    int depth = 0;
-    int timeoutSeconds = 0; // 0: no bound
+// The watch over the calls of one connection (an attachment or a service
+// run). Each call of ours that runs gets one record here: its start, the
+// time of its last answer (a row read, a statement done) and whether the
+// watchdog ended it. The watchdog thread (Watchdog) ends a call that has
+// had no answer for the bound through `abort`, so that a server that
+// stopped answering cannot freeze the program.
+//
+// The record, the bound and the abort live under one lock, and the abort
+// runs under that lock: a call that ends (end()) waits for an abort in
+// progress, and no abort starts once the call has ended or the connection
+// has been disarmed. Whoever releases the connection disarms it first, so
+// that the watchdog never touches a connection that is released or being
+// released. depth and changePending belong to the thread that makes the
+// calls.
+class CallWatch {
+public:
+    int depth = 0; // nested scopes of the running call
     bool changePending = false; // written and not yet committed
+
+    // A connection is made: its bound (0: none) and how a call on it is
+    // ended. The abort must not block.
+    void arm(int timeoutSeconds, std::function<void()> abort);
+    // Before the connection is released: no abort runs after this returns.
+    void disarm();
+    int timeoutSeconds() const;
+
+    void begin(); // the outermost scope of a call starts
+    void progress(); // the running call got an answer
+    void end(); // the outermost scope ends
+    // The watchdog ended the running (or, after end(), the last) call.
+    bool aborted() const;
+
+    // The watchdog's look at `now` (SteadyMs): ends the running call once
+    // it has had no answer for the bound. True when it did so now.
+    bool check(qint64 now);
+
+private:
+    struct Call {
+        qint64 lastAnswer = 0;
+        bool aborted = false;
+    };
+    mutable std::mutex mutex_;
+    std::function<void()> abort_;
+    int timeoutSeconds_ = 0;
+    std::optional<Call> running_;
+    bool lastAborted_ = false;
+};
+
+// A thread that looks at one watch five times a second while it lives.
+class Watchdog {
+public:
+    explicit Watchdog(CallWatch* watch);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 qint64 SteadyMs();
@@ -68,18 +129,6 @@ public:
 private:
     CallWatch* watch_;
     CallWatch* previous_;
-};
-
-// Keeps files that the engine creates meanwhile (database, restore) from
-// ever being readable by others: the process's file mode mask for the
-// scope. Scopes may overlap on several threads; the mask goes back to what
-// it was when the last one ends.
-class ScopedPrivateUmask {
-public:
-    ScopedPrivateUmask();
-    ~ScopedPrivateUmask();
-    ScopedPrivateUmask(const ScopedPrivateUmask&) = delete;
-    ScopedPrivateUmask& operator=(const ScopedPrivateUmask&) = delete;
 };
 
 // Removes the secret from a text that goes into an error.

@@ -1,14 +1,19 @@
 #include "platform/firebird/services.h"
 
+#include "platform/common/file_io.h"
 #include "platform/firebird/fb_internal.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <exception>
+#include <memory>
 #include <optional>
+#include <set>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,106 +24,309 @@ using detail::Status;
 
 namespace {
 
-IService* AttachServiceManager(const ConnectionParams& p, const QString& what)
+// The sockets this process has open.
+std::set<int> OpenSockets()
 {
-    Status st;
-    IXpbBuilder* spb = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
-    st.check(what);
-    spb->insertString(&st, isc_spb_user_name, detail::NameBytes(p.user).constData());
-    if (!p.password.isEmpty())
-        spb->insertString(&st, isc_spb_password, p.password.toUtf8().constData());
-    const QByteArray name = p.isRemote() ? detail::NameBytes(p.host()) + ":service_mgr" : QByteArray("service_mgr");
-    IProvider* provider = detail::Master()->getDispatcher();
-    IService* svc
-        = provider->attachServiceManager(&st, name.constData(), spb->getBufferLength(&st), spb->getBuffer(&st));
-    spb->dispose();
-    provider->release();
-    st.check(what + QStringLiteral("\nDer Dienst der Datenbank ist nicht erreichbar."), p.password);
-    return svc;
+    std::set<int> fds;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return fds;
+    const int own = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        bool number = e->d_name[0] != '\0';
+        for (const char* c = e->d_name; *c; ++c)
+            number = number && *c >= '0' && *c <= '9';
+        if (!number)
+            continue;
+        const int fd = ::atoi(e->d_name);
+        struct stat st { };
+        if (fd != own && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode))
+            fds.insert(fd);
+    }
+    ::closedir(dir);
+    return fds;
 }
 
-void Detach(IService* svc)
+quint32 LittleEndian(const unsigned char* p, int bytes)
 {
-    Status st;
-    svc->detach(&st);
-    if (st.failed())
-        svc->release();
+    quint32 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
 }
 
-// Starts the service and reads its output line by line until it ends,
-// calling poll between the reads. Returns the output.
-QStringList RunService(
-    IService* svc, IXpbBuilder* start, const ServicePoll& poll, const QString& what, const QString& secret)
+QString CancelledText()
 {
-    Status st;
-    svc->start(&st, start->getBufferLength(&st), start->getBuffer(&st));
-    st.check(what, secret);
+    return QStringLiteral("Der Vorgang wurde abgebrochen.");
+}
 
-    // Wait at most one second for a line, so that poll runs regularly.
-    const unsigned char send[] = { isc_info_svc_timeout, 4, 0, 1, 0, 0, 0 };
-    const unsigned char receive[] = { isc_info_svc_line };
-    QStringList output;
-    std::vector<unsigned char> buffer(16384);
-    for (;;) {
-        if (poll)
-            poll();
-        svc->query(&st, sizeof send, send, sizeof receive, receive, unsigned(buffer.size()), buffer.data());
-        st.check(what, secret);
-        bool gotLine = false;
-        bool timedOut = false;
-        const unsigned char* p = buffer.data();
-        const unsigned char* end = p + buffer.size();
+// One run of a service: the attachment to the service manager, the
+// parameters it is started with, and on a server the watch that ends a
+// query that gets no answer for the bound. The client library cannot
+// cancel a service query, so the watchdog shuts down the run's own
+// connection (a copy of its socket, taken when the run attached), as the
+// library's abort does for an attachment.
+class ServiceRun {
+public:
+    // A run that cannot be cancelled (the service would go on without us)
+    // calls the poll but does not stop when it returns false.
+    enum class Cancel { Allowed, Ignored };
+
+    ServiceRun(const ConnectionParams& p, const QString& what, ServicePoll poll, Cancel cancel = Cancel::Allowed)
+        : what_(what)
+        , secret_(p.password)
+        , poll_(std::move(poll))
+        , cancel_(cancel)
+    {
+        Status st;
+        st.attaching(p.isRemote() ? p.connectTimeoutSeconds : 0);
+        IXpbBuilder* spb = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
+        st.check(what);
+        spb->insertString(&st, isc_spb_user_name, detail::NameBytes(p.user).constData());
+        if (!p.password.isEmpty())
+            spb->insertString(&st, isc_spb_password, p.password.toUtf8().constData());
+        if (p.isRemote() && p.connectTimeoutSeconds > 0)
+            spb->insertInt(&st, isc_spb_connect_timeout, p.connectTimeoutSeconds);
+        const QByteArray name = p.isRemote() ? detail::NameBytes(p.host()) + ":service_mgr" : QByteArray("service_mgr");
+        const bool watched = p.isRemote() && p.callTimeoutSeconds > 0;
+        const std::set<int> before = watched ? OpenSockets() : std::set<int>();
+        IProvider* provider = detail::Master()->getDispatcher();
+        svc_ = provider->attachServiceManager(&st, name.constData(), spb->getBufferLength(&st), spb->getBuffer(&st));
+        spb->dispose();
+        provider->release();
+        st.check(what + QStringLiteral("\nDer Dienst der Datenbank ist nicht erreichbar."), p.password);
+        start_ = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
+        if (st.failed()) {
+            release();
+            st.check(what);
+        }
+        // The server itself waits up to a second for output before it
+        // answers a query: the bound is never shorter than two.
+        if (watched)
+            watch(before, qMax(2, p.callTimeoutSeconds));
+    }
+
+    ~ServiceRun() { release(); }
+    ServiceRun(const ServiceRun&) = delete;
+    ServiceRun& operator=(const ServiceRun&) = delete;
+
+    // The start parameters, to be filled before start().
+    IXpbBuilder* params() { return start_; }
+    Status& status() { return st_; }
+
+    void start()
+    {
+        detail::BusyScope busy(&watch_);
+        st_.check(what_);
+        svc_->start(&st_, start_->getBufferLength(&st_), start_->getBuffer(&st_));
+        check();
+        started_ = true;
+    }
+    bool started() const { return started_; }
+
+    // What the service sent since the last call of readAnswer.
+    struct Answer {
+        QStringList lines;
+        QByteArray data; // of isc_info_svc_to_eof
+        quint32 stdinWanted = 0; // bytes of input the service asks for
+        bool more = false; // the service goes on (a wait ended, output cut)
+    };
+
+    // The poll, then one query: `send` items (after a wait of at most one
+    // second for output, so that the server answers at least that often)
+    // and `receive` items. False when the poll cancels the run.
+    bool query(const QByteArray& send, const QByteArray& receive, Answer* answer)
+    {
+        const bool goOn = poll_();
+        if (!goOn && !cancelled_ && cancel_ == Cancel::Allowed) {
+            cancelled_ = true;
+            return false;
+        }
+        static const unsigned char kOneSecond[] = { isc_info_svc_timeout, 4, 0, 1, 0, 0, 0 };
+        const QByteArray items = QByteArray(reinterpret_cast<const char*>(kOneSecond), sizeof kOneSecond) + send;
+        detail::BusyScope busy(&watch_);
+        svc_->query(&st_, unsigned(items.size()), reinterpret_cast<const unsigned char*>(items.constData()),
+            unsigned(receive.size()), reinterpret_cast<const unsigned char*>(receive.constData()),
+            unsigned(buffer_.size()), buffer_.data());
+        check();
+        *answer = Answer();
+        const unsigned char* p = buffer_.data();
+        const unsigned char* end = p + buffer_.size();
         while (p < end && *p != isc_info_end) {
             const unsigned char tag = *p++;
-            if (tag == isc_info_svc_line) {
-                if (end - p < 2)
-                    break;
-                const unsigned len = unsigned(p[0]) | (unsigned(p[1]) << 8);
+            if ((tag == isc_info_svc_line || tag == isc_info_svc_to_eof) && end - p >= 2) {
+                const unsigned len = LittleEndian(p, 2);
                 p += 2;
                 if (len > unsigned(end - p))
-                    break;
-                if (len > 0) {
-                    output.append(QString::fromUtf8(reinterpret_cast<const char*>(p), int(len)));
-                    gotLine = true;
-                }
+                    throw DatabaseError(what_ + QStringLiteral("\nDer Dienst hat unerwartet geantwortet."));
+                if (tag == isc_info_svc_to_eof)
+                    answer->data.append(reinterpret_cast<const char*>(p), int(len));
+                else if (len > 0)
+                    answer->lines.append(QString::fromUtf8(reinterpret_cast<const char*>(p), int(len)));
                 p += len;
-            } else if (tag == isc_info_svc_timeout || tag == isc_info_data_not_ready) {
-                timedOut = true;
-            } else if (tag == isc_info_truncated) {
-                gotLine = true; // read on
-                break;
+            } else if (tag == isc_info_svc_stdin && end - p >= 4) {
+                answer->stdinWanted = LittleEndian(p, 4);
+                p += 4;
+            } else if (tag == isc_info_truncated || tag == isc_info_data_not_ready || tag == isc_info_svc_timeout) {
+                answer->more = true;
             } else {
                 break;
             }
         }
-        if (!gotLine && !timedOut)
-            break; // the service has ended and all of its output is read
+        return true;
     }
-    return output;
-}
 
-// Releases a service and the parameters it was started with when the run
-// ends, whatever happened.
-struct ServiceRelease {
-    IService* svc;
-    IXpbBuilder* start;
-    ~ServiceRelease()
+    // Reads the service's text output to its end.
+    QStringList readLines()
     {
-        start->dispose();
-        Detach(svc);
+        QStringList output;
+        Answer answer;
+        const QByteArray receive(1, char(isc_info_svc_line));
+        while (query({}, receive, &answer)) {
+            output += answer.lines;
+            if (answer.lines.isEmpty() && !answer.more)
+                break;
+        }
+        return output;
     }
+
+    bool cancelled() const { return cancelled_; }
+
+    // Throws the cancel of the run.
+    [[noreturn]] void throwCancelled() const
+    {
+        throw DatabaseError(what_ + QLatin1Char('\n') + CancelledText(), DatabaseError::Kind::Cancelled);
+    }
+
+    // The service ends (it is detached); nothing of it is touched after.
+    void release()
+    {
+        watch_.disarm();
+        watchdog_.reset();
+        if (start_) {
+            start_->dispose();
+            start_ = nullptr;
+        }
+        if (svc_) {
+            Status st;
+            svc_->detach(&st);
+            if (st.failed())
+                svc_->release();
+            svc_ = nullptr;
+        }
+        if (socket_ >= 0) {
+            ::close(socket_);
+            socket_ = -1;
+        }
+    }
+
+private:
+    void check()
+    {
+        st_.inService();
+        st_.check(what_, secret_);
+    }
+
+    // The run's connection is the one socket that its attach opened.
+    void watch(const std::set<int>& before, int timeoutSeconds)
+    {
+        int found = -1;
+        for (int fd : OpenSockets()) {
+            if (before.count(fd))
+                continue;
+            if (found >= 0)
+                return; // not told apart from another thread's socket: no bound
+            found = fd;
+        }
+        if (found < 0)
+            return;
+        socket_ = ::fcntl(found, F_DUPFD_CLOEXEC, 0);
+        if (socket_ < 0)
+            return;
+        const int fd = socket_;
+        watch_.arm(timeoutSeconds, [fd] { ::shutdown(fd, SHUT_RDWR); });
+        watchdog_ = std::make_unique<detail::Watchdog>(&watch_);
+    }
+
+    QString what_;
+    QString secret_;
+    ServicePoll poll_;
+    Cancel cancel_;
+    IService* svc_ = nullptr;
+    IXpbBuilder* start_ = nullptr;
+    Status st_;
+    std::vector<unsigned char> buffer_ = std::vector<unsigned char>(32768);
+    detail::CallWatch watch_;
+    std::unique_ptr<detail::Watchdog> watchdog_;
+    int socket_ = -1; // our copy of the run's socket
+    bool started_ = false;
+    bool cancelled_ = false;
 };
 
-// Runs the service started by `start` to its end and then releases both,
-// whatever happened. Returns the output.
-QStringList RunAndDetach(IService* svc, IXpbBuilder* start, const ServicePoll& poll, const QString& what,
-    const QString& secret, bool privateFiles = false)
+// Runs `body`; a lost connection or a cancel gets `state` (what the run
+// left on the server) at the end of its text.
+template <typename State, typename Body> void WithState(State state, Body body)
 {
-    const ServiceRelease release { svc, start };
-    std::optional<detail::ScopedPrivateUmask> mask;
-    if (privateFiles)
-        mask.emplace();
-    return RunService(svc, start, poll, what, secret);
+    try {
+        body();
+    } catch (const DatabaseError& e) {
+        if (e.kind() != DatabaseError::Kind::ConnectionLost && e.kind() != DatabaseError::Kind::Cancelled)
+            throw;
+        throw DatabaseError(e.text() + QLatin1Char('\n') + state(), e.kind());
+    }
+}
+
+// Where the database is named in the texts of a run's end.
+QString DatabaseName(const ConnectionParams& database)
+{
+    return database.isRemote() ? QStringLiteral("%1 auf dem Server").arg(database.pathOnServer()) : database.database;
+}
+
+// What a backup that ended early leaves: the database as it was, and on a
+// server perhaps part of a backup file that the server wrote there.
+QString BackupState(const ConnectionParams& database, const QString& fileOnServer, bool started)
+{
+    QString text = QStringLiteral("Die Datenbank %1 ist unverändert.").arg(DatabaseName(database));
+    if (started && !fileOnServer.isEmpty())
+        text += QStringLiteral(" Die Sicherungsdatei %1 auf dem Server ist unvollständig und nicht zu verwenden.")
+                    .arg(fileOnServer);
+    return text;
+}
+
+// What a restore that ended early leaves: before its start nothing has
+// changed; after it the service has left a database that is not whole
+// (unless it was removed here), and a replaced database may already be
+// gone.
+QString RestoreState(
+    const ConnectionParams& database, const QString& source, const RestoreOptions& options, bool started, bool removed)
+{
+    if (!started)
+        return QStringLiteral("Die Datenbank %1 ist unverändert.").arg(DatabaseName(database));
+    QString text = removed
+        ? QStringLiteral("Die Datenbank %1 ist nicht wiederhergestellt; was davon geschrieben war, ist entfernt.")
+              .arg(DatabaseName(database))
+        : QStringLiteral("Die Datenbank %1 ist nicht vollständig wiederhergestellt und nicht zu verwenden.")
+              .arg(DatabaseName(database));
+    if (options.replace)
+        text += QStringLiteral(" Die Datenbank, die vorher dort lag, hat der Datenbankdienst beim Ersetzen "
+                               "vielleicht schon entfernt.");
+    return text + QStringLiteral(" Die Sicherung %1 ist unverändert.").arg(source);
+}
+
+// Removes what a cancelled restore left of its database; false when that
+// cannot be done.
+bool RemoveHalfRestored(const ConnectionParams& database)
+{
+    if (!database.isRemote())
+        return ::unlink(QFile::encodeName(database.database).constData()) == 0 || errno == ENOENT;
+    try {
+        Database db;
+        db.connect(database);
+        db.dropDatabase();
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
 }
 
 // The lines of the service output that report a failure.
@@ -200,6 +408,34 @@ void InsertRestoreStart(IXpbBuilder* start, Status& st, const ConnectionParams& 
     start->insertTag(&st, isc_spb_verbose);
 }
 
+// The parameters a backup is started with; `backupFile` as the service sees
+// it ("stdout" for a backup sent through the service manager).
+void InsertBackupStart(ServiceRun& run, const ConnectionParams& database, const QByteArray& backupFile)
+{
+    IXpbBuilder* start = run.params();
+    Status& st = run.status();
+    start->insertTag(&st, isc_action_svc_backup);
+    start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
+    start->insertString(&st, isc_spb_bkp_file, backupFile.constData());
+    if (database.noDatabaseTriggers)
+        start->insertInt(&st, isc_spb_options, isc_spb_bkp_no_triggers);
+}
+
+// Runs a service that writes only text to its end and checks its output:
+// failures reported there, and the last words of a finished run.
+void RunToEnd(ServiceRun& run, const QString& what, const QString& secret, const char* lastWords)
+{
+    run.start();
+    const QStringList output = run.readLines();
+    if (run.cancelled())
+        run.throwCancelled();
+    const QString errors = ErrorLines(output);
+    if (!errors.isEmpty())
+        throw DatabaseError(detail::Scrub(what + QLatin1Char('\n') + errors, secret));
+    if (lastWords)
+        RequireFinished(output, lastWords, what);
+}
+
 } // namespace
 
 void BackupDatabase(const ConnectionParams& database, const QString& backupFile, const ServicePoll& poll)
@@ -207,25 +443,23 @@ void BackupDatabase(const ConnectionParams& database, const QString& backupFile,
     const QString what
         = QStringLiteral("Die Datensicherung von %1 nach %2 ist fehlgeschlagen.").arg(database.database, backupFile);
     PrepareLocalFile(database, backupFile);
-    IService* svc = AttachServiceManager(database, what);
-    Status st;
-    IXpbBuilder* start = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
-    start->insertTag(&st, isc_action_svc_backup);
-    start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
-    start->insertString(&st, isc_spb_bkp_file, detail::NameBytes(backupFile).constData());
-    if (database.noDatabaseTriggers)
-        start->insertInt(&st, isc_spb_options, isc_spb_bkp_no_triggers);
-    start->insertTag(&st, isc_spb_verbose);
-    if (st.failed()) {
-        start->dispose();
-        Detach(svc);
-        st.check(what);
+    std::optional<ServiceRun> run;
+    try {
+        WithState(
+            [&] { return BackupState(database, database.isRemote() ? backupFile : QString(), run && run->started()); },
+            [&] {
+                run.emplace(database, what, poll);
+                InsertBackupStart(*run, database, detail::NameBytes(backupFile));
+                run->params()->insertTag(&run->status(), isc_spb_verbose);
+                RunToEnd(*run, what, database.password, kBackupFinished);
+            });
+    } catch (const DatabaseError&) {
+        run.reset();
+        if (!database.isRemote())
+            ::unlink(QFile::encodeName(backupFile).constData());
+        throw;
     }
-    const QStringList output = RunAndDetach(svc, start, poll, what, database.password);
-    const QString errors = ErrorLines(output);
-    if (!errors.isEmpty())
-        throw DatabaseError(detail::Scrub(what + QLatin1Char('\n') + errors, database.password));
-    RequireFinished(output, kBackupFinished, what);
+    run.reset();
     RestrictFileMode(database.isRemote() ? database.host() + QLatin1Char(':') + backupFile : backupFile);
 }
 
@@ -233,53 +467,37 @@ void RestoreDatabase(
     const ConnectionParams& database, const QString& backupFile, const RestoreOptions& options, const ServicePoll& poll)
 {
     const QString what = RestoreWhat(database, backupFile, options);
-    IService* svc = AttachServiceManager(database, what);
-    Status st;
-    IXpbBuilder* start = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
-    InsertRestoreStart(start, st, database, detail::NameBytes(backupFile), options);
-    if (st.failed()) {
-        start->dispose();
-        Detach(svc);
-        st.check(what);
-    }
-    const QStringList output = RunAndDetach(svc, start, poll, what, database.password, true);
-    RestrictFileMode(database.database);
-    const QString errors = ErrorLines(output);
-    if (!errors.isEmpty())
-        throw DatabaseError(detail::Scrub(what + QLatin1Char('\n') + errors, database.password));
-    RequireFinished(output, kRestoreFinished, what);
+    std::optional<ServiceRun> run;
+    WithState([&] { return RestoreState(database, backupFile, options, run && run->started(), false); },
+        [&] {
+            // The service reads the file itself and would go on without us.
+            run.emplace(database, what, poll, ServiceRun::Cancel::Ignored);
+            InsertRestoreStart(run->params(), run->status(), database, detail::NameBytes(backupFile), options);
+            try {
+                RunToEnd(*run, what, database.password, kRestoreFinished);
+            } catch (...) {
+                run.reset();
+                RestrictFileMode(database.database);
+                throw;
+            }
+            run.reset();
+            RestrictFileMode(database.database);
+        });
 }
 
 void SetForcedWrites(const ConnectionParams& database, bool on)
 {
-    const QString what = QStringLiteral("Die Schreibweise der Datenbank %1 kann nicht eingestellt werden.")
-                             .arg(database.database);
-    IService* svc = AttachServiceManager(database, what);
-    Status st;
-    IXpbBuilder* start = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
+    const QString what
+        = QStringLiteral("Die Schreibweise der Datenbank %1 kann nicht eingestellt werden.").arg(database.database);
+    ServiceRun run(database, what, {});
+    IXpbBuilder* start = run.params();
+    Status& st = run.status();
     start->insertTag(&st, isc_action_svc_properties);
     start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
     const unsigned char mode = on ? isc_spb_prp_wm_sync : isc_spb_prp_wm_async;
     start->insertBytes(&st, isc_spb_prp_write_mode, &mode, 1);
-    if (st.failed()) {
-        start->dispose();
-        Detach(svc);
-        st.check(what);
-    }
-    RunAndDetach(svc, start, {}, what, database.password);
+    RunToEnd(run, what, database.password, nullptr);
 }
-
-namespace {
-
-quint32 LittleEndian(const unsigned char* p, int bytes)
-{
-    quint32 v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-} // namespace
 
 void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& localFile, const ServicePoll& poll)
 {
@@ -294,163 +512,147 @@ void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& 
     if (fd < 0)
         throw DatabaseError(what + QStringLiteral("\nDie Datei kann nicht geschrieben werden."));
     ::fchmod(fd, 0660);
-    qint64 written = 0;
-    bool ok = false;
-    IService* svc = nullptr;
-    IXpbBuilder* start = nullptr;
+    const QString notWritten = what + QStringLiteral("\nDie Datei kann nicht geschrieben werden.");
+    std::optional<ServiceRun> run;
     try {
-        svc = AttachServiceManager(database, what);
-        Status st;
-        start = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
-        start->insertTag(&st, isc_action_svc_backup);
-        start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
-        start->insertString(&st, isc_spb_bkp_file, "stdout");
-        if (database.noDatabaseTriggers)
-            start->insertInt(&st, isc_spb_options, isc_spb_bkp_no_triggers);
-        st.check(what);
-        svc->start(&st, start->getBufferLength(&st), start->getBuffer(&st));
-        st.check(what, database.password);
-
-        const unsigned char receive[] = { isc_info_svc_to_eof };
-        std::vector<unsigned char> buffer(32768);
-        for (;;) {
-            if (poll)
-                poll();
-            svc->query(&st, 0, nullptr, sizeof receive, receive, unsigned(buffer.size()), buffer.data());
-            st.check(what, database.password);
-            const unsigned char* p = buffer.data();
-            const unsigned char* end = p + buffer.size();
-            if (*p != isc_info_svc_to_eof || end - p < 3)
-                throw DatabaseError(what + QStringLiteral("\nDer Dienst hat unerwartet geantwortet."));
-            const unsigned len = LittleEndian(p + 1, 2);
-            p += 3;
-            if (len > unsigned(end - p))
-                throw DatabaseError(what + QStringLiteral("\nDer Dienst hat unerwartet geantwortet."));
-            for (unsigned done = 0; done < len;) {
-                const ssize_t n = ::write(fd, p + done, len - done);
-                if (n <= 0)
-                    throw DatabaseError(what + QStringLiteral("\nDie Datei kann nicht geschrieben werden."));
-                done += unsigned(n);
-            }
-            written += len;
-            p += len;
-            const bool more = p < end && (*p == isc_info_truncated || *p == isc_info_data_not_ready);
-            if (len == 0 && !more)
-                break;
-        }
-        if (written == 0)
-            throw DatabaseError(what + QStringLiteral("\nDer Server hat keine Sicherung geliefert."));
-        ok = ::fsync(fd) == 0;
-        if (!ok)
-            throw DatabaseError(what + QStringLiteral("\nDie Datei kann nicht geschrieben werden."));
+        WithState([&] { return BackupState(database, QString(), false); },
+            [&] {
+                run.emplace(database, what, poll);
+                InsertBackupStart(*run, database, QByteArrayLiteral("stdout"));
+                run->start();
+                qint64 written = 0;
+                ServiceRun::Answer answer;
+                const QByteArray receive(1, char(isc_info_svc_to_eof));
+                for (;;) {
+                    if (!run->query({}, receive, &answer))
+                        run->throwCancelled();
+                    if (!t6::WriteAll(fd, answer.data))
+                        throw DatabaseError(notWritten);
+                    written += answer.data.size();
+                    if (answer.data.isEmpty() && !answer.more)
+                        break;
+                }
+                if (written == 0)
+                    throw DatabaseError(what + QStringLiteral("\nDer Server hat keine Sicherung geliefert."));
+                if (::fsync(fd) != 0)
+                    throw DatabaseError(notWritten);
+            });
     } catch (...) {
-        if (start)
-            start->dispose();
-        if (svc)
-            Detach(svc);
+        run.reset();
         ::close(fd);
         ::unlink(name.constData());
         throw;
     }
-    start->dispose();
-    Detach(svc);
+    run.reset();
     if (::close(fd) != 0) {
         ::unlink(name.constData());
-        throw DatabaseError(what + QStringLiteral("\nDie Datei kann nicht geschrieben werden."));
+        throw DatabaseError(notWritten);
     }
 }
 
-void RestoreDatabaseFromStream(const ConnectionParams& database, const BackupSource& source, const QString& sourceName,
-    const RestoreOptions& options, const ServicePoll& poll)
-{
-    const QString what = RestoreWhat(database, sourceName, options);
-    IService* svc = AttachServiceManager(database, what);
-    Status st;
-    IXpbBuilder* start = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
-    const ServiceRelease release { svc, start };
-    st.check(what);
-    InsertRestoreStart(start, st, database, QByteArrayLiteral("stdin"), options);
-    st.check(what);
-    std::optional<detail::ScopedPrivateUmask> mask;
-    if (!database.isRemote())
-        mask.emplace();
-    svc->start(&st, start->getBufferLength(&st), start->getBuffer(&st));
-    st.check(what, database.password);
+namespace {
 
-    // The service asks for as many bytes of the backup as it wants next;
-    // the following query carries them. Should the source fail, the
-    // service gets the end of its input (it then ends with an error and
-    // removes what it restored) and the source's error is thrown.
-    const unsigned char receive[] = { isc_info_svc_stdin, isc_info_svc_line };
+// Feeds a restore that reads "stdin" from source until the service ends;
+// returns its text output. The service asks for as many bytes of the backup
+// as it wants next; the following query carries them. Should the source
+// fail or the run be cancelled, the service gets the end of its input: it
+// then ends with an error and removes what it restored.
+QStringList SendBackup(ServiceRun& run, const BackupSource& source, std::exception_ptr* sourceFailed, bool* inputEnded)
+{
+    const char items[] = { char(isc_info_svc_stdin), char(isc_info_svc_line) };
+    const QByteArray receive(items, sizeof items);
     constexpr qint64 kMaxChunk = 32000; // a line's length fits two bytes
-    std::vector<unsigned char> buffer(16384);
+    QStringList output;
     QByteArray send;
     QByteArray chunk(int(kMaxChunk), Qt::Uninitialized);
-    QStringList output;
-    std::exception_ptr sourceFailed;
-    bool inputEnded = false;
+    ServiceRun::Answer answer;
     for (;;) {
-        if (poll)
-            poll();
-        svc->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char*>(send.constData()),
-            sizeof receive, receive, unsigned(buffer.size()), buffer.data());
-        // The service fails once its input ended early: the source's own
-        // error says why.
-        if (st.failed() && sourceFailed)
-            std::rethrow_exception(sourceFailed);
-        if (st.failed() && inputEnded)
-            st.check(what + QLatin1Char('\n') + kEndedEarly, database.password);
-        st.check(what, database.password);
-        send.clear();
-        quint32 wanted = 0;
-        bool lines = false;
-        const unsigned char* p = buffer.data();
-        const unsigned char* end = p + buffer.size();
-        while (p < end && *p != isc_info_end) {
-            const unsigned char tag = *p++;
-            if (tag == isc_info_svc_stdin && end - p >= 4) {
-                wanted = LittleEndian(p, 4);
-                p += 4;
-            } else if (tag == isc_info_svc_line && end - p >= 2) {
-                const unsigned len = LittleEndian(p, 2);
-                p += 2;
-                if (len > unsigned(end - p))
-                    break;
-                if (len > 0) {
-                    output.append(QString::fromUtf8(reinterpret_cast<const char*>(p), int(len)));
-                    lines = true;
-                }
-                p += len;
-            } else if (tag == isc_info_truncated || tag == isc_info_data_not_ready || tag == isc_info_svc_timeout) {
-                lines = true;
-            } else {
-                break;
+        if (!run.query(send, receive, &answer)) {
+            // Cancelled: what was read is not sent; the input ends.
+            *inputEnded = true;
+            if (!send.isEmpty()) {
+                send = QByteArray(3, '\0');
+                send[0] = char(isc_info_svc_line);
             }
+            continue;
         }
-        if (wanted > 0) {
+        send.clear();
+        output += answer.lines;
+        if (answer.stdinWanted > 0) {
             qint64 n = 0;
-            if (!sourceFailed) {
+            if (!*sourceFailed && !run.cancelled()) {
                 try {
-                    n = source(chunk.data(), qMin<qint64>(wanted, kMaxChunk));
+                    n = source(chunk.data(), qMin<qint64>(answer.stdinWanted, kMaxChunk));
                 } catch (...) {
-                    sourceFailed = std::current_exception();
+                    *sourceFailed = std::current_exception();
                     n = 0;
                 }
                 n = qBound<qint64>(0, n, kMaxChunk);
             }
-            inputEnded = inputEnded || n == 0;
+            *inputEnded = *inputEnded || n == 0;
             send.append(char(isc_info_svc_line));
             send.append(char(n & 0xFF));
             send.append(char((n >> 8) & 0xFF));
             send.append(chunk.constData(), int(n));
             continue;
         }
-        if (!lines)
-            break;
+        if (answer.lines.isEmpty() && !answer.more)
+            return output;
     }
-    mask.reset();
-    if (!database.isRemote())
-        RestrictFileMode(database.database);
+}
+
+} // namespace
+
+void RestoreDatabaseFromStream(const ConnectionParams& database, const BackupSource& source, const QString& sourceName,
+    const RestoreOptions& options, const ServicePoll& poll)
+{
+    const QString what = RestoreWhat(database, sourceName, options);
+    std::optional<ServiceRun> run;
+    std::exception_ptr sourceFailed;
+    QStringList output;
+    bool inputEnded = false;
+    const auto ended = [&] {
+        run.reset();
+        if (!database.isRemote())
+            RestrictFileMode(database.database);
+    };
+    // A cancelled run's service has ended when the run does: what it left
+    // of the database is removed.
+    bool removed = false;
+    const auto state = [&] {
+        const bool started = run && run->started();
+        if (started && run->cancelled()) {
+            run.reset();
+            removed = RemoveHalfRestored(database);
+        }
+        return RestoreState(database, sourceName, options, started, removed);
+    };
+    try {
+        WithState(state, [&] {
+            run.emplace(database, what, poll);
+            InsertRestoreStart(run->params(), run->status(), database, QByteArrayLiteral("stdin"), options);
+            run->start();
+            try {
+                output = SendBackup(*run, source, &sourceFailed, &inputEnded);
+            } catch (const DatabaseError& e) {
+                // The service fails once its input ended early: the
+                // source's own error says why.
+                if (sourceFailed)
+                    std::rethrow_exception(sourceFailed);
+                if (run->cancelled() && e.kind() == DatabaseError::Kind::Other)
+                    run->throwCancelled();
+                if (inputEnded && e.kind() == DatabaseError::Kind::Other)
+                    throw DatabaseError(e.text() + QLatin1Char('\n') + kEndedEarly);
+                throw;
+            }
+            if (run->cancelled())
+                run->throwCancelled();
+        });
+    } catch (...) {
+        ended();
+        throw;
+    }
+    ended();
     if (sourceFailed)
         std::rethrow_exception(sourceFailed);
     const QString errors = ErrorLines(output);
@@ -470,8 +672,8 @@ void RestoreDatabaseFromLocalFile(
     }
     QFile file(localFile);
     if (!file.open(QIODevice::ReadOnly))
-        throw DatabaseError(QStringLiteral("Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen.")
-                                .arg(database.database, localFile)
+        throw DatabaseError(
+            QStringLiteral("Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen.").arg(database.database, localFile)
             + QStringLiteral("\nDie Datei kann nicht gelesen werden."));
     RestoreDatabaseFromStream(
         database,

@@ -2,17 +2,75 @@
 // Backup and restore through the engine's service manager, run inside this
 // process (the embedded engine) or on the server named by "host:path". The
 // caller's poll function runs between the queries of the running service,
-// so that a window can keep processing its messages.
+// so that a window can keep processing its messages and offer to cancel.
+//
+// Bound and cancel of a run (the same for every function below):
+// - On a server the run has the bound of a call (callTimeoutSeconds of the
+//   ConnectionParams; 0: none): when the server gives no answer for that
+//   long, the run is ended and fails with DatabaseError of kind
+//   ConnectionLost whose text says that the server did not answer and, at
+//   its end, in what state the run leaves the database on the server. The
+//   attach to the service manager has the connect bound
+//   (connectTimeoutSeconds).
+// - The poll is called at least once a second while the server answers.
+//   A poll that returns false cancels the run: it fails with DatabaseError
+//   of kind Cancelled, its text ending with the same state. A cancelled or
+//   failed run leaves no part of a file on this workstation; a restore that
+//   reads its backup through this process (a stream, or a local file sent
+//   to a server) tells the service that its input ended and waits for the
+//   service to end, so that the service removes what it had restored.
+//   While a query waits for a server that does not answer, the poll is not
+//   called; the bound ends that wait. RestoreDatabase (the service reads a
+//   backup file by its name) cannot be cancelled: the service would go on
+//   without us; its poll's answer is ignored. A cancelled BackupDatabase
+//   leaves the database as it was; a backup file that the server writes by
+//   name may then still grow on the server and is not to be used.
+// - A lost connection during a run never calls the program-wide handler of
+//   SetConnectionLostHandler: the run's error is the caller's to show.
+//
+// The server makes the files it writes itself (a backup named by a path on
+// the server) with the modes of its own process (its umask); they cannot be
+// set from here. A backup written through this process (the *ToLocalFile
+// functions) gets its mode here.
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 #include "platform/firebird/database.h"
 
 namespace t6::fb {
 
-using ServicePoll = std::function<void()>;
+// Called between the queries of a running service. It may return nothing
+// (the run goes on) or a bool: false cancels the run.
+class ServicePoll {
+public:
+    ServicePoll() = default;
+    template <typename F,
+        std::enable_if_t<!std::is_same_v<std::decay_t<F>, ServicePoll> && std::is_invocable_v<F&>, int> = 0>
+    ServicePoll(F f)
+    {
+        if constexpr (std::is_constructible_v<bool, const F&>) {
+            if (!bool(f))
+                return;
+        }
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>)
+            f_ = [f = std::move(f)]() mutable {
+                f();
+                return true;
+            };
+        else
+            f_ = [f = std::move(f)]() mutable { return bool(f()); };
+    }
+    explicit operator bool() const { return bool(f_); }
+    // True: go on; false: cancel the run.
+    bool operator()() const { return f_ ? f_() : true; }
+
+private:
+    std::function<bool()> f_;
+};
 
 // Writes a full, portable backup (no options) of `database.database` into
 // backupFile (a path as the server sees it). The database may stay attached

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/common/file_io.h"
 #include "platform/common/messages.h"
 #include "platform/common/numbers.h"
 #include "platform/common/private_dir.h"
@@ -80,23 +81,6 @@ DiskRead ReadDisk(const QString& path)
     return r;
 }
 
-bool WriteAll(int fd, const QByteArray& data)
-{
-    const char* p = data.constData();
-    qint64 left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 // Temporary file beside the target, fsync, rename over the target, fsync of
 // the folder: after a crash the file is either the old or the new one.
 bool WriteAtomically(const QString& path, const QByteArray& data, QString* error)
@@ -104,14 +88,14 @@ bool WriteAtomically(const QString& path, const QByteArray& data, QString* error
     QByteArray tmp = QFile::encodeName(path + QStringLiteral(".tmp-XXXXXX"));
     const int fd = ::mkstemp(tmp.data());  // mode 0600: the file may hold the database password
     if (fd < 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = SystemText();
         return false;
     }
     const bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
     const int savedErrno = errno;
     ::close(fd);
     if (!ok || ::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(ok ? errno : savedErrno));
+        *error = SystemText(ok ? errno : savedErrno);
         ::unlink(tmp.constData());
         return false;
     }

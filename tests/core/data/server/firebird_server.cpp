@@ -7,11 +7,17 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <firebird/Interface.h>
+
 #include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace t6test {
 namespace {
@@ -77,6 +83,117 @@ bool Accepts(int port)
     return ok;
 }
 
+// Whether the server answers a login to its service manager, as it must
+// before any attach of a test can count on it: a listening port alone says
+// nothing of a server that is still loading its libraries.
+bool AnswersAttach(int port, const QString& password)
+{
+    Firebird::IMaster* master = Firebird::fb_get_master_interface();
+    Firebird::IStatus* status = master->getStatus();
+    Firebird::CheckStatusWrapper st(status);
+    Firebird::IXpbBuilder* spb
+        = master->getUtilInterface()->getXpbBuilder(&st, Firebird::IXpbBuilder::SPB_ATTACH, nullptr, 0);
+    bool ok = false;
+    if (!(st.getState() & Firebird::IStatus::STATE_ERRORS)) {
+        spb->insertString(&st, isc_spb_user_name, "SYSDBA");
+        spb->insertString(&st, isc_spb_password, password.toUtf8().constData());
+        spb->insertInt(&st, isc_spb_connect_timeout, 30);
+        Firebird::IProvider* provider = master->getDispatcher();
+        const QByteArray name = QStringLiteral("localhost/%1:service_mgr").arg(port).toUtf8();
+        Firebird::IService* svc
+            = provider->attachServiceManager(&st, name.constData(), spb->getBufferLength(&st), spb->getBuffer(&st));
+        provider->release();
+        ok = svc && !(st.getState() & Firebird::IStatus::STATE_ERRORS);
+        if (svc) {
+            st.init();
+            svc->detach(&st);
+            if (st.getState() & Firebird::IStatus::STATE_ERRORS)
+                svc->release();
+        }
+        spb->dispose();
+    }
+    status->dispose();
+    return ok;
+}
+
+// Children are started with posix_spawn, not QProcess: Qt's start and wait
+// of a child (not built with ThreadSanitizer) leave the sanitizer's view of
+// the test's own thread in a state that hides its locks, and the layer's
+// tests against this server also run under the sanitizer.
+
+// Starts `program` with the environment, standard input from `input` (or
+// /dev/null) and its output and errors appended to `output`; -1 on failure.
+pid_t Spawn(const QString& program, const QStringList& args, const QProcessEnvironment& env, const QString& input,
+    const QString& output)
+{
+    std::vector<QByteArray> argBytes { QFile::encodeName(program) };
+    for (const QString& a : args)
+        argBytes.push_back(a.toLocal8Bit());
+    std::vector<QByteArray> envBytes;
+    for (const QString& e : env.toStringList())
+        envBytes.push_back(e.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (QByteArray& e : envBytes)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const QByteArray in = input.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(input);
+    const QByteArray out = QFile::encodeName(output);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.constData(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// Waits up to `ms` for the child to end; true with its exit status then.
+bool WaitForChild(pid_t pid, int ms, int* status)
+{
+    const QDeadlineTimer deadline(ms);
+    for (;;) {
+        const pid_t r = ::waitpid(pid, status, WNOHANG);
+        if (r == pid)
+            return true;
+        if (r < 0 || deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+}
+
+// Runs isql-fb with `script` as its input; its output into *output. True
+// when it ended by itself with exit code 0.
+bool RunIsql(
+    const QString& dir, const QStringList& args, const QProcessEnvironment& env, const QString& script, QString* output)
+{
+    const QString in = dir + QStringLiteral("/isql-input.sql");
+    const QString out = dir + QStringLiteral("/isql-output.txt");
+    QFile::remove(out);
+    {
+        QFile f(in);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(script.toUtf8()) != script.toUtf8().size())
+            return false;
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const pid_t pid = Spawn(QString::fromLatin1(kIsql), args, env, in, out);
+    int status = 0;
+    const bool ended = pid > 0 && WaitForChild(pid, 120000, &status);
+    if (pid > 0 && !ended) {
+        ::kill(pid, SIGKILL);
+        WaitForChild(pid, 10000, &status);
+    }
+    QFile::remove(in);
+    QFile f(out);
+    *output = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
 
 QString FirebirdServer::SkipReason()
@@ -114,17 +231,10 @@ FirebirdServer::FirebirdServer(const QString& dir)
     // A security database of its own, made by the engine in this folder
     // (embedded, before the server runs), whose only login is SYSDBA with
     // this server's password.
-    QProcess isql;
-    isql.setProcessEnvironment(environment());
-    isql.setProcessChannelMode(QProcess::MergedChannels);
-    isql.start(QString::fromLatin1(kIsql), { QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA") });
-    isql.write(QStringLiteral("create database %1;\ncreate user SYSDBA password %2;\ncommit;\nexit;\n")
-                   .arg(SqlText(root + QStringLiteral("/security3.fdb")), SqlText(password_))
-                   .toUtf8());
-    isql.closeWriteChannel();
-    isql.waitForFinished(30000);
-    setupLog_ = QString::fromUtf8(isql.readAll());
-    if (isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0)
+    if (!RunIsql(dir_, { QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA") }, environment(),
+            QStringLiteral("create database %1;\ncreate user SYSDBA password %2;\ncommit;\nexit;\n")
+                .arg(SqlText(root + QStringLiteral("/security3.fdb")), SqlText(password_)),
+            &setupLog_))
         setupLog_ += QStringLiteral("\nisql-fb failed to create the security database");
 }
 
@@ -140,20 +250,17 @@ bool FirebirdServer::start()
         port_ = FreePort();
     if (!writeConfiguration())
         return false;
-    process_ = std::make_unique<QProcess>();
-    process_->setProcessEnvironment(environment());
-    process_->setProcessChannelMode(QProcess::MergedChannels);
-    process_->setStandardOutputFile(dir_ + QStringLiteral("/server.log"), QIODevice::Append);
     // The port comes from the configuration: a port on the command line
     // would make the server listen on every interface.
-    process_->start(QString::fromLatin1(kServer), {});
-    if (!process_->waitForStarted(5000))
+    pid_ = Spawn(QString::fromLatin1(kServer), {}, environment(), {}, dir_ + QStringLiteral("/server.log"));
+    if (pid_ <= 0)
         return false;
-    const QDeadlineTimer deadline(15000);
+    // Generous: a busy machine may take long to load the server.
+    const QDeadlineTimer deadline(120000);
     while (!deadline.hasExpired()) {
-        if (process_->state() != QProcess::Running)
+        if (!running())
             return false;
-        if (Accepts(port_))
+        if (Accepts(port_) && AnswersAttach(port_, password_))
             return true;
         QThread::msleep(20);
     }
@@ -163,42 +270,47 @@ bool FirebirdServer::start()
 void FirebirdServer::pause()
 {
     if (running())
-        ::kill(pid_t(process_->processId()), SIGSTOP);
+        ::kill(pid_, SIGSTOP);
 }
 
 void FirebirdServer::resume()
 {
     if (running())
-        ::kill(pid_t(process_->processId()), SIGCONT);
+        ::kill(pid_, SIGCONT);
 }
 
 void FirebirdServer::stop()
 {
-    if (!process_)
+    if (pid_ <= 0)
         return;
     resume();
-    if (process_->state() != QProcess::NotRunning) {
-        process_->terminate();
-        if (!process_->waitForFinished(5000)) {
-            process_->kill();
-            process_->waitForFinished(5000);
-        }
+    int status = 0;
+    ::kill(pid_, SIGTERM);
+    if (!WaitForChild(pid_, 10000, &status)) {
+        ::kill(pid_, SIGKILL);
+        WaitForChild(pid_, 10000, &status);
     }
-    process_.reset();
+    pid_ = -1;
 }
 
 void FirebirdServer::kill()
 {
-    if (!process_)
+    if (pid_ <= 0)
         return;
-    process_->kill();
-    process_->waitForFinished(5000);
-    process_.reset();
+    int status = 0;
+    ::kill(pid_, SIGKILL);
+    WaitForChild(pid_, 10000, &status);
+    pid_ = -1;
 }
 
 bool FirebirdServer::running() const
 {
-    return process_ && process_->state() == QProcess::Running;
+    // A child that ended stays a zombie until it is waited for: its state
+    // tells, without reaping it.
+    if (pid_ <= 0)
+        return false;
+    siginfo_t info {};
+    return ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
 QString FirebirdServer::remote(const QString& path) const
@@ -246,29 +358,23 @@ bool FirebirdServer::createLogin(const QString& user, const QString& password, Q
     // As the README tells a practice's administrator to do it on the server:
     // through the server as SYSDBA, from a scratch database that is dropped
     // again.
-    QProcess isql;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FIREBIRD_LOCK"), dir_ + QStringLiteral("/isql-lock"));
     env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
     env.insert(QStringLiteral("ISC_PASSWORD"), password_);
-    isql.setProcessEnvironment(env);
-    isql.setProcessChannelMode(QProcess::MergedChannels);
-    isql.start(QString::fromLatin1(kIsql), { QStringLiteral("-q") });
-    isql.write(QStringLiteral("create database %1;\n"
-                              "create user %2 password %3;\n"
-                              "grant create database to user %2;\n"
-                              "commit;\n"
-                              "drop database;\n"
-                              "exit;\n")
-                   .arg(SqlText(remote(dir_ + QStringLiteral("/setup.fdb"))), user, SqlText(password))
-                   .toUtf8());
-    isql.closeWriteChannel();
-    const bool finished = isql.waitForFinished(30000);
-    const QString text = QString::fromUtf8(isql.readAll());
+    QString text;
+    const bool ok = RunIsql(dir_, { QStringLiteral("-q") }, env,
+        QStringLiteral("create database %1;\n"
+                       "create user %2 password %3;\n"
+                       "grant create database to user %2;\n"
+                       "commit;\n"
+                       "drop database;\n"
+                       "exit;\n")
+            .arg(SqlText(remote(dir_ + QStringLiteral("/setup.fdb"))), user, SqlText(password)),
+        &text);
     if (output)
         *output = text;
-    return finished && isql.exitStatus() == QProcess::NormalExit && isql.exitCode() == 0 && text.trimmed().isEmpty()
-        && !QFileInfo::exists(dir_ + QStringLiteral("/setup.fdb"));
+    return ok && text.trimmed().isEmpty() && !QFileInfo::exists(dir_ + QStringLiteral("/setup.fdb"));
 }
 
 } // namespace t6test

@@ -4,10 +4,10 @@
 // with a private lock folder and a private configuration: a security
 // database of its own, made by the test, whose SYSDBA password is made anew
 // for each server. Nothing of the installation's logins is used.
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
-#include <memory>
+#include <sys/types.h>
 
 #include "platform/firebird/database.h"
 
@@ -22,7 +22,7 @@ public:
     ~FirebirdServer(); // stops the server
 
     // Starts the server (on the same port as before when restarted) and
-    // waits until it accepts connections; false after 15 s or when the
+    // waits until it answers a login; false after two minutes or when the
     // process ended.
     bool start();
     // Ends the server (SIGTERM, then SIGKILL after a few seconds).
@@ -57,7 +57,7 @@ private:
     QString setupLog_;
     int port_ = 0;
     QString password_;
-    std::unique_ptr<QProcess> process_;
+    pid_t pid_ = -1; // the server process
 };
 
 } // namespace t6test

@@ -212,18 +212,28 @@ TEST_F(ServerBackupTest, ADedicatedLoginOwnsTheDatabaseAndRunsEveryActionWithout
     ini.close();
     ASSERT_TRUE(ini.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
 
-    QProcess dbinit;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : { "TREMORA_DB_PATH", "TREMORA_DB_USER", "TREMORA_DB_PASSWORD" })
-        env.remove(name);
-    env.insert("TREMORA_DATA_ROOT", folders.dataRoot);
-    env.insert("FIREBIRD_LOCK", tmp.path() + "/dbinitlock");
-    dbinit.setProcessEnvironment(env);
-    dbinit.setProcessChannelMode(QProcess::MergedChannels);
-    dbinit.start(T6_BINARY_DIR "/core/data/tremora6_dbinit", {});
-    ASSERT_TRUE(dbinit.waitForFinished(60000));
-    output = QString::fromUtf8(dbinit.readAll());
-    ASSERT_EQ(dbinit.exitCode(), 0) << output.toStdString();
+    // tremora6_dbinit with the settings, the password given wrongly first:
+    // its exit code, output into *text.
+    const auto dbinit = [&](const QString& wrongPassword, QString* text) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : { "TREMORA_DB_PATH", "TREMORA_DB_USER", "TREMORA_DB_PASSWORD" })
+            env.remove(name);
+        if (!wrongPassword.isEmpty())
+            env.insert("TREMORA_DB_PASSWORD", wrongPassword);
+        env.insert("TREMORA_DATA_ROOT", folders.dataRoot);
+        env.insert("FIREBIRD_LOCK", tmp.path() + "/dbinitlock");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(T6_BINARY_DIR "/core/data/tremora6_dbinit", {});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        *text = QString::fromUtf8(p.readAll());
+        return p.exitCode();
+    };
+    EXPECT_EQ(dbinit("falsch", &output), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains("Anmeldung tremora abgewiesen")) << output.toStdString();
+    EXPECT_FALSE(output.contains("GRANT CREATE")) << output.toStdString();
+    ASSERT_EQ(dbinit({}, &output), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("gehört der Anmeldung tremora")) << output.toStdString();
 
     QString error;

@@ -1,0 +1,26 @@
+#pragma once
+// Small helpers around the system's file calls, shared by every folder that
+// writes files itself (descriptors, fsync, folder entries).
+#include <QByteArray>
+#include <QString>
+
+#include <cerrno>
+
+namespace t6 {
+
+// The system's text for an error number (errno when none is given).
+QString SystemText(int err = errno);
+
+// Writes all of bytes to fd, going on after a write that was interrupted or
+// wrote only part. False on failure, errno saying why. Does not flush.
+bool WriteAll(int fd, const QByteArray& bytes);
+
+// Puts a file's content on the disk (fsync). False when the file cannot be
+// opened or flushed.
+bool FlushToDisk(const QString& file);
+
+// Puts a folder's entries on the disk (a file created, renamed or removed
+// in it), so that the change survives a crash.
+void SyncFolder(const QString& folder);
+
+} // namespace t6

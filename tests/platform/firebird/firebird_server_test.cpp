@@ -1,0 +1,233 @@
+// The Firebird layer against a real server (a child process of the test on
+// a port of its own, see tests/core/data/server/firebird_server.h) that stops
+// answering (SIGSTOP) at chosen points: calls, releases, the connect and
+// service runs end within their bounds, say so, and leave nothing behind.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+#include "firebird_server.h"
+#include "platform/firebird/database.h"
+#include "platform/firebird/services.h"
+#include "test_support.h"
+
+using t6::fb::ConnectionParams;
+using t6::fb::Database;
+using t6::fb::DatabaseError;
+
+namespace {
+
+class FirebirdServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString reason = t6test::FirebirdServer::SkipReason();
+        if (!reason.isEmpty())
+            GTEST_SKIP() << "No Firebird server for this test: " << reason.toStdString();
+        server = std::make_unique<t6test::FirebirdServer>(tmp.path() + "/server");
+        ASSERT_TRUE(server->start()) << server->log().toStdString();
+        // No bound while a test prepares its data (a busy machine may be
+        // slow); the calls under test get theirs from Bounded().
+        connection = server->params(tmp.file("Daten.gdb"));
+        connection.callTimeoutSeconds = 0;
+        previousHandler = t6::fb::SetConnectionLostHandler([this](bool) { ++lostCalls; });
+    }
+
+    void TearDown() override
+    {
+        t6::fb::SetConnectionLostHandler(previousHandler);
+        if (server)
+            server->resume();
+    }
+
+    // A database on the server with enough rows that its backup takes
+    // many service queries.
+    void CreateFilled()
+    {
+        Database db;
+        db.create(connection);
+        db.execute("create table T (ID integer, B blob sub_type 0)");
+        db.commit();
+        auto insert = db.prepare("insert into T values (?, ?)");
+        for (int i = 0; i < 300; ++i)
+            insert->execute({ i, QByteArray(8192, char('a' + i % 26)) });
+        db.commit();
+        db.disconnect();
+    }
+
+    // The connection with a bound of `seconds` for calls and connects.
+    ConnectionParams Bounded(int seconds) const
+    {
+        ConnectionParams p = connection;
+        p.callTimeoutSeconds = seconds;
+        p.connectTimeoutSeconds = seconds;
+        return p;
+    }
+
+    static void ExpectMentions(const QString& text, const QStringList& parts)
+    {
+        for (const QString& part : parts)
+            EXPECT_TRUE(text.contains(part)) << "missing \"" << part.toStdString() << "\" in\n" << text.toStdString();
+    }
+
+    // The n-th call of the poll does `what` and returns its answer.
+    static t6::fb::ServicePoll OnPoll(int n, std::function<bool()> what)
+    {
+        auto count = std::make_shared<int>(0);
+        return [count, n, what]() { return ++*count == n ? what() : true; };
+    }
+
+    t6test::TempDir tmp;
+    std::unique_ptr<t6test::FirebirdServer> server;
+    ConnectionParams connection;
+    t6::fb::ConnectionLostHandler previousHandler;
+    int lostCalls = 0;
+};
+
+// A call without an answer is ended at its bound; ending the connection
+// meanwhile (the watchdog may look at the same moment) never touches a
+// released attachment. Rounds, so that the race has its chances.
+TEST_F(FirebirdServerTest, CallsEndAtTheirBoundAndReleasesNeverMeetTheWatchdog)
+{
+    {
+        Database setup;
+        setup.create(connection);
+        setup.execute("create table T (ID integer)");
+        setup.commit();
+        setup.disconnect();
+        Database db;
+        db.connect(Bounded(3));
+        server->pause();
+        try {
+            db.execute("insert into T values (1)");
+            ADD_FAILURE() << "a call to a stopped server reported success";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
+            ExpectMentions(e.text(), { t6::fb::ConnectionLostText(), t6::fb::NoAnswerText(3) });
+        }
+        EXPECT_EQ(lostCalls, 1);
+        db.close();
+        EXPECT_FALSE(db.isConnected());
+        server->resume();
+    }
+    for (int round = 0; round < 3; ++round) {
+        Database db;
+        db.connect(Bounded(3));
+        db.execute("insert into T values (?)", { round });
+        server->pause();
+        db.close(); // the rollback waits, is ended, the detach follows
+        EXPECT_FALSE(db.isConnected());
+        server->resume();
+    }
+    Database db;
+    db.connect(connection);
+    EXPECT_EQ(db.queryValue("select count(*) from T").toInt(), 0) << "nothing uncommitted survived";
+}
+
+// A server that does not answer the connect: the text says so, with the
+// bound, before the engine's own text; no connection was lost.
+TEST_F(FirebirdServerTest, ConnectBoundSaysTheServerDidNotAnswerInTime)
+{
+    {
+        Database db;
+        db.create(connection);
+    }
+    server->pause();
+    Database db;
+    try {
+        db.connect(Bounded(1));
+        ADD_FAILURE() << "a connect to a stopped server reported success";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
+        EXPECT_TRUE(e.text().startsWith(t6::fb::ServerUnreachableText() + " " + t6::fb::NoConnectAnswerText(1) + "\n"))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("1 Sekunde ")) << "one, not \"1 Sekunden\"";
+        EXPECT_FALSE(e.text().contains(connection.password));
+    }
+    EXPECT_EQ(lostCalls, 0);
+}
+
+// A backup through the server whose server stops answering ends at the
+// bound with the state of the database; no part of the file is left, and
+// the program-wide handler is not called. The same run cancelled from its
+// poll ends as cancelled, likewise clean.
+TEST_F(FirebirdServerTest, BackupThroughTheServerEndsAtTheBoundOrWhenCancelled)
+{
+    CreateFilled();
+    const QString local = tmp.file("Tremora.gbk");
+    try {
+        t6::fb::BackupDatabaseToLocalFile(Bounded(3), local, OnPoll(3, [&] {
+            server->pause();
+            return true;
+        }));
+        ADD_FAILURE() << "a backup from a stopped server reported success";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
+        ExpectMentions(e.text(), { t6::fb::NoAnswerText(3), "ist unverändert" });
+    }
+    EXPECT_FALSE(QFileInfo::exists(local));
+    EXPECT_EQ(lostCalls, 0);
+    server->resume();
+
+    try {
+        t6::fb::BackupDatabaseToLocalFile(connection, local, OnPoll(3, [] { return false; }));
+        ADD_FAILURE() << "a cancelled backup reported success";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::Cancelled);
+        ExpectMentions(e.text(), { "abgebrochen", "ist unverändert" });
+    }
+    EXPECT_FALSE(QFileInfo::exists(local));
+
+    t6::fb::BackupDatabaseToLocalFile(connection, local);
+    EXPECT_GT(QFileInfo(local).size(), 300 * 8192);
+}
+
+// A restore through the server: cancelled, the service gets the end of its
+// input and what it restored is removed when the call returns; a server
+// that stops answering ends the run at the bound, and the text says that
+// what it left is not to be used.
+TEST_F(FirebirdServerTest, RestoreThroughTheServerEndsAtTheBoundOrWhenCancelledAndLeavesNoDatabase)
+{
+    CreateFilled();
+    const QString local = tmp.file("Tremora.gbk");
+    t6::fb::BackupDatabaseToLocalFile(connection, local);
+    ConnectionParams target = server->params(tmp.file("Neu.gdb"));
+    target.callTimeoutSeconds = 3;
+
+    try {
+        t6::fb::RestoreDatabaseFromLocalFile(target, local, {}, OnPoll(5, [] { return false; }));
+        ADD_FAILURE() << "a cancelled restore reported success";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::Cancelled);
+        ExpectMentions(e.text(), { "abgebrochen", "nicht wiederhergestellt", "ist entfernt", local });
+    }
+    EXPECT_FALSE(QFileInfo::exists(target.pathOnServer()));
+
+    try {
+        t6::fb::RestoreDatabaseFromLocalFile(target, local, {}, OnPoll(5, [&] {
+            server->pause();
+            return true;
+        }));
+        ADD_FAILURE() << "a restore on a stopped server reported success";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
+        ExpectMentions(e.text(), { t6::fb::NoAnswerText(3), "nicht vollständig wiederhergestellt", local });
+    }
+    EXPECT_EQ(lostCalls, 0);
+    server->resume();
+
+    // The server serves on (what the stopped run left stays its own until
+    // its service gives up).
+    const ConnectionParams again = server->params(tmp.file("Wieder.gdb"));
+    t6::fb::RestoreDatabaseFromLocalFile(again, local);
+    Database db;
+    db.connect(again);
+    EXPECT_EQ(db.queryValue("select count(*) from T").toInt(), 300);
+}
+
+} // namespace

@@ -25,6 +25,7 @@
 
 #include "core/actions/dialog_window.h"
 #include "core/transfer/backup_windows.h"
+#include "core/transfer/half_restore.h"
 #include "core/patients/tform2.h"
 #include "core/records/acquisition_state.h"
 #include "core/settings/settings.h"
@@ -383,7 +384,10 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     const fb::ConnectionParams connection = LoadConnectionSettings(folders, &settingsError);
     if (!settingsError.isEmpty())
         ShowError(settingsError);
-    if (!settingsError.isEmpty() || !t->DM1->DataModuleCreate(folders, connection)) {
+    // A restore that broke off leaves nothing to upgrade: the previous
+    // database is offered first.
+    if (!settingsError.isEmpty() || !RecoverFromHalfRestore(folders, connection)
+        || !t->DM1->DataModuleCreate(folders, connection)) {
         t->StartForm->hide();
         res = StartResult::DatabaseFailed;
         return t;

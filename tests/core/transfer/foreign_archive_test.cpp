@@ -91,6 +91,14 @@ protected:
         return cases.size();
     }
 
+    // A refusal names no work file and speaks of tables, rights and
+    // counters as the user knows them, not by the engine's system names.
+    static void ExpectUsersTerms(const QString& text)
+    {
+        for (const char* engine : { ".tremora-work", "RDB$", "<owner>", "Zugriffsrecht" })
+            EXPECT_FALSE(text.contains(QLatin1String(engine))) << engine << ": " << text.toStdString();
+    }
+
     Tdm2 dm2;
     std::vector<t6test::HostileCase> cases;
 };
@@ -119,6 +127,7 @@ TEST_F(ForeignArchive, ExchangeArchivesAreReadAsRowsOnlyAndRefusedWhenTheyBringT
                 << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(QStringLiteral("Es wurden keine Daten übernommen."))) << e.text().toStdString();
+            ExpectUsersTerms(e.text());
         }
         EXPECT_EQ(Canaries(), 0);
         EXPECT_EQ(State(), before);
@@ -182,6 +191,7 @@ TEST_F(ForeignArchive, BackupsAreRebuiltFromRowsOnlyAndRefusedWhenTheyBringThing
             EXPECT_TRUE(e.text().contains(QStringLiteral("Die Datenbank bleibt unverändert."))) << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(QStringLiteral("In Gebrauch ist jetzt die Datenbank %1").arg(DbFile())))
                 << e.text().toStdString();
+            ExpectUsersTerms(e.text());
         }
         EXPECT_TRUE(dm.IBDatabase1.isConnected());
         EXPECT_TRUE(AttachedToFileOnDisk(DbFile()));

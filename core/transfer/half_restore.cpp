@@ -39,11 +39,11 @@ bool SaysShutDown(const fb::DatabaseError& e)
     return e.text().contains(QLatin1String("shutdown"), Qt::CaseInsensitive);
 }
 
-QString SafetyPlace(const DataFolders& folders, const fb::ConnectionParams& database)
+// Where the database as it was before the last restore lies.
+QString SafetyPlace(const fb::ConnectionParams& database)
 {
     if (database.isRemote())
         return ServerFilesFor(database).safetyBackup;
-    (void)folders;
     return BackupFilesFor(database.database).safetyCopy;
 }
 
@@ -171,7 +171,7 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
     if (found == HalfRestore::None)
         return true;
     const bool remote = database.isRemote();
-    const QString previous = SafetyPlace(folders, database);
+    const QString previous = SafetyPlace(database);
     QString text = QStringLiteral("Die letzte Wiederherstellung der Datenbank %1 ist abgebrochen.").arg(database.database);
     text += found == HalfRestore::ShutDown
         ? QStringLiteral(" Die Datenbank ist unvollständig und wird nicht geöffnet.")

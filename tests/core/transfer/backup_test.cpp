@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <functional>
 #include <sys/time.h>
 
@@ -608,4 +610,55 @@ TEST_F(Backup, AShutDownDatabaseIsNotOpenedAndThePreviousOneIsPutBackOnRequest)
     messages.messages.clear();
     ReconnectDataModule(dm);
     EXPECT_EQ(Snapshot(db()), old);
+}
+
+// A long step of a run goes on beside the window thread, which keeps
+// polling (painting) until the step ends; a cancel asked for meanwhile
+// ends the run once the step is done, and the step's own error wins.
+TEST(WhilePollingTest, TheWindowThreadPollsUntilTheStepEndsAndACancelWaitsForIt)
+{
+    std::atomic<int> polls { 0 };
+    RunHooks hooks;
+    hooks.poll = [&] { ++polls; };
+    std::thread::id stepThread;
+    WhilePolling(hooks, [&](const RunHooks& quiet) {
+        EXPECT_FALSE(quiet.poll);
+        stepThread = std::this_thread::get_id();
+        while (polls < 3)
+            std::this_thread::yield();
+    });
+    EXPECT_GE(polls.load(), 3);
+    EXPECT_NE(stepThread, std::this_thread::get_id());
+
+    // The steps below last until the window thread has asked to cancel.
+    std::atomic<bool> asked { false };
+    bool stepEnded = false;
+    hooks.poll = [&] {
+        asked = true;
+        throw RunCancelled("abgebrochen");
+    };
+    try {
+        WhilePolling(hooks, [&](const RunHooks&) {
+            while (!asked)
+                std::this_thread::yield();
+            stepEnded = true;
+        });
+        ADD_FAILURE() << "the cancel was lost";
+    } catch (const RunCancelled& e) {
+        EXPECT_TRUE(stepEnded);
+        EXPECT_EQ(e.text(), "abgebrochen");
+    }
+    try {
+        asked = false;
+        WhilePolling(hooks, [&](const RunHooks&) {
+            while (!asked)
+                std::this_thread::yield();
+            throw RunError("Schritt fehlgeschlagen");
+        });
+        ADD_FAILURE() << "the error was lost";
+    } catch (const RunCancelled&) {
+        ADD_FAILURE() << "the cancel hid the step's error";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.text(), "Schritt fehlgeschlagen");
+    }
 }

@@ -26,6 +26,7 @@
 
 #include "core/actions/dialog_window.h"
 #include "core/transfer/backup_windows.h"
+#include "core/transfer/half_restore.h"
 #include "core/patients/tform2.h"
 #include "core/records/acquisition_state.h"
 #include "core/settings/settings.h"
@@ -387,6 +388,10 @@ bool OpenDataModule(Tremora& t, const StartOptions& options, DataFolders* folder
         ShowError(settingsError);
         return false;
     }
+    // A restore that broke off leaves nothing to upgrade: the previous
+    // database is offered first.
+    if (!RecoverFromHalfRestore(*folders, connection))
+        return false;
     return t.DM1->DataModuleCreate(*folders, connection);
 }
 

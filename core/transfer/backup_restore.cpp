@@ -3,6 +3,7 @@
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
 #include "core/transfer/foreign_check.h"
+#include "core/transfer/half_restore.h"
 #include "core/transfer/work_folder.h"
 #include "platform/cabinet/member_stream.h"
 #include "platform/common/file_io.h"
@@ -25,6 +26,9 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <unistd.h>
 
 namespace t6 {
@@ -35,6 +39,67 @@ RunError::RunError(const QString& text)
     : std::runtime_error(text.toStdString())
     , text_(text)
 {
+}
+
+RunCancelled::RunCancelled(const QString& text)
+    : RunError(text)
+{
+}
+
+fb::ServicePoll NoCancel(const fb::ServicePoll& poll)
+{
+    if (!poll)
+        return {};
+    return [poll] {
+        try {
+            poll();
+        } catch (const RunCancelled&) {
+        }
+    };
+}
+
+void WhilePolling(const RunHooks& hooks, const std::function<void(const RunHooks& quiet)>& step)
+{
+    RunHooks quiet;
+    quiet.step = hooks.step;
+    if (!hooks.poll) {
+        step(quiet);
+        return;
+    }
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::exception_ptr failed;
+    std::thread helper([&] {
+        try {
+            step(quiet);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> guard(lock);
+        done = true;
+        ended.notify_all();
+    });
+    std::exception_ptr cancelled;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> wait(lock);
+            if (ended.wait_for(wait, std::chrono::milliseconds(50), [&] { return done; }))
+                break;
+        }
+        try {
+            hooks.poll();
+        } catch (...) {
+            // The step cannot be stopped in the middle: it ends first.
+            if (!cancelled)
+                cancelled = std::current_exception();
+        }
+    }
+    helper.join();
+    if (failed)
+        std::rethrow_exception(failed);
+    if (cancelled)
+        std::rethrow_exception(cancelled);
 }
 
 namespace {
@@ -64,6 +129,8 @@ template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what
     QString error;
     try {
         work();
+    } catch (const RunCancelled& e) {
+        error = what + QLatin1Char('\n') + e.text();
     } catch (const RunError& e) {
         error = e.text();
     } catch (const DatabaseError& e) {
@@ -106,26 +173,6 @@ QString ResolvedPath(const QString& path)
 QString WorkBase(const TDM1& dm)
 {
     return dm.Connection().isRemote() ? dm.Folders().tempDir : dm.Folders().databaseDir;
-}
-
-// The database's folder on the server, ending with its separator (empty
-// for a name without a folder, an alias of the server's configuration),
-// and the backup of the database before a restore kept there,
-// "Tremora_bkp.gbk". The server keeps it; this workstation cannot remove a
-// file there.
-struct ServerFiles {
-    QString folder;
-    QString safetyBackup;
-};
-
-ServerFiles ServerFilesFor(const fb::ConnectionParams& database)
-{
-    const QString path = database.pathOnServer();
-    const int slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    ServerFiles f;
-    f.folder = path.left(slash + 1);
-    f.safetyBackup = f.folder + QStringLiteral("Tremora_bkp.gbk");
-    return f;
 }
 
 // When the database was created, or an empty value when it cannot be
@@ -185,9 +232,10 @@ QStringList ProtectedFiles(const TDM1& dm)
 
 int RemoveLeftovers(const TDM1& dm)
 {
-    int removed = RemoveLeftoverWorkFolders(dm.Folders().databaseDir);
+    const QStringList keep = ProtectedFiles(dm);
+    int removed = RemoveLeftoverWorkFolders(dm.Folders().databaseDir, keep);
     if (dm.Folders().tempDir != dm.Folders().databaseDir)
-        removed += RemoveLeftoverWorkFolders(dm.Folders().tempDir);
+        removed += RemoveLeftoverWorkFolders(dm.Folders().tempDir, keep);
     return removed;
 }
 
@@ -342,6 +390,54 @@ void RebuildFromCheckedCopy(fb::Database& copy, const fb::ConnectionParams& targ
     FlushToDisk(target.database);
 }
 
+namespace {
+
+void RestoreMember(
+    const QString& archive, const fb::ConnectionParams& database, const QString& workFile, const RunHooks& hooks);
+
+// Why the engine refused to restore an archive's member, in German and in
+// the user's terms, and the engine's own lines after it. The service's
+// first line names the work file the member was restored into, which the
+// user never chose: the work folder is not named.
+DatabaseError MemberRefused(const DatabaseError& e, const fb::ConnectionParams& database)
+{
+    QStringList lines = e.text().split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.front().contains(database.database))
+        lines.removeFirst();
+    const QString folder = QFileInfo(database.database).absolutePath();
+    bool endedEarly = false;
+    QStringList engine;
+    for (QString line : lines) {
+        // The service's guess for a run that stopped part-way; the reason
+        // below says what is known.
+        if (line.startsWith(QStringLiteral("Der Datenbankdienst hat die Arbeit nicht zu Ende geführt"))) {
+            endedEarly = true;
+            continue;
+        }
+        line.replace(database.database, QStringLiteral("(Arbeitskopie)"));
+        line.replace(folder, QStringLiteral("(Arbeitsordner)"));
+        if (!line.trimmed().isEmpty())
+            engine << line;
+    }
+    const QString said = engine.join(QLatin1Char('\n'));
+    const auto says = [&](const char* words) { return said.contains(QLatin1String(words), Qt::CaseInsensitive); };
+    QString reason;
+    if (says("expected backup") || says("not a valid backup") || says("backup file is corrupt")
+        || (says("invalid") && says("backup")))
+        reason = QStringLiteral("Die Datei enthält keine Datensicherung, die Tremora 6 lesen kann.");
+    else if (says("UDF") || says("external function") || says("module") || says("entrypoint") || says("entry point")
+        || (says("function") && (says("unknown") || says("not defined") || says("not found"))))
+        reason = QStringLiteral("Die Sicherung verlangt externe Programmfunktionen (UDF), die Tremora 6 nicht lädt; "
+                                "sie stammt nicht aus Tremora 6.");
+    else if (endedEarly || says("end of file") || says("unexpected end"))
+        reason = QStringLiteral("Die Sicherung in der Datei ist unvollständig oder beschädigt.");
+    else
+        reason = QStringLiteral("Der Datenbankdienst kann die Sicherung in der Datei nicht lesen.");
+    return DatabaseError(said.isEmpty() ? reason : reason + QLatin1Char('\n') + said, e.kind());
+}
+
+} // namespace
+
 void RestoreArchiveMember(
     const QString& archive, const fb::ConnectionParams& database, const QString& workFile, const RunHooks& hooks)
 {
@@ -354,6 +450,22 @@ void RestoreArchiveMember(
             + modules.join(QStringLiteral("\n- "))
             + QStringLiteral("\nBitte stellen Sie in firebird.conf \"UdfAccess = None\" ein und entfernen Sie die "
                              "UDR-Module. Es wurde nichts verändert."));
+    try {
+        RestoreMember(archive, database, workFile, hooks);
+    } catch (const RunCancelled&) {
+        throw;
+    } catch (const DatabaseError& e) {
+        if (e.kind() == DatabaseError::Kind::ConnectionLost || e.kind() == DatabaseError::Kind::LoginRefused)
+            throw;
+        throw MemberRefused(e, database);
+    }
+}
+
+namespace {
+
+void RestoreMember(
+    const QString& archive, const fb::ConnectionParams& database, const QString& workFile, const RunHooks& hooks)
+{
     fb::RestoreOptions foreign;
     foreign.foreign = true;
     std::unique_ptr<cab::MemberStream> member;
@@ -368,6 +480,8 @@ void RestoreArchiveMember(
     fb::RestoreDatabaseFromStream(
         database, [&](char* out, qint64 max) { return qint64(member->read(out, max)); }, archive, foreign, hooks.poll);
 }
+
+} // namespace
 
 bool AttachedToFileOnDisk(const QString& path)
 {
@@ -510,14 +624,15 @@ QString RestoreIntoWorkFolder(
     fb::ConnectionParams copy = WithDatabase(dm.Connection(), work.file(QStringLiteral("Kopie.gdb")));
     copy.noDatabaseTriggers = true;
     RestoreArchiveMember(archive, copy, work.file(QLatin1String(kBackupMember)), hooks);
-    maker.join();
+    // The long steps from here on keep the window painting.
+    WhilePolling(hooks, [&](const RunHooks&) { maker.join(); });
     if (referenceFailed)
         std::rethrow_exception(referenceFailed);
     Step(hooks, "extracted");
     const QString unchanged = QStringLiteral("Die Datenbank bleibt unverändert.");
     const fb::ConnectionParams rebuilt = WithDatabase(dm.Connection(), work.file(QStringLiteral("Tremora.gdb")));
     bool alike = false;
-    {
+    WhilePolling(hooks, [&](const RunHooks& quiet) {
         fb::Database db;
         db.connect(copy);
         fb::Database ref;
@@ -544,7 +659,7 @@ QString RestoreIntoWorkFolder(
             RequireSchemaOfCreated(db, created, what);
         } else {
             try {
-                RebuildFromCheckedCopy(db, rebuilt, hooks);
+                RebuildFromCheckedCopy(db, rebuilt, quiet);
             } catch (const DatabaseError& e) {
                 throw RunError(what
                     + QStringLiteral("\nDie Zeilen der Sicherung verletzen Regeln des Aufbaus von Tremora 6; sie wird "
@@ -560,12 +675,14 @@ QString RestoreIntoWorkFolder(
         }
         db.disconnect();
         created.disconnect();
-    }
+    });
     RemoveIfExists(refs.restored.database);
     RemoveIfExists(refs.created.database);
     if (alike) {
-        fb::SetForcedWrites(copy, true);
-        FlushToDisk(copy.database);
+        WhilePolling(hooks, [&](const RunHooks&) {
+            fb::SetForcedWrites(copy, true);
+            FlushToDisk(copy.database);
+        });
         if (::rename(QFile::encodeName(copy.database).constData(), QFile::encodeName(rebuilt.database).constData()) != 0)
             throw RunError(what
                 + QStringLiteral("\nDie Datei %1 kann nicht umbenannt werden: %2").arg(copy.database, SystemText()));
@@ -583,6 +700,7 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
 {
     const QString what = QStringLiteral("Die Datensicherung nach %1 ist fehlgeschlagen.").arg(archive);
     RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
+    RemoveLeftovers(dm);
     WithDataModuleClosed(dm, what, [&] {
         WorkFolder work(WorkBase(dm), what);
         // For a database on a server, the server sends its backup here and
@@ -598,6 +716,16 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
 }
 
 namespace {
+
+// Marks that the database is about to be replaced (see half_restore.h).
+void MarkRestore(const TDM1& dm, const QString& what)
+{
+    QString error;
+    if (!WriteRestoreMarker(dm.Folders(), dm.Connection(), &error))
+        throw RunError(what
+            + QStringLiteral("\nDie Markierung %1 kann nicht geschrieben werden: %2\nDie Datenbank bleibt unverändert.")
+                  .arg(RestoreMarkerFile(dm.Folders(), dm.Connection()), error));
+}
 
 // A restore on a server. Nothing of the archive reaches the server: the
 // backup is restored, checked and rebuilt on this workstation; the server
@@ -637,17 +765,20 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         }
         Step(hooks, "saved");
 
+        MarkRestore(dm, what);
         fb::RestoreOptions replace;
         replace.replace = true;
         try {
-            fb::RestoreDatabaseFromLocalFile(database, clean, replace, hooks.poll);
+            fb::RestoreDatabaseFromLocalFile(database, clean, replace, NoCancel(hooks.poll));
         } catch (const DatabaseError& e) {
             QString text = what + QLatin1Char('\n') + e.text();
             if (!before.isNull() && CreationOf(database) == before) {
+                ClearRestoreMarker(dm.Folders(), database);
                 text += QStringLiteral("\n\nDie Datenbank auf dem Server ist unverändert.");
             } else {
                 try {
-                    fb::RestoreDatabase(database, server.safetyBackup, replace, hooks.poll);
+                    fb::RestoreDatabase(database, server.safetyBackup, replace, NoCancel(hooks.poll));
+                    ClearRestoreMarker(dm.Folders(), database);
                     text += QStringLiteral("\n\nDie bisherige Datenbank wurde wiederhergestellt.");
                 } catch (const DatabaseError& again) {
                     text += QStringLiteral("\n\nDie bisherige Datenbank liegt als Sicherung %1 auf dem Server.\n")
@@ -659,6 +790,8 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         }
         Step(hooks, "swapped");
     });
+    // The new database is in place and opened.
+    ClearRestoreMarker(dm.Folders(), database);
 }
 
 void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, const QString& what)
@@ -678,6 +811,7 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
             if (::link(db.constData(), safety.constData()) != 0)
                 CopyFilePrivate(files.database, files.safetyCopy);
             SyncFolder(files.folder);
+            MarkRestore(dm, what);
             Step(hooks, "linked");
             if (::rename(QFile::encodeName(rebuilt).constData(), db.constData()) != 0)
                 throw RunError(what
@@ -687,6 +821,8 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
             Step(hooks, "swapped");
         });
     } catch (const RunError& e) {
+        if (!swapped)
+            ClearRestoreMarker(dm.Folders(), dm.Connection());
         if (!swapped || dm.IBDatabase1.isConnected())
             throw;
         // The restored database cannot be opened: the old one goes back.
@@ -694,6 +830,7 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
         const QByteArray db = QFile::encodeName(files.database);
         if (::rename(QFile::encodeName(files.safetyCopy).constData(), db.constData()) == 0) {
             SyncFolder(files.folder);
+            ClearRestoreMarker(dm.Folders(), dm.Connection());
             try {
                 ReconnectDataModule(dm);
                 text += QStringLiteral("\n\nDie bisherige Datenbank wurde wiederhergestellt.");
@@ -705,6 +842,8 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
         }
         throw RunError(text);
     }
+    // The new database is in place and opened.
+    ClearRestoreMarker(dm.Folders(), dm.Connection());
 }
 
 } // namespace
@@ -715,6 +854,7 @@ void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks)
     if (!cab::IsCabinetFile(archive))
         throw RunError(what + QStringLiteral("\nDie Datei ist keine Sicherungsdatei."));
     RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
+    RemoveLeftovers(dm);
     try {
         if (dm.Connection().isRemote())
             RunServerRestore(dm, archive, hooks, what);

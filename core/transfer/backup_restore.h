@@ -56,6 +56,26 @@ private:
     QString text_;
 };
 
+// A run that the user cancelled (the wait window's "Abbrechen"): thrown by
+// the window's poll function, so that the run ends at its next poll the
+// way it ends on an error. The steps that replace the database never stop
+// half-way for it (see NoCancel).
+class RunCancelled : public RunError {
+public:
+    explicit RunCancelled(const QString& text);
+};
+
+// The poll without cancellation, for a step that must run to its end once
+// begun (the server's replacing of the database and its way back).
+fb::ServicePoll NoCancel(const fb::ServicePoll& poll);
+
+// Runs a long step that makes no service calls of its own on a helper
+// thread while this thread keeps calling hooks.poll (so that a window keeps
+// painting); the step gets hooks without poll and progress. Without a
+// poll it runs on this thread. The step's error is thrown on here; a
+// cancellation asked for meanwhile is thrown once the step has ended.
+void WhilePolling(const RunHooks& hooks, const std::function<void(const RunHooks& quiet)>& step);
+
 // The files of a restore beside the database file.
 struct BackupFiles {
     QString folder; // ends with '/'
@@ -118,8 +138,10 @@ QStringList ProtectedFiles(const TDM1& dm);
 
 // Removes what runs that were killed part-way left behind: their work
 // folders beside the database and in the private temporary folder, and
-// the temporary archives they recorded (RemoveLeftoverWorkFolders). Returns
-// how many folders and files were removed.
+// the temporary archives they recorded (RemoveLeftoverWorkFolders), never
+// the database or its safety copy. Every backup, restore and export runs
+// it first (the import through Tdm2::NewWorkFolder), and so does the backup
+// window when it opens. Returns how many folders and files were removed.
 int RemoveLeftovers(const TDM1& dm);
 
 // Removes a file; false (with errno's text in error) when it exists and

@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QSignalBlocker>
 
+#include <atomic>
+
 #include "core/data/tdm1.h"
 #include "core/queries/query_builder.h"
 #include "core/records/acquisition_state.h"
@@ -141,6 +143,8 @@ TBack_Rest::TBack_Rest(TDM1& dm, QWidget* parent)
     connect(ui_->LMDFileOpenEdit1, &QLineEdit::textChanged, this, [this] { LMDFileOpenEdit1Change(); });
     connect(ui_->rkGlassButton1, &QPushButton::clicked, this, [this] { rkGlassButton1Click(); });
     connect(ui_->rkGlassButton2, &QPushButton::clicked, this, [this] { rkGlassButton2Click(); });
+    ui_->rkGlassButton3->hide();
+    connect(ui_->rkGlassButton3, &QPushButton::clicked, this, [this] { rkGlassButton3Click(); });
     connect(ui_->LMDFileSaveEdit1Browse, &QToolButton::clicked, this, [this] {
         const QString file
             = askFile(this, true, Tr("TBack_Rest", "Sicherungsdatei (*.bkp);;Alle Dateien (*)"), QStringLiteral("bkp"));
@@ -192,7 +196,7 @@ void TBack_Rest::rkGlassButton1Click()
     const QString archive = ui_->LMDFileSaveEdit1->text();
     if (archive.isEmpty() || !MayReplace(archive))
         return;
-    RunBusy(true, [this, &archive] { RunBackup(dm_, archive, PollingHooks()); });
+    RunBusy(true, [this, &archive](const RunHooks& hooks) { RunBackup(dm_, archive, hooks); });
 }
 
 void TBack_Rest::rkGlassButton2Click()
@@ -205,15 +209,39 @@ void TBack_Rest::rkGlassButton2Click()
     if (!AskYesNo(Tr("TBack_Rest",
             "Patienten- und Messdaten werden von den gesicherten Daten ersetzt. Möchten Sie fortfahren?")))
         return;
-    RunBusy(false, [this, &archive] { RunRestore(dm_, archive, PollingHooks()); });
+    RunBusy(false, [this, &archive](const RunHooks& hooks) { RunRestore(dm_, archive, hooks); });
+}
+
+void TBack_Rest::rkGlassButton3Click()
+{
+    if (!running_)
+        return;
+    cancelAsked_ = true;
+    ui_->rkGlassButton3->setEnabled(false);
+    (backupFlag_ ? ui_->Label2 : ui_->Label4)->setText(Tr("TBack_Rest", "Bitte warten, der Vorgang wird abgebrochen."));
+}
+
+// The one place where a cancel reaches a run: the poll throws RunCancelled,
+// which the service runs pass on as they pass on an error of their own.
+RunHooks TBack_Rest::Hooks()
+{
+    RunHooks hooks = PollingHooks();
+    hooks.poll = [this] {
+        ProcessPendingMessages();
+        if (cancelAsked_)
+            throw RunCancelled(backupFlag_ ? Tr("TBack_Rest", "Die Datensicherung wurde abgebrochen.")
+                                           : Tr("TBack_Rest", "Die Wiederherstellung wurde abgebrochen."));
+    };
+    return hooks;
 }
 
 // One run of backup or restore: the run's own file field gives way to its
 // busy bar, every other control is locked, the bar steps while the run
 // polls, and an error is shown once the window is idle again.
-void TBack_Rest::RunBusy(bool backup, const std::function<void()>& run)
+void TBack_Rest::RunBusy(bool backup, const std::function<void(const RunHooks&)>& run)
 {
     running_ = true;
+    cancelAsked_ = false;
     backupFlag_ = backup;
     QLineEdit* const ownEdit = backup ? ui_->LMDFileSaveEdit1 : ui_->LMDFileOpenEdit1;
     QWidget* const ownBrowse = backup ? static_cast<QWidget*>(ui_->LMDFileSaveEdit1Browse) : ui_->LMDFileOpenEdit1Browse;
@@ -230,23 +258,38 @@ void TBack_Rest::RunBusy(bool backup, const std::function<void()>& run)
         ui_->Label2->setText(Tr("TBack_Rest", "Bitte warten, Sicherungsdatei wird erstellt."));
     else
         ui_->Label4->setText(Tr("TBack_Rest", "Bitte warten, Datenbank wird wiederhergestellt."));
+    ui_->rkGlassButton3->setEnabled(true);
+    ui_->rkGlassButton3->show();
     Timer1.start();
     ProcessPendingMessages();
 
+    // A connection lost during the run is reported by the run, here in its
+    // own window, with what became of the database; the program's own
+    // handling of a lost connection follows once the user has read it.
+    std::atomic<bool> lost { false };
+    std::atomic<bool> changePending { false };
+    const fb::ConnectionLostHandler programs = fb::SetConnectionLostHandler([&](bool pending) {
+        lost = true;
+        changePending = changePending || pending;
+    });
     QString error;
     try {
-        run();
+        run(Hooks());
     } catch (const RunError& e) {
         error = e.text();
     }
+    fb::SetConnectionLostHandler(programs);
     Finish();
     if (!error.isEmpty())
         ShowError(error);
+    if (lost && !dm_.IBDatabase1.isConnected() && programs)
+        programs(changePending);
 }
 
 void TBack_Rest::Finish()
 {
     Timer1.stop();
+    ui_->rkGlassButton3->hide();
     ui_->ProgressBar1->hide();
     ui_->ProgressBar2->hide();
     ui_->LMDFileSaveEdit1->show();
@@ -612,8 +655,9 @@ void TImportieren_Form::rkGlassButton1Click()
     ProcessPendingMessages();
 
     QString error;
+    MergeResult taken;
     try {
-        MergeExchangePatients(dm_, dm2_, patients);
+        taken = MergeExchangePatients(dm_, dm2_, patients);
     } catch (const RunError& e) {
         error = e.text();
     }
@@ -623,6 +667,11 @@ void TImportieren_Form::rkGlassButton1Click()
     dm2_.Disconnect();
     if (!error.isEmpty())
         ShowError(error);
+    else
+        ShowInfo(Tr("TImportieren_Form", "Übernommen: %1 von %2 ausgewählten Patienten mit %3 Messungen.")
+                     .arg(taken.patients)
+                     .arg(patients.size())
+                     .arg(taken.measurements));
 }
 
 void TImportieren_Form::reject()

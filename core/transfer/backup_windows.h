@@ -54,6 +54,8 @@ public:
     void rkGlassButton1Click(); // "Daten sichern"
     void rkGlassButton2Click(); // "Daten wiederherstellen"
     void Timer1Timer();
+    // "Abbrechen" of the wait: the run ends at its next poll (see Hooks).
+    void rkGlassButton3Click();
     bool Running() const { return running_; }
 
     QTimer Timer1;
@@ -64,7 +66,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void RunBusy(bool backup, const std::function<void()>& run);
+    void RunBusy(bool backup, const std::function<void(const RunHooks&)>& run);
+    // What the runs of this window report to: the wait keeps the window
+    // painting, and a cancel asked for ends the run at its next poll.
+    RunHooks Hooks();
     void Finish();
     QString SavePrompt() const;
     QString OpenPrompt() const;
@@ -73,6 +78,7 @@ private:
     TDM1& dm_;
     bool backupFlag_ = true;
     bool running_ = false;
+    bool cancelAsked_ = false;
 };
 
 class TExportieren_Form : public QDialog {

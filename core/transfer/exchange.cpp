@@ -148,6 +148,43 @@ void CopyTable(
         to.execute(insert, row);
 }
 
+// The tables of the exchange database whose COUNTER names a row: the list
+// and the merge take a patient, a group or a device by it.
+const QStringList& ExchangeKeyedTables()
+{
+    static const QStringList tables { "PATIENTEN", "GRUPPEN", "GERAETE" };
+    return tables;
+}
+
+// What keeps a row of these tables from being taken as itself: a row
+// without a key, or a key that several rows bear. One German line each
+// (empty when every key is there once). The exchange database is restored
+// with its indexes inactive and without validity constraints, so its own
+// primary keys and NOT NULLs have checked nothing.
+QStringList KeyFindings(fb::Database& x, const QStringList& tables)
+{
+    QStringList findings;
+    for (const QString& table : tables) {
+        const int missing
+            = x.queryValue(QStringLiteral("select count(*) from %1 where COUNTER is null").arg(table)).toInt();
+        if (missing > 0)
+            findings << QStringLiteral("In der Tabelle %1 hat %2 Zeile(n) keinen Schlüssel (COUNTER).")
+                            .arg(table)
+                            .arg(missing);
+        const fb::ResultSet doubled = x.query(QStringLiteral("select first 5 COUNTER from %1 where COUNTER is not null "
+                                                             "group by COUNTER having count(*) > 1 order by COUNTER")
+                                                  .arg(table));
+        if (!doubled.rows.empty()) {
+            QStringList keys;
+            for (const QVariantList& r : doubled.rows)
+                keys << r.at(0).toString();
+            findings << QStringLiteral("In der Tabelle %1 tragen mehrere Zeilen denselben Schlüssel (COUNTER %2).")
+                            .arg(table, keys.join(QStringLiteral(", ")));
+        }
+    }
+    return findings;
+}
+
 std::set<int> Counters(fb::Database& db, const QString& table)
 {
     std::set<int> out;
@@ -174,6 +211,8 @@ Tdm2::~Tdm2()
 void Tdm2::NewWorkFolder(const QString& what)
 {
     RemoveWorkFiles();
+    // What killed runs left in the folder goes before a new run begins.
+    RemoveLeftoverWorkFolders(folder_);
     work_ = std::make_unique<WorkFolder>(folder_, what);
 }
 
@@ -313,6 +352,7 @@ void RunExport(
     const std::vector<std::int32_t> patients = Unique(chosen);
     fb::Database& local = dm.IBDatabase1;
     RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
+    RemoveLeftovers(dm);
     try {
         // Work files of an earlier run never reach this archive.
         dm2.NewWorkFolder(what);
@@ -381,6 +421,33 @@ void RunExport(
 // ---------------------------------------------------------------------------
 // Import
 
+namespace {
+
+// Checks the exchange database just restored: the exchange tables, nothing
+// beyond what the exchange schema makes, and a key of its own for every
+// patient, group and device. Throws RunError.
+void CheckExchangeDatabase(Tdm2& dm2, const QString& what)
+{
+    dm2.Connect();
+    for (const char* table : { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" })
+        if (!dm2.IBDatabase1.hasTable(QLatin1String(table)))
+            throw RunError(what + QStringLiteral("\nDie Datei enthält keine Patientendaten zum Importieren."));
+    fb::ConnectionParams reference = dm2.Params();
+    reference.database = dm2.ReferenceFile();
+    RequireOnlyOwnObjects(dm2.IBDatabase1, reference, ExchangeSchemaScript(),
+        { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" }, what,
+        QStringLiteral("Es wurden keine Daten übernommen."));
+    // Every patient, group and device is listed and taken as itself.
+    const QStringList keys = KeyFindings(dm2.IBDatabase1, ExchangeKeyedTables());
+    if (!keys.isEmpty())
+        throw RunError(what
+            + QStringLiteral("\nDie Exportdatei ist beschädigt: Tremora 6 schreibt jeden Patienten, jede Gruppe "
+                             "und jedes Gerät mit einem eigenen Schlüssel.\n- ")
+            + keys.join(QStringLiteral("\n- ")) + QStringLiteral("\n\nEs wurden keine Daten übernommen."));
+}
+
+} // namespace
+
 void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hooks)
 {
     const QString what = QStringLiteral("Die Datei %1 kann nicht eingelesen werden.").arg(archive);
@@ -394,15 +461,8 @@ void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hook
         RestoreArchiveMember(archive, dm2.Params(), dm2.BackupFile(), hooks);
         if (hooks.step)
             hooks.step("extracted");
-        dm2.Connect();
-        for (const char* table : { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" })
-            if (!dm2.IBDatabase1.hasTable(QLatin1String(table)))
-                throw RunError(what + QStringLiteral("\nDie Datei enthält keine Patientendaten zum Importieren."));
-        fb::ConnectionParams reference = dm2.Params();
-        reference.database = dm2.ReferenceFile();
-        RequireOnlyOwnObjects(dm2.IBDatabase1, reference, ExchangeSchemaScript(),
-            { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" }, what,
-            QStringLiteral("Es wurden keine Daten übernommen."));
+        // The check keeps the window painting.
+        WhilePolling(hooks, [&](const RunHooks&) { CheckExchangeDatabase(dm2, what); });
         dm2.Disconnect();
     } catch (const std::exception& e) {
         dm2.RemoveWorkFiles();
@@ -475,8 +535,9 @@ QSet<QString> LocalColumns(fb::Database& db, const QString& table)
 
 } // namespace
 
-MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::int32_t>& patients)
+MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::int32_t>& chosen)
 {
+    const std::vector<std::int32_t> patients = Unique(chosen);
     fb::Database& db = dm.IBDatabase1;
     MergeResult result;
     try {
@@ -501,8 +562,14 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
             int groupCount = db.queryValue(QStringLiteral("select count(*) from GRUPPEN where COUNTER > 0")).toInt();
 
             const fb::ResultSet pr = x.query(QStringLiteral("select * from PATIENTEN where COUNTER = ?"), { source });
-            if (pr.rows.empty())
-                continue;
+            // The read refused missing and doubled keys; a patient that is
+            // not there once is never taken silently, nor another in its place.
+            if (pr.rows.size() != 1)
+                throw RunError(pr.rows.empty()
+                        ? QStringLiteral("Der Patient Nr. %1 steht nicht in der Exportdatei.").arg(source)
+                        : QStringLiteral("Der Patient Nr. %1 steht %2-mal in der Exportdatei.")
+                              .arg(source)
+                              .arg(pr.rows.size()));
             const int patient = int(db.generatorNext(QStringLiteral("PATIENT_COUNTER")));
             QStringList columns { QStringLiteral("COUNTER") };
             QVariantList values { patient };

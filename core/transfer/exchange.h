@@ -110,7 +110,9 @@ struct ExchangePatient {
 // Reads an archive: unpacks its first member (whatever its name) into a new
 // work folder, restores the exchange database from it as a foreign backup
 // and checks that it holds the exchange tables and nothing beyond what the
-// exchange schema makes (RequireOnlyOwnObjects). Work files of an earlier
+// exchange schema makes (RequireOnlyOwnObjects), and that every patient,
+// group and device bears a key of its own (a row without COUNTER, or two
+// rows of one, refuse the archive before anything is listed). Work files of an earlier
 // read are removed first, and a failed read removes what it made, so that
 // no older exchange database is ever listed or merged. Throws RunError.
 void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hooks = {});
@@ -127,13 +129,17 @@ struct MergeResult {
     int measurements = 0;
 };
 
-// Merges the chosen exchange patients, in the given order, into the local
+// Merges the chosen exchange patients, in the given order and each once
+// (a counter given twice is taken once), into the local
 // database as new patients with new counters; groups and devices are
 // matched by exact name and created when missing (at most ten groups).
 // Each patient is committed with its measurements as one unit: an error in
 // the middle of a patient rolls that patient back whole, the patients
 // merged before it stay. Only columns that exist locally are copied.
-// Throws RunError (with the number of patients merged before the error).
+// A chosen counter that is not exactly one patient of the exchange
+// database ends the merge with an error, never silently. Returns how many
+// patients and measurements were taken. Throws RunError (with the number
+// of patients merged before the error).
 MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::int32_t>& patients);
 
 } // namespace t6

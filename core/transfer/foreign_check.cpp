@@ -174,6 +174,91 @@ QString RefusalList(QStringList findings)
     return QStringLiteral("- ") + shown.join(QStringLiteral("\n- "));
 }
 
+// The objects a database defines, as "<object type of the rights>|<name>"
+// (tables and views 0, procedures 5, exceptions 7, domains 9, roles 13,
+// counters 14, functions 15, packages 18): one name may stand for objects
+// of several kinds (a domain "RDB$1" and a counter "RDB$1").
+QSet<QString> ObjectNames(fb::Database& db)
+{
+    QSet<QString> out;
+    const std::pair<int, const char*> kinds[] = { { 0, "select RDB$RELATION_NAME from RDB$RELATIONS" },
+        { 5, "select RDB$PROCEDURE_NAME from RDB$PROCEDURES" }, { 7, "select RDB$EXCEPTION_NAME from RDB$EXCEPTIONS" },
+        { 9, "select RDB$FIELD_NAME from RDB$FIELDS" }, { 13, "select RDB$ROLE_NAME from RDB$ROLES" },
+        { 14, "select RDB$GENERATOR_NAME from RDB$GENERATORS" }, { 15, "select RDB$FUNCTION_NAME from RDB$FUNCTIONS" },
+        { 18, "select RDB$PACKAGE_NAME from RDB$PACKAGES" } };
+    for (const auto& [type, sql] : kinds)
+        for (const QVariantList& r : db.query(QLatin1String(sql)).rows)
+            out.insert(QStringLiteral("%1|%2").arg(type).arg(Name(r.at(0))));
+    return out;
+}
+
+// A right of the file that the reference lacks, in the user's terms: the
+// object it comes with when that object is not the schema's ("eine
+// zusätzliche Tabelle T6_EXT"), else who may do what with which object.
+// Empty for the rights on the type the engine makes by itself for a
+// column: the column's table has a line of its own. `right` holds the fields of
+// Privileges.
+QString RightLine(fb::Database& file, const QStringList& right, const QSet<QString>& ownObjects)
+{
+    const QString user = right.at(0);
+    const QString privilege = right.at(1);
+    const QString object = right.at(3);
+    const int objectType = right.at(6).toInt();
+    // Rights on other kinds of objects (the database itself, a column) are
+    // judged by the right alone.
+    static const QSet<int> kinds { 0, 5, 7, 9, 13, 14, 15, 18 };
+    if (kinds.contains(objectType) && !ownObjects.contains(QStringLiteral("%1|%2").arg(objectType).arg(object))) {
+        switch (objectType) {
+        case 0: {
+            const bool view = !file.query(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = ? "
+                                                         "and RDB$VIEW_BLR is not null"),
+                                      { object })
+                                   .rows.empty();
+            return (view ? QStringLiteral("eine zusätzliche Sicht %1") : QStringLiteral("eine zusätzliche Tabelle %1"))
+                .arg(object);
+        }
+        case 5:
+            return QStringLiteral("eine zusätzliche Prozedur %1").arg(object);
+        case 7:
+            return QStringLiteral("eine zusätzliche Ausnahme %1").arg(object);
+        case 13:
+            return QStringLiteral("eine zusätzliche Rolle %1").arg(object);
+        case 14:
+            return object.startsWith(QLatin1String("RDB$"))
+                ? QStringLiteral("ein zusätzlicher Zähler einer Identitätsspalte")
+                : QStringLiteral("ein zusätzlicher Zähler %1").arg(object);
+        case 9:
+            // The engine's own names are the types of single columns.
+            return object.startsWith(QLatin1String("RDB$")) ? QString()
+                                                              : QStringLiteral("ein zusätzlicher Datentyp %1").arg(object);
+        case 15:
+            return QStringLiteral("eine zusätzliche Funktion %1").arg(object);
+        case 18:
+            return QStringLiteral("ein zusätzliches Paket %1").arg(object);
+        default:
+            return object.startsWith(QLatin1String("RDB$")) ? QString()
+                                                              : QStringLiteral("ein zusätzliches Objekt %1").arg(object);
+        }
+    }
+    static const std::map<QString, QString> verbs { { "S", "lesen" }, { "I", "ergänzen" }, { "U", "ändern" },
+        { "D", "löschen" }, { "R", "als Verweis nutzen" }, { "X", "ausführen" }, { "G", "verwenden" },
+        { "M", "als Rolle nutzen" }, { "A", "verändern" }, { "L", "entfernen" }, { "C", "anlegen" },
+        { "O", "entfernen" } };
+    const auto verb = verbs.find(privilege);
+    const QString who = user == QLatin1String("<owner>") ? QStringLiteral("der Eigentümer") : user;
+    QString what = object;
+    if (objectType == 0)
+        what = QStringLiteral("die Tabelle %1").arg(object);
+    else if (objectType == 5)
+        what = QStringLiteral("die Prozedur %1").arg(object);
+    else if (objectType == 14)
+        what = QStringLiteral("den Zähler %1").arg(object);
+    else if (objectType == 15)
+        what = QStringLiteral("die Funktion %1").arg(object);
+    return QStringLiteral("ein zusätzliches Recht: %1 darf %2 %3")
+        .arg(who, what, verb == verbs.end() ? QStringLiteral("nutzen") : verb->second);
+}
+
 QString TriggerLine(const Trigger& t)
 {
     if (t.table.isEmpty())
@@ -238,11 +323,11 @@ QStringList ForeignObjects(fb::Database& file, fb::Database& reference, const QS
     {
         const QStringList own = Privileges(reference);
         const QSet<QString> ownSet(own.begin(), own.end());
+        const QSet<QString> ownObjects = ObjectNames(reference);
         for (const QString& p : Privileges(file))
-            if (!ownSet.contains(p)) {
-                const QStringList f = p.split(QLatin1Char('|'));
-                findings << QStringLiteral("Zugriffsrecht %1 auf %2 für %3").arg(f.at(1), f.at(3), f.at(0));
-            }
+            if (!ownSet.contains(p))
+                findings << RightLine(file, p.split(QLatin1Char('|')), ownObjects);
+        findings.removeAll(QString());
     }
 
     QSet<QString> known;

@@ -4,11 +4,14 @@
 #include "platform/common/file_io.h"
 #include "platform/common/private_dir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -74,8 +77,28 @@ WorkFolder::~WorkFolder()
             markers.erase(it);
             break;
         }
+    // The marker goes last: a run killed while its folder is removed leaves
+    // a folder that the removal of leftovers still knows as one of ours.
+    const QByteArray folder = QFile::encodeName(path_);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (DIR* dir = ::fdopendir(::dup(fd))) {
+            std::vector<QByteArray> entries;
+            while (const dirent* e = ::readdir(dir)) {
+                const QByteArray name(e->d_name);
+                if (name != "." && name != ".." && name != kWorkMarker)
+                    entries.push_back(name);
+            }
+            ::closedir(dir);
+            for (const QByteArray& name : entries)
+                if (::unlinkat(fd, name.constData(), 0) != 0)
+                    RemoveDirNoFollowAt(fd, name.constData());
+        }
+        ::unlinkat(fd, kWorkMarker, 0);
+        ::close(fd);
+    }
     EmptyDirNoFollow(path_);
-    ::rmdir(QFile::encodeName(path_).constData());
+    ::rmdir(folder.constData());
 }
 
 void WorkFolder::Record(const QString& outsideFile)
@@ -116,17 +139,57 @@ bool ReadMarker(int folderFd, std::vector<QByteArray>* recorded)
     return true;
 }
 
-bool RemoveRecordedFile(const QByteArray& path)
+// Whether a recorded name has the form of the temporary archives that runs
+// record: an absolute, clean path (no "..", no "." part, no doubled
+// separator) to ".<archive>.XXXXXX" beside the archive the user chose. A
+// marker is a file on disk that anybody who can write the folder may have
+// written: no other name is ever removed through it.
+bool IsTemporaryArchiveName(const QByteArray& path)
 {
-    struct stat st { };
-    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+    const QString name = QFile::decodeName(path);
+    if (name.isEmpty() || !name.startsWith(QLatin1Char('/')) || QDir::cleanPath(name) != name
+        || name.contains(QLatin1String("/./")) || name.contains(QLatin1String("/../")))
         return false;
+    static const QRegularExpression temporary(QStringLiteral("\\A\\..+\\.[A-Za-z0-9]{6}\\z"));
+    return temporary.match(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1)).hasMatch();
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool RemoveRecordedFile(const QByteArray& path, const std::vector<struct stat>& kept)
+{
+    if (!IsTemporaryArchiveName(path))
+        return false;
+    struct stat st { };
+    // A temporary archive is a regular file of this user with one name; a
+    // second name (a link to the database, say) is never the program's.
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
+        return false;
+    for (const struct stat& k : kept)
+        if (SameFile(st, k))
+            return false;
     return ::unlink(path.constData()) == 0;
+}
+
+// How long an empty work folder stays untouched: the time a run needs
+// between making its folder and writing the marker into it.
+constexpr time_t kEmptyFolderAge = 60;
+
+// A work folder left empty by a run killed while it removed its folder
+// (or before it wrote its marker).
+bool RemoveEmptyWorkFolder(int baseFd, const QByteArray& entry, const struct stat& st)
+{
+    if (st.st_mtime > ::time(nullptr) - kEmptyFolderAge)
+        return false;
+    return ::unlinkat(baseFd, entry.constData(), AT_REMOVEDIR) == 0;
 }
 
 } // namespace
 
-int RemoveLeftoverWorkFolders(const QString& base)
+int RemoveLeftoverWorkFolders(const QString& base, const QStringList& keep)
 {
     const int fd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -135,6 +198,12 @@ int RemoveLeftoverWorkFolders(const QString& base)
     if (!dir) {
         ::close(fd);
         return 0;
+    }
+    std::vector<struct stat> kept;
+    for (const QString& k : keep) {
+        struct stat st { };
+        if (::stat(QFile::encodeName(k).constData(), &st) == 0)
+            kept.push_back(st);
     }
     static const QRegularExpression pattern(
         QStringLiteral("\\A%1[A-Za-z0-9]{6}\\z").arg(QRegularExpression::escape(QLatin1String(kWorkFolderPrefix))));
@@ -150,6 +219,10 @@ int RemoveLeftoverWorkFolders(const QString& base)
         if (::fstatat(fd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)
             || st.st_uid != ::geteuid())
             continue;
+        if (RemoveEmptyWorkFolder(fd, entry, st)) {
+            ++removed;
+            continue;
+        }
         const int folderFd = ::openat(fd, entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (folderFd < 0)
             continue;
@@ -159,7 +232,7 @@ int RemoveLeftoverWorkFolders(const QString& base)
         if (!genuine)
             continue;
         for (const QByteArray& file : recorded)
-            if (RemoveRecordedFile(file))
+            if (RemoveRecordedFile(file, kept))
                 ++removed;
         if (RemoveDirNoFollowAt(fd, entry.constData()))
             ++removed;

@@ -5,11 +5,13 @@
 // created. No user gives such a name, and a run never meets the files of an
 // earlier one: what a killed run left never blocks the next run.
 //
-// The removal of leftovers removes a folder only when it holds the marker,
-// and besides it only the files that a run recorded in its marker before it
-// created them (the temporary archive beside the archive the user named).
-// A folder or file that merely looks like a leftover is never touched.
+// The removal of leftovers removes a folder only when it holds the marker
+// (or is empty), and besides it only the files that a run recorded in its
+// marker as it created them (the temporary archive beside the archive the
+// user named), and only when their names have that form. A folder or file
+// that merely looks like a leftover is never touched.
 #include <QString>
+#include <QStringList>
 
 namespace t6 {
 
@@ -41,9 +43,12 @@ inline constexpr char kWorkMarker[] = ".tremora-work";
 inline constexpr char kWorkMarkerHeader[] = "Tremora 6 work folder";
 
 // Removes the work folders in `base` that runs killed part-way left (only
-// real folders of this user that hold a genuine marker; links are never
-// followed) and the files their markers recorded (only regular files of
-// this user). Returns how many folders and files were removed.
-int RemoveLeftoverWorkFolders(const QString& base);
+// real folders of this user that hold a genuine marker, or that are empty
+// and older than a minute; links are never followed) and the files their
+// markers recorded: only names of the form of a temporary archive
+// (absolute, clean, ".<archive>.XXXXXX"), only regular files of this user
+// with a single name, and never one of `keep` (the database and its safety
+// copy). Returns how many folders and files were removed.
+int RemoveLeftoverWorkFolders(const QString& base, const QStringList& keep = {});
 
 } // namespace t6

@@ -2808,6 +2808,22 @@ trials):</translation>
 <context>
     <name>TBack_Rest</name>
     <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Bitte warten, der Vorgang wird abgebrochen.</source>
+        <translation>Please wait, the run is being cancelled.</translation>
+    </message>
+    <message>
+        <source>Die Datensicherung wurde abgebrochen.</source>
+        <translation>The backup was cancelled.</translation>
+    </message>
+    <message>
+        <source>Die Wiederherstellung wurde abgebrochen.</source>
+        <translation>The restore was cancelled.</translation>
+    </message>
+    <message>
         <source>Datensicherung</source>
         <translation>Backup</translation>
     </message>
@@ -2927,6 +2943,10 @@ all measurement data of the chosen patients</translation>
 </context>
 <context>
     <name>TImportieren_Form</name>
+    <message>
+        <source>Übernommen: %1 von %2 ausgewählten Patienten mit %3 Messungen.</source>
+        <translation>Imported: %1 of %2 selected patients with %3 measurements.</translation>
+    </message>
     <message>
         <source>Daten importieren</source>
         <translation>Import data</translation>

@@ -55,6 +55,12 @@ inline QStringList SnapshotOf(const QString& file)
     return s;
 }
 
+inline QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 inline QByteArray Noise(int size, quint32 seed)
 {
     QByteArray b(size, '\0');

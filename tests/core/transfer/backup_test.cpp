@@ -5,10 +5,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
+#include <functional>
+#include <sys/time.h>
 
 #include "backup_fixture.h"
 #include "core/data/schema.h"
+#include "core/transfer/half_restore.h"
+#include "core/transfer/work_folder.h"
 
 using namespace t6;
 using t6test::FileMode;
@@ -249,11 +255,11 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
         const char* message;
     } cases[] = {
         { "text.gbk", "keine Sicherungsdatei" }, // not a cabinet
-        { "text.bkp", "Wiederherstellung" }, // the service rejects the member
+        { "text.bkp", "Die Datei enthält keine Datensicherung, die Tremora 6 lesen kann." }, // the service rejects the member
         { "leer.bkp", "keine Tremora-Datenbank" }, // a backup of another database
         { "fehlt.bkp", "keine Sicherungsdatei" },
         { "export.exp", "Exportdatei" }, // an exchange archive holds no whole database
-        { "halb.bkp", "nicht zu Ende geführt" },
+        { "halb.bkp", "Die Sicherung in der Datei ist unvollständig oder beschädigt." },
         { "kaputt.bkp", "beschädigt" },
         { "gekuerzt.bkp", "beschädigt" },
     };
@@ -267,6 +273,8 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
             EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.")
                                                 .arg(tmp.file(c.archive))))
                 << e.text().toStdString();
+            // The run's work files are never named as the source.
+            EXPECT_FALSE(e.text().contains(".tremora-work")) << e.text().toStdString();
         }
         EXPECT_TRUE(dm.IBDatabase1.isConnected());
         EXPECT_EQ(Snapshot(db()), before);
@@ -320,9 +328,11 @@ TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
     const struct {
         const char* step;
         bool restoredInPlace;
-    } steps[] = { { "service", false }, { "extracted", false }, { "checked", false }, { "activated", false },
-        { "restored", false },
-        { "linked", false }, { "swapped", true } };
+        bool marked; // the restore marker says that the database was being replaced
+    } steps[] = { { "service", false, false }, { "extracted", false, false }, { "checked", false, false },
+        { "activated", false, false }, { "restored", false, false }, { "linked", false, true },
+        { "swapped", true, true } };
+    const QString marker = RestoreMarkerFile(folders, connection);
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
         ASSERT_EQ(runChild(QString::fromLatin1(s.step), true), QByteArray("at ") + s.step);
@@ -331,14 +341,27 @@ TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
             QByteArray("opened ") + QByteArray::number(s.restoredInPlace ? restoredPatients : restoredPatients + 1));
         EXPECT_EQ(SnapshotOf(DbFile()), s.restoredInPlace ? restored : old);
         EXPECT_EQ(t6test::WorkFoldersIn(DbDir()).size(), 1u);
+        // The start says that the restore broke off; "Nein" goes on with the
+        // database as it is (the put-back is tested with a shut-down one).
+        EXPECT_EQ(QFileInfo::exists(marker), s.marked);
+        EXPECT_EQ(FindHalfRestore(folders, connection), s.marked ? HalfRestore::Marked : HalfRestore::None);
+        if (s.marked) {
+            messages.queueAnswer(MessageAnswer::No);
+            EXPECT_TRUE(RecoverFromHalfRestore(folders, connection));
+            ASSERT_EQ(messages.messages.size(), 1u);
+            EXPECT_TRUE(messages.messages[0].text.contains("Die letzte Wiederherstellung der Datenbank"));
+            EXPECT_TRUE(messages.messages[0].text.contains(DbDir() + "Tremora_bkp.gdb"));
+            messages.messages.clear();
+            EXPECT_FALSE(QFileInfo::exists(marker));
+            EXPECT_EQ(SnapshotOf(DbFile()), s.restoredInPlace ? restored : old);
+        }
 
-        // A restore here works beside the killed run's work folder, which
-        // the removal of leftovers then knows as the program's own; then
-        // the old state is put back for the next step.
+        // A restore here first removes the killed run's work folder, which
+        // the removal of leftovers knows as the program's own; then the
+        // old state is put back for the next step.
         ReconnectDataModule(dm);
         RunRestore(dm, archive);
         EXPECT_EQ(Snapshot(db()), restored);
-        EXPECT_GE(RemoveLeftovers(dm), 1);
         ExpectWorkFilesGone();
         DisconnectDataModule(dm);
         if (!s.restoredInPlace) {
@@ -456,4 +479,186 @@ TEST_F(Backup, StaleWorkFilesOfKilledRunsBlockNoRestoreAndNoImport)
     ReadExchangeArchive(dm2, exchange);
     EXPECT_EQ(ListExchangePatients(dm2).size(), 1u);
     dm2.RemoveWorkFiles();
+}
+
+// A marker is a file that anybody who can write the folder may have
+// written: through it only a temporary archive of the program's own form
+// (".<archive>.XXXXXX", absolute, clean, one name) goes, never a user's
+// file, a name with "..", the database or its safety copy, nor a second
+// name of the database. An empty work folder of a killed run goes too,
+// once it is older than a run needs to write its marker. The removal runs
+// before every backup, restore, export and import.
+TEST_F(Backup, LeftoverRemovalTakesOnlyTemporaryArchivesAndRunsBeforeEveryRun)
+{
+    const QString archives = tmp.file("sicherungen");
+    QDir().mkpath(archives + "/unter");
+    RunBackup(dm, archives + "/gut.bkp");
+    Tdm2 dm2(DbDir());
+    dm2.SetLogin(connection);
+    RunExport(dm, dm2, { p1 }, archives + "/gut.exp");
+    ASSERT_TRUE(QFile::copy(DbFile(), DbDir() + "Tremora_bkp.gdb"));
+    const auto touch = [](const QString& path) {
+        QFile f(path);
+        if (!f.exists() && f.open(QIODevice::WriteOnly))
+            f.write("x");
+    };
+    struct Recorded {
+        const char* why;
+        QString path;
+        bool removed;
+    };
+    const std::vector<Recorded> table {
+        { "temporary archive", archives + "/.praxis.bkp.Q1w2E3", true },
+        { "user file", archives + "/praxis.bkp", false },
+        { "user file named like a temporary one, by way of ..", archives + "/unter/../.praxis.bkp.D1d2D3", false },
+        { "relative name", ".praxis.bkp.R1r2R3", false }, // in the current folder
+        { "database", DbFile(), false },
+        { "safety copy", DbDir() + "Tremora_bkp.gdb", false },
+        { "second name of the database", DbDir() + ".Tremora.gdb.H1h2H3", false },
+    };
+    const QString emptyFolder = DbDir() + kWorkFolderPrefix + "Ee11ee";
+    const QString freshEmpty = DbDir() + kWorkFolderPrefix + "Ff22ff";
+    const auto plant = [&] {
+        touch(archives + "/.praxis.bkp.Q1w2E3");
+        touch(archives + "/praxis.bkp");
+        touch(archives + "/.praxis.bkp.D1d2D3");
+        touch(archives + "/.praxis.bkp.R1r2R3");
+        QFile::remove(DbDir() + ".Tremora.gdb.H1h2H3");
+        ASSERT_EQ(::link(QFile::encodeName(DbFile()).constData(),
+                      QFile::encodeName(DbDir() + ".Tremora.gdb.H1h2H3").constData()),
+            0);
+        const QString folder = DbDir() + kWorkFolderPrefix + "Ab12Cd";
+        QDir().mkpath(folder);
+        QFile marker(folder + "/" + kWorkMarker);
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.write(QByteArray(kWorkMarkerHeader) + '\n');
+        for (const Recorded& r : table)
+            marker.write("file " + QFile::encodeName(r.path).toPercentEncoding() + '\n');
+        marker.close();
+        // An empty folder of a killed run, and one that a run has just made.
+        QDir().mkpath(emptyFolder);
+        const struct timeval old[2] = { { ::time(nullptr) - 3600, 0 }, { ::time(nullptr) - 3600, 0 } };
+        ASSERT_EQ(::utimes(QFile::encodeName(emptyFolder).constData(), old), 0);
+        QDir().mkpath(freshEmpty);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> runs {
+        { "backup", [&] { RunBackup(dm, archives + "/neu.bkp"); } },
+        { "restore", [&] { RunRestore(dm, archives + "/gut.bkp"); } },
+        { "export", [&] { RunExport(dm, dm2, { p2 }, archives + "/neu.exp"); } },
+        { "import", [&] { ReadExchangeArchive(dm2, archives + "/gut.exp"); } },
+    };
+    // A relative name would be taken from the folder the program runs in.
+    const QString startFolder = QDir::currentPath();
+    QDir::setCurrent(archives);
+    for (const auto& [name, run] : runs) {
+        SCOPED_TRACE(name);
+        plant();
+        run();
+        dm2.RemoveWorkFiles(); // the import keeps its own until the merge
+        EXPECT_TRUE(t6test::WorkFoldersIn(DbDir()).contains(freshEmpty.mid(DbDir().size())));
+        QDir().rmdir(freshEmpty);
+        EXPECT_EQ(t6test::WorkFoldersIn(DbDir()), QStringList());
+        for (const Recorded& r : table) {
+            SCOPED_TRACE(r.why);
+            EXPECT_EQ(QFileInfo::exists(r.path), !r.removed);
+        }
+        EXPECT_TRUE(QFileInfo::exists(archives + "/.praxis.bkp.D1d2D3"));
+        EXPECT_TRUE(dm.IBDatabase1.isConnected());
+    }
+    QDir::setCurrent(startFolder);
+    EXPECT_GT(Count("select count(*) from PATIENTEN"), 0);
+}
+
+// A database that is shut down (what the server's restore leaves when it
+// breaks off while it writes the new database) is never opened or upgraded
+// at start: "Nein" ends the start with the file untouched, "Ja" puts the
+// previous database "Tremora_bkp.gdb" back, and the start goes on.
+TEST_F(Backup, AShutDownDatabaseIsNotOpenedAndThePreviousOneIsPutBackOnRequest)
+{
+    const QStringList old = Snapshot(db());
+    DisconnectDataModule(dm);
+    ASSERT_TRUE(QFile::copy(DbFile(), DbDir() + "Tremora_bkp.gdb"));
+    {
+        fb::Database half;
+        half.connect(connection);
+        half.execute("delete from MESSUNGEN");
+        half.execute("delete from PATIENTEN");
+        half.commit();
+        half.disconnect();
+    }
+    QProcess gfix;
+    gfix.start("gfix", { "-shut", "full", "-force", "0", DbFile() });
+    ASSERT_TRUE(gfix.waitForFinished(60000));
+    ASSERT_EQ(gfix.exitCode(), 0) << gfix.readAllStandardError().toStdString();
+    const QByteArray shut = t6test::FileBytes(DbFile());
+    EXPECT_EQ(FindHalfRestore(folders, connection), HalfRestore::ShutDown);
+
+    messages.queueAnswer(MessageAnswer::No);
+    EXPECT_FALSE(RecoverFromHalfRestore(folders, connection));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].text.startsWith(
+        QStringLiteral("Die letzte Wiederherstellung der Datenbank %1 ist abgebrochen.").arg(DbFile())))
+        << messages.messages[0].text.toStdString();
+    EXPECT_TRUE(messages.messages[0].text.contains(DbDir() + "Tremora_bkp.gdb"));
+    messages.messages.clear();
+    EXPECT_EQ(t6test::FileBytes(DbFile()), shut);
+
+    messages.queueAnswer(MessageAnswer::Yes);
+    EXPECT_TRUE(RecoverFromHalfRestore(folders, connection));
+    EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora_bkp.gdb"));
+    EXPECT_EQ(FindHalfRestore(folders, connection), HalfRestore::None);
+    messages.messages.clear();
+    ReconnectDataModule(dm);
+    EXPECT_EQ(Snapshot(db()), old);
+}
+
+// A long step of a run goes on beside the window thread, which keeps
+// polling (painting) until the step ends; a cancel asked for meanwhile
+// ends the run once the step is done, and the step's own error wins.
+TEST(WhilePollingTest, TheWindowThreadPollsUntilTheStepEndsAndACancelWaitsForIt)
+{
+    std::atomic<int> polls { 0 };
+    RunHooks hooks;
+    hooks.poll = [&] { ++polls; };
+    std::thread::id stepThread;
+    WhilePolling(hooks, [&](const RunHooks& quiet) {
+        EXPECT_FALSE(quiet.poll);
+        stepThread = std::this_thread::get_id();
+        while (polls < 3)
+            std::this_thread::yield();
+    });
+    EXPECT_GE(polls.load(), 3);
+    EXPECT_NE(stepThread, std::this_thread::get_id());
+
+    // The steps below last until the window thread has asked to cancel.
+    std::atomic<bool> asked { false };
+    bool stepEnded = false;
+    hooks.poll = [&] {
+        asked = true;
+        throw RunCancelled("abgebrochen");
+    };
+    try {
+        WhilePolling(hooks, [&](const RunHooks&) {
+            while (!asked)
+                std::this_thread::yield();
+            stepEnded = true;
+        });
+        ADD_FAILURE() << "the cancel was lost";
+    } catch (const RunCancelled& e) {
+        EXPECT_TRUE(stepEnded);
+        EXPECT_EQ(e.text(), "abgebrochen");
+    }
+    try {
+        asked = false;
+        WhilePolling(hooks, [&](const RunHooks&) {
+            while (!asked)
+                std::this_thread::yield();
+            throw RunError("Schritt fehlgeschlagen");
+        });
+        ADD_FAILURE() << "the error was lost";
+    } catch (const RunCancelled&) {
+        ADD_FAILURE() << "the cancel hid the step's error";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.text(), "Schritt fehlgeschlagen");
+    }
 }

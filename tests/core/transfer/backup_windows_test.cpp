@@ -224,7 +224,11 @@ TEST_F(BackupWindowsTest, ExportAndImportThroughTheWindows)
     Tick(iu.ListView1, 0);
     EXPECT_TRUE(iu.rkGlassButton1->isEnabled());
     i.rkGlassButton1Click();
-    EXPECT_TRUE(messages.messages.empty());
+    // The window says how many of the ticked patients it took.
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Information);
+    EXPECT_EQ(messages.messages[0].text, "Übernommen: 1 von 1 ausgewählten Patienten mit 2 Messungen.");
+    messages.messages.clear();
     EXPECT_EQ(Count("select count(*) from PATIENTEN where NAME = 'Müller'"), 2);
     i.hide();
     EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora_exp.gdb"));
@@ -360,4 +364,40 @@ TEST_F(BackupWindowsTest, LeftoversOfKilledRunsGoWhenTheBackupWindowOpens)
     EXPECT_TRUE(QFileInfo(archives + "/.praxis.bkp.Li1nk2").isSymLink());
     EXPECT_TRUE(QFileInfo::exists(outside + "/wichtig"));
     EXPECT_TRUE(dm.IBDatabase1.isConnected());
+}
+
+// "Abbrechen" of the wait window ends a restore at its next poll: the
+// window is idle again, the database connected and unchanged, and the
+// message says so in the window that started the run.
+TEST_F(BackupWindowsTest, ARestoreCancelledFromItsWaitWindowLeavesTheDatabase)
+{
+    const QString archive = tmp.file("sicherung.bkp");
+    RunBackup(dm, archive);
+    AddPatient("Nach", "Sicherung");
+    const QStringList before = t6test::Snapshot(db());
+    TBack_Rest& w = *windows->BackRest;
+    w.show();
+    w.ui().LMDFileOpenEdit1->setText(archive);
+    EXPECT_FALSE(w.ui().rkGlassButton3->isVisible());
+    bool offered = false;
+    QTimer::singleShot(0, &w, [&] {
+        offered = w.ui().rkGlassButton3->isVisible() && w.ui().rkGlassButton3->isEnabled();
+        w.ui().rkGlassButton3->click();
+    });
+    messages.queueAnswer(MessageAnswer::Yes);
+    w.rkGlassButton2Click();
+    EXPECT_TRUE(offered);
+    ASSERT_EQ(messages.messages.size(), 2u);
+    const QString text = messages.messages[1].text;
+    EXPECT_EQ(messages.messages[1].kind, MessageKind::Error);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.\nDie "
+                                               "Wiederherstellung wurde abgebrochen.")
+                                    .arg(archive)))
+        << text.toStdString();
+    EXPECT_FALSE(w.Running());
+    EXPECT_FALSE(w.ui().rkGlassButton3->isVisible());
+    EXPECT_TRUE(dm.IBDatabase1.isConnected());
+    EXPECT_EQ(t6test::Snapshot(db()), before);
+    EXPECT_EQ(t6test::WorkFoldersIn(DbDir()), QStringList());
+    w.hide();
 }

@@ -202,7 +202,21 @@ TEST_F(Exchange, AFailedReadNeverListsOrMergesAnOlderExchangeDatabase)
     cab::WriteSingleMemberCabinet(tmp.file("kaputt.exp"), tmp.file("junk.gbk"), "Tremora_exp.gbk");
     for (const char* archive : { "kaputt.exp", "junk.gbk", "fehlt.exp" }) {
         SCOPED_TRACE(archive);
-        EXPECT_THROW(ReadExchangeArchive(dm2, tmp.file(archive)), RunError);
+        try {
+            ReadExchangeArchive(dm2, tmp.file(archive));
+            ADD_FAILURE() << "read";
+        } catch (const RunError& e) {
+            // The refusal leads with the archive and a German reason; the
+            // run's work files are never named.
+            EXPECT_TRUE(e.text().startsWith(
+                QStringLiteral("Die Datei %1 kann nicht eingelesen werden.\n").arg(tmp.file(archive))))
+                << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(".tremora-work")) << e.text().toStdString();
+            if (QByteArray(archive) == "kaputt.exp") {
+                EXPECT_TRUE(e.text().contains("Die Datei enthält keine Datensicherung, die Tremora 6 lesen kann."))
+                    << e.text().toStdString();
+            }
+        }
         ExpectNoWorkFiles(DbDir());
         EXPECT_THROW(ListExchangePatients(dm2), fb::DatabaseError);
         EXPECT_THROW(MergeExchangePatients(dm, dm2, { p1 }), RunError);
@@ -273,4 +287,93 @@ TEST_F(Exchange, TheExchangeSchemaKeepsItsKeys)
     EXPECT_THROW(x.execute("insert into PATIENTEN (COUNTER, GRUPPE1) values (1, 5)"), fb::DatabaseError);
     dm2.RemoveWorkFiles();
     ExpectNoWorkFiles(DbDir());
+}
+
+// Archives made from a genuine export whose exchange database lost its keys'
+// rules (restored with its indexes inactive and without NOT NULL, as the
+// import restores it, altered, backed up and packed again): a patient,
+// group or device without a key or with the key of another row is refused
+// before anything is listed, with the archive and the table named. The
+// merge takes each ticked patient once, and a counter that names no
+// patient of the archive ends it with an error instead of a silent skip.
+TEST_F(Exchange, ArchivesWithMissingOrDoubledKeysAreRefusedBeforeTheList)
+{
+    Seed();
+    const QString genuine = tmp.file("echt.exp");
+    RunExport(dm, dm2, { p1, p2 }, genuine);
+    const auto alter = [&](const QStringList& statements, const QString& out) {
+        const QString gbk = tmp.file("schluessel.gbk");
+        fb::ConnectionParams p = connection;
+        p.database = tmp.file("schluessel.gdb");
+        p.noDatabaseTriggers = true;
+        QFile::remove(gbk);
+        QFile::remove(p.database);
+        cab::ExtractFirstMember(genuine, gbk);
+        fb::RestoreOptions foreign;
+        foreign.foreign = true;
+        fb::RestoreDatabase(p, gbk, foreign);
+        {
+            fb::Database x;
+            x.connect(p);
+            for (const QString& sql : statements)
+                x.execute(sql);
+            x.commit();
+            x.disconnect();
+        }
+        QFile::remove(gbk);
+        fb::BackupDatabase(p, gbk);
+        cab::WriteSingleMemberCabinet(out, gbk, kExchangeMember);
+    };
+    struct Case {
+        const char* name;
+        QStringList statements;
+        QString finding;
+    };
+    const std::vector<Case> cases {
+        { "zwei Patienten mit einem Schlüssel", { QStringLiteral("update PATIENTEN set COUNTER = %1 where COUNTER = %2").arg(p1).arg(p2) },
+            QStringLiteral("In der Tabelle PATIENTEN tragen mehrere Zeilen denselben Schlüssel (COUNTER %1).").arg(p1) },
+        { "Patient ohne Schlüssel", { QStringLiteral("update PATIENTEN set COUNTER = null where COUNTER = %1").arg(p2) },
+            "In der Tabelle PATIENTEN hat 1 Zeile(n) keinen Schlüssel (COUNTER)." },
+        { "zwei Gruppen mit einem Schlüssel",
+            { QStringLiteral("insert into GRUPPEN (COUNTER, NAME) values (%1, 'Falsch')").arg(groupReha) },
+            QStringLiteral("In der Tabelle GRUPPEN tragen mehrere Zeilen denselben Schlüssel (COUNTER %1).")
+                .arg(groupReha) },
+        { "Gerät ohne Schlüssel", { "insert into GERAETE (COUNTER, NAME) values (null, 'Ohne')" },
+            "In der Tabelle GERAETE hat 1 Zeile(n) keinen Schlüssel (COUNTER)." },
+    };
+    const QStringList before = t6test::Snapshot(db());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QString archive = tmp.file(QStringLiteral("schluessel%1.exp").arg(i));
+        alter(cases[i].statements, archive);
+        try {
+            ReadExchangeArchive(dm2, archive);
+            FAIL() << "the archive was read";
+        } catch (const RunError& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Datei %1 kann nicht eingelesen werden.").arg(archive)))
+                << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(cases[i].finding)) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(".tremora-work")) << e.text().toStdString();
+        }
+        ExpectNoWorkFiles(DbDir());
+        EXPECT_THROW(ListExchangePatients(dm2), fb::DatabaseError);
+    }
+    EXPECT_EQ(t6test::Snapshot(db()), before);
+
+    // A genuine archive: a patient ticked twice is taken once; a counter
+    // that names no patient of the archive is an error, not a silent skip.
+    t6test::TempDir otherRoot;
+    Installation target(otherRoot.path());
+    ReadExchangeArchive(target.dm2, genuine);
+    const MergeResult r = MergeExchangePatients(target.dm, target.dm2, { p2, p1, p2 });
+    EXPECT_EQ(r.patients, 2);
+    EXPECT_EQ(r.measurements, 3);
+    EXPECT_EQ(target.Count("select count(*) from PATIENTEN where NAME = 'Weiß'"), 1);
+    EXPECT_EQ(target.Count("select count(*) from PATIENTEN where NAME = 'Müller'"), 1);
+    try {
+        MergeExchangePatients(target.dm, target.dm2, { p1, p1 + p2 + 1000 });
+        FAIL() << "an unknown patient was skipped";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.text().contains(": 1.")) << e.text().toStdString();
+    }
 }

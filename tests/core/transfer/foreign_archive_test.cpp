@@ -83,6 +83,14 @@ protected:
         return cases.size();
     }
 
+    // A refusal names no work file and speaks of tables, rights and
+    // counters as the user knows them, not by the engine's system names.
+    static void ExpectUsersTerms(const QString& text)
+    {
+        for (const char* engine : { ".tremora-work", "RDB$", "<owner>", "Zugriffsrecht" })
+            EXPECT_FALSE(text.contains(QLatin1String(engine))) << engine << ": " << text.toStdString();
+    }
+
     Tdm2 dm2;
     std::vector<t6test::HostileCase> cases;
 };
@@ -109,6 +117,7 @@ TEST_F(ForeignArchive, ExchangeArchivesAreReadAsRowsOnlyAndRefusedWhenTheyBringT
             t6test::ExpectRefusal(e.text(),
                 QStringLiteral("Die Datei %1 kann nicht eingelesen werden.").arg(archives[i]), c.finding,
                 QStringLiteral("Es wurden keine Daten übernommen."));
+            ExpectUsersTerms(e.text());
         }
         EXPECT_EQ(Canaries(), 0);
         EXPECT_EQ(State(), before);
@@ -170,6 +179,7 @@ TEST_F(ForeignArchive, BackupsAreRebuiltFromRowsOnlyAndRefusedWhenTheyBringThing
                 QStringLiteral("Die Datenbank bleibt unverändert."));
             EXPECT_TRUE(e.text().contains(QStringLiteral("In Gebrauch ist jetzt die Datenbank %1").arg(DbFile())))
                 << e.text().toStdString();
+            ExpectUsersTerms(e.text());
         }
         EXPECT_TRUE(dm.IBDatabase1.isConnected());
         EXPECT_TRUE(AttachedToFileOnDisk(DbFile()));

@@ -9,6 +9,7 @@
 #include "core/transfer/backup_windows.h"
 #include "core/transfer/exchange.h"
 #include "core/transfer/foreign_check.h"
+#include "core/transfer/half_restore.h"
 #include "foreign_archive.h"
 #include "core/records/acquisition_state.h"
 #include "platform/cabinet/cabinet.h"
@@ -36,6 +37,13 @@ protected:
     }
     // Files on the server beside the database (the server runs here).
     QString OnServer(const char* name) const { return folders.databaseDir + name; }
+    // The rebuilt database's backup that a running restore sends to the
+    // server, in its one work folder; empty when there is not one.
+    QString RebuiltBackup() const
+    {
+        const QStringList work = QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::Dirs | QDir::Hidden);
+        return work.size() == 1 ? folders.tempDir + work.front() + "/Tremora_neu.gbk" : QString();
+    }
 };
 
 // Through the window, as the user does it: the archive lands on this
@@ -160,9 +168,8 @@ TEST_F(ServerBackupTest, ARestoreThatBreaksWhileReplacingPutsTheOldDatabaseBack)
     hooks.step = [&](const char* step) {
         if (QByteArray(step) != "saved")
             return;
-        const QStringList work = QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::Dirs | QDir::Hidden);
-        ASSERT_EQ(work.size(), 1);
-        QFile swap(folders.tempDir + work.front() + "/Tremora_neu.gbk");
+        ASSERT_FALSE(RebuiltBackup().isEmpty());
+        QFile swap(RebuiltBackup());
         ASSERT_TRUE(swap.open(QIODevice::ReadWrite));
         ASSERT_TRUE(swap.resize(swap.size() / 2));
     };
@@ -176,6 +183,74 @@ TEST_F(ServerBackupTest, ARestoreThatBreaksWhileReplacingPutsTheOldDatabaseBack)
     ASSERT_TRUE(dm.IBDatabase1.isConnected());
     EXPECT_EQ(Names(dm), before);
     EXPECT_FALSE(QFileInfo::exists(OnServer("Tremora_restore.gdb")));
+}
+
+// The server dies while its restore service writes the new database: the
+// next start runs nothing on the half-written file. It says that the
+// restore broke off, names "Tremora_bkp.gbk" on the server and, on "Ja",
+// puts the previous database back through the server's restore service;
+// the workstation then works on the database as it was.
+TEST_F(ServerBackupTest, AStartAfterAServerDiedInTheRestorePutsThePreviousDatabaseBack)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    AddPatient(dm, "Alt");
+    // Enough data that the restore takes many exchanges with the server.
+    for (int i = 0; i < 40; ++i) {
+        const int patient = AddPatient(dm, QStringLiteral("Neu%1").arg(i, 2, 10, QLatin1Char('0')));
+        QByteArray data(200000, '\0');
+        for (int b = 0; b < data.size(); ++b)
+            data[b] = char((b * 7919 + i * 31) >> 3);
+        dm.IBDatabase1.execute("insert into MESSUNGEN (COUNTER, PATIENT, TYP, DATEN) values (?, ?, 100, ?)",
+            { int(dm.IBDatabase1.generatorNext("MESSUNG_COUNTER")), patient, data });
+        dm.CommitRetaining();
+    }
+    const QString archive = tmp.file("praxis.bkp");
+    t6::RunBackup(dm, archive);
+    AddPatient(dm, "Nach der Sicherung");
+    const QStringList before = Names(dm);
+
+    // The server is killed once about half of the new database has been
+    // sent (the service takes the backup in pieces of at most 32000 bytes).
+    qint64 pieces = 0;
+    qint64 sent = 0;
+    bool killed = false;
+    t6::RunHooks hooks;
+    hooks.step = [&](const char* step) {
+        if (QByteArray(step) == "saved")
+            pieces = QFileInfo(RebuiltBackup()).size() / 32000;
+    };
+    hooks.poll = [&] {
+        if (pieces == 0 || killed)
+            return;
+        if (++sent >= pieces / 2) {
+            killed = true;
+            server->kill();
+        }
+    };
+    EXPECT_THROW(t6::RunRestore(dm, archive, hooks), RunError);
+    ASSERT_GT(pieces, 20);
+    ASSERT_TRUE(killed) << "the restore ended before the server wrote the new database";
+    dm.IBDatabase1.close();
+    messages.messages.clear();
+    ASSERT_TRUE(server->start()) << server->log().toStdString();
+
+    // Both signs are there: the marker of this workstation, and the half
+    // database shut down, which any other workstation sees as well.
+    EXPECT_EQ(t6::FindHalfRestore(folders, connection), t6::HalfRestore::ShutDown);
+    ASSERT_TRUE(QFileInfo::exists(t6::RestoreMarkerFile(folders, connection)));
+    const t6::DataFolders other = t6::MakeDataFolders(tmp.path() + "/anderer", tmp.path() + "/temp/Anderer");
+    EXPECT_EQ(t6::FindHalfRestore(other, connection), t6::HalfRestore::ShutDown);
+    messages.queueAnswer(t6::MessageAnswer::Yes);
+    EXPECT_TRUE(t6::RecoverFromHalfRestore(folders, connection));
+    ASSERT_GE(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].text.startsWith("Die letzte Wiederherstellung der Datenbank"))
+        << messages.messages[0].text.toStdString();
+    EXPECT_TRUE(messages.messages[0].text.contains(OnServer("Tremora_bkp.gbk"))) << messages.messages[0].text.toStdString();
+    EXPECT_EQ(t6::FindHalfRestore(folders, connection), t6::HalfRestore::None);
+    TDM1 again;
+    ASSERT_TRUE(Start(again));
+    EXPECT_EQ(Names(again), before);
 }
 
 } // namespace

@@ -156,35 +156,6 @@ const QStringList& ExchangeKeyedTables()
     return tables;
 }
 
-// What keeps a row of these tables from being taken as itself: a row
-// without a key, or a key that several rows bear. One German line each
-// (empty when every key is there once). The exchange database is restored
-// with its indexes inactive and without validity constraints, so its own
-// primary keys and NOT NULLs have checked nothing.
-QStringList KeyFindings(fb::Database& x, const QStringList& tables)
-{
-    QStringList findings;
-    for (const QString& table : tables) {
-        const int missing
-            = x.queryValue(QStringLiteral("select count(*) from %1 where COUNTER is null").arg(table)).toInt();
-        if (missing > 0)
-            findings << QStringLiteral("In der Tabelle %1 hat %2 Zeile(n) keinen Schlüssel (COUNTER).")
-                            .arg(table)
-                            .arg(missing);
-        const fb::ResultSet doubled = x.query(QStringLiteral("select first 5 COUNTER from %1 where COUNTER is not null "
-                                                             "group by COUNTER having count(*) > 1 order by COUNTER")
-                                                  .arg(table));
-        if (!doubled.rows.empty()) {
-            QStringList keys;
-            for (const QVariantList& r : doubled.rows)
-                keys << r.at(0).toString();
-            findings << QStringLiteral("In der Tabelle %1 tragen mehrere Zeilen denselben Schlüssel (COUNTER %2).")
-                            .arg(table, keys.join(QStringLiteral(", ")));
-        }
-    }
-    return findings;
-}
-
 std::set<int> Counters(fb::Database& db, const QString& table)
 {
     std::set<int> out;
@@ -438,12 +409,7 @@ void CheckExchangeDatabase(Tdm2& dm2, const QString& what)
         { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" }, what,
         QStringLiteral("Es wurden keine Daten übernommen."));
     // Every patient, group and device is listed and taken as itself.
-    const QStringList keys = KeyFindings(dm2.IBDatabase1, ExchangeKeyedTables());
-    if (!keys.isEmpty())
-        throw RunError(what
-            + QStringLiteral("\nDie Exportdatei ist beschädigt: Tremora 6 schreibt jeden Patienten, jede Gruppe "
-                             "und jedes Gerät mit einem eigenen Schlüssel.\n- ")
-            + keys.join(QStringLiteral("\n- ")) + QStringLiteral("\n\nEs wurden keine Daten übernommen."));
+    RequireSoundKeys(dm2.IBDatabase1, ExchangeKeyedTables(), what, QStringLiteral("Es wurden keine Daten übernommen."));
 }
 
 } // namespace

@@ -331,15 +331,14 @@ TEST_F(Exchange, ArchivesWithMissingOrDoubledKeysAreRefusedBeforeTheList)
     };
     const std::vector<Case> cases {
         { "zwei Patienten mit einem Schlüssel", { QStringLiteral("update PATIENTEN set COUNTER = %1 where COUNTER = %2").arg(p1).arg(p2) },
-            QStringLiteral("In der Tabelle PATIENTEN tragen mehrere Zeilen denselben Schlüssel (COUNTER %1).").arg(p1) },
+            QStringLiteral("Tabelle PATIENTEN: derselbe Schlüssel (COUNTER) steht in mehreren Zeilen (%1)").arg(p1) },
         { "Patient ohne Schlüssel", { QStringLiteral("update PATIENTEN set COUNTER = null where COUNTER = %1").arg(p2) },
-            "In der Tabelle PATIENTEN hat 1 Zeile(n) keinen Schlüssel (COUNTER)." },
+            "Tabelle PATIENTEN: 1 Zeile(n) ohne Schlüssel (COUNTER leer)" },
         { "zwei Gruppen mit einem Schlüssel",
             { QStringLiteral("insert into GRUPPEN (COUNTER, NAME) values (%1, 'Falsch')").arg(groupReha) },
-            QStringLiteral("In der Tabelle GRUPPEN tragen mehrere Zeilen denselben Schlüssel (COUNTER %1).")
-                .arg(groupReha) },
+            QStringLiteral("Tabelle GRUPPEN: derselbe Schlüssel (COUNTER) steht in mehreren Zeilen (%1)").arg(groupReha) },
         { "Gerät ohne Schlüssel", { "insert into GERAETE (COUNTER, NAME) values (null, 'Ohne')" },
-            "In der Tabelle GERAETE hat 1 Zeile(n) keinen Schlüssel (COUNTER)." },
+            "Tabelle GERAETE: 1 Zeile(n) ohne Schlüssel (COUNTER leer)" },
     };
     const QStringList before = t6test::Snapshot(db());
     for (size_t i = 0; i < cases.size(); ++i) {

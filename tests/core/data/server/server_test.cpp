@@ -157,14 +157,14 @@ TEST_F(ServerTest, ServerStoppedDuringASaveLeavesNoTornRow)
         auto saver = StartPeer({ "save-measurements", QString::number(patient), "10000", "300000", "K" });
         // Wait until a few rows are saved, then pull the plug mid-stream.
         QByteArray out;
-        const QDeadlineTimer deadline(30000);
+        const QDeadlineTimer deadline(t6test::kLongestWait);
         while (!out.contains("saved 3") && !deadline.hasExpired() && saver->state() == QProcess::Running) {
             saver->waitForReadyRead(100);
             out += saver->readAllStandardOutput();
         }
         ASSERT_TRUE(out.contains("saved 3")) << out.constData();
         server->kill();
-        const PeerResult r = Finish(*saver, 30000);
+        const PeerResult r = Finish(*saver);
         EXPECT_EQ(r.exitCode, 3) << r.lines.join('\n').toStdString();
         EXPECT_TRUE(r.lines.filter("ERROR " + t6::fb::ConnectionLostText()).size() == 1)
             << r.lines.join('\n').toStdString();

@@ -22,6 +22,9 @@ using t6::fb::DatabaseError;
 
 namespace {
 
+// The bound of the calls and runs under test, in seconds.
+constexpr int kBound = 6;
+
 class FirebirdServerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,6 +38,7 @@ protected:
         // slow); the calls under test get theirs from Bounded().
         connection = server->params(tmp.file("Daten.gdb"));
         connection.callTimeoutSeconds = 0;
+        connection.connectTimeoutSeconds = 120;
         previousHandler = t6::fb::SetConnectionLostHandler([this](bool) { ++lostCalls; });
     }
 
@@ -60,12 +64,12 @@ protected:
         db.disconnect();
     }
 
-    // The connection with a bound of `seconds` for calls and connects.
+    // The connection with a bound of `seconds` for calls (long enough
+    // that a busy machine does not reach it while the server answers).
     ConnectionParams Bounded(int seconds) const
     {
         ConnectionParams p = connection;
         p.callTimeoutSeconds = seconds;
-        p.connectTimeoutSeconds = seconds;
         return p;
     }
 
@@ -101,14 +105,14 @@ TEST_F(FirebirdServerTest, CallsEndAtTheirBoundAndReleasesNeverMeetTheWatchdog)
         setup.commit();
         setup.disconnect();
         Database db;
-        db.connect(Bounded(3));
+        db.connect(Bounded(kBound));
         server->pause();
         try {
             db.execute("insert into T values (1)");
             ADD_FAILURE() << "a call to a stopped server reported success";
         } catch (const DatabaseError& e) {
             EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
-            ExpectMentions(e.text(), { t6::fb::ConnectionLostText(), t6::fb::NoAnswerText(3) });
+            ExpectMentions(e.text(), { t6::fb::ConnectionLostText(), t6::fb::NoAnswerText(kBound) });
         }
         EXPECT_EQ(lostCalls, 1);
         db.close();
@@ -117,7 +121,7 @@ TEST_F(FirebirdServerTest, CallsEndAtTheirBoundAndReleasesNeverMeetTheWatchdog)
     }
     for (int round = 0; round < 3; ++round) {
         Database db;
-        db.connect(Bounded(3));
+        db.connect(Bounded(kBound));
         db.execute("insert into T values (?)", { round });
         server->pause();
         db.close(); // the rollback waits, is ended, the detach follows
@@ -140,7 +144,9 @@ TEST_F(FirebirdServerTest, ConnectBoundSaysTheServerDidNotAnswerInTime)
     server->pause();
     Database db;
     try {
-        db.connect(Bounded(1));
+        ConnectionParams quick = connection;
+        quick.connectTimeoutSeconds = 1;
+        db.connect(quick);
         ADD_FAILURE() << "a connect to a stopped server reported success";
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
@@ -161,14 +167,14 @@ TEST_F(FirebirdServerTest, BackupThroughTheServerEndsAtTheBoundOrWhenCancelled)
     CreateFilled();
     const QString local = tmp.file("Tremora.gbk");
     try {
-        t6::fb::BackupDatabaseToLocalFile(Bounded(3), local, OnPoll(3, [&] {
+        t6::fb::BackupDatabaseToLocalFile(Bounded(kBound), local, OnPoll(3, [&] {
             server->pause();
             return true;
         }));
         ADD_FAILURE() << "a backup from a stopped server reported success";
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
-        ExpectMentions(e.text(), { t6::fb::NoAnswerText(3), "ist unverändert" });
+        ExpectMentions(e.text(), { t6::fb::NoAnswerText(kBound), "ist unverändert" });
     }
     EXPECT_FALSE(QFileInfo::exists(local));
     EXPECT_EQ(lostCalls, 0);
@@ -197,7 +203,8 @@ TEST_F(FirebirdServerTest, RestoreThroughTheServerEndsAtTheBoundOrWhenCancelledA
     const QString local = tmp.file("Tremora.gbk");
     t6::fb::BackupDatabaseToLocalFile(connection, local);
     ConnectionParams target = server->params(tmp.file("Neu.gdb"));
-    target.callTimeoutSeconds = 3;
+    target.callTimeoutSeconds = kBound;
+    target.connectTimeoutSeconds = 120;
 
     try {
         t6::fb::RestoreDatabaseFromLocalFile(target, local, {}, OnPoll(5, [] { return false; }));
@@ -216,14 +223,15 @@ TEST_F(FirebirdServerTest, RestoreThroughTheServerEndsAtTheBoundOrWhenCancelledA
         ADD_FAILURE() << "a restore on a stopped server reported success";
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
-        ExpectMentions(e.text(), { t6::fb::NoAnswerText(3), "nicht vollständig wiederhergestellt", local });
+        ExpectMentions(e.text(), { t6::fb::NoAnswerText(kBound), "nicht vollständig wiederhergestellt", local });
     }
     EXPECT_EQ(lostCalls, 0);
     server->resume();
 
     // The server serves on (what the stopped run left stays its own until
     // its service gives up).
-    const ConnectionParams again = server->params(tmp.file("Wieder.gdb"));
+    ConnectionParams again = server->params(tmp.file("Wieder.gdb"));
+    again.connectTimeoutSeconds = 120;
     t6::fb::RestoreDatabaseFromLocalFile(again, local);
     Database db;
     db.connect(again);

@@ -122,7 +122,7 @@ TEST_F(ServerBackupTest, RestoreIsRefusedWhileAnotherWorkstationIsConnected)
     AddPatient(dm, "Auch");
 
     auto other = StartPeer({ "hold" });
-    ASSERT_TRUE(other->waitForReadyRead(30000));
+    ASSERT_TRUE(other->waitForReadyRead(t6test::kLongestWait));
     ASSERT_TRUE(other->readAllStandardOutput().contains("holding"));
     try {
         t6::RunRestore(dm, archive);

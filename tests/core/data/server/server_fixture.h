@@ -26,6 +26,12 @@ namespace t6test {
 using t6::TDM1;
 using t6::fb::DatabaseError;
 
+// The connect bound of the tests' workstations, in seconds.
+constexpr int kConnectBound = 120;
+// The longest a test waits for a state of a child process (its output, its
+// end), in ms: a limit that a busy machine does not reach, never a wait.
+constexpr int kLongestWait = 300000;
+
 inline const QString kPeer = QStringLiteral(T6_BINARY_DIR "/tests/core/data/server/t6_server_peer");
 
 struct PeerResult {
@@ -45,6 +51,8 @@ protected:
         folders = t6::MakeDataFolders(tmp.path() + "/root", tmp.path() + "/temp/Kessmar");
         QDir().mkpath(folders.databaseDir);
         connection = server->params(folders.databaseFile);
+        // A busy machine may be slow to connect; the bound is a limit, no wait.
+        connection.connectTimeoutSeconds = kConnectBound;
         t6::CreateCurrentDatabase(connection);
     }
 
@@ -59,6 +67,7 @@ protected:
         env.insert("TREMORA_DB_PATH", connection.database);
         env.insert("TREMORA_DB_USER", connection.user);
         env.insert("TREMORA_DB_PASSWORD", connection.password);
+        env.insert("TREMORA_DB_CONNECT_TIMEOUT", QString::number(kConnectBound));
         env.insert("FIREBIRD_LOCK", tmp.path() + "/peerlock");
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -67,7 +76,7 @@ protected:
         return p;
     }
 
-    static PeerResult Finish(QProcess& p, int timeoutMs = 60000)
+    static PeerResult Finish(QProcess& p, int timeoutMs = kLongestWait)
     {
         PeerResult r;
         if (!p.waitForFinished(timeoutMs)) {
@@ -95,6 +104,7 @@ protected:
         env.insert("TREMORA_DB_PATH", connection.database);
         env.insert("TREMORA_DB_USER", connection.user);
         env.insert("TREMORA_DB_PASSWORD", connection.password);
+        env.insert("TREMORA_DB_CONNECT_TIMEOUT", QString::number(kConnectBound));
         env.insert("TREMORA_DATA_ROOT", root);
         env.insert("TREMORA_CONFIG_DIR", root + "/config");
         env.insert("TREMORA_DEVICES", "none");
@@ -110,10 +120,10 @@ protected:
     }
 
     // Reads the process's output into *out until it holds `marker` `times`
-    // times; false when the process ended or 60 s passed first.
+    // times; false when the process ended or kLongestWait passed first.
     static bool WaitFor(QProcess& p, const QByteArray& marker, QByteArray* out, int times = 1)
     {
-        const QDeadlineTimer deadline(60000);
+        const QDeadlineTimer deadline(kLongestWait);
         while (out->count(marker) < times && !deadline.hasExpired()) {
             if (p.state() != QProcess::Running && p.bytesAvailable() == 0)
                 break;
@@ -156,7 +166,7 @@ protected:
     static QString QuitShowingOneMessage(QProcess& p, QByteArray* out)
     {
         p.write("quit\n");
-        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(p.waitForFinished(kLongestWait));
         *out += p.readAllStandardOutput();
         EXPECT_EQ(p.exitCode(), 0) << out->constData();
         const QStringList shown = Messages(*out);

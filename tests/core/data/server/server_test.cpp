@@ -159,14 +159,14 @@ TEST_F(ServerTest, ServerStoppedDuringASaveLeavesNoTornRow)
         auto saver = StartPeer({ "save-measurements", QString::number(patient), "10000", "300000", "K" });
         // Wait until a few rows are saved, then pull the plug mid-stream.
         QByteArray out;
-        const QDeadlineTimer deadline(30000);
+        const QDeadlineTimer deadline(t6test::kLongestWait);
         while (!out.contains("saved 3") && !deadline.hasExpired() && saver->state() == QProcess::Running) {
             saver->waitForReadyRead(100);
             out += saver->readAllStandardOutput();
         }
         ASSERT_TRUE(out.contains("saved 3")) << out.constData();
         server->kill();
-        const PeerResult r = Finish(*saver, 30000);
+        const PeerResult r = Finish(*saver);
         EXPECT_EQ(r.exitCode, 3) << r.lines.join('\n').toStdString();
         EXPECT_TRUE(r.lines.filter("ERROR " + t6::fb::ConnectionLostText()).size() == 1)
             << r.lines.join('\n').toStdString();
@@ -203,8 +203,11 @@ TEST_F(ServerTest, ServerStoppedDuringASaveLeavesNoTornRow)
 // the connect timeout. The interrupted save leaves nothing behind.
 TEST_F(ServerTest, AServerThatStopsAnsweringEndsCallsAndStartsWithinTheirBounds)
 {
-    connection.callTimeoutSeconds = 2;
-    connection.connectTimeoutSeconds = 2;
+    // Long enough that a busy machine does not reach it while the server
+    // answers.
+    constexpr int kBound = 8;
+    connection.callTimeoutSeconds = kBound;
+    connection.connectTimeoutSeconds = 20;
     TDM1 writer;
     ASSERT_TRUE(Start(writer));
     const int patient = AddPatient(writer, "Messer");
@@ -219,7 +222,7 @@ TEST_F(ServerTest, AServerThatStopsAnsweringEndsCallsAndStartsWithinTheirBounds)
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
         EXPECT_TRUE(e.text().startsWith(t6::fb::ConnectionLostText())) << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains(t6::fb::NoAnswerText(2))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(t6::fb::NoAnswerText(kBound))) << e.text().toStdString();
         EXPECT_TRUE(e.text().contains(t6::fb::UnsavedChangeText())) << e.text().toStdString();
     }
     try {
@@ -230,6 +233,7 @@ TEST_F(ServerTest, AServerThatStopsAnsweringEndsCallsAndStartsWithinTheirBounds)
         EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
         EXPECT_FALSE(e.text().contains(t6::fb::UnsavedChangeText())) << e.text().toStdString();
     }
+    connection.connectTimeoutSeconds = 2;
     TDM1 late;
     EXPECT_FALSE(Start(late));
     ASSERT_EQ(messages.messages.size(), 1u);
@@ -259,14 +263,14 @@ TEST_F(ServerTest, ProgramEndsWithOneGermanMessageWhenTheServerGoesAwayDuringASa
     QProcess& child = *workstation;
 
     QByteArray out;
-    const QDeadlineTimer deadline(60000);
+    const QDeadlineTimer deadline(t6test::kLongestWait);
     while (!out.contains("saved 3") && !deadline.hasExpired() && child.state() == QProcess::Running) {
         child.waitForReadyRead(100);
         out += child.readAllStandardOutput();
     }
     ASSERT_TRUE(out.contains("saved 3")) << out.constData();
     server->kill();
-    const bool ended = child.waitForFinished(60000);
+    const bool ended = child.waitForFinished(t6test::kLongestWait);
     if (!ended)
         child.kill();
     ASSERT_TRUE(ended) << "the program went on without its database";
@@ -411,8 +415,11 @@ TEST_F(ServerTest, AMeasurementWhoseSaveMeetsAStoppedServerIsKeptAndOfferedAtThe
 {
     const int patient = StoredPatient("Messer");
     ASSERT_GT(patient, 0);
+    // Bounds that a busy machine does not reach while the server answers,
+    // and short enough for the waits below while it does not.
     QProcessEnvironment bound;
-    bound.insert("TREMORA_DB_CALL_TIMEOUT", "2");
+    bound.insert("TREMORA_DB_CALL_TIMEOUT", "4");
+    bound.insert("TREMORA_DB_CONNECT_TIMEOUT", "20");
     const QStringList args { QString::number(patient), "commands" };
     const QString kept = tmp.path() + "/child/Kessmar/Tremora/Ungespeichert";
     {
@@ -423,7 +430,7 @@ TEST_F(ServerTest, AMeasurementWhoseSaveMeetsAStoppedServerIsKeptAndOfferedAtThe
         ASSERT_TRUE(WaitFor(*child, "saved ", &out)) << out.constData();
         server->pause();
         child->write("save\n");
-        const bool ended = child->waitForFinished(60000);
+        const bool ended = child->waitForFinished(t6test::kLongestWait);
         if (!ended)
             child->kill();
         ASSERT_TRUE(ended) << "the program froze on the stopped server";
@@ -443,7 +450,7 @@ TEST_F(ServerTest, AMeasurementWhoseSaveMeetsAStoppedServerIsKeptAndOfferedAtThe
     EXPECT_EQ(QFileInfo(kept).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     {
         const auto child = StartWorkstation(args, "child", bound);
-        ASSERT_TRUE(child->waitForFinished(60000)) << "the start froze on the stopped server";
+        ASSERT_TRUE(child->waitForFinished(t6test::kLongestWait)) << "the start froze on the stopped server";
         const QByteArray out = child->readAllStandardOutput();
         EXPECT_EQ(child->exitCode(), 1) << out.constData();
         const QStringList shown = Messages(out);

@@ -946,7 +946,7 @@ TEST_F(PatientWindowsTest, EditedBirthDateIsStoredAsShownOrRefused)
 {
     const QDate before(1968, 11, 2);
     const QString tomorrow = FormatDate(QDate::currentDate().addDays(1));
-    enum Refusal { None, Format, Range, Future };
+    enum Refusal { None, Format, Range, Future, NoSuchDay };
     // An edit: keys to press first, then text to type, then text to paste.
     struct Case {
         const char* name;
@@ -980,8 +980,8 @@ TEST_F(PatientWindowsTest, EditedBirthDateIsStoredAsShownOrRefused)
         { "all selected, pasted", true, { selectAll }, {}, "24.07.1975", QDate(1975, 7, 24), None },
         { "all deleted", true, { selectAll, { Qt::Key_Delete, Qt::NoModifier } }, {}, {}, QDate(), None },
         { "one Backspace", true, repeat(Qt::Key_Backspace, 1), {}, {}, before, Format },
-        { "empty, impossible day", false, {}, "31.02.1970", {}, QDate(), Format },
-        { "all selected, impossible day", true, { selectAll }, "31.02.1970", {}, before, Format },
+        { "empty, impossible day", false, {}, "31.02.1970", {}, QDate(), NoSuchDay },
+        { "all selected, impossible day", true, { selectAll }, "31.02.1970", {}, before, NoSuchDay },
         { "all selected, year cut short", true, { selectAll }, "02.11.68", {}, before, Format },
         { "all selected, year 1800", true, { selectAll }, "01.01.1800", {}, before, Range },
         { "empty, pasted year 1800", false, {}, {}, "01.01.1800", QDate(), Range },
@@ -1021,7 +1021,8 @@ TEST_F(PatientWindowsTest, EditedBirthDateIsStoredAsShownOrRefused)
         EXPECT_EQ(shownWhenLeft, c.stored.isValid() ? FormatDate(c.stored) : QString());
         ASSERT_EQ(messages.messages.size(), c.refusal == None ? 0u : 1u);
         if (c.refusal != None) {
-            const char* says[] = { "", "kein gültiges Datum", "außerhalb des gültigen Bereichs", "in der Zukunft" };
+            const char* says[] = { "", "kein gültiges Datum", "außerhalb des gültigen Bereichs", "in der Zukunft",
+                "Den 31.02.1970 gibt es nicht: der Februar 1970 hat 28 Tage." };
             EXPECT_TRUE(messages.messages[0].text.contains(QString::fromUtf8(says[c.refusal])))
                 << messages.messages[0].text.toStdString();
         }

@@ -668,10 +668,12 @@ void TImportieren_Form::rkGlassButton1Click()
     if (!error.isEmpty())
         ShowError(error);
     else
-        ShowInfo(Tr("TImportieren_Form", "Übernommen: %1 von %2 ausgewählten Patienten mit %3 Messungen.")
+        ShowInfo((taken.measurements == 1
+                         ? Tr("TImportieren_Form", "Übernommen: %1 von %2 ausgewählten Patienten mit einer Messung.")
+                         : Tr("TImportieren_Form", "Übernommen: %1 von %2 ausgewählten Patienten mit %3 Messungen.")
+                               .arg(QStringLiteral("%1"), QStringLiteral("%2"), QString::number(taken.measurements)))
                      .arg(taken.patients)
-                     .arg(patients.size())
-                     .arg(taken.measurements));
+                     .arg(patients.size()));
 }
 
 void TImportieren_Form::reject()

@@ -2944,6 +2944,10 @@ all measurement data of the chosen patients</translation>
 <context>
     <name>TImportieren_Form</name>
     <message>
+        <source>Übernommen: %1 von %2 ausgewählten Patienten mit einer Messung.</source>
+        <translation>Imported: %1 of %2 selected patients with one measurement.</translation>
+    </message>
+    <message>
         <source>Übernommen: %1 von %2 ausgewählten Patienten mit %3 Messungen.</source>
         <translation>Imported: %1 of %2 selected patients with %3 measurements.</translation>
     </message>

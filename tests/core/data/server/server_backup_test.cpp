@@ -393,7 +393,8 @@ TEST_F(ServerBackupTest, ExchangeWindowsWorkOnAWorkstationWithoutADatabaseFolder
     ASSERT_EQ(i.ui().ListView1->topLevelItemCount(), 1);
     i.ui().ListView1->topLevelItem(0)->setCheckState(0, Qt::Checked);
     i.rkGlassButton1Click();
-    ASSERT_TRUE(messages.messages.empty()) << messages.messages[0].text.toStdString();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, "Übernommen: 1 von 1 ausgewählten Patienten mit einer Messung.");
     i.hide();
     EXPECT_EQ(Names(dm), QStringList({ "Tausch", "Tausch" }));
     const auto rows = dm.IBDatabase1.query("select DATEN from MESSUNGEN").rows;

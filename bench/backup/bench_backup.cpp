@@ -5,17 +5,19 @@
 // Goal: within 1.2 times the baseline.
 //
 // Restore of that archive as the backup window runs it (member unpacked
-// while the service restores it as a foreign backup with indexes inactive,
-// a reference made from the schema meanwhile, the copy checked and compared
-// with it, the schema's indexes built, flushed, renamed into place, data
-// module connected again), beside the baseline of the bare service restore
-// of the unpacked member. Goal: within 2 times the baseline, on an idle
-// machine and at a load of about 8. The restore and the bare restore run
-// at load 0 and 8: at 8, a second process of this program keeps 8 threads
-// busy while they run (the machine's own load adds to it). Beside the
-// restore as the program runs it, the member's restore alone is measured
-// both ways the program could take: read by the service as it is unpacked
-// (the stream the restore uses) and unpacked to disk first.
+// into the work folder, the service restoring that file as a foreign
+// backup with indexes inactive while the rest of it is written, a
+// reference made from the schema meanwhile, the copy checked and compared with it, the schema's indexes
+// built, flushed, renamed into place, data module connected again), beside
+// the baseline of the bare service restore of the unpacked member. Goal:
+// within 2 times the baseline, on an idle machine and at a load of about 8.
+// The restore and the bare restore run at load 0 and 8: at 8, a second
+// process of this program keeps 8 threads busy while they run (the
+// machine's own load adds to it). Beside the restore as the program runs
+// it, the member's restore alone is measured both ways the program could
+// take: read by the service piece by piece as it is unpacked (a stream)
+// and unpacked into a file that the service reads (the way the restore
+// takes).
 //
 //   bench_backup [--cache <folder>] [benchmark options]
 //   bench_backup --burn <threads>      (the load process: runs until killed)
@@ -277,7 +279,7 @@ BENCHMARK(BM_ServiceRestoreOfMember)->Arg(0)->Arg(8)->Unit(benchmark::kSecond)->
 
 // The two ways of restoring the archive's member as a foreign backup:
 // range(1) 0 streams it into the service as it is unpacked, 1 unpacks it
-// to disk first and restores that file.
+// into a file that the service restores (as the program does).
 void BM_ForeignRestoreOfMember(benchmark::State& state)
 {
     const QString archive = CachedArchive();
@@ -294,8 +296,7 @@ void BM_ForeignRestoreOfMember(benchmark::State& state)
         QFile::remove(p.database);
         QFile::remove(gbk);
         if (unpackFirst) {
-            cab::ExtractFirstMember(archive, gbk);
-            fb::RestoreDatabase(p, gbk, foreign);
+            RestoreArchiveMember(archive, p, gbk);
         } else {
             cab::MemberStream member(archive);
             fb::RestoreDatabaseFromStream(

@@ -387,7 +387,10 @@ void RebuildFromCheckedCopy(fb::Database& copy, const fb::ConnectionParams& targ
         throw DatabaseError(QStringLiteral("Die neu aufgebaute Datenbank ist unvollständig."));
     out.disconnect();
     fb::SetForcedWrites(target, true);
-    FlushToDisk(target.database);
+    if (!FlushToDisk(target.database))
+        throw DatabaseError(
+            QStringLiteral("Die neu aufgebaute Datenbank kann nicht auf die Festplatte geschrieben werden: %1")
+                .arg(SystemText()));
 }
 
 namespace {
@@ -455,7 +458,8 @@ void RestoreArchiveMember(
     } catch (const RunCancelled&) {
         throw;
     } catch (const DatabaseError& e) {
-        if (e.kind() == DatabaseError::Kind::ConnectionLost || e.kind() == DatabaseError::Kind::LoginRefused)
+        if (e.kind() == DatabaseError::Kind::ConnectionLost || e.kind() == DatabaseError::Kind::LoginRefused
+            || e.kind() == DatabaseError::Kind::Cancelled)
             throw;
         throw MemberRefused(e, database);
     }
@@ -466,19 +470,103 @@ namespace {
 void RestoreMember(
     const QString& archive, const fb::ConnectionParams& database, const QString& workFile, const RunHooks& hooks)
 {
+    // The member is unpacked into the work folder and the service reads
+    // that file. Handing the service the backup piece by piece as it asks
+    // takes a round trip between two threads per 32 KB, which on a busy
+    // machine costs far more than the unpacking; instead the service starts
+    // on the file once a part of it is written and reads it while the rest
+    // is written (several threads inflate, so the writing keeps well ahead).
+    // Should the service still reach the end of what is written and stop,
+    // it reads the whole file once more. A cancel is taken at the poll:
+    // the writing stops and the file is emptied, so that the service meets
+    // the end of its input and stops.
     fb::RestoreOptions foreign;
     foreign.foreign = true;
-    std::unique_ptr<cab::MemberStream> member;
+    std::unique_ptr<cab::MemberUnpacking> unpacking;
     try {
-        member = std::make_unique<cab::MemberStream>(archive, hooks.progress);
+        unpacking = std::make_unique<cab::MemberUnpacking>(archive, workFile);
     } catch (const cab::UnsupportedCabinet&) {
-        cab::ExtractFirstMember(archive, workFile, hooks.progress);
+        cab::ExtractFirstMember(archive, workFile, hooks.progress, 0600);
         fb::RestoreDatabase(database, workFile, foreign, hooks.poll);
         RemoveIfExists(workFile);
         return;
     }
-    fb::RestoreDatabaseFromStream(
-        database, [&](char* out, qint64 max) { return qint64(member->read(out, max)); }, archive, foreign, hooks.poll);
+    const std::int64_t size = unpacking->size();
+    std::exception_ptr cancel;
+    const auto poll = [&] {
+        if (hooks.progress)
+            hooks.progress(unpacking->written(), size);
+        if (cancel || !hooks.poll)
+            return;
+        try {
+            if (!hooks.poll())
+                cancel = std::make_exception_ptr(
+                    DatabaseError(QStringLiteral("Der Vorgang wurde abgebrochen."), DatabaseError::Kind::Cancelled));
+        } catch (...) {
+            cancel = std::current_exception();
+        }
+        if (cancel) {
+            unpacking->stop();
+            if (::truncate(QFile::encodeName(workFile).constData(), 0) != 0)
+                RemoveIfExists(workFile);
+        }
+    };
+    const auto cleanUp = [&] {
+        unpacking->stop();
+        try {
+            unpacking->finish();
+        } catch (const cab::CabinetError&) {
+        }
+        RemoveIfExists(workFile);
+        RemoveIfExists(database.database);
+    };
+    try {
+        // The service starts once 64 MB are written: it reads the file a
+        // few times slower than it is written.
+        const std::int64_t headStart = std::min<std::int64_t>(size, std::int64_t(64) << 20);
+        do
+            poll();
+        while (!cancel && unpacking->waitFor(headStart, 50) < headStart && !unpacking->ended());
+        bool whole = unpacking->ended();
+        if (!cancel)
+            Step(hooks, "restoring");
+        for (int attempt = 1; !cancel; ++attempt) {
+            try {
+                fb::RestoreDatabase(database, workFile, foreign, [&] {
+                    poll();
+                    // The copy is flushed once it is readied: what the
+                    // service has written so far goes to the disk meanwhile.
+                    StartWriteback(database.database);
+                });
+                break;
+            } catch (const DatabaseError&) {
+                if (cancel)
+                    break;
+                // A damaged archive or a full disk is the reason, not what
+                // the service made of the file cut short.
+                while (!unpacking->ended()) {
+                    unpacking->waitFor(size, 50);
+                    poll();
+                }
+                if (!cancel)
+                    unpacking->finish();
+                if (whole || attempt > 1 || cancel)
+                    throw;
+                RemoveIfExists(database.database);
+                whole = true;
+            }
+        }
+        if (!cancel)
+            unpacking->finish();
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    if (cancel) {
+        cleanUp();
+        std::rethrow_exception(cancel);
+    }
+    RemoveIfExists(workFile);
 }
 
 } // namespace
@@ -624,6 +712,9 @@ QString RestoreIntoWorkFolder(
     fb::ConnectionParams copy = WithDatabase(dm.Connection(), work.file(QStringLiteral("Kopie.gdb")));
     copy.noDatabaseTriggers = true;
     RestoreArchiveMember(archive, copy, work.file(QLatin1String(kBackupMember)), hooks);
+    // Until it is flushed whole and renamed, the copy is a work file: the
+    // changes that ready it need no flush each.
+    fb::SetForcedWrites(copy, false);
     // The long steps from here on keep the window painting.
     WhilePolling(hooks, [&](const RunHooks&) { maker.join(); });
     if (referenceFailed)
@@ -681,7 +772,11 @@ QString RestoreIntoWorkFolder(
     if (alike) {
         WhilePolling(hooks, [&](const RunHooks&) {
             fb::SetForcedWrites(copy, true);
-            FlushToDisk(copy.database);
+            if (!FlushToDisk(copy.database))
+                throw RunError(what
+                    + QStringLiteral("\nDie wiederhergestellte Datenbank kann nicht auf die Festplatte geschrieben "
+                                     "werden: %1\nDie Datenbank bleibt unverändert.")
+                          .arg(SystemText()));
         });
         if (::rename(QFile::encodeName(copy.database).constData(), QFile::encodeName(rebuilt.database).constData()) != 0)
             throw RunError(what

@@ -116,17 +116,20 @@ const QStringList& LocalTables();
 // left out, missing seed rows added). Throws fb::DatabaseError.
 void RebuildFromCheckedCopy(fb::Database& copy, const fb::ConnectionParams& target, const RunHooks& hooks = {});
 
-// True when this process holds the local file `path` open as it lies on
-// disk now (the embedded engine keeps an attached database open): false
-// for a connection to a file that was removed or renamed away since.
-// Restores the first member of `archive` into `database` (which must not
-// exist) as a backup from outside (fb::RestoreOptions::foreign). The member
-// is unpacked while the service reads it; one that cannot be read that way
-// (a compression our own archives never use) is unpacked into `workFile`
-// first. Throws cab::CabinetError or fb::DatabaseError.
+// Restores the first member of `archive` into `database` (a local file
+// that must not exist) as a backup from outside
+// (fb::RestoreOptions::foreign). The member is unpacked into `workFile`
+// (which must not exist either) and the service reads it from there; the
+// file is removed again. A cancel from the hooks' poll, while unpacking or
+// while the service reads, stops the run and removes what it wrote.
+// Throws cab::CabinetError or fb::DatabaseError, or passes on the poll's
+// exception.
 void RestoreArchiveMember(
     const QString& archive, const fb::ConnectionParams& database, const QString& workFile, const RunHooks& hooks = {});
 
+// True when this process holds the local file `path` open as it lies on
+// disk now (the embedded engine keeps an attached database open): false
+// for a connection to a file that was removed or renamed away since.
 bool AttachedToFileOnDisk(const QString& path);
 
 // Throws RunError (what + reason) when `archive` names one of `files` (the

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -31,8 +34,8 @@ constexpr std::size_t kBlockMax = 32768;
 constexpr std::size_t kHistory = 32768;
 // The unpacked member travels in chunks of this size (plus room for the
 // history in front), at most kQueuedChunks of them waiting for the reader.
-constexpr std::size_t kChunkData = std::size_t(1) << 20;
-constexpr std::size_t kQueuedChunks = 8;
+constexpr std::size_t kChunkData = std::size_t(4) << 20;
+constexpr std::size_t kQueuedChunks = 4;
 // The archive is read in pieces of this size.
 constexpr std::size_t kReadBuffer = std::size_t(1) << 20;
 constexpr std::int64_t kProgressStep = std::int64_t(4) << 20;
@@ -171,18 +174,138 @@ struct Chunk {
     std::size_t end = 0;
 };
 
+// zlib for a block that refers back to the blocks before it (it takes
+// their history as a dictionary); libdeflate, about twice as fast, for one
+// that stands alone.
 struct Inflater {
     z_stream zs {};
+    libdeflate_decompressor* alone = nullptr;
     bool ready = false;
-    Inflater() { ready = inflateInit2(&zs, -MAX_WBITS) == Z_OK; }
+    Inflater()
+    {
+        ready = inflateInit2(&zs, -MAX_WBITS) == Z_OK;
+        alone = libdeflate_alloc_decompressor();
+        if (!alone && ready)
+            inflateEnd(&zs);
+        ready = ready && alone;
+    }
     ~Inflater()
     {
         if (ready)
             inflateEnd(&zs);
+        if (alone)
+            libdeflate_free_decompressor(alone);
     }
     Inflater(const Inflater&) = delete;
     Inflater& operator=(const Inflater&) = delete;
 };
+
+// Threads that inflate the blocks of a chunk at the same time; the thread
+// that calls run() takes part. A run ends when its last job has ended: a
+// helper that the system has not woken by then is not waited for (on a
+// busy machine that can take a while) and finds nothing left to do.
+class DecodePool {
+public:
+    explicit DecodePool(unsigned helpers)
+        : inflaters_(helpers + 1)
+    {
+        for (unsigned i = 0; i < helpers; ++i)
+            threads_.emplace_back([this, i] { serve(inflaters_[i + 1]); });
+    }
+    ~DecodePool()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    DecodePool(const DecodePool&) = delete;
+    DecodePool& operator=(const DecodePool&) = delete;
+
+    bool ready() const
+    {
+        return std::all_of(inflaters_.begin(), inflaters_.end(), [](const Inflater& i) { return i.ready; });
+    }
+    // The calling thread's own.
+    Inflater& inflater() { return inflaters_[0]; }
+
+    // Calls job(i, inflater) for every i below n and returns once all ended.
+    using Job = std::function<void(std::size_t, Inflater&)>;
+    void run(std::size_t n, const Job& job)
+    {
+        if (n == 0)
+            return;
+        auto round = std::make_shared<Round>();
+        round->job = job;
+        round->count = n;
+        round->left = n;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            round_ = round;
+            ++rounds_;
+        }
+        work_.notify_all();
+        take(*round, inflaters_[0]);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return round->left == 0; });
+    }
+
+private:
+    struct Round {
+        Job job;
+        std::size_t count = 0;
+        std::atomic<std::size_t> next { 0 };
+        std::atomic<std::size_t> left { 0 };
+    };
+
+    void take(Round& round, Inflater& inflater)
+    {
+        for (std::size_t i = round.next++; i < round.count; i = round.next++) {
+            round.job(i, inflater);
+            if (--round.left == 0) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                done_.notify_all();
+            }
+        }
+    }
+
+    void serve(Inflater& inflater)
+    {
+        std::uint64_t seen = 0;
+        for (;;) {
+            std::shared_ptr<Round> round;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                work_.wait(lock, [&] { return quit_ || rounds_ != seen; });
+                if (quit_)
+                    return;
+                seen = rounds_;
+                round = round_;
+            }
+            take(*round, inflater);
+        }
+    }
+
+    std::vector<Inflater> inflaters_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable done_;
+    std::shared_ptr<Round> round_;
+    std::uint64_t rounds_ = 0;
+    bool quit_ = false;
+};
+
+// Helpers beside the unpacking thread: inflating is what limits the
+// unpacking, and a few threads keep it ahead of the restore service even
+// on a machine busy with other work.
+unsigned DecodeHelpers()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
+}
 
 } // namespace
 
@@ -219,7 +342,7 @@ struct MemberStream::Impl {
 
     void openAndCheck();
     void unpack();
-    void unpackBlocks(SequentialReader& in, Inflater& inflater, std::unique_ptr<Chunk>& chunk);
+    void unpackBlocks(SequentialReader& in, DecodePool& pool, std::unique_ptr<Chunk>& chunk);
     std::unique_ptr<Chunk> nextChunk(const Chunk* previous);
     bool hand(std::unique_ptr<Chunk>& chunk);
     void finish(const QString& failure);
@@ -370,13 +493,13 @@ void MemberStream::Impl::finish(const QString& failure)
 
 void MemberStream::Impl::unpack()
 {
-    Inflater inflater;
-    if (!inflater.ready)
+    DecodePool pool(DecodeHelpers());
+    if (!pool.ready())
         throw std::bad_alloc();
     SequentialReader in(fd, dataOffset);
     std::unique_ptr<Chunk> chunk = nextChunk(nullptr);
     try {
-        unpackBlocks(in, inflater, chunk);
+        unpackBlocks(in, pool, chunk);
     } catch (...) {
         // What was unpacked correctly before the damage still reaches the
         // reader; the error follows it.
@@ -388,15 +511,52 @@ void MemberStream::Impl::unpack()
         hand(chunk);
 }
 
-void MemberStream::Impl::unpackBlocks(SequentialReader& in, Inflater& inflater, std::unique_ptr<Chunk>& chunk)
+// Inflates one MSZIP block (without its "CK") into out, which has room for
+// kBlockMax bytes, with the history before out as its dictionary; returns
+// the count.
+std::size_t InflateBlock(Inflater& inflater, const unsigned char* packed, std::size_t packedSize, unsigned char* out,
+    std::size_t history)
+{
+    z_stream& zs = inflater.zs;
+    inflateReset(&zs);
+    // Each block may refer back to the last 32 KB unpacked before it.
+    if (history > 0)
+        inflateSetDictionary(&zs, out - history, uInt(history));
+    zs.next_in = const_cast<unsigned char*>(packed);
+    zs.avail_in = uInt(packedSize);
+    zs.next_out = out;
+    zs.avail_out = uInt(kBlockMax);
+    const int rc = inflate(&zs, Z_FINISH);
+    if (rc != Z_STREAM_END) {
+        if (zs.avail_out == 0)
+            throw Damage { QStringLiteral("Ein Datenblock entpackt zu mehr als 32768 Bytes.") };
+        throw Damage { QStringLiteral("Die komprimierten Daten sind fehlerhaft.") };
+    }
+    return kBlockMax - zs.avail_out;
+}
+
+void MemberStream::Impl::unpackBlocks(SequentialReader& in, DecodePool& pool, std::unique_ptr<Chunk>& chunk)
 {
     const std::uint64_t memberEnd = memberStart + std::uint64_t(memberSize);
     std::uint64_t folderPos = 0; // unpacked bytes of the folder so far
-    for (unsigned block = 0; folderPos < memberEnd; ++block) {
+    unsigned block = 0;
+    // The blocks of one chunk are read and checked in order, then inflated
+    // at the same time: a block that does not refer back to the ones before
+    // it (as every block written by libgcab) needs nothing of them. One
+    // that does fails alone (zlib refuses a distance before the start of
+    // its output) and is inflated again in order, with its history.
+    struct Pending {
+        std::size_t packedAt; // in packed
+        std::size_t packedSize;
+        std::size_t outAt; // in the chunk
+        unsigned unpacked; // as the block states
+        bool alone; // inflated without its history
+    };
+    std::vector<Pending> batch;
+    std::vector<unsigned char> packed;
+    while (folderPos < memberEnd) {
         if (stop)
             return;
-        if (block == blockCount)
-            throw Damage { QStringLiteral("Die Datei im Archiv ist kürzer als angegeben.") };
         if (chunk->buf.size() - chunk->fill < kBlockMax) {
             std::unique_ptr<Chunk> next = nextChunk(chunk.get());
             if (!hand(chunk))
@@ -404,66 +564,94 @@ void MemberStream::Impl::unpackBlocks(SequentialReader& in, Inflater& inflater, 
             chunk = std::move(next);
         }
 
-        const unsigned char* head = in.take(kDataHeaderSize + dataReserve);
-        if (!head)
-            throw Damage { QStringLiteral("Das Archiv endet vorzeitig.") };
-        const std::uint32_t stated = Le32(head);
-        const unsigned packed = Le16(head + 4);
-        const unsigned unpacked = Le16(head + 6);
-        const std::uint32_t sizes = Le32(head + 4);
-        const unsigned char* data = in.take(packed);
-        if (!data)
-            throw Damage { QStringLiteral("Das Archiv endet vorzeitig.") };
-        if (stated != 0) {
-            unsigned char sizeBytes[4];
-            std::memcpy(sizeBytes, &sizes, 4);
-            if (Checksum(sizeBytes, 4, Checksum(data, packed, 0)) != stated)
-                throw Damage { QStringLiteral("Die Prüfsumme eines Datenblocks stimmt nicht.") };
-        }
-        if (unpacked > kBlockMax || unpacked == 0)
-            throw Damage { QStringLiteral("Ein Datenblock hat eine ungültige Größe.") };
-
-        unsigned char* out = chunk->buf.data() + chunk->fill;
-        std::size_t produced = 0;
-        if (compression == kCompressNone) {
-            if (packed != unpacked)
-                throw Damage { QStringLiteral("Ein Datenblock hat eine ungültige Größe.") };
-            std::memcpy(out, data, packed);
-            produced = packed;
-        } else {
-            if (packed < 2 || data[0] != 'C' || data[1] != 'K')
-                throw Damage { QStringLiteral("Einem Datenblock fehlt die Kennung \"CK\".") };
-            z_stream& zs = inflater.zs;
-            inflateReset(&zs);
-            // Each block may refer back to the last 32 KB unpacked before it.
-            const std::size_t history = std::min(chunk->fill, kHistory);
-            if (history > 0)
-                inflateSetDictionary(&zs, out - history, uInt(history));
-            zs.next_in = const_cast<unsigned char*>(data + 2);
-            zs.avail_in = packed - 2;
-            zs.next_out = out;
-            zs.avail_out = uInt(kBlockMax);
-            const int rc = inflate(&zs, Z_FINISH);
-            produced = kBlockMax - zs.avail_out;
-            if (rc != Z_STREAM_END) {
-                if (zs.avail_out == 0)
-                    throw Damage { QStringLiteral("Ein Datenblock entpackt zu mehr als 32768 Bytes.") };
-                throw Damage { QStringLiteral("Die komprimierten Daten sind fehlerhaft.") };
+        // Reading and checking: a damaged block ends the batch, and its
+        // error follows the blocks before it.
+        batch.clear();
+        packed.clear();
+        std::optional<Damage> damage;
+        std::uint64_t batchEnd = folderPos;
+        std::size_t fill = chunk->fill;
+        while (batchEnd < memberEnd && chunk->buf.size() - fill >= kBlockMax) {
+            try {
+                if (block == blockCount)
+                    throw Damage { QStringLiteral("Die Datei im Archiv ist kürzer als angegeben.") };
+                const unsigned char* head = in.take(kDataHeaderSize + dataReserve);
+                if (!head)
+                    throw Damage { QStringLiteral("Das Archiv endet vorzeitig.") };
+                const std::uint32_t stated = Le32(head);
+                const unsigned packedSize = Le16(head + 4);
+                const unsigned unpacked = Le16(head + 6);
+                const std::uint32_t sizes = Le32(head + 4);
+                const unsigned char* data = in.take(packedSize);
+                if (!data)
+                    throw Damage { QStringLiteral("Das Archiv endet vorzeitig.") };
+                if (stated != 0) {
+                    unsigned char sizeBytes[4];
+                    std::memcpy(sizeBytes, &sizes, 4);
+                    if (Checksum(sizeBytes, 4, Checksum(data, packedSize, 0)) != stated)
+                        throw Damage { QStringLiteral("Die Prüfsumme eines Datenblocks stimmt nicht.") };
+                }
+                if (unpacked > kBlockMax || unpacked == 0)
+                    throw Damage { QStringLiteral("Ein Datenblock hat eine ungültige Größe.") };
+                std::size_t skip = 0;
+                if (compression == kCompressNone) {
+                    if (packedSize != unpacked)
+                        throw Damage { QStringLiteral("Ein Datenblock hat eine ungültige Größe.") };
+                } else {
+                    if (packedSize < 2 || data[0] != 'C' || data[1] != 'K')
+                        throw Damage { QStringLiteral("Einem Datenblock fehlt die Kennung \"CK\".") };
+                    skip = 2;
+                }
+                batch.push_back({ packed.size(), packedSize - skip, fill, unpacked, false });
+                packed.insert(packed.end(), data + skip, data + packedSize);
+            } catch (const Damage& d) {
+                damage = d;
+                break;
             }
+            ++block;
+            fill += batch.back().unpacked;
+            batchEnd += batch.back().unpacked;
         }
-        if (produced != unpacked)
-            throw Damage { QStringLiteral("Ein Datenblock entpackt nicht zur angegebenen Größe.") };
 
-        // The part of this block that belongs to the member.
-        const std::uint64_t lo = std::max(folderPos, memberStart);
-        const std::uint64_t hi = std::min(folderPos + produced, memberEnd);
-        if (lo < hi) {
-            if (chunk->end == chunk->begin)
-                chunk->begin = chunk->fill + std::size_t(lo - folderPos);
-            chunk->end = chunk->fill + std::size_t(hi - folderPos);
+        if (compression == kCompressNone) {
+            for (const Pending& b : batch)
+                std::memcpy(chunk->buf.data() + b.outAt, packed.data() + b.packedAt, b.unpacked);
+        } else {
+            pool.run(batch.size(), [&](std::size_t i, Inflater& inflater) {
+                Pending& b = batch[i];
+                // Never past its own place: the next block is written
+                // meanwhile. A block that needs its history fails here
+                // (a distance before the start of the output is refused).
+                std::size_t produced = 0;
+                b.alone = libdeflate_deflate_decompress(inflater.alone, packed.data() + b.packedAt, b.packedSize,
+                              chunk->buf.data() + b.outAt, b.unpacked, &produced)
+                        == LIBDEFLATE_SUCCESS
+                    && produced == b.unpacked;
+            });
         }
-        chunk->fill += produced;
-        folderPos += produced;
+
+        // In order: the blocks that need their history, the sizes, and the
+        // part of each block that belongs to the member.
+        for (const Pending& b : batch) {
+            unsigned char* out = chunk->buf.data() + b.outAt;
+            std::size_t produced = b.unpacked;
+            if (compression != kCompressNone && !b.alone)
+                produced = InflateBlock(
+                    pool.inflater(), packed.data() + b.packedAt, b.packedSize, out, std::min(b.outAt, kHistory));
+            if (produced != b.unpacked)
+                throw Damage { QStringLiteral("Ein Datenblock entpackt nicht zur angegebenen Größe.") };
+            const std::uint64_t lo = std::max(folderPos, memberStart);
+            const std::uint64_t hi = std::min(folderPos + produced, memberEnd);
+            if (lo < hi) {
+                if (chunk->end == chunk->begin)
+                    chunk->begin = chunk->fill + std::size_t(lo - folderPos);
+                chunk->end = chunk->fill + std::size_t(hi - folderPos);
+            }
+            chunk->fill += produced;
+            folderPos += produced;
+        }
+        if (damage)
+            throw *damage;
     }
 }
 
@@ -562,6 +750,162 @@ std::int64_t MemberStream::read(char* out, std::int64_t maxBytes)
     d->delivered += std::int64_t(n);
     d->report(d->delivered == d->memberSize);
     return std::int64_t(n);
+}
+
+struct MemberUnpacking::Impl {
+    QString archive;
+    QString file;
+    std::unique_ptr<MemberStream> member; // the thread's alone once it runs
+    std::int64_t size = 0;
+    int fd = -1;
+    std::atomic<std::int64_t> written { 0 };
+    std::atomic<bool> stop { false };
+    mutable std::mutex mutex;
+    std::condition_variable progressed;
+    bool ended = false;
+    QString error;
+    std::thread thread;
+
+    void write();
+    void end(const QString& failure)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+        error = failure;
+        progressed.notify_all();
+    }
+};
+
+void MemberUnpacking::Impl::write()
+{
+    const auto notWritten = [&](int error) {
+        return QStringLiteral("Die Archivdatei %1 kann nicht entpackt werden.\nDie Datei %2 kann nicht geschrieben "
+                              "werden: %3")
+            .arg(archive, file, SystemText(error));
+    };
+    QString failure;
+    try {
+        std::vector<char> buf(kChunkData);
+        for (;;) {
+            if (stop) {
+                failure = QStringLiteral("Das Entpacken von %1 wurde abgebrochen.").arg(archive);
+                break;
+            }
+            const std::int64_t n = member->read(buf.data(), std::int64_t(buf.size()));
+            if (n == 0)
+                break;
+            if (!WriteAll(fd, buf.data(), std::size_t(n))) {
+                failure = notWritten(errno);
+                break;
+            }
+            written += n;
+            const std::lock_guard<std::mutex> lock(mutex);
+            progressed.notify_all();
+        }
+    } catch (const CabinetError& e) {
+        failure = e.text();
+    } catch (...) {
+        failure = QStringLiteral("Die Archivdatei %1 kann nicht entpackt werden.\nDer Arbeitsspeicher reicht nicht aus.")
+                      .arg(archive);
+    }
+    if (::close(fd) != 0 && failure.isEmpty())
+        failure = notWritten(errno);
+    fd = -1;
+    member.reset();
+    end(failure);
+}
+
+MemberUnpacking::MemberUnpacking(const QString& archive, const QString& file)
+    : d(std::make_unique<Impl>())
+{
+    d->archive = archive;
+    d->file = file;
+    d->member = std::make_unique<MemberStream>(archive);
+    d->size = d->member->size();
+    d->fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (d->fd < 0)
+        throw CabinetError(QStringLiteral("Die Archivdatei %1 kann nicht entpackt werden.\nDie Datei %2 kann nicht "
+                                          "angelegt werden: %3")
+                               .arg(archive, file, SystemText(errno)));
+    Impl* impl = d.get();
+    try {
+        d->thread = std::thread([impl] { impl->write(); });
+    } catch (...) {
+        ::close(d->fd);
+        ::unlink(QFile::encodeName(file).constData());
+        throw;
+    }
+}
+
+MemberUnpacking::~MemberUnpacking()
+{
+    d->stop = true;
+    if (d->thread.joinable())
+        d->thread.join();
+}
+
+std::int64_t MemberUnpacking::size() const
+{
+    return d->size;
+}
+
+std::int64_t MemberUnpacking::written() const
+{
+    return d->written;
+}
+
+bool MemberUnpacking::ended() const
+{
+    const std::lock_guard<std::mutex> lock(d->mutex);
+    return d->ended;
+}
+
+std::int64_t MemberUnpacking::waitFor(std::int64_t bytes, int milliseconds)
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->progressed.wait_for(
+        lock, std::chrono::milliseconds(milliseconds), [&] { return d->ended || d->written >= bytes; });
+    return d->written;
+}
+
+void MemberUnpacking::stop()
+{
+    d->stop = true;
+}
+
+void MemberUnpacking::finish()
+{
+    if (d->thread.joinable())
+        d->thread.join();
+    if (!d->error.isEmpty())
+        throw CabinetError(d->error);
+}
+
+void UnpackFirstMember(const QString& archive, const QString& file, const Progress& progress)
+{
+    MemberUnpacking unpacking(archive, file);
+    const std::int64_t size = unpacking.size();
+    try {
+        std::int64_t reported = -1;
+        while (!unpacking.ended()) {
+            const std::int64_t now = unpacking.waitFor(std::max<std::int64_t>(reported, 0) + kProgressStep, 200);
+            if (progress && now != reported && now < size) {
+                reported = now;
+                progress(now, size);
+            }
+        }
+        unpacking.finish();
+        if (progress)
+            progress(size, size);
+    } catch (...) {
+        unpacking.stop();
+        try {
+            unpacking.finish();
+        } catch (const CabinetError&) {
+        }
+        ::unlink(QFile::encodeName(file).constData());
+        throw;
+    }
 }
 
 } // namespace t6::cab

@@ -54,4 +54,46 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The archive's first member written into a new file (mode 0600) by a
+// thread of its own, so that whatever reads the file may begin before it is
+// whole: the bytes below written() are final. The file is a run's work file
+// and is not flushed to disk; it stays when the object goes.
+class MemberUnpacking {
+public:
+    // Opens the archive (throws UnsupportedCabinet or CabinetError as
+    // MemberStream does) and creates `file`, which must not exist yet
+    // (CabinetError otherwise); then the thread starts writing.
+    MemberUnpacking(const QString& archive, const QString& file);
+    // Stops the thread where it is and waits for it.
+    ~MemberUnpacking();
+    MemberUnpacking(const MemberUnpacking&) = delete;
+    MemberUnpacking& operator=(const MemberUnpacking&) = delete;
+
+    // The member's size as the archive states it.
+    std::int64_t size() const;
+    // The bytes in the file so far.
+    std::int64_t written() const;
+    // True once the thread has ended, with the whole member or not.
+    bool ended() const;
+    // Waits until `bytes` are written or the thread has ended, at most for
+    // `milliseconds`; returns written().
+    std::int64_t waitFor(std::int64_t bytes, int milliseconds);
+    // Lets the thread stop at its next piece.
+    void stop();
+    // Waits for the thread. Throws CabinetError (German text) when the
+    // member is not in the file whole: a damaged archive, a full disk, a
+    // stop.
+    void finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The first member written into `file` as MemberUnpacking does, waiting for
+// the end; progress is called from the calling thread every few MB and at
+// the end. Whatever is thrown (the progress callback's own exceptions
+// included) removes the file again.
+void UnpackFirstMember(const QString& archive, const QString& file, const Progress& progress = {});
+
 } // namespace t6::cab

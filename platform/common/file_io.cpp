@@ -16,8 +16,13 @@ QString SystemText(int err)
 
 bool WriteAll(int fd, const QByteArray& bytes)
 {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    return WriteAll(fd, bytes.constData(), std::size_t(bytes.size()));
+}
+
+bool WriteAll(int fd, const char* bytes, std::size_t size)
+{
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -26,7 +31,7 @@ bool WriteAll(int fd, const QByteArray& bytes)
             errno = EIO;
             return false;
         }
-        done += n;
+        done += std::size_t(n);
     }
     return true;
 }
@@ -48,6 +53,15 @@ bool Sync(const QString& path, int flags)
 bool FlushToDisk(const QString& file)
 {
     return Sync(file, 0);
+}
+
+void StartWriteback(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
 }
 
 void SyncFolder(const QString& folder)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstddef>
 
 namespace t6 {
 
@@ -14,10 +15,15 @@ QString SystemText(int err = errno);
 // Writes all of bytes to fd, going on after a write that was interrupted or
 // wrote only part. False on failure, errno saying why. Does not flush.
 bool WriteAll(int fd, const QByteArray& bytes);
+bool WriteAll(int fd, const char* bytes, std::size_t size);
 
 // Puts a file's content on the disk (fsync). False when the file cannot be
 // opened or flushed.
 bool FlushToDisk(const QString& file);
+
+// Lets the system begin writing a file's changed content to the disk and
+// returns at once: a later FlushToDisk then has less left to wait for.
+void StartWriteback(const QString& file);
 
 // Puts a folder's entries on the disk (a file created, renamed or removed
 // in it), so that the change survives a crash.

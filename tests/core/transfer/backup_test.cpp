@@ -289,6 +289,42 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
 // child has a lock folder of its own, as the program has on a workstation:
 // a process killed inside the engine can leave the engine's shared state
 // locked for processes that share its lock folder while it dies.
+// "Abbrechen" while the member is unpacked, and once the service reads the
+// unpacked file (which is then emptied under it): either way the run ends
+// as cancelled, nothing of it is left and the database is as it was.
+TEST_F(Backup, ARestoreCancelledWhileUnpackingOrWhileTheServiceReadsLeavesNothing)
+{
+    const QString archive = tmp.file("sicherung.bkp");
+    RunBackup(dm, archive);
+    AddPatient("Nach", "Sicherung");
+    const QStringList before = Snapshot(db());
+    for (const char* when : { "", "restoring" }) {
+        SCOPED_TRACE(when);
+        bool reached = *when == '\0';
+        QStringList steps;
+        RunHooks hooks;
+        hooks.step = [&](const char* step) {
+            steps << QLatin1String(step);
+            reached = reached || qstrcmp(step, when) == 0;
+        };
+        hooks.poll = [&] {
+            if (reached)
+                throw RunCancelled(QStringLiteral("Die Wiederherstellung wurde abgebrochen."));
+        };
+        try {
+            RunRestore(dm, archive, hooks);
+            ADD_FAILURE() << "a cancelled restore went through";
+        } catch (const RunError& e) {
+            EXPECT_TRUE(e.text().contains("Die Wiederherstellung wurde abgebrochen.")) << e.text().toStdString();
+        }
+        EXPECT_FALSE(steps.contains("extracted")) << steps.join(' ').toStdString();
+        EXPECT_EQ(steps.contains("restoring"), *when != '\0');
+        EXPECT_TRUE(dm.IBDatabase1.isConnected());
+        EXPECT_EQ(Snapshot(db()), before);
+        ExpectWorkFilesGone();
+    }
+}
+
 TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
 {
     const QString archive = tmp.file("sicherung.bkp");

@@ -10,7 +10,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <zlib.h>
+#include <csignal>
 
 #include <chrono>
 #include <thread>
@@ -321,7 +325,133 @@ QByteArray WithReserve(const QByteArray& cab, int header, int folder, int data)
     return out;
 }
 
+// An MSZIP cabinet with one member whose blocks refer back to the blocks
+// before them (libgcab starts every block afresh; other makers do not):
+// each block is deflated with the 32 KB before it as its dictionary. No
+// checksums.
+QByteArray ChainedMszip(const QByteArray& data)
+{
+    QByteArray blocks;
+    int count = 0;
+    for (int at = 0; at < data.size(); at += 32768, ++count) {
+        const int n = std::min(32768, int(data.size()) - at);
+        z_stream zs {};
+        deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        const int history = std::min(at, 32768);
+        if (history > 0)
+            deflateSetDictionary(&zs, reinterpret_cast<const Bytef*>(data.constData() + at - history), uInt(history));
+        QByteArray packed(int(deflateBound(&zs, uLong(n))) + 16, '\0');
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData() + at));
+        zs.avail_in = uInt(n);
+        zs.next_out = reinterpret_cast<Bytef*>(packed.data());
+        zs.avail_out = uInt(packed.size());
+        deflate(&zs, Z_FINISH);
+        packed.truncate(int(zs.total_out));
+        deflateEnd(&zs);
+        QByteArray head(8, '\0');
+        Put16(head, 4, quint16(packed.size() + 2));
+        Put16(head, 6, quint16(n));
+        blocks += head + "CK" + packed;
+    }
+    const QByteArray name("Tremora.gbk\0", 12);
+    QByteArray cab(36 + 8 + 16, '\0');
+    cab.replace(0, 4, "MSCF");
+    Put32(cab, 16, 44); // file entries
+    cab[24] = 3;
+    cab[25] = 1;
+    Put16(cab, 26, 1); // folders
+    Put16(cab, 28, 1); // files
+    Put32(cab, 36, quint32(cab.size() + name.size())); // first data block
+    Put16(cab, 40, quint16(count));
+    Put16(cab, 42, 1); // MSZIP
+    Put32(cab, 44, quint32(data.size()));
+    cab += name + blocks;
+    Put32(cab, 8, quint32(cab.size()));
+    return cab;
+}
+
 } // namespace
+
+TEST(MemberStream, BlocksThatReferToTheBlocksBeforeThemUnpackAlike)
+{
+    t6test::TempDir tmp;
+    const QByteArray data = Compressible(3 << 20) + Random(100000, 5) + Compressible(200000);
+    const QByteArray cab = ChainedMszip(data);
+    WriteFile(tmp.file("verkettet.cab"), cab);
+    // The fixture refers back: its second block does not unpack alone.
+    const Layout at = LayoutOf(cab);
+    z_stream zs {};
+    inflateInit2(&zs, -MAX_WBITS);
+    QByteArray out(32768, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(cab.constData() + at.secondBlock + 10));
+    zs.avail_in = uInt(Get16(cab, at.secondBlock + 4) - 2);
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    EXPECT_NE(inflate(&zs, Z_FINISH), Z_STREAM_END);
+    inflateEnd(&zs);
+    // The fixture is a cabinet as other tools read it.
+    QProcess pipe;
+    pipe.start("cabextract", { "-p", tmp.file("verkettet.cab") });
+    pipe.waitForFinished(60000);
+    ASSERT_TRUE(pipe.readAllStandardOutput() == data);
+
+    MemberStream stream(tmp.file("verkettet.cab"));
+    EXPECT_TRUE(ReadStream(stream, 65536) == data);
+    t6::cab::UnpackFirstMember(tmp.file("verkettet.cab"), tmp.file("entpackt"));
+    EXPECT_TRUE(ReadFile(tmp.file("entpackt")) == data);
+}
+
+// The member written into a work file: exactly its bytes, private to the
+// user; an existing file is never written over; a file that cannot be
+// written whole and a progress that throws (a cancel) leave nothing.
+TEST(MemberStream, UnpacksIntoANewWorkFileOrLeavesNone)
+{
+    t6test::TempDir tmp;
+    const QByteArray data = Compressible(5 << 20) + Random(300000, 4);
+    WriteFile(tmp.file("quelle"), data);
+    const QString archive = tmp.file("sicherung.bkp");
+    t6::cab::WriteSingleMemberCabinet(archive, tmp.file("quelle"), "Tremora.gbk");
+
+    std::int64_t last = 0;
+    t6::cab::UnpackFirstMember(archive, tmp.file("Tremora.gbk"), [&](std::int64_t done, std::int64_t) { last = done; });
+    EXPECT_TRUE(ReadFile(tmp.file("Tremora.gbk")) == data);
+    EXPECT_EQ(Mode(tmp.file("Tremora.gbk")), 0600u);
+    EXPECT_EQ(last, data.size());
+
+    try {
+        t6::cab::UnpackFirstMember(archive, tmp.file("Tremora.gbk"));
+        ADD_FAILURE() << "wrote over an existing file";
+    } catch (const CabinetError& e) {
+        EXPECT_TRUE(e.text().startsWith("Die Archivdatei " + archive)) << e.what();
+    }
+    EXPECT_TRUE(ReadFile(tmp.file("Tremora.gbk")) == data);
+
+    struct Cancelled { };
+    EXPECT_THROW(t6::cab::UnpackFirstMember(archive, tmp.file("abgebrochen"),
+                     [](std::int64_t done, std::int64_t) {
+                         if (done > 0)
+                             throw Cancelled {};
+                     }),
+        Cancelled);
+    EXPECT_FALSE(QFileInfo::exists(tmp.file("abgebrochen")));
+
+    // A file size limit stands in for a full disk.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1 << 20;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    try {
+        t6::cab::UnpackFirstMember(archive, tmp.file("voll"));
+        ADD_FAILURE() << "a file cut short counted as unpacked";
+    } catch (const CabinetError& e) {
+        EXPECT_TRUE(e.text().contains("kann nicht geschrieben werden")) << e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(QFileInfo::exists(tmp.file("voll")));
+}
 
 TEST(MemberStream, DeliversExactlyTheBytesTheExtractionWrites)
 {

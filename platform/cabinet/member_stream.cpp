@@ -881,31 +881,4 @@ void MemberUnpacking::finish()
         throw CabinetError(d->error);
 }
 
-void UnpackFirstMember(const QString& archive, const QString& file, const Progress& progress)
-{
-    MemberUnpacking unpacking(archive, file);
-    const std::int64_t size = unpacking.size();
-    try {
-        std::int64_t reported = -1;
-        while (!unpacking.ended()) {
-            const std::int64_t now = unpacking.waitFor(std::max<std::int64_t>(reported, 0) + kProgressStep, 200);
-            if (progress && now != reported && now < size) {
-                reported = now;
-                progress(now, size);
-            }
-        }
-        unpacking.finish();
-        if (progress)
-            progress(size, size);
-    } catch (...) {
-        unpacking.stop();
-        try {
-            unpacking.finish();
-        } catch (const CabinetError&) {
-        }
-        ::unlink(QFile::encodeName(file).constData());
-        throw;
-    }
-}
-
 } // namespace t6::cab

@@ -90,10 +90,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// The first member written into `file` as MemberUnpacking does, waiting for
-// the end; progress is called from the calling thread every few MB and at
-// the end. Whatever is thrown (the progress callback's own exceptions
-// included) removes the file again.
-void UnpackFirstMember(const QString& archive, const QString& file, const Progress& progress = {});
-
 } // namespace t6::cab

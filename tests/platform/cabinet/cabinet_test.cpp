@@ -397,14 +397,15 @@ TEST(MemberStream, BlocksThatReferToTheBlocksBeforeThemUnpackAlike)
 
     MemberStream stream(tmp.file("verkettet.cab"));
     EXPECT_TRUE(ReadStream(stream, 65536) == data);
-    t6::cab::UnpackFirstMember(tmp.file("verkettet.cab"), tmp.file("entpackt"));
+    t6::cab::MemberUnpacking unpacking(tmp.file("verkettet.cab"), tmp.file("entpackt"));
+    unpacking.finish();
     EXPECT_TRUE(ReadFile(tmp.file("entpackt")) == data);
 }
 
 // The member written into a work file: exactly its bytes, private to the
-// user; an existing file is never written over; a file that cannot be
-// written whole and a progress that throws (a cancel) leave nothing.
-TEST(MemberStream, UnpacksIntoANewWorkFileOrLeavesNone)
+// user; an existing file is never written over; a file that is not whole
+// (a stop, a full disk) is never reported as unpacked.
+TEST(MemberStream, UnpacksIntoANewWorkFileAndSaysWhenItIsNotWhole)
 {
     t6test::TempDir tmp;
     const QByteArray data = Compressible(5 << 20) + Random(300000, 4);
@@ -412,28 +413,36 @@ TEST(MemberStream, UnpacksIntoANewWorkFileOrLeavesNone)
     const QString archive = tmp.file("sicherung.bkp");
     t6::cab::WriteSingleMemberCabinet(archive, tmp.file("quelle"), "Tremora.gbk");
 
-    std::int64_t last = 0;
-    t6::cab::UnpackFirstMember(archive, tmp.file("Tremora.gbk"), [&](std::int64_t done, std::int64_t) { last = done; });
+    {
+        t6::cab::MemberUnpacking unpacking(archive, tmp.file("Tremora.gbk"));
+        EXPECT_EQ(unpacking.size(), data.size());
+        EXPECT_EQ(unpacking.waitFor(data.size(), 60000), data.size());
+        unpacking.finish();
+        EXPECT_TRUE(unpacking.ended());
+    }
     EXPECT_TRUE(ReadFile(tmp.file("Tremora.gbk")) == data);
     EXPECT_EQ(Mode(tmp.file("Tremora.gbk")), 0600u);
-    EXPECT_EQ(last, data.size());
 
     try {
-        t6::cab::UnpackFirstMember(archive, tmp.file("Tremora.gbk"));
+        t6::cab::MemberUnpacking again(archive, tmp.file("Tremora.gbk"));
         ADD_FAILURE() << "wrote over an existing file";
     } catch (const CabinetError& e) {
         EXPECT_TRUE(e.text().startsWith("Die Archivdatei " + archive)) << e.what();
     }
     EXPECT_TRUE(ReadFile(tmp.file("Tremora.gbk")) == data);
 
-    struct Cancelled { };
-    EXPECT_THROW(t6::cab::UnpackFirstMember(archive, tmp.file("abgebrochen"),
-                     [](std::int64_t done, std::int64_t) {
-                         if (done > 0)
-                             throw Cancelled {};
-                     }),
-        Cancelled);
-    EXPECT_FALSE(QFileInfo::exists(tmp.file("abgebrochen")));
+    // Stopped at once: either the thread was done before, or the end says
+    // that the file is not whole.
+    {
+        t6::cab::MemberUnpacking stopped(archive, tmp.file("abgebrochen"));
+        stopped.stop();
+        try {
+            stopped.finish();
+            EXPECT_TRUE(ReadFile(tmp.file("abgebrochen")) == data);
+        } catch (const CabinetError& e) {
+            EXPECT_TRUE(e.text().contains("abgebrochen")) << e.what();
+        }
+    }
 
     // A file size limit stands in for a full disk.
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -443,14 +452,14 @@ TEST(MemberStream, UnpacksIntoANewWorkFileOrLeavesNone)
     small.rlim_cur = 1 << 20;
     ::setrlimit(RLIMIT_FSIZE, &small);
     try {
-        t6::cab::UnpackFirstMember(archive, tmp.file("voll"));
+        t6::cab::MemberUnpacking full(archive, tmp.file("voll"));
+        full.finish();
         ADD_FAILURE() << "a file cut short counted as unpacked";
     } catch (const CabinetError& e) {
         EXPECT_TRUE(e.text().contains("kann nicht geschrieben werden")) << e.what();
     }
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(QFileInfo::exists(tmp.file("voll")));
 }
 
 TEST(MemberStream, DeliversExactlyTheBytesTheExtractionWrites)

@@ -812,11 +812,12 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
 
 namespace {
 
-// Marks that the database is about to be replaced (see half_restore.h).
-void MarkRestore(const TDM1& dm, const QString& what)
+// Marks that the database is about to be replaced, with what identifies
+// it before and after (see half_restore.h).
+void MarkRestore(const TDM1& dm, const RestoreMarker& marker, const QString& what)
 {
     QString error;
-    if (!WriteRestoreMarker(dm.Folders(), dm.Connection(), &error))
+    if (!WriteRestoreMarker(dm.Folders(), dm.Connection(), marker, &error))
         throw RunError(what
             + QStringLiteral("\nDie Markierung %1 kann nicht geschrieben werden: %2\nDie Datenbank bleibt unverändert.")
                   .arg(RestoreMarkerFile(dm.Folders(), dm.Connection()), error));
@@ -849,7 +850,6 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         fb::BackupDatabase(WithDatabase(database, rebuilt), clean, hooks.poll);
         RemoveIfExists(rebuilt);
 
-        const QVariant before = CreationOf(database);
         try {
             fb::BackupDatabase(database, server.safetyBackup, hooks.poll);
         } catch (const DatabaseError& e) {
@@ -860,7 +860,15 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         }
         Step(hooks, "saved");
 
-        MarkRestore(dm, what);
+        // The server's restore makes a new database: one created after
+        // this time is the one sent, the one created then is the old one.
+        const DatabaseClock clock = ReadDatabaseClock(database);
+        const QVariant before = clock.created;
+        RestoreMarker marker;
+        marker.archive = archive;
+        marker.createdBefore = clock.created;
+        marker.replaceBegan = clock.now;
+        MarkRestore(dm, marker, what);
         fb::RestoreOptions replace;
         replace.replace = true;
         try {
@@ -906,7 +914,11 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
             if (::link(db.constData(), safety.constData()) != 0)
                 CopyFilePrivate(files.database, files.safetyCopy);
             SyncFolder(files.folder);
-            MarkRestore(dm, what);
+            RestoreMarker marker;
+            marker.archive = archive;
+            marker.before = IdentityOfFile(files.database);
+            marker.after = IdentityOfFile(rebuilt);
+            MarkRestore(dm, marker, what);
             Step(hooks, "linked");
             if (::rename(QFile::encodeName(rebuilt).constData(), db.constData()) != 0)
                 throw RunError(what

@@ -318,7 +318,8 @@ TEST_F(ServerBackupTest, ARestoreBrokenOffAtAnyStepLeavesTheStartAWholeDatabase)
     // question answered "Ja".
     const auto startCheck = [&](const t6::DataFolders& at, t6::HalfRestore expected) {
         EXPECT_EQ(t6::FindHalfRestore(at, connection), expected);
-        messages.queueAnswer(t6::MessageAnswer::Yes);
+        if (expected == t6::HalfRestore::Incomplete)
+            messages.queueAnswer(t6::MessageAnswer::Yes);
         EXPECT_TRUE(t6::RecoverFromHalfRestore(at, connection));
         switch (expected) {
         case t6::HalfRestore::None:
@@ -361,6 +362,7 @@ TEST_F(ServerBackupTest, ARestoreBrokenOffAtAnyStepLeavesTheStartAWholeDatabase)
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QStringLiteral(T6_RESTORE_HELPER), { child.dataRoot, child.tempDir, archive, k.step });
+        ASSERT_TRUE(p.waitForStarted(t6test::kLongestWait));
         QByteArray out;
         ASSERT_TRUE(WaitFor(p, "\n", &out)) << out.constData();
         ASSERT_EQ(out.trimmed(), QByteArray("at ") + k.step);

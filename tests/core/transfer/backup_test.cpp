@@ -283,12 +283,6 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
     }
 }
 
-// A restore in a child process, killed with SIGKILL at each point it
-// reports; the database must open afterwards (in the next start of the
-// program and here) and hold either the old or the restored rows. The
-// child has a lock folder of its own, as the program has on a workstation:
-// a process killed inside the engine can leave the engine's shared state
-// locked for processes that share its lock folder while it dies.
 // "Abbrechen" while the member is unpacked, and once the service reads the
 // unpacked file (which is then emptied under it): either way the run ends
 // as cancelled, nothing of it is left and the database is as it was.
@@ -325,6 +319,13 @@ TEST_F(Backup, ARestoreCancelledWhileUnpackingOrWhileTheServiceReadsLeavesNothin
     }
 }
 
+// A restore in a child process, killed with SIGKILL at each point it
+// reports; the start's check then uses the database, which opens (in the
+// next start of the program and here) and holds either the old or the
+// restored rows. The child has a lock folder of its own, as the program
+// has on a workstation: a process killed inside the engine can leave the
+// engine's shared state locked for processes that share its lock folder
+// while it dies.
 TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
 {
     const QString archive = tmp.file("sicherung.bkp");

@@ -455,6 +455,17 @@ TEST_F(ServerBackupTest, AShutDownOrMissingDatabaseIsNoBrokenRestore)
         ASSERT_EQ(messages.messages.size(), 1u);
         ExpectShutDownText(messages.messages[0]);
         messages.messages.clear();
+        // The program's own start says the same, once, and ends.
+        const auto program = StartWorkstation({ "0" });
+        QByteArray out;
+        EXPECT_TRUE(program->waitForFinished(t6test::kLongestWait));
+        out += program->readAllStandardOutput();
+        EXPECT_NE(program->exitCode(), 0) << out.constData();
+        const QStringList shown = Messages(out);
+        ASSERT_EQ(shown.size(), 1) << out.constData();
+        EXPECT_TRUE(shown[0].startsWith(
+            QStringLiteral("MESSAGE Die Datenbank %1 auf dem Server ist heruntergefahren oder fehlt.").arg(connection.database)))
+            << out.constData();
     }
     ASSERT_TRUE(QFile::rename(moved, folders.databaseFile));
     EXPECT_EQ(bytes(folders.databaseFile), shut);

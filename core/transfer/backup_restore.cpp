@@ -175,21 +175,6 @@ QString WorkBase(const TDM1& dm)
     return dm.Connection().isRemote() ? dm.Folders().tempDir : dm.Folders().databaseDir;
 }
 
-// When the database was created, or an empty value when it cannot be
-// opened: a restore that replaced it makes a new one.
-QVariant CreationOf(const fb::ConnectionParams& database)
-{
-    try {
-        fb::Database db;
-        db.connect(database);
-        const QVariant created = db.queryValue(QStringLiteral("select MON$CREATION_DATE from MON$DATABASE"));
-        db.disconnect();
-        return created;
-    } catch (const DatabaseError&) {
-        return {};
-    }
-}
-
 // Refuses while other workstations work on the database: a restore would
 // take it away under them. The server itself refuses as well when one
 // connects between this check and the restore.
@@ -863,7 +848,6 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         // The server's restore makes a new database: one created after
         // this time is the one sent, the one created then is the old one.
         const DatabaseClock clock = ReadDatabaseClock(database);
-        const QVariant before = clock.created;
         RestoreMarker marker;
         marker.archive = archive;
         marker.createdBefore = clock.created;
@@ -874,22 +858,32 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         try {
             fb::RestoreDatabaseFromLocalFile(database, clean, replace, NoCancel(hooks.poll));
         } catch (const DatabaseError& e) {
-            QString text = what + QLatin1Char('\n') + e.text();
-            if (!before.isNull() && CreationOf(database) == before) {
-                ClearRestoreMarker(dm.Folders(), database);
-                text += QStringLiteral("\n\nDie Datenbank auf dem Server ist unverändert.");
-            } else {
-                try {
-                    fb::RestoreDatabase(database, server.safetyBackup, replace, NoCancel(hooks.poll));
+            // What the server now holds decides, as at the next start: the
+            // database before, or a new one that the server completed,
+            // stays; only one that does not open whole is replaced by the
+            // saved one (nobody else could work on it meanwhile).
+            const HalfRestore found = FindHalfRestore(dm.Folders(), database);
+            if (found != HalfRestore::Replaced) {
+                QString text = what + QLatin1Char('\n') + e.text();
+                if (found == HalfRestore::Unchanged) {
                     ClearRestoreMarker(dm.Folders(), database);
-                    text += QStringLiteral("\n\nDie bisherige Datenbank wurde wiederhergestellt.");
-                } catch (const DatabaseError& again) {
-                    text += QStringLiteral("\n\nDie bisherige Datenbank liegt als Sicherung %1 auf dem Server.\n")
-                                .arg(server.safetyBackup)
-                        + again.text();
+                    text += QStringLiteral("\n\nDie Datenbank auf dem Server ist unverändert.");
+                } else if (found == HalfRestore::Incomplete) {
+                    try {
+                        fb::RestoreDatabase(database, server.safetyBackup, replace, NoCancel(hooks.poll));
+                        ClearRestoreMarker(dm.Folders(), database);
+                        text += QStringLiteral("\n\nDie bisherige Datenbank wurde wiederhergestellt.");
+                    } catch (const DatabaseError& again) {
+                        text += QStringLiteral("\n\nDie bisherige Datenbank liegt als Sicherung %1 auf dem Server.\n")
+                                    .arg(server.safetyBackup)
+                            + again.text();
+                    }
+                } else {
+                    text += QStringLiteral("\n\nDie bisherige Datenbank liegt als Sicherung %1 auf dem Server.")
+                                .arg(server.safetyBackup);
                 }
+                throw RunError(text);
             }
-            throw RunError(text);
         }
         Step(hooks, "swapped");
     });

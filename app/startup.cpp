@@ -12,7 +12,9 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QLocale>
+#include <QFileDialog>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QThread>
@@ -627,17 +629,40 @@ void ShowSimulatorInTitles(Tremora& t)
 
 // Without devices every window of the program says so in its title (the
 // main window, the measurement windows, evaluation, progress, the pickers
-// and dialogs): each window that the start created, the splash excepted.
+// and dialogs): each window that the start created, the splash excepted, and
+// each window made later (the progress windows are made when first used) as
+// it is first shown. Message boxes and file dialogs keep their titles.
+bool IsProgramWindow(const QWidget* w, const Tremora& t)
+{
+    return w->isWindow() && w != t.StartForm.get() && (qobject_cast<const QDialog*>(w) || qobject_cast<const QMainWindow*>(w))
+        && !qobject_cast<const QMessageBox*>(w) && !qobject_cast<const QFileDialog*>(w);
+}
+
+class NoDevicesInLaterTitles : public QObject {
+public:
+    explicit NoDevicesInLaterTitles(const Tremora& t) : QObject(t.Form1.get()), t_(t) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (IsProgramWindow(w, t_))
+                ShowNoDevicesInTitle(*w);
+        }
+        return false;
+    }
+
+private:
+    const Tremora& t_;
+};
+
 void ShowNoDevicesInTitles(Tremora& t, const QWidgetList& before)
 {
     if (!t.Form1->Devices()->WithoutDevices())
         return;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (before.contains(w) || w == t.StartForm.get())
-            continue;
-        if (qobject_cast<QDialog*>(w) || qobject_cast<QMainWindow*>(w))
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!before.contains(w) && IsProgramWindow(w, t))
             ShowNoDevicesInTitle(*w);
-    }
+    qApp->installEventFilter(new NoDevicesInLaterTitles(t));
 }
 
 // The autostart threshold and the raw CSV export.

@@ -53,7 +53,7 @@ TAuswert_Form::TAuswert_Form(EvaluationServices services, QWidget* parent)
     patientFont.setBold(true);
     ui_->LMDLabel16->setFont(patientFont);
     ui_->LMDLabel16->setStyleSheet(QStringLiteral("color: rgb(204, 153, 0);"));
-    for (QLabel* link : { ui_->LMDLabel17, ui_->LMDLabel5 }) {
+    for (QLabel* link : { ui_->LMDLabel17, static_cast<QLabel*>(ui_->LMDLabel5) }) {
         link->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
         link->setCursor(Qt::PointingHandCursor);
         link->installEventFilter(this);

@@ -46,8 +46,12 @@ void ConfirmSensorDialog()
     WhenModal("TSensorSettings", [](QWidget* dialog) {
         dialog->findChild<QComboBox*>(QStringLiteral("LMDComboBox1"))->setCurrentIndex(1); // X from the Y axis
         dialog->findChild<QPushButton*>(QStringLiteral("GlassButton9"))->click();  // "Einstellungen speichern"
-        std::puts("CONFIRMED");
-        std::fflush(stdout);
+        // Once the XY window is the modal window again, the dialog's exec()
+        // has returned and its confirmation has been handled.
+        WhenModal("Form5", [](QWidget*) {
+            std::puts("CONFIRMED");
+            std::fflush(stdout);
+        });
     });
 }
 

@@ -18,6 +18,7 @@
 #include "evaluation/tentwicklung_auswahl_form.h"
 #include "evaluation/tentwicklung_form.h"
 #include "main_fixture.h"
+#include "reports/report_windows.h"
 #include "platform/devices/device_backend.h"
 #include "platform/ui/elided_label.h"
 #include "platform/ui/simulator_note.h"
@@ -121,19 +122,21 @@ TEST_F(NamesAndTitlesTest, LongNamesEndInAnEllipsisWithTheWholeNameAsToolTip)
         list->setCurrentItem(list->topLevelItem(row));
         ExpectCut({"patient picker", &patientPicker, "Patientname"});
 
-        list->setColumnWidth(0, 120);
         const QModelIndex cell = list->model()->index(row, 0);
-        const QRect rect = list->visualRect(cell);
-        QHelpEvent help(QEvent::ToolTip, rect.center(), list->viewport()->mapToGlobal(rect.center()));
-        QApplication::sendEvent(list->viewport(), &help);
+        const auto askForTip = [&] {
+            const QPoint at = list->visualRect(cell).center();
+            QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &help);
+        };
+        // In a column wide enough the name needs no tool tip.
+        list->setColumnWidth(0, 2000);
+        askForTip();
+        EXPECT_FALSE(QToolTip::isVisible());
+        list->setColumnWidth(0, 120);
+        askForTip();
         EXPECT_TRUE(QToolTip::isVisible());
         EXPECT_TRUE(QToolTip::text().contains(kName)) << QToolTip::text().toStdString();
         QToolTip::hideText();
-        // A short name in a wide column has no tool tip.
-        list->setColumnWidth(0, 2000);
-        QHelpEvent again(QEvent::ToolTip, rect.center(), list->viewport()->mapToGlobal(rect.center()));
-        QApplication::sendEvent(list->viewport(), &again);
-        EXPECT_FALSE(QToolTip::isVisible());
     });
     f.Form1().Actions().Execute(QStringLiteral("OeffnePatient"));
     EXPECT_TRUE(pickerShown);
@@ -152,8 +155,7 @@ void ExpectTitles(t6test::ProgramFixture& f, const char* devices, bool noted)
 
     const std::vector<QWidget*> windows{&f.Form1(), f.program->Form5.get(), f.program->SSMForm.get(),
                                         f.program->Form11.get(), f.program->Form12.get(), f.program->Form6.get(),
-                                        &f.program->Evaluation->Form(), &f.program->Progress->Form(),
-                                        &f.program->Progress->Picker(), &f.Form1().Patients()->Picker(),
+                                        &f.program->Evaluation->Form(), &f.Form1().Patients()->Picker(),
                                         &f.program->Reports->DruckKopfzeile(), f.program->Form4.get()};
     for (QWidget* w : windows)
         EXPECT_EQ(w->windowTitle().endsWith(NoDevicesTitleNote()), noted) << w->windowTitle().toStdString();
@@ -166,6 +168,12 @@ void ExpectTitles(t6test::ProgramFixture& f, const char* devices, bool noted)
             << w->objectName().toStdString() << ": " << w->windowTitle().toStdString();
     }
     EXPECT_GT(count, int(windows.size()));
+    // A window made later (the progress picker, when first used) from its
+    // first showing on.
+    TEntwicklung_Auswahl_Form& picker = f.program->Progress->Picker();
+    picker.show();
+    EXPECT_EQ(picker.windowTitle().endsWith(NoDevicesTitleNote()), noted) << picker.windowTitle().toStdString();
+    picker.hide();
     // A title set later keeps the note, once.
     f.program->Form5->setWindowTitle(QStringLiteral("2D-Messung"));
     EXPECT_EQ(f.program->Form5->windowTitle(),

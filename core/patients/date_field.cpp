@@ -218,12 +218,14 @@ void DateField::focusOutEvent(QFocusEvent* event)
 {
     // A context menu or the calendar takes the focus for a moment: the text
     // is read when the field itself is left.
+    // The text is read after the line edit's own handling, which clears the
+    // selection that a refused text keeps.
     const bool leaving = event->reason() != Qt::PopupFocusReason;
-    if (leaving)
-        takeText();
     QLineEdit::focusOutEvent(event);
-    if (leaving)
+    if (leaving) {
+        takeText();
         Q_EMIT left();
+    }
 }
 
 } // namespace t6

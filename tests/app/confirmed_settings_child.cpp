@@ -13,11 +13,10 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/startup.h"
 #include "app/tform1.h"
+#include "child_program.h"
 #include "core/dialogs/tform4.h"
 #include "measure/platform/tform5.h"
-#include "platform/common/private_dir.h"
 #include "reports/tdruckkopfzeile.h"
 
 namespace {
@@ -86,14 +85,5 @@ void Confirm()
 
 int main(int argc, char** argv)
 {
-    // Before the database engine is first used: it reads FIREBIRD_LOCK once.
-    t6::UsePrivateEngineLockDir();
-    QApplication app(argc, argv);
-    t6::NameTremoraProgram();
-    t6::StartOptions options;
-    options.programDir = QStringLiteral(T6_BINARY_DIR "/bin/");
-    QTimer::singleShot(0, Confirm);
-    const int code = t6::RunTremora(std::move(options));
-    t6::ShutdownDatabaseEngine();
-    return code;
+    return RunTremoraChild(argc, argv, Confirm);
 }

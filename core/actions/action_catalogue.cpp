@@ -95,9 +95,6 @@ std::vector<ActionSpec> MakeCatalogue()
     // "&Einstellungen" (the language submenu follows its items)
     c.push_back(Item("Druckoptionen", QT_TRANSLATE_NOOP("MainMenu", "&Druckoptionen"), Ei, {"TDruckKopfzeile"}));
     c.push_back(Item("Einstellungen", QT_TRANSLATE_NOOP("MainMenu", "&Autostartschwelle"), Ei, {"TForm13"}));
-    // The practice details that the report footers print; confirmed, they
-    // are written to the settings at once.
-    c.push_back(Item("Personalisierung", QT_TRANSLATE_NOOP("MainMenu", "Personalisierung"), Ei, {"TForm4"}));
 
     // "D&atenbank"
     {
@@ -127,11 +124,17 @@ std::vector<ActionSpec> MakeCatalogue()
         c.push_back(a);
     }
 
-    // In no menu: the hidden multi-plot launches.
+    // In no menu: the hidden multi-plot launches and the practice details,
+    // which nothing executes.
     c.push_back(Launch("Stavolin_2fach", QT_TRANSLATE_NOOP("MainMenu", "2-fach-Messung"), N, "TFormStavo2",
                        {104, 0, 0, false, true, false, M::TwoPlot}, E::Always, V::Never));
     c.push_back(Launch("Stavolin_4fach", QT_TRANSLATE_NOOP("MainMenu", "4-fach-Messung"), N, "TFormStavo4",
                        {105, 0, 0, false, true, false, M::FourPlot}, E::Always, V::Never));
+    {
+        ActionSpec a = Item("Personalisierung", QT_TRANSLATE_NOOP("MainMenu", "Personalisierung"), N, {"TForm4"});
+        a.visible = V::Never;
+        c.push_back(a);
+    }
     return c;
 }
 

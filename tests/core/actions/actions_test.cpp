@@ -106,8 +106,8 @@ TEST(WindowActions, FunctionRegistrationAndBeenden)
     EXPECT_EQ(groups, 1);
     EXPECT_TRUE(f.actions->Execute("Beenden"));
     EXPECT_EQ(f.host.closed, 1);
-    // The practice details are a menu item of their own.
-    EXPECT_TRUE(f.actions->IsVisible("Personalisierung"));
+    // Nothing executes the practice details; their item is never shown.
+    EXPECT_FALSE(f.actions->IsVisible("Personalisierung"));
 }
 
 TEST(WindowActions, UpdateCheckWithoutServerTellsTheUserAndKeepsRunning)

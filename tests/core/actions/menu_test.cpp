@@ -80,7 +80,7 @@ TEST(MenuBar, CaptionsAcceleratorsAndOrder)
                            "&Sitztachometer|Sitztacho", "-", "Koo&rdinations-Check|Koord_check"}));
     EXPECT_EQ(Items(f.builder->Menu("menuEinstellungen")),
               (QStringList{"&Druckoptionen|Druckoptionen", "&Autostartschwelle|Einstellungen",
-                           "Personalisierung|Personalisierung", "&Sprache|menuSprache"}));
+                           "&Sprache|menuSprache"}));
     EXPECT_EQ(Items(f.builder->Menu("menuDatenbank")),
               (QStringList{"&Filter an/aus|DatenbankFilter", "F&ilterkriterien|Filterkriterien", "-",
                            "&Sichern/Wiederherstellen|Backup",
@@ -96,7 +96,7 @@ TEST(MenuBar, CaptionsAcceleratorsAndOrder)
     EXPECT_TRUE(filter->isCheckable());
     EXPECT_FALSE(filter->isChecked());
     // The actions in no menu exist under their names, hidden.
-    for (const char* name : {"Stavolin_2fach", "Stavolin_4fach"}) {
+    for (const char* name : {"Stavolin_2fach", "Stavolin_4fach", "Personalisierung"}) {
         QAction* a = f.window.findChild<QAction*>(name);
         ASSERT_NE(a, nullptr) << name;
         EXPECT_FALSE(a->isVisible()) << name;

@@ -1,5 +1,6 @@
 #include "core/data/dataset.h"
 
+#include "core/data/keys.h"
 #include "platform/firebird/database.h"
 
 #include <QRegularExpression>
@@ -289,13 +290,16 @@ void Dataset::append()
 {
     requireBrowse("Anfügen");
     requireUpdate(update_.insert, "Anfügen");
+    const int keyAt = generatorField_.isEmpty() ? -1 : requireField(generatorField_);
+    // A row whose key cannot be given is refused before anything changes.
+    const QVariant key = keyAt < 0 ? QVariant() : QVariant(NextKey(db_, generator_));
     db_.noteChangePending();
     buffer_ = QVariantList();
     for (int i = 0; i < fields_.size(); ++i)
         buffer_.append(QVariant());
     original_ = buffer_;
-    if (!generatorField_.isEmpty())
-        buffer_[requireField(generatorField_)] = QVariant(int(db_.generatorNext(generator_)));
+    if (keyAt >= 0)
+        buffer_[keyAt] = key;
     state_ = State::Insert;
 }
 

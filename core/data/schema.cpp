@@ -234,19 +234,32 @@ QString CreateIndex(const IndexDef& i)
 
 const std::vector<CounterDef>& OwnCounters()
 {
-    static const std::vector<CounterDef> counters {
-        { QStringLiteral("PATIENT_COUNTER"), { QStringLiteral("PATIENTEN"), QStringLiteral("PATIENTEN_RECYCLER") } },
-        { QStringLiteral("MESSUNG_COUNTER"), { QStringLiteral("MESSUNGEN"), QStringLiteral("MESSUNGEN_RECYCLER") } },
-        { QStringLiteral("GEN_GRUPPEN_ID"), { QStringLiteral("GRUPPEN") } },
-        { QStringLiteral("GEN_GERAETE_ID"), { QStringLiteral("GERAETE") } },
-    };
+    static const std::vector<CounterDef> counters = [] {
+        QStringList groupSlots;
+        for (const char* table : { "PATIENTEN", "PATIENTEN_RECYCLER" })
+            for (int slot = 1; slot <= 10; ++slot)
+                groupSlots << QStringLiteral("%1.GRUPPE%2").arg(QLatin1String(table)).arg(slot);
+        return std::vector<CounterDef> {
+            { QStringLiteral("PATIENT_COUNTER"), { QStringLiteral("PATIENTEN"), QStringLiteral("PATIENTEN_RECYCLER") },
+                { QStringLiteral("MESSUNGEN.PATIENT"), QStringLiteral("MESSUNGEN_RECYCLER.PATIENT") } },
+            { QStringLiteral("MESSUNG_COUNTER"), { QStringLiteral("MESSUNGEN"), QStringLiteral("MESSUNGEN_RECYCLER") },
+                {} },
+            { QStringLiteral("GEN_GRUPPEN_ID"), { QStringLiteral("GRUPPEN") }, groupSlots },
+            { QStringLiteral("GEN_GERAETE_ID"), { QStringLiteral("GERAETE") },
+                { QStringLiteral("MESSUNGEN.GERAET"), QStringLiteral("MESSUNGEN_RECYCLER.GERAET") } },
+        };
+    }();
     return counters;
 }
 
 const QStringList& KeyedTables()
 {
-    static const QStringList tables { QStringLiteral("PATIENTEN"), QStringLiteral("MESSUNGEN"),
-        QStringLiteral("GRUPPEN"), QStringLiteral("GERAETE") };
+    static const QStringList tables = [] {
+        QStringList out;
+        for (const CounterDef& c : OwnCounters())
+            out << c.tables;
+        return out;
+    }();
     return tables;
 }
 

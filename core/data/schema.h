@@ -72,18 +72,22 @@ QString CurrentSchemaScript();
 // and closes it again. Throws fb::DatabaseError when that fails.
 void CreateCurrentDatabase(const fb::ConnectionParams& params);
 
-// The counters (generators) of the schema and the tables whose COUNTER
-// they give: a counter must stand at least at the highest key of its
-// tables, the recycler tables included, so that no new row takes a key
-// that was given before.
+// The counters (generators) of the schema, the tables whose COUNTER they
+// give and the columns ("TABLE.COLUMN") that refer to those keys: a
+// counter must stand at least at the highest key of its tables, the
+// recycler tables included, and at the highest key a row refers to, so
+// that no new row takes a key that was given before, nor one that a row
+// already names (a measurement whose patient is missing would otherwise
+// become the next new patient's).
 struct CounterDef {
     QString generator;
     QStringList tables;
+    QStringList references;
 };
 const std::vector<CounterDef>& OwnCounters();
 
-// The tables whose rows COUNTER identifies: the program reads, changes and
-// deletes their rows by it.
+// The tables whose COUNTER a counter gives, the recycler tables included:
+// each row has a key of its own in the range the counters give.
 const QStringList& KeyedTables();
 
 // The triggers of the schema (they keep deleted rows in the recycler

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "core/data/keys.h"
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
 #include "core/patients/patient_record.h"
@@ -36,6 +37,9 @@ AddGroupResult AddGroup(TDM1& dm, const QString& name)
         g.post();
         dm.CommitRetaining();
         return AddGroupResult::Added;
+    } catch (const KeysExhausted&) {
+        g.close();
+        return AddGroupResult::NoKeyLeft;
     } catch (const fb::DatabaseError&) {
         g.cancel();
         try {

@@ -14,12 +14,14 @@ constexpr int kMaxGroups = 10;
 // The longest group name the table stores (its NAME column).
 int GroupNameWidth();
 
-enum class AddGroupResult { Added, Empty, TooMany, TooLong, Rejected };
+enum class AddGroupResult { Added, Empty, TooMany, TooLong, Rejected, NoKeyLeft };
 
 // Inserts a group named `name` as typed and commits. Refuses an empty name
 // (blanks only count as empty), a name longer than the column, and an
 // eleventh group; a name the database rejects (one that exists already)
-// leaves the database as it was and gives Rejected.
+// leaves the database as it was and gives Rejected; a database that has
+// given every key a group can have gives NoKeyLeft (KeysExhaustedText of
+// kGroupCounter says so) and stays as it was.
 AddGroupResult AddGroup(TDM1& dm, const QString& name);
 
 // Number of patients that hold the group in any of their ten slots.

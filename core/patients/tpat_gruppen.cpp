@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 
+#include "core/data/keys.h"
 #include "core/data/tdm1.h"
 #include "core/patients/groups.h"
 #include "core/patients/patient_record.h"
@@ -77,6 +78,9 @@ void TPat_Gruppen::BitBtn1Click()
     case AddGroupResult::Rejected:
         ShowError(QCoreApplication::translate(
             "TPat_Gruppen", "Entragen misslungen. Bitte verwenden Sie eindeutige Gruppennamen!"));
+        break;
+    case AddGroupResult::NoKeyLeft:
+        ShowError(KeysExhaustedText(QLatin1String(kGroupCounter)));
         break;
     case AddGroupResult::TooLong:
         ShowError(QCoreApplication::translate("TPat_Gruppen", "Der Gruppenname darf höchstens %1 Zeichen lang sein.")

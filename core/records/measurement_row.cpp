@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/data/keys.h"
 #include "core/records/type_codes.h"
 #include "core/records/measurement_record.h"
 
@@ -74,6 +75,11 @@ RowWriteResult WriteMeasurementRow(MeasurementRowSink& sink, MeasurementRow row,
         }
         result.Counter = sink.InsertMeasurement(row);
         result.Ok = true;
+    } catch (const KeysExhausted& e) {
+        result.Error = e.reason()
+            + QStringLiteral("\nDie Messung wurde nicht gespeichert und bleibt im Fenster; die Datenbank ist "
+                             "unverändert.\n")
+            + e.advice();
     } catch (const std::exception& e) {
         result.Error = QStringLiteral("Die Messung konnte nicht gespeichert werden: %1").arg(QString::fromUtf8(e.what()));
     }

@@ -668,12 +668,27 @@ void TImportieren_Form::rkGlassButton1Click()
     if (!error.isEmpty())
         ShowError(error);
     else
-        ShowInfo((taken.measurements == 1
-                         ? Tr("TImportieren_Form", "Übernommen: %1 von %2 ausgewählten Patienten mit einer Messung.")
-                         : Tr("TImportieren_Form", "Übernommen: %1 von %2 ausgewählten Patienten mit %3 Messungen.")
-                               .arg(QStringLiteral("%1"), QStringLiteral("%2"), QString::number(taken.measurements)))
-                     .arg(taken.patients)
-                     .arg(patients.size()));
+        ShowInfo(ImportSummary(taken, int(patients.size())));
+}
+
+QString ImportSummary(const MergeResult& taken, int chosen)
+{
+    QString text = (taken.measurements == 1
+                           ? Tr("TImportieren_Form", "Übernommen: %1 von %2 ausgewählten Patienten mit einer Messung.")
+                           : Tr("TImportieren_Form", "Übernommen: %1 von %2 ausgewählten Patienten mit %3 Messungen.")
+                                 .arg(QStringLiteral("%1"), QStringLiteral("%2"), QString::number(taken.measurements)))
+                       .arg(taken.patients)
+                       .arg(chosen);
+    if (taken.measurementsWithoutPatient == 1)
+        text += QLatin1Char('\n')
+            + Tr("TImportieren_Form",
+                "Eine Messung der Exportdatei gehört zu keinem Patienten der Datei; sie wurde nicht übernommen.");
+    else if (taken.measurementsWithoutPatient > 1)
+        text += QLatin1Char('\n')
+            + Tr("TImportieren_Form",
+                "%1 Messungen der Exportdatei gehören zu keinem Patienten der Datei; sie wurden nicht übernommen.")
+                  .arg(taken.measurementsWithoutPatient);
+    return text;
 }
 
 void TImportieren_Form::reject()

@@ -112,6 +112,11 @@ private:
     bool running_ = false;
 };
 
+// What the import window says after a merge: how many of the chosen
+// patients and how many measurements were taken, and how many measurements
+// of the archive it left out because their patient is not in it.
+QString ImportSummary(const MergeResult& taken, int chosen);
+
 class TImportieren_Form : public QDialog {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "core/transfer/exchange.h"
 
+#include "core/data/keys.h"
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
 #include "core/transfer/foreign_check.h"
@@ -514,6 +515,35 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
     fb::Database& x = dm2.IBDatabase1;
     std::int32_t current = 0;
     try {
+        // The archive's measurements whose patient it lacks belong to no
+        // one that can be chosen: they are left out, and counted.
+        const std::set<int> xPatients = Counters(x, QStringLiteral("PATIENTEN"));
+        for (const QVariantList& row : x.query(QStringLiteral("select PATIENT from MESSUNGEN")).rows)
+            if (row.at(0).isNull() || !xPatients.count(row.at(0).toInt()))
+                ++result.measurementsWithoutPatient;
+        // Every chosen patient and measurement needs a key: an import that
+        // the counters cannot serve whole takes nothing.
+        qint64 measurementsNeeded = 0;
+        for (std::int32_t source : patients)
+            measurementsNeeded
+                += x.queryValue(QStringLiteral("select count(*) from MESSUNGEN where PATIENT = ?"), { source })
+                       .toLongLong();
+        const std::pair<const char*, qint64> needs[]
+            = { { kPatientCounter, qint64(patients.size()) }, { kMeasurementCounter, measurementsNeeded } };
+        for (const auto& [generator, needed] : needs) {
+            const qint64 left = KeysLeft(db, QLatin1String(generator));
+            if (needed > left)
+                throw RunError(KeysExhaustedReason(QLatin1String(generator), needed, left)
+                    + QStringLiteral("\nEs wurden keine Daten übernommen.\n") + KeysExhaustedAdvice());
+        }
+    } catch (const RunError&) {
+        dm2.Disconnect();
+        throw;
+    } catch (const DatabaseError& e) {
+        dm2.Disconnect();
+        throw RunError(e.text());
+    }
+    try {
         const std::map<int, NamedRow> xGroups = ExchangeRows(x, QStringLiteral("GRUPPEN"));
         const std::map<int, NamedRow> xDevices = ExchangeRows(x, QStringLiteral("GERAETE"));
         const QSet<QString> patientColumns = LocalColumns(db, QStringLiteral("PATIENTEN"));
@@ -536,7 +566,7 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
                         : QStringLiteral("Der Patient Nr. %1 steht %2-mal in der Exportdatei.")
                               .arg(source)
                               .arg(pr.rows.size()));
-            const int patient = int(db.generatorNext(QStringLiteral("PATIENT_COUNTER")));
+            const std::int32_t patient = NextKey(db, QLatin1String(kPatientCounter));
             QStringList columns { QStringLiteral("COUNTER") };
             QVariantList values { patient };
             for (int i = 0; i < pr.columns.size(); ++i) {
@@ -555,7 +585,7 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
                         if (local != groups.end()) {
                             value = local->second;
                         } else if (groupCount < 10) {
-                            const int counter = int(db.generatorNext(QStringLiteral("GEN_GRUPPEN_ID")));
+                            const std::int32_t counter = NextKey(db, QLatin1String(kGroupCounter));
                             db.execute(
                                 QStringLiteral("insert into GRUPPEN (COUNTER, NAME, BESCHREIBUNG) values (?, ?, ?)"),
                                 { counter, g->second.name, g->second.description });
@@ -575,7 +605,7 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
             int measurements = 0;
             for (const QVariantList& row : mr.rows) {
                 QStringList mcols { QStringLiteral("COUNTER"), QStringLiteral("PATIENT") };
-                QVariantList mvals { int(db.generatorNext(QStringLiteral("MESSUNG_COUNTER"))), patient };
+                QVariantList mvals { NextKey(db, QLatin1String(kMeasurementCounter)), patient };
                 for (int i = 0; i < mr.columns.size(); ++i) {
                     const QString column = mr.columns[i].toUpper();
                     if (column == QLatin1String("COUNTER") || column == QLatin1String("PATIENT")
@@ -592,7 +622,7 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
                             if (local != devices.end()) {
                                 value = local->second;
                             } else {
-                                const int counter = int(db.generatorNext(QStringLiteral("GEN_GERAETE_ID")));
+                                const std::int32_t counter = NextKey(db, QLatin1String(kDeviceCounter));
                                 db.execute(QStringLiteral(
                                                "insert into GERAETE (COUNTER, NAME, BESCHREIBUNG) values (?, ?, ?)"),
                                     { counter, d->second.name, d->second.description });
@@ -615,6 +645,10 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
         }
     } catch (const std::exception& e) {
         QString text = ErrorText(e);
+        // Patients taken before stay: the refusal says what happened and
+        // what to do; the lead below says what was taken.
+        if (const auto* keys = dynamic_cast<const KeysExhausted*>(&e))
+            text = keys->reason() + QLatin1Char('\n') + keys->advice();
         try {
             db.rollback();
         } catch (const DatabaseError&) {

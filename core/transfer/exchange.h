@@ -127,6 +127,9 @@ std::vector<ExchangePatient> ListExchangePatients(
 struct MergeResult {
     int patients = 0;
     int measurements = 0;
+    // Measurements of the archive whose patient the archive lacks: no one
+    // can choose them, and none is taken.
+    int measurementsWithoutPatient = 0;
 };
 
 // Merges the chosen exchange patients, in the given order and each once
@@ -137,8 +140,12 @@ struct MergeResult {
 // the middle of a patient rolls that patient back whole, the patients
 // merged before it stay. Only columns that exist locally are copied.
 // A chosen counter that is not exactly one patient of the exchange
-// database ends the merge with an error, never silently. Returns how many
-// patients and measurements were taken. Throws RunError (with the number
+// database ends the merge with an error, never silently. A merge that
+// needs more new keys for patients or measurements than the local counters
+// give takes nothing (NextKey refuses keys past kLargestKey; a group or
+// device whose key is refused ends the merge at that patient). Returns how
+// many patients and measurements were taken, and how many measurements of
+// the archive belong to no patient of it. Throws RunError (with the number
 // of patients merged before the error).
 MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::int32_t>& patients);
 

@@ -1,5 +1,6 @@
 #include "core/transfer/foreign_check.h"
 
+#include "core/data/keys.h"
 #include "core/data/schema.h"
 #include "core/transfer/backup_restore.h"
 #include "platform/firebird/script.h"
@@ -510,8 +511,6 @@ void RefuseFindings(QStringList findings, const QString& what, const QString& ou
 
 namespace {
 
-constexpr qint64 kLargestKey = std::numeric_limits<qint32>::max() - 1;
-
 // A name that the engine numbers itself, by what it stands for.
 QString Unnumbered(const QVariant& v)
 {
@@ -859,12 +858,14 @@ QStringList CounterFindings(const fb::ConnectionParams& at, fb::Database& db)
     for (const CounterDef& c : OwnCounters()) {
         if (!db.hasGenerator(c.generator))
             continue;
+        // A counter one past the last key is one whose every key was
+        // given; the program refuses new rows then.
         const qint64 value = fb::WideGeneratorValue(at, c.generator);
-        if (value < 0 || value > kLargestKey)
+        if (value < 0 || value > kLargestCounter)
             findings << QStringLiteral("Zähler %1 steht auf %2 (erlaubt sind 0 bis %3)")
                             .arg(c.generator)
                             .arg(value)
-                            .arg(kLargestKey);
+                            .arg(kLargestCounter);
     }
     return findings;
 }
@@ -885,12 +886,32 @@ void RaiseCountersToKeys(fb::Database& db)
         if (!db.hasGenerator(c.generator))
             continue;
         qint64 highest = -1;
-        for (const QString& table : c.tables)
-            if (db.hasTable(table) && db.hasColumn(table, QStringLiteral("COUNTER"))) {
-                const QVariant v = db.queryValue(QStringLiteral("select max(COUNTER) from %1").arg(table));
+        auto raise = [&](const QString& table, const QStringList& columns) {
+            QStringList present;
+            for (const QString& column : columns)
+                if (fb::IsPlainIdentifier(column) && db.hasColumn(table, column))
+                    present << column;
+            if (present.isEmpty())
+                return;
+            // A reference past the last key names no row the program can
+            // make: it leaves the counter alone.
+            QStringList highestOf;
+            for (const QString& column : present)
+                highestOf << QStringLiteral("max(iif(%1 <= %2, %1, null))").arg(column).arg(kLargestKey);
+            const fb::ResultSet rs
+                = db.query(QStringLiteral("select %1 from %2").arg(highestOf.join(QStringLiteral(", ")), table));
+            for (const QVariant& v : rs.rows.front())
                 if (!v.isNull())
                     highest = std::max(highest, v.toLongLong());
-            }
+        };
+        std::map<QString, QStringList> referring;
+        for (const QString& reference : c.references)
+            referring[reference.section(QLatin1Char('.'), 0, 0)] << reference.section(QLatin1Char('.'), 1);
+        for (const QString& table : c.tables)
+            referring[table] << QStringLiteral("COUNTER");
+        for (const auto& [table, columns] : referring)
+            if (fb::IsPlainIdentifier(table) && db.hasTable(table))
+                raise(table, columns);
         if (highest > db.generatorValue(c.generator))
             db.setGenerator(c.generator, highest);
     }

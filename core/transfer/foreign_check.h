@@ -93,9 +93,10 @@ void ActivateLikeCreated(fb::Database& copy, fb::Database& created, const QStrin
 QStringList KeyFindings(fb::Database& db, const QStringList& tables);
 
 // The counters of the schema (OwnCounters) that the database `at` holds
-// and that stand outside 0..2147483646, so that the next key would not
-// fit; read with all 64 bits (fb::WideGeneratorValue). One German line
-// each.
+// and that stand outside 0..2147483647 (kLargestCounter: every key up to
+// kLargestKey given, so that the program refuses new rows), which the
+// program's connection would read as another value; read with all 64 bits
+// (fb::WideGeneratorValue). One German line each.
 QStringList CounterFindings(const fb::ConnectionParams& at, fb::Database& db);
 
 // The check of keys of a restore and of the exchange import: throws
@@ -106,8 +107,12 @@ void RequireSoundKeys(fb::Database& db, const QStringList& tables, const QString
     const fb::ConnectionParams* at = nullptr);
 
 // Raises every counter of the schema that the database holds to the
-// highest key of its tables, when it stands below (a new row would take a
-// key given before). Commits.
+// highest key of its tables and to the highest key that a row refers to
+// (CounterDef::references: a measurement's patient, a patient's groups, a
+// measurement's device), when it stands below: a new row would otherwise
+// take a key given before, and a new patient would "have" the
+// measurements of a patient that is missing. A reference past kLargestKey
+// is left aside (no new row can take it). Commits.
 void RaiseCountersToKeys(fb::Database& db);
 
 // Throws RunError with `what`, the findings and `outcome` when `findings`

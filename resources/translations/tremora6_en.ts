@@ -2960,6 +2960,14 @@ all measurement data of the chosen patients</translation>
         <translation>Imported: %1 of %2 selected patients with %3 measurements.</translation>
     </message>
     <message>
+        <source>Eine Messung der Exportdatei gehört zu keinem Patienten der Datei; sie wurde nicht übernommen.</source>
+        <translation>One measurement of the export file belongs to no patient of the file; it was not imported.</translation>
+    </message>
+    <message>
+        <source>%1 Messungen der Exportdatei gehören zu keinem Patienten der Datei; sie wurden nicht übernommen.</source>
+        <translation>%1 measurements of the export file belong to no patient of the file; they were not imported.</translation>
+    </message>
+    <message>
         <source>Daten importieren</source>
         <translation>Import data</translation>
     </message>

@@ -165,8 +165,12 @@ inline std::vector<HostileCase> HostileCases(
         { "widened column", { QStringLiteral("ALTER TABLE PATIENTEN ALTER NAME TYPE VARCHAR(1000)") },
             QStringLiteral("Spalte NAME der Tabelle PATIENTEN hat einen anderen Typ") },
         { "other dialect", { QStringLiteral("!gfix -sql_dialect 3") }, QStringLiteral("SQL-Dialekt 3 statt 1") },
-        { "counter at its end", { QStringLiteral("SET GENERATOR PATIENT_COUNTER TO 2147483647") },
-            QStringLiteral("Zähler PATIENT_COUNTER steht auf 2147483647"), true },
+        // Past the counter that has given every key: read in dialect 1 it
+        // would stand at -2147483648.
+        { "counter past its end",
+            { QStringLiteral("SET GENERATOR PATIENT_COUNTER TO 2147483647"),
+                QStringLiteral("EXECUTE BLOCK AS DECLARE v INTEGER; BEGIN v = GEN_ID(PATIENT_COUNTER, 1); END") },
+            QStringLiteral("Zähler PATIENT_COUNTER steht auf 2147483648"), true },
     };
 }
 

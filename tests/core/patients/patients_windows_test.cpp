@@ -17,6 +17,7 @@
 #include <QTranslator>
 #include <QtTest/QTest>
 
+#include "core/data/keys.h"
 #include "core/patients/groups.h"
 #include "core/patients/date_field.h"
 #include "core/patients/patient_list_view.h"
@@ -1192,4 +1193,21 @@ TEST(DateField, SteppingEscapeAndCalendar)
     }
     edit->setText("29.02.2024");
     EXPECT_TRUE(edit->takeText());
+}
+
+// Every patient key given: "Neuen Patient anlegen" says so in one German box
+// and opens no window; the counter and the patients stay as they were.
+TEST_F(PatientWindowsTest, NewPatientPastTheLastKeyIsRefusedInGerman)
+{
+    AddPatient("Erste", "Patientin");
+    db().setGenerator("PATIENT_COUNTER", kLargestKey);
+    dm.CommitRetaining();
+    const int before = Count("select count(*) from PATIENTEN");
+    EXPECT_EQ(windows->NewPatient(), TForm2::kCancelled);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages.messages[0].text, KeysExhaustedText(QLatin1String(kPatientCounter)));
+    EXPECT_FALSE(windows->PatientWindow().isVisible());
+    EXPECT_EQ(Count("select count(*) from PATIENTEN"), before);
+    EXPECT_EQ(db().generatorValue("PATIENT_COUNTER"), kLargestKey);
 }

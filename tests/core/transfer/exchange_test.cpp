@@ -6,6 +6,7 @@
 #include "backup_fixture.h"
 #include "core/data/schema.h"
 #include "core/patients/groups.h"
+#include "core/transfer/backup_windows.h"
 
 using namespace t6;
 
@@ -71,6 +72,32 @@ protected:
             db.query("select TYP, DATEN, HEADER from MESSUNGEN where PATIENT = ?", { patient }).rows)
             out[r[0].toInt()] = r[1].toByteArray() + r[2].toByteArray();
         return out;
+    }
+    // `genuine` with its exchange database restored as the import restores
+    // it (indexes inactive, no NOT NULL), altered and packed again as `out`.
+    void AlterExport(const QString& genuine, const QStringList& statements, const QString& out)
+    {
+        const QString gbk = tmp.file("schluessel.gbk");
+        fb::ConnectionParams p = connection;
+        p.database = tmp.file("schluessel.gdb");
+        p.noDatabaseTriggers = true;
+        QFile::remove(gbk);
+        QFile::remove(p.database);
+        cab::ExtractFirstMember(genuine, gbk);
+        fb::RestoreOptions foreign;
+        foreign.foreign = true;
+        fb::RestoreDatabase(p, gbk, foreign);
+        {
+            fb::Database x;
+            x.connect(p);
+            for (const QString& sql : statements)
+                x.execute(sql);
+            x.commit();
+            x.disconnect();
+        }
+        QFile::remove(gbk);
+        fb::BackupDatabase(p, gbk);
+        cab::WriteSingleMemberCabinet(out, gbk, kExchangeMember);
     }
     Tdm2 dm2;
 };
@@ -301,29 +328,7 @@ TEST_F(Exchange, ArchivesWithMissingOrDoubledKeysAreRefusedBeforeTheList)
     Seed();
     const QString genuine = tmp.file("echt.exp");
     RunExport(dm, dm2, { p1, p2 }, genuine);
-    const auto alter = [&](const QStringList& statements, const QString& out) {
-        const QString gbk = tmp.file("schluessel.gbk");
-        fb::ConnectionParams p = connection;
-        p.database = tmp.file("schluessel.gdb");
-        p.noDatabaseTriggers = true;
-        QFile::remove(gbk);
-        QFile::remove(p.database);
-        cab::ExtractFirstMember(genuine, gbk);
-        fb::RestoreOptions foreign;
-        foreign.foreign = true;
-        fb::RestoreDatabase(p, gbk, foreign);
-        {
-            fb::Database x;
-            x.connect(p);
-            for (const QString& sql : statements)
-                x.execute(sql);
-            x.commit();
-            x.disconnect();
-        }
-        QFile::remove(gbk);
-        fb::BackupDatabase(p, gbk);
-        cab::WriteSingleMemberCabinet(out, gbk, kExchangeMember);
-    };
+    const auto alter = [&](const QStringList& statements, const QString& out) { AlterExport(genuine, statements, out); };
     struct Case {
         const char* name;
         QStringList statements;
@@ -375,4 +380,34 @@ TEST_F(Exchange, ArchivesWithMissingOrDoubledKeysAreRefusedBeforeTheList)
     } catch (const RunError& e) {
         EXPECT_TRUE(e.text().contains(": 1.")) << e.text().toStdString();
     }
+}
+
+// An archive whose measurements name a patient it lacks (or none): no one
+// can choose them, none is taken, and the import says how many it left out.
+TEST_F(Exchange, MeasurementsWithoutTheirPatientAreLeftOutAndCounted)
+{
+    Seed();
+    const QString genuine = tmp.file("echt.exp");
+    RunExport(dm, dm2, { p1, p2 }, genuine);
+    const QString archive = tmp.file("verwaist.exp");
+    AlterExport(genuine,
+        { "insert into MESSUNGEN (COUNTER, PATIENT, TYP, DATUM) values (90001, 4242, 100, '2026-01-02')",
+            "insert into MESSUNGEN (COUNTER, PATIENT, TYP, DATUM) values (90002, null, 100, '2026-01-02')" },
+        archive);
+    ReadExchangeArchive(dm2, archive);
+    const MergeResult r = MergeExchangePatients(dm, dm2, AllCounters(ListExchangePatients(dm2)));
+    EXPECT_EQ(r.patients, 2);
+    EXPECT_EQ(r.measurements, 3);
+    EXPECT_EQ(r.measurementsWithoutPatient, 2);
+    EXPECT_EQ(Count("select count(*) from MESSUNGEN where DATUM = '2026-01-02'"), 0);
+    EXPECT_EQ(ImportSummary(r, 2),
+        "Übernommen: 2 von 2 ausgewählten Patienten mit 3 Messungen.\n2 Messungen der Exportdatei gehören zu keinem "
+        "Patienten der Datei; sie wurden nicht übernommen.");
+    MergeResult one;
+    one.patients = 1;
+    one.measurements = 1;
+    one.measurementsWithoutPatient = 1;
+    EXPECT_EQ(ImportSummary(one, 1),
+        "Übernommen: 1 von 1 ausgewählten Patienten mit einer Messung.\nEine Messung der Exportdatei gehört zu "
+        "keinem Patienten der Datei; sie wurde nicht übernommen.");
 }

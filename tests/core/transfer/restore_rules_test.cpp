@@ -15,8 +15,11 @@
 #include <tuple>
 
 #include "backup_fixture.h"
+#include "core/data/keys.h"
 #include "core/data/schema.h"
+#include "core/patients/groups.h"
 #include "core/transfer/foreign_check.h"
+#include "platform/firebird/wide_counter.h"
 #include "foreign_archive.h"
 
 using namespace t6;
@@ -59,6 +62,33 @@ std::vector<RuleCase> RuleCases()
             { "ALTER TABLE PATIENTEN_RECYCLER ALTER COUNTER DROP NOT NULL",
                 "INSERT INTO PATIENTEN_RECYCLER (COUNTER, NAME) VALUES (NULL, 'x')" },
             "PATIENTEN_RECYCLER" },
+        // The recycler's keys came from the same counters: one past the
+        // last key would raise its counter to where the next key wraps.
+        { "recycled patient key past the last",
+            { "INSERT INTO PATIENTEN_RECYCLER (COUNTER, NAME) VALUES (2147483647, 'x')" },
+            "Tabelle PATIENTEN_RECYCLER: Schlüssel (COUNTER) außerhalb von 0 bis 2147483646" },
+        { "recycled measurement key past the last",
+            { "INSERT INTO MESSUNGEN_RECYCLER (COUNTER, PATIENT) VALUES (2147483647, 1)" },
+            "Tabelle MESSUNGEN_RECYCLER: Schlüssel (COUNTER) außerhalb von 0 bis 2147483646" },
+        { "two recycled measurements of one key",
+            { "INSERT INTO MESSUNGEN_RECYCLER (COUNTER, PATIENT) VALUES (90000, 1)",
+                "INSERT INTO MESSUNGEN_RECYCLER (COUNTER, PATIENT) VALUES (90000, 2)" },
+            "Tabelle MESSUNGEN_RECYCLER: derselbe Schlüssel (COUNTER) steht in mehreren Zeilen (90000)" },
+        // Rows that name a patient, group or device the backup lacks: taken,
+        // with the counters raised past what they name, so that no new row
+        // becomes theirs. A reference past the last key names no new row.
+        { "references to missing rows",
+            { "INSERT INTO MESSUNGEN (COUNTER, PATIENT, TYP, DATUM) SELECT 90001, GEN_ID(PATIENT_COUNTER, 0) + 1, "
+              "100, '2026-01-02' FROM RDB$DATABASE",
+                "INSERT INTO MESSUNGEN (COUNTER, PATIENT, TYP, DATUM, GERAET) VALUES (90002, 2147483647, 100, "
+                "'2026-01-02', 30000)",
+                "UPDATE PATIENTEN SET GRUPPE10 = (SELECT GEN_ID(GEN_GRUPPEN_ID, 0) + 1 FROM RDB$DATABASE) "
+                "WHERE COUNTER = (SELECT MIN(COUNTER) FROM PATIENTEN)" },
+            {} },
+        // Every key given: the counter one past the last, as the program
+        // may leave it; the database is taken and refuses new rows.
+        { "counter past the last key",
+            { "SET GENERATOR GEN_GRUPPEN_ID TO 2147483647" }, {} },
         { "counters below their keys",
             { "SET GENERATOR PATIENT_COUNTER TO 0", "SET GENERATOR MESSUNG_COUNTER TO 1",
                 "SET GENERATOR GEN_GRUPPEN_ID TO 0", "SET GENERATOR GEN_GERAETE_ID TO 3",
@@ -111,11 +141,38 @@ protected:
                 << table;
         other.rollback();
         other.disconnect();
-        // New rows take new keys.
+        // Every counter stands at least at the keys its rows name, but for
+        // those past the last key.
+        for (const CounterDef& c : OwnCounters())
+            for (const QString& reference : c.references) {
+                const QString table = reference.section('.', 0, 0);
+                const QString column = reference.section('.', 1);
+                EXPECT_GE(db().generatorValue(c.generator),
+                    db().queryValue(QStringLiteral("select coalesce(max(%1), 0) from %2 where %1 <= 2147483646")
+                                        .arg(column, table))
+                        .toLongLong())
+                    << c.generator.toStdString() << " " << reference.toStdString();
+            }
+        // New rows take new keys; a new patient has no measurement, and a
+        // new group has no patient.
+        EXPECT_GT(KeysLeft(db(), QLatin1String(kPatientCounter)), 0);
+        EXPECT_GT(KeysLeft(db(), QLatin1String(kMeasurementCounter)), 0);
         const int patient = AddPatient("Neu", "Nach der Wiederherstellung");
         EXPECT_EQ(Count(QStringLiteral("select count(*) from PATIENTEN where COUNTER = %1").arg(patient)), 1);
+        EXPECT_EQ(Count("select count(*) from MESSUNGEN where PATIENT = ?", { patient }), 0);
+        EXPECT_EQ(Count("select count(*) from MESSUNGEN_RECYCLER where PATIENT = ?", { patient }), 0);
         const int measurement = AddRecording(patient, 100, 10000, QByteArray("x"));
         EXPECT_EQ(Count(QStringLiteral("select count(*) from MESSUNGEN where COUNTER = %1").arg(measurement)), 1);
+        if (KeysLeft(db(), QLatin1String(kGroupCounter)) > 0) {
+            ASSERT_EQ(AddGroup(dm, "Neu nach der Wiederherstellung"), AddGroupResult::Added);
+            const int group = Count("select COUNTER from GRUPPEN where NAME = 'Neu nach der Wiederherstellung'");
+            EXPECT_EQ(Count("select count(*) from PATIENTEN where ? in (GRUPPE1, GRUPPE2, GRUPPE3, GRUPPE4, GRUPPE5, "
+                            "GRUPPE6, GRUPPE7, GRUPPE8, GRUPPE9, GRUPPE10)",
+                          { group }),
+                0);
+        } else {
+            EXPECT_EQ(AddGroup(dm, "Neu nach der Wiederherstellung"), AddGroupResult::NoKeyLeft);
+        }
     }
     fb::ConnectionParams created;
 };
@@ -158,6 +215,67 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestoreRules,
                 ch = '_';
         return name + (std::get<1>(info.param) ? "_OlderSchema" : "_CurrentSchema");
     });
+
+// A backup whose patient key and counter stand at the last key and whose
+// group counter has given every key, restored on both paths: taken as it
+// is; the next new patient and group are refused in German with the
+// counters as they were and no key narrowed, and the practice's own backup
+// of that database restores again.
+class RestoreKeysAtTheLimit : public BackupDbTest {
+protected:
+    void SetUp() override
+    {
+        BackupDbTest::SetUp();
+        Seed();
+    }
+};
+
+TEST_F(RestoreKeysAtTheLimit, NewRowsAreRefusedAndTheOwnBackupRestores)
+{
+    const QString genuine = tmp.file("echt.bkp");
+    RunBackup(dm, genuine);
+    QDir().mkpath(tmp.file("arbeit-bauen"));
+    for (const bool older : { false, true }) {
+        SCOPED_TRACE(older ? "older schema" : "current schema");
+        QStringList statements { QStringLiteral("UPDATE PATIENTEN SET COUNTER = 2147483646 WHERE COUNTER = %1").arg(p2),
+            QStringLiteral("UPDATE MESSUNGEN SET PATIENT = 2147483646 WHERE PATIENT = %1").arg(p2),
+            "SET GENERATOR PATIENT_COUNTER TO 2147483646", "SET GENERATOR GEN_GRUPPEN_ID TO 2147483647" };
+        if (older)
+            statements << "DROP INDEX IDX_PATIENTEN_NAME";
+        const QString archive = tmp.file("grenze.bkp");
+        t6test::AlterArchive(genuine, QLatin1String(kBackupMember), statements, tmp.file("arbeit-bauen/grenze.gdb"),
+            archive);
+        RunRestore(dm, archive);
+        EXPECT_EQ(Count("select count(*) from MESSUNGEN where PATIENT = 2147483646"), 1);
+        const QStringList restored = State();
+
+        // The patient window's new row.
+        dm.Patienten.close();
+        dm.Patienten.setSql(QStringLiteral("Select * from Patienten"));
+        dm.Patienten.open();
+        try {
+            dm.Patienten.append();
+            ADD_FAILURE() << "a new patient took key " << dm.Patienten.field("COUNTER").toLongLong();
+            dm.Patienten.cancel();
+        } catch (const KeysExhausted& e) {
+            EXPECT_TRUE(e.text().startsWith("Ein neuer Patient kann nicht angelegt werden: Die Datenbank hat alle "
+                                            "Schlüssel für Patienten vergeben"))
+                << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains("Es wurde nichts gespeichert; die Datenbank ist unverändert."));
+        }
+        EXPECT_EQ(AddGroup(dm, "Neu"), AddGroupResult::NoKeyLeft);
+        EXPECT_EQ(fb::WideGeneratorValue(connection, "PATIENT_COUNTER"), 2147483646);
+        EXPECT_EQ(fb::WideGeneratorValue(connection, "GEN_GRUPPEN_ID"), 2147483647);
+        EXPECT_EQ(Count("select count(*) from PATIENTEN where COUNTER < 0"), 0);
+        EXPECT_EQ(State(), restored);
+
+        const QString own = tmp.file("eigene.bkp");
+        RunBackup(dm, own);
+        RunRestore(dm, own);
+        EXPECT_EQ(State(), restored);
+        EXPECT_EQ(fb::WideGeneratorValue(connection, "PATIENT_COUNTER"), 2147483646);
+    }
+}
 
 // A machine whose Firebird configuration lets the engine load external
 // functions: the restore of a backup whose database names a module is

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <cctype>
+
 #include "core/transfer/backup_restore.h"
 #include "core/transfer/backup_windows.h"
 #include "core/transfer/exchange.h"
@@ -316,7 +318,7 @@ TEST_F(ServerBackupTest, ADedicatedLoginOwnsTheDatabaseAndRunsEveryActionWithout
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_EQ(connection.password, password);
     TDM1 dm;
-    ASSERT_TRUE(Start(dm)) << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
+    ASSERT_TRUE(Start(dm));
     EXPECT_EQ(Owner(dm.IBDatabase1), "TREMORA");
 
     // Save, here and on a second workstation with the same login.
@@ -367,7 +369,7 @@ TEST_F(ServerBackupTest, ExchangeWindowsWorkOnAWorkstationWithoutADatabaseFolder
     folders = t6::MakeDataFolders(tmp.path() + "/arbeitsplatz", tmp.path() + "/arbeitsplatz-temp/Kessmar");
 
     TDM1 dm;
-    ASSERT_TRUE(Start(dm)) << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
+    ASSERT_TRUE(Start(dm));
     const int patient = AddPatient(dm, "Tausch");
     t6test::SavePatternRow(dm, patient, { "T", 0, 20000 });
     ASSERT_FALSE(QFileInfo::exists(folders.databaseDir));
@@ -423,62 +425,76 @@ QStringList ServerRows(TDM1& dm)
     return rows;
 }
 
-} // namespace
-
 // Backups and export archives that bring things of their own (the table of
 // cases of the local tests, each function and trigger aimed at the server
 // database): the restore through the server and the import refuse them, or
 // take the rows only, and the server database keeps every row; no canary
-// appears and no shadow file is made. The genuine archives still pass.
-TEST_F(ServerBackupTest, ForeignArchivesNeverRunAnythingThroughTheServer)
-{
+// appears and no shadow file is made. The genuine archives still pass. Each
+// case runs on a server of its own, so that ctest runs them side by side.
+class ForeignArchiveThroughServerTest : public ServerBackupTest, public ::testing::WithParamInterface<size_t> {
+public:
+    // The table of cases, for the names of the tests (the targets do not
+    // matter there).
+    static std::vector<t6test::HostileCase> Table() { return t6test::HostileCases({}, {}, {}); }
+
+protected:
+    void SetUp() override
+    {
+        ServerBackupTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(Start(dm));
+        patient = AddPatient(dm, "Bleibt");
+        dm.IBDatabase1.execute(
+            "insert into MESSUNGEN (COUNTER, TYP, PATIENT) values (gen_id(MESSUNG_COUNTER, 1), 100, ?)", { patient });
+        dm.CommitRetaining();
+        dm2 = std::make_unique<t6::Tdm2>(folders.databaseDir);
+        dm2->SetLogin(connection);
+        t6::RunBackup(dm, genuineBackup);
+        t6::RunExport(dm, *dm2, { patient }, genuineExport);
+        before = ServerRows(dm);
+    }
+
     TDM1 dm;
-    ASSERT_TRUE(Start(dm));
-    const int patient = AddPatient(dm, "Bleibt");
-    dm.IBDatabase1.execute("insert into MESSUNGEN (COUNTER, TYP, PATIENT) values (gen_id(MESSUNG_COUNTER, 1), 100, ?)",
-        { patient });
-    dm.CommitRetaining();
-    t6::Tdm2 dm2(folders.databaseDir);
-    dm2.SetLogin(connection);
+    std::unique_ptr<t6::Tdm2> dm2;
+    int patient = 0;
     const QString genuineBackup = tmp.file("echt.bkp");
     const QString genuineExport = tmp.file("echt.exp");
-    t6::RunBackup(dm, genuineBackup);
-    t6::RunExport(dm, dm2, { patient }, genuineExport);
-    const QStringList before = ServerRows(dm);
+    QStringList before;
+};
 
+TEST_P(ForeignArchiveThroughServerTest, IsRefusedOrTakenWithoutItsOwnParts)
+{
     QDir().mkpath(tmp.file("arbeit-bauen"));
     QDir().mkpath(tmp.file("schatten"));
     const QString shadow = t6test::ShadowFile(tmp.file("schatten"));
     const auto cases = t6test::HostileCases(connection.database, connection, tmp.file("schatten"));
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const auto& c = cases[i];
-        SCOPED_TRACE(c.name);
-        const QString backup = tmp.file(QStringLiteral("fremd%1.bkp").arg(i));
+    const auto& c = cases.at(GetParam());
+    SCOPED_TRACE(c.name);
+    const QString backup = tmp.file("fremd.bkp");
+    t6test::AlterArchive(genuineBackup, t6::kBackupMember, c.statements, tmp.file("arbeit-bauen/b.gdb"), backup);
+    QFile::remove(shadow);
+    try {
+        t6::RunRestore(dm, backup);
+        EXPECT_TRUE(c.finding.isEmpty()) << "the backup was restored";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1").arg(backup)))
+            << e.text().toStdString();
+        EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
+    }
+    EXPECT_TRUE(dm.IBDatabase1.isConnected());
+    EXPECT_EQ(ServerRows(dm), before);
+    EXPECT_FALSE(QFileInfo::exists(shadow));
+    if (!c.restoreOnly) {
+        const QString exchange = tmp.file("fremd.exp");
         t6test::AlterArchive(
-            genuineBackup, t6::kBackupMember, c.statements, tmp.file(QStringLiteral("arbeit-bauen/b%1.gdb").arg(i)), backup);
+            genuineExport, t6::kExchangeMember, c.statements, tmp.file("arbeit-bauen/e.gdb"), exchange);
         QFile::remove(shadow);
         try {
-            t6::RunRestore(dm, backup);
-            EXPECT_TRUE(c.finding.isEmpty()) << "the backup was restored";
-        } catch (const RunError& e) {
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1").arg(backup)))
-                << e.text().toStdString();
-            EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
-        }
-        EXPECT_TRUE(dm.IBDatabase1.isConnected());
-        EXPECT_EQ(ServerRows(dm), before);
-        EXPECT_FALSE(QFileInfo::exists(shadow));
-        if (c.restoreOnly)
-            continue;
-        const QString exchange = tmp.file(QStringLiteral("fremd%1.exp").arg(i));
-        t6test::AlterArchive(genuineExport, t6::kExchangeMember, c.statements,
-            tmp.file(QStringLiteral("arbeit-bauen/e%1.gdb").arg(i)), exchange);
-        QFile::remove(shadow);
-        try {
-            t6::ReadExchangeArchive(dm2, exchange);
+            t6::ReadExchangeArchive(*dm2, exchange);
             EXPECT_TRUE(c.finding.isEmpty()) << "the archive was read";
-            dm2.RemoveWorkFiles();
+            dm2->RemoveWorkFiles();
         } catch (const RunError& e) {
             EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
@@ -489,10 +505,30 @@ TEST_F(ServerBackupTest, ForeignArchivesNeverRunAnythingThroughTheServer)
     for (const char* f : { "Tremora_restore.gdb", "Tremora_ref.gdb" })
         EXPECT_FALSE(QFileInfo::exists(OnServer(f))) << f;
 
-    // The genuine ones pass through the same check.
-    t6::ReadExchangeArchive(dm2, genuineExport);
-    EXPECT_EQ(t6::MergeExchangePatients(dm, dm2, { patient }).patients, 1);
+    // The genuine ones pass through the same check after it.
+    t6::ReadExchangeArchive(*dm2, genuineExport);
+    EXPECT_EQ(t6::MergeExchangePatients(dm, *dm2, { patient }).patients, 1);
+    dm2->RemoveWorkFiles();
+    const QStringList merged = ServerRows(dm);
     t6::RunRestore(dm, genuineBackup);
     EXPECT_EQ(ServerRows(dm), before);
-    dm2.RemoveWorkFiles();
+    EXPECT_NE(merged, before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForeignArchiveThroughServerTest,
+    ::testing::Range(size_t(0), ForeignArchiveThroughServerTest::Table().size()),
+    [](const ::testing::TestParamInfo<size_t>& info) {
+        std::string name;
+        bool upper = true;
+        for (const char ch : std::string(ForeignArchiveThroughServerTest::Table().at(info.param).name)) {
+            if (std::isalnum(static_cast<unsigned char>(ch))) {
+                name += upper ? char(std::toupper(static_cast<unsigned char>(ch))) : ch;
+                upper = false;
+            } else {
+                upper = true;
+            }
+        }
+        return name;
+    });
+
+} // namespace

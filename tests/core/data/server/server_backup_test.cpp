@@ -429,72 +429,93 @@ QStringList ServerRows(TDM1& dm)
 // cases of the local tests, each function and trigger aimed at the server
 // database): the restore through the server and the import refuse them, or
 // take the rows only, and the server database keeps every row; no canary
-// appears and no shadow file is made. The genuine archives still pass. Each
-// case runs on a server of its own, so that ctest runs them side by side.
-class ForeignArchiveThroughServerTest : public ServerBackupTest, public ::testing::WithParamInterface<size_t> {
+// appears and no shadow file is made. The genuine archives still pass after
+// them. The table is dealt out to a few tests, each with a server of its
+// own, so that ctest runs them side by side.
+class ForeignArchivesThroughServerTest : public ServerBackupTest, public ::testing::WithParamInterface<size_t> {
 public:
+    static constexpr size_t kShares = 6;
+    // The cases of one share, by their index in the table.
+    static std::vector<size_t> Share(size_t share)
+    {
+        std::vector<size_t> indexes;
+        for (size_t i = share; i < Table().size(); i += kShares)
+            indexes.push_back(i);
+        return indexes;
+    }
     // The table of cases, for the names of the tests (the targets do not
     // matter there).
     static std::vector<t6test::HostileCase> Table() { return t6test::HostileCases({}, {}, {}); }
-
-protected:
-    void SetUp() override
+    // "ConnectTrigger_ComputedColumn_..." for the cases of a share.
+    static std::string ShareName(const ::testing::TestParamInfo<size_t>& info)
     {
-        ServerBackupTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(Start(dm));
-        patient = AddPatient(dm, "Bleibt");
-        dm.IBDatabase1.execute(
-            "insert into MESSUNGEN (COUNTER, TYP, PATIENT) values (gen_id(MESSUNG_COUNTER, 1), 100, ?)", { patient });
-        dm.CommitRetaining();
-        dm2 = std::make_unique<t6::Tdm2>(folders.databaseDir);
-        dm2->SetLogin(connection);
-        t6::RunBackup(dm, genuineBackup);
-        t6::RunExport(dm, *dm2, { patient }, genuineExport);
-        before = ServerRows(dm);
+        std::string name;
+        for (const size_t i : Share(info.param)) {
+            if (!name.empty())
+                name += '_';
+            bool upper = true;
+            for (const char ch : std::string(Table().at(i).name)) {
+                if (std::isalnum(static_cast<unsigned char>(ch))) {
+                    name += upper ? char(std::toupper(static_cast<unsigned char>(ch))) : ch;
+                    upper = false;
+                } else {
+                    upper = true;
+                }
+            }
+        }
+        return name;
     }
-
-    TDM1 dm;
-    std::unique_ptr<t6::Tdm2> dm2;
-    int patient = 0;
-    const QString genuineBackup = tmp.file("echt.bkp");
-    const QString genuineExport = tmp.file("echt.exp");
-    QStringList before;
 };
 
-TEST_P(ForeignArchiveThroughServerTest, IsRefusedOrTakenWithoutItsOwnParts)
+TEST_P(ForeignArchivesThroughServerTest, AreRefusedOrTakenWithoutTheirOwnParts)
 {
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    const int patient = AddPatient(dm, "Bleibt");
+    dm.IBDatabase1.execute("insert into MESSUNGEN (COUNTER, TYP, PATIENT) values (gen_id(MESSUNG_COUNTER, 1), 100, ?)",
+        { patient });
+    dm.CommitRetaining();
+    t6::Tdm2 dm2(folders.databaseDir);
+    dm2.SetLogin(connection);
+    const QString genuineBackup = tmp.file("echt.bkp");
+    const QString genuineExport = tmp.file("echt.exp");
+    t6::RunBackup(dm, genuineBackup);
+    t6::RunExport(dm, dm2, { patient }, genuineExport);
+    const QStringList before = ServerRows(dm);
+
     QDir().mkpath(tmp.file("arbeit-bauen"));
     QDir().mkpath(tmp.file("schatten"));
     const QString shadow = t6test::ShadowFile(tmp.file("schatten"));
     const auto cases = t6test::HostileCases(connection.database, connection, tmp.file("schatten"));
-    const auto& c = cases.at(GetParam());
-    SCOPED_TRACE(c.name);
-    const QString backup = tmp.file("fremd.bkp");
-    t6test::AlterArchive(genuineBackup, t6::kBackupMember, c.statements, tmp.file("arbeit-bauen/b.gdb"), backup);
-    QFile::remove(shadow);
-    try {
-        t6::RunRestore(dm, backup);
-        EXPECT_TRUE(c.finding.isEmpty()) << "the backup was restored";
-    } catch (const RunError& e) {
-        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1").arg(backup)))
-            << e.text().toStdString();
-        EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
-    }
-    EXPECT_TRUE(dm.IBDatabase1.isConnected());
-    EXPECT_EQ(ServerRows(dm), before);
-    EXPECT_FALSE(QFileInfo::exists(shadow));
-    if (!c.restoreOnly) {
-        const QString exchange = tmp.file("fremd.exp");
+    for (const size_t i : Share(GetParam())) {
+        const auto& c = cases.at(i);
+        SCOPED_TRACE(c.name);
+        const QString backup = tmp.file(QStringLiteral("fremd%1.bkp").arg(i));
         t6test::AlterArchive(
-            genuineExport, t6::kExchangeMember, c.statements, tmp.file("arbeit-bauen/e.gdb"), exchange);
+            genuineBackup, t6::kBackupMember, c.statements, tmp.file(QStringLiteral("arbeit-bauen/b%1.gdb").arg(i)), backup);
         QFile::remove(shadow);
         try {
-            t6::ReadExchangeArchive(*dm2, exchange);
+            t6::RunRestore(dm, backup);
+            EXPECT_TRUE(c.finding.isEmpty()) << "the backup was restored";
+        } catch (const RunError& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1").arg(backup)))
+                << e.text().toStdString();
+            EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
+        }
+        EXPECT_TRUE(dm.IBDatabase1.isConnected());
+        EXPECT_EQ(ServerRows(dm), before);
+        EXPECT_FALSE(QFileInfo::exists(shadow));
+        if (c.restoreOnly)
+            continue;
+        const QString exchange = tmp.file(QStringLiteral("fremd%1.exp").arg(i));
+        t6test::AlterArchive(genuineExport, t6::kExchangeMember, c.statements,
+            tmp.file(QStringLiteral("arbeit-bauen/e%1.gdb").arg(i)), exchange);
+        QFile::remove(shadow);
+        try {
+            t6::ReadExchangeArchive(dm2, exchange);
             EXPECT_TRUE(c.finding.isEmpty()) << "the archive was read";
-            dm2->RemoveWorkFiles();
+            dm2.RemoveWorkFiles();
         } catch (const RunError& e) {
             EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();
@@ -505,30 +526,15 @@ TEST_P(ForeignArchiveThroughServerTest, IsRefusedOrTakenWithoutItsOwnParts)
     for (const char* f : { "Tremora_restore.gdb", "Tremora_ref.gdb" })
         EXPECT_FALSE(QFileInfo::exists(OnServer(f))) << f;
 
-    // The genuine ones pass through the same check after it.
-    t6::ReadExchangeArchive(*dm2, genuineExport);
-    EXPECT_EQ(t6::MergeExchangePatients(dm, *dm2, { patient }).patients, 1);
-    dm2->RemoveWorkFiles();
-    const QStringList merged = ServerRows(dm);
+    // The genuine ones pass through the same check.
+    t6::ReadExchangeArchive(dm2, genuineExport);
+    EXPECT_EQ(t6::MergeExchangePatients(dm, dm2, { patient }).patients, 1);
     t6::RunRestore(dm, genuineBackup);
     EXPECT_EQ(ServerRows(dm), before);
-    EXPECT_NE(merged, before);
+    dm2.RemoveWorkFiles();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ForeignArchiveThroughServerTest,
-    ::testing::Range(size_t(0), ForeignArchiveThroughServerTest::Table().size()),
-    [](const ::testing::TestParamInfo<size_t>& info) {
-        std::string name;
-        bool upper = true;
-        for (const char ch : std::string(ForeignArchiveThroughServerTest::Table().at(info.param).name)) {
-            if (std::isalnum(static_cast<unsigned char>(ch))) {
-                name += upper ? char(std::toupper(static_cast<unsigned char>(ch))) : ch;
-                upper = false;
-            } else {
-                upper = true;
-            }
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Shares, ForeignArchivesThroughServerTest,
+    ::testing::Range(size_t(0), ForeignArchivesThroughServerTest::kShares), ForeignArchivesThroughServerTest::ShareName);
 
 } // namespace

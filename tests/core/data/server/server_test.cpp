@@ -414,16 +414,16 @@ TEST_F(ServerTest, AMeasurementWhoseSaveMeetsAStoppedServerIsKeptAndOfferedAtThe
 {
     const int patient = StoredPatient("Messer");
     ASSERT_GT(patient, 0);
-    // The save on the stopped server waits for the call bound, the start
-    // there for the connect bound.
+    // The save on the stopped server waits for the call bound, the connect
+    // made again after it and the start there for the connect bound.
     QProcessEnvironment bound;
     bound.insert("TREMORA_DB_CALL_TIMEOUT", QString::number(t6test::kStoppedServerCallBound));
-    QProcessEnvironment stoppedStart = bound;
-    stoppedStart.insert("TREMORA_DB_CONNECT_TIMEOUT", "20");
+    QProcessEnvironment stopped = bound;
+    stopped.insert("TREMORA_DB_CONNECT_TIMEOUT", "20");
     const QStringList args { QString::number(patient), "commands" };
     const QString kept = tmp.path() + "/child/Kessmar/Tremora/Ungespeichert";
     {
-        const auto child = StartWorkstation(args, "child", bound);
+        const auto child = StartWorkstation(args, "child", stopped);
         QByteArray out;
         ASSERT_TRUE(WaitFor(*child, "RUNNING", &out)) << out.constData();
         child->write("save\n");
@@ -449,7 +449,7 @@ TEST_F(ServerTest, AMeasurementWhoseSaveMeetsAStoppedServerIsKeptAndOfferedAtThe
         QFile::Permissions());
     EXPECT_EQ(QFileInfo(kept).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     {
-        const auto child = StartWorkstation(args, "child", stoppedStart);
+        const auto child = StartWorkstation(args, "child", stopped);
         ASSERT_TRUE(child->waitForFinished(t6test::kLongestWait)) << "the start froze on the stopped server";
         const QByteArray out = child->readAllStandardOutput();
         EXPECT_EQ(child->exitCode(), 1) << out.constData();

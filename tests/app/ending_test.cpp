@@ -11,11 +11,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <csignal>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "core/data/folders.h"
 #include "platform/firebird/database.h"
@@ -27,9 +28,17 @@ namespace {
 const QString kProgram = QStringLiteral(T6_BINARY_DIR "/bin/tremora6");
 const QString kRecordingChild = QStringLiteral(T6_BINARY_DIR "/tests/app/t6_ending_child");
 const QString kDbInit = QStringLiteral(T6_BINARY_DIR "/core/data/tremora6_dbinit");
-// Far more than a clean end needs (well under a second); a program that
-// hangs never gets there.
-constexpr int kEndWithinMs = 10000;
+// What the end may take. Its own work (settings written, windows closed,
+// database and engine shut down) takes well under a second of processor
+// time; a program that spins through its end runs past the processor bound
+// whatever the machine's load. A program that hangs without spinning is
+// ended by its own watchdog 15 s after the signal, with exit code 1, which
+// fails the exit code check. The limit in time only stops the test should
+// even that not happen: a machine so busy that the end's few processor
+// seconds take longer does not come near it. The test's other waits for a
+// state of the child have the same limit.
+constexpr qint64 kEndProcessorMs = 10000;
+constexpr int kLimitMs = 300000;
 
 // A display of its own: Xvfb picks a free number and tells it.
 class Display {
@@ -39,10 +48,10 @@ public:
         if (QStandardPaths::findExecutable("Xvfb").isEmpty())
             return false;
         server_.start("Xvfb", { "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" });
-        if (!server_.waitForStarted(5000))
+        if (!server_.waitForStarted(kLimitMs))
             return false;
         QByteArray out;
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(kLimitMs);
         while (!out.contains('\n') && !deadline.hasExpired() && server_.waitForReadyRead(int(deadline.remainingTime())))
             out += server_.readAllStandardOutput();
         number_ = out.trimmed();
@@ -105,7 +114,7 @@ protected:
         QProcess init;
         init.setProcessEnvironment(env);
         init.start(kDbInit, {});
-        ASSERT_TRUE(init.waitForFinished(60000));
+        ASSERT_TRUE(init.waitForFinished(kLimitMs));
         ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
     }
 
@@ -114,21 +123,18 @@ protected:
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(program, {});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForStarted(kLimitMs));
     }
 
-    // Waits until the child has its database open (the engine is loaded) and
-    // a little longer, so that its message loop runs.
+    // Waits until the child has its database open (the engine is loaded).
     bool waitUntilDatabaseOpen()
     {
         const QString maps = QStringLiteral("/proc/%1/maps").arg(child.processId());
-        const QDeadlineTimer deadline(30000);
+        const QDeadlineTimer deadline(kLimitMs);
         while (!deadline.hasExpired() && child.state() == QProcess::Running) {
             QFile f(maps);
-            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("libEngine")) {
-                QThread::msleep(1500);
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("libEngine"))
                 return true;
-            }
             child.waitForFinished(50);
         }
         return false;
@@ -149,22 +155,41 @@ protected:
         return fields.at(11).toLongLong() + fields.at(12).toLongLong();
     }
 
-    // Waits until the started program waits in its message loop: past the
-    // splash window's pause, and then for a second using hardly any
-    // processor time (a slow machine or a sanitizer build takes longer to
-    // get there than any fixed wait allows for).
+    // Whether the child's main thread is blocked in a poll of an event loop
+    // (the system call it waits in; "running" while it runs or waits for a
+    // page of its program from the disk).
+    bool mainThreadPolls() const
+    {
+        QFile f(QStringLiteral("/proc/%1/syscall").arg(child.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray call = f.readAll().split(' ').value(0).trimmed();
+#ifdef SYS_poll
+        if (call == QByteArray::number(SYS_poll))
+            return true;
+#endif
+        return call == QByteArray::number(SYS_ppoll);
+    }
+
+    // Waits until the started program waits in its message loop (or in the
+    // loop of a message shown at its start): its database open, and then for
+    // a second its main thread mostly blocked in the loop's poll, which no
+    // step of the start is (the splash window's pause sleeps, the steps run
+    // or wait for the disk). A measure of processor time would mistake a
+    // start that waits for the disk on a busy machine for an idle program.
     bool waitUntilIdle()
     {
         if (!waitUntilDatabaseOpen())
             return false;
-        QThread::msleep(2500);
-        const QDeadlineTimer deadline(60000);
+        const QDeadlineTimer deadline(kLimitMs);
         while (!deadline.hasExpired() && child.state() == QProcess::Running) {
-            const qint64 before = processorTicks();
-            child.waitForFinished(1000);
-            const qint64 after = processorTicks();
-            // Less than a tenth of a second in that second.
-            if (before >= 0 && after >= 0 && after - before < 10)
+            int polls = 0;
+            constexpr int kSamples = 50;
+            for (int i = 0; i < kSamples; ++i) {
+                polls += mainThreadPolls() ? 1 : 0;
+                child.waitForFinished(20);
+            }
+            if (polls * 2 > kSamples)
                 return true;
         }
         return false;
@@ -173,7 +198,7 @@ protected:
     bool waitForOutput(const QByteArray& line)
     {
         QByteArray out;
-        const QDeadlineTimer deadline(30000);
+        const QDeadlineTimer deadline(kLimitMs);
         while (!out.contains(line) && !deadline.hasExpired() && child.state() == QProcess::Running) {
             child.waitForReadyRead(200);
             out += child.readAllStandardOutput();
@@ -181,11 +206,33 @@ protected:
         return out.contains(line);
     }
 
-    void expectEnded(int expectedExitCode)
+    // Sends the signal and waits until the program has ended (see
+    // kEndProcessorMs).
+    void signalAndExpectEnded(int signal, int expectedExitCode)
     {
-        ASSERT_TRUE(child.waitForFinished(kEndWithinMs)) << "the program did not end";
+        const qint64 before = processorTicks();
+        ASSERT_GE(before, 0);
+        ::kill(pid_t(child.processId()), signal);
+        expectEnded(expectedExitCode, before);
+    }
+
+    void expectEnded(int expectedExitCode, qint64 ticksBefore)
+    {
+        const qint64 ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+        const QDeadlineTimer limit(kLimitMs);
+        qint64 used = 0;
+        while (child.state() != QProcess::NotRunning && !limit.hasExpired()) {
+            const qint64 now = processorTicks();
+            if (now >= 0)
+                used = (now - ticksBefore) * 1000 / ticksPerSecond;
+            ASSERT_LT(used, kEndProcessorMs) << "the program spins instead of ending";
+            child.waitForFinished(50);
+        }
+        ASSERT_EQ(child.state(), QProcess::NotRunning) << "the program did not end";
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), expectedExitCode) << child.readAllStandardError().toStdString();
+        EXPECT_EQ(child.exitCode(), expectedExitCode)
+            << (expectedExitCode == 0 && child.exitCode() == 1 ? "ended by its watchdog: the end hung\n" : "")
+            << child.readAllStandardError().toStdString();
     }
 
     // The lock is free and the file sound: this process opens, writes and
@@ -203,9 +250,17 @@ protected:
         EXPECT_EQ(db.queryValue("select count(*) from PATIENTEN").toInt(), written);
     }
 
-    void expectEndedInOrder(int expectedExitCode)
+    void signalAndExpectEndedInOrder(int signal, int expectedExitCode)
     {
-        expectEnded(expectedExitCode);
+        const qint64 before = processorTicks();
+        ASSERT_GE(before, 0);
+        ::kill(pid_t(child.processId()), signal);
+        expectEndedInOrder(expectedExitCode, before);
+    }
+
+    void expectEndedInOrder(int expectedExitCode, qint64 ticksBefore)
+    {
+        expectEnded(expectedExitCode, ticksBefore);
 
         // The settings of the run were written.
         const QString file = tmp.path() + "/config/Kessmar/Tremora6.reg";
@@ -242,8 +297,7 @@ TEST_F(EndingTest, SigtermWhileWaiting)
 {
     start(kProgram);
     ASSERT_TRUE(waitUntilIdle());
-    ::kill(pid_t(child.processId()), SIGTERM);
-    expectEndedInOrder(0);
+    signalAndExpectEndedInOrder(SIGTERM, 0);
 }
 
 // A screen below 1024 x 768: the start stops at the message "Display-
@@ -255,12 +309,10 @@ TEST_F(EndingTest, SigtermWhileStartMessageIsOpen)
 {
     env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + smallScreen);
     start(kProgram);
-    ASSERT_TRUE(waitUntilDatabaseOpen());
-    ASSERT_EQ(child.state(), QProcess::Running) << "the message did not wait";
-    ::kill(pid_t(child.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntilIdle()) << "the message did not wait";
     // The start failed: the program ends with code 1, as after the message
     // was answered.
-    expectEnded(1);
+    signalAndExpectEnded(SIGTERM, 1);
     expectDatabaseUsable();
 }
 
@@ -272,8 +324,7 @@ TEST_F(EndingTest, SigtermWhileRecording)
 {
     start(kRecordingChild);
     ASSERT_TRUE(waitForOutput("RECORDING")) << child.readAllStandardError().toStdString();
-    ::kill(pid_t(child.processId()), SIGTERM);
-    expectEndedInOrder(0);
+    signalAndExpectEndedInOrder(SIGTERM, 0);
 }
 
 TEST_F(EndingTest, DisplayGoneWhileWaitingOrRecording)
@@ -295,9 +346,10 @@ TEST_F(EndingTest, DisplayGoneWhileWaitingOrRecording)
             ASSERT_TRUE(waitUntilIdle());
         else
             ASSERT_TRUE(waitForOutput("RECORDING")) << child.readAllStandardError().toStdString();
+        const qint64 before = processorTicks();
         display.kill();
         // Qt ends the process with exit code 1 when the display goes.
-        expectEndedInOrder(1);
+        expectEndedInOrder(1, before);
         QFile::remove(tmp.path() + "/config/Kessmar/Tremora6.reg");
     }
 }

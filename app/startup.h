@@ -86,7 +86,9 @@ struct StartOptions {
 // database server broke.
 constexpr int kExitConnectionLost = 3;
 
-enum class StartResult { Running, DatabaseFailed, ScreenUnsupported };
+// Ended: an end signal (SIGTERM, SIGINT, SIGHUP) came during the start,
+// which stopped before the next step.
+enum class StartResult { Running, DatabaseFailed, ScreenUnsupported, Ended };
 
 // Everything created at start, destroyed at exit in reverse order.
 class Tremora {

@@ -1,7 +1,9 @@
 // A child program for the ending tests: tremora6 as app/main.cpp starts it,
 // which then opens the platform XY window and starts a trial on the live
 // simulator, and prints "RECORDING" once the acquisition runs. The test
-// ends it from outside while it records.
+// ends it from outside while it records. With the argument "splash-pause"
+// it only starts, with a splash window pause of ten minutes, for a test
+// that ends it during that pause.
 #include <QApplication>
 #include <QLocale>
 #include <QTimer>
@@ -56,7 +58,10 @@ int main(int argc, char** argv)
     t6::NameTremoraProgram();
     t6::StartOptions options;
     options.programDir = QStringLiteral(T6_BINARY_DIR "/bin/");
-    QTimer::singleShot(0, StartRecording);
+    if (argc > 1 && QByteArray(argv[1]) == "splash-pause")
+        options.splashPauseMs = 10 * 60 * 1000;
+    else
+        QTimer::singleShot(0, StartRecording);
     const int code = t6::RunTremora(std::move(options));
     t6::ShutdownDatabaseEngine();
     return code;

@@ -118,11 +118,11 @@ protected:
         ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
     }
 
-    void start(const QString& program)
+    void start(const QString& program, const QStringList& args = {})
     {
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(program, {});
+        child.start(program, args);
         ASSERT_TRUE(child.waitForStarted(kLimitMs));
     }
 
@@ -174,13 +174,19 @@ protected:
     // Waits until the started program waits in its message loop (or in the
     // loop of a message shown at its start): its database open, and then for
     // a second its main thread mostly blocked in the loop's poll, which no
-    // step of the start is (the splash window's pause sleeps, the steps run
-    // or wait for the disk). A measure of processor time would mistake a
-    // start that waits for the disk on a busy machine for an idle program.
+    // step of the start is (the steps run or wait for the disk; the splash
+    // window's pause comes before the database). A measure of processor
+    // time would mistake a start that waits for the disk on a busy machine
+    // for an idle program.
     bool waitUntilIdle()
     {
-        if (!waitUntilDatabaseOpen())
-            return false;
+        return waitUntilDatabaseOpen() && waitUntilPolling();
+    }
+
+    // Waits until, for a second, the child's main thread is mostly blocked
+    // in a poll.
+    bool waitUntilPolling()
+    {
         const QDeadlineTimer deadline(kLimitMs);
         while (!deadline.hasExpired() && child.state() == QProcess::Running) {
             int polls = 0;
@@ -313,6 +319,22 @@ TEST_F(EndingTest, SigtermWhileStartMessageIsOpen)
     // The start failed: the program ends with code 1, as after the message
     // was answered.
     signalAndExpectEnded(SIGTERM, 1);
+    expectDatabaseUsable();
+}
+
+// A signal during the splash window's pause, before the database is
+// opened, stops the start there: the program ends at once, as asked, with
+// nothing of the user's settings read or written and the database as it was.
+// (The child's pause is ten minutes long.)
+TEST_F(EndingTest, SigtermDuringTheSplashPauseStopsTheStart)
+{
+    start(kRecordingChild, { "splash-pause" });
+    ASSERT_TRUE(waitUntilPolling());
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(child.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    ASSERT_FALSE(maps.readAll().contains("libEngine")) << "the database was opened before the pause";
+    signalAndExpectEnded(SIGTERM, 0);
+    EXPECT_FALSE(QFile::exists(tmp.path() + "/config/Kessmar/Tremora6.reg"));
     expectDatabaseUsable();
 }
 

@@ -88,8 +88,12 @@ void OnEndSignal(int)
 
 // Whether an end signal has come: ours sets the flag, the engine's handler
 // (in front of ours while the engine starts) only writes the byte.
+bool g_watchingEnd = false; // inside RunTremora, which watches for them
+
 bool EndRequested()
 {
+    if (!g_watchingEnd)
+        return false;
     if (g_endSignalled || g_ending)
         return true;
     pollfd p { g_signalPipe[0], POLLIN, 0 };
@@ -99,7 +103,7 @@ bool EndRequested()
 // The splash window's pause, cut short by an end signal.
 void PauseUnlessEnding(int milliseconds)
 {
-    if (g_signalPipe[0] < 0) {
+    if (!g_watchingEnd || g_signalPipe[0] < 0) {
         BlockingPause(milliseconds);
         return;
     }
@@ -848,6 +852,7 @@ int RunTremora(StartOptions options)
     SavedSignals savedSignals;
     InstallEndSignals(&savedSignals);
     fb::KeepEngineFromSignals(WriteEndByte);
+    g_watchingEnd = true;
 
     // Leaves every running loop (modal windows and messages too) until the
     // program has ended.
@@ -922,6 +927,7 @@ int RunTremora(StartOptions options)
     leaveLoops.stop();
     endNotifier.reset();
     RestoreSignals(savedSignals);
+    g_watchingEnd = false;
     SetMessageHandler(asking);
     if (g_ending) {
         ::alarm(0);

@@ -212,16 +212,17 @@ protected:
         return out.contains(line);
     }
 
-    // Sends the signal and waits until the program has ended (see
-    // kEndProcessorMs).
-    void signalAndExpectEnded(int signal, int expectedExitCode)
+    // Sends the signal to the child; the processor time it had used before.
+    qint64 sendSignal(int signal)
     {
         const qint64 before = processorTicks();
-        ASSERT_GE(before, 0);
+        EXPECT_GE(before, 0);
         ::kill(pid_t(child.processId()), signal);
-        expectEnded(expectedExitCode, before);
+        return before;
     }
 
+    // Waits until the program has ended (see kEndProcessorMs), ticksBefore
+    // being the processor time it had used when it was told to end.
     void expectEnded(int expectedExitCode, qint64 ticksBefore)
     {
         const qint64 ticksPerSecond = ::sysconf(_SC_CLK_TCK);
@@ -254,14 +255,6 @@ protected:
         db.commit();
         EXPECT_EQ(db.queryValue("select count(*) from GERAETE").toInt(), 6);
         EXPECT_EQ(db.queryValue("select count(*) from PATIENTEN").toInt(), written);
-    }
-
-    void signalAndExpectEndedInOrder(int signal, int expectedExitCode)
-    {
-        const qint64 before = processorTicks();
-        ASSERT_GE(before, 0);
-        ::kill(pid_t(child.processId()), signal);
-        expectEndedInOrder(expectedExitCode, before);
     }
 
     void expectEndedInOrder(int expectedExitCode, qint64 ticksBefore)
@@ -303,7 +296,7 @@ TEST_F(EndingTest, SigtermWhileWaiting)
 {
     start(kProgram);
     ASSERT_TRUE(waitUntilIdle());
-    signalAndExpectEndedInOrder(SIGTERM, 0);
+    expectEndedInOrder(0, sendSignal(SIGTERM));
 }
 
 // A screen below 1024 x 768: the start stops at the message "Display-
@@ -318,7 +311,7 @@ TEST_F(EndingTest, SigtermWhileStartMessageIsOpen)
     ASSERT_TRUE(waitUntilIdle()) << "the message did not wait";
     // The start failed: the program ends with code 1, as after the message
     // was answered.
-    signalAndExpectEnded(SIGTERM, 1);
+    expectEnded(1, sendSignal(SIGTERM));
     expectDatabaseUsable();
 }
 
@@ -333,7 +326,7 @@ TEST_F(EndingTest, SigtermDuringTheSplashPauseStopsTheStart)
     QFile maps(QStringLiteral("/proc/%1/maps").arg(child.processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     ASSERT_FALSE(maps.readAll().contains("libEngine")) << "the database was opened before the pause";
-    signalAndExpectEnded(SIGTERM, 0);
+    expectEnded(0, sendSignal(SIGTERM));
     EXPECT_FALSE(QFile::exists(tmp.path() + "/config/Kessmar/Tremora6.reg"));
     expectDatabaseUsable();
 }
@@ -346,7 +339,7 @@ TEST_F(EndingTest, SigtermWhileRecording)
 {
     start(kRecordingChild);
     ASSERT_TRUE(waitForOutput("RECORDING")) << child.readAllStandardError().toStdString();
-    signalAndExpectEndedInOrder(SIGTERM, 0);
+    expectEndedInOrder(0, sendSignal(SIGTERM));
 }
 
 TEST_F(EndingTest, DisplayGoneWhileWaitingOrRecording)

@@ -6,6 +6,7 @@
 #include "evaluation/tdruckform.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,6 +88,35 @@ void OnEndSignal(int)
 {
     g_endSignalled = 1;
     WriteEndByte();
+}
+
+// Whether an end signal has come: ours sets the flag, the engine's handler
+// (in front of ours while the engine starts) only writes the byte.
+bool g_watchingEnd = false; // inside RunTremora, which watches for them
+
+bool EndRequested()
+{
+    if (!g_watchingEnd)
+        return false;
+    if (g_endSignalled || g_ending)
+        return true;
+    pollfd p { g_signalPipe[0], POLLIN, 0 };
+    return g_signalPipe[0] >= 0 && ::poll(&p, 1, 0) > 0;
+}
+
+// The splash window's pause, cut short by an end signal.
+void PauseUnlessEnding(int milliseconds)
+{
+    if (!g_watchingEnd || g_signalPipe[0] < 0) {
+        BlockingPause(milliseconds);
+        return;
+    }
+    const QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired() && !g_endSignalled && !g_ending) {
+        pollfd p { g_signalPipe[0], POLLIN, 0 };
+        if (::poll(&p, 1, int(deadline.remainingTime())) > 0)
+            return;
+    }
 }
 
 void OnWatchdog(int)
@@ -370,9 +401,10 @@ void ShowSplash(Tremora& t, const StartOptions& options, const QString& programD
     t.language.init(RegistryLanguageStore(*t.store, QString::fromLatin1(ProgramKey)),
                      programDir + QStringLiteral("translations"));
 
-    // The splash window, shown at once; then the pause.
+    // The splash window, shown at once; then the pause, which an end signal
+    // cuts short.
     t.StartForm = std::make_unique<TStartForm>(st, programDir + QString::fromLatin1(kSplashPictureFile));
-    t.StartForm->ShowThenPause(options.show, options.pause, options.splashPauseMs);
+    t.StartForm->ShowThenPause(options.show, options.pause ? options.pause : PauseUnlessEnding, options.splashPauseMs);
 }
 
 // The data module: folders, connection settings, connection and schema
@@ -834,10 +866,16 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     // Messages of the start hide the splash first.
     SplashAwareMessages messages(*t->StartForm);
 
-    // The data module, then the main window.
+    // The data module, then the main window; an end signal that came
+    // meanwhile stops the start before the next of them (nothing of the
+    // user's settings has been read yet, so there is nothing to write).
     DataFolders folders;
-    if (!OpenDataModule(*t, options, &folders))
+    if (EndRequested())
+        res = StartResult::Ended;
+    else if (!OpenDataModule(*t, options, &folders))
         res = StartResult::DatabaseFailed;
+    else if (EndRequested())
+        res = StartResult::Ended;
     else
         res = CreateMainWindow(*t, options, folders, programDir);
     if (res != StartResult::Running) {
@@ -881,6 +919,7 @@ int RunTremora(StartOptions options)
     SavedSignals savedSignals;
     InstallEndSignals(&savedSignals);
     fb::KeepEngineFromSignals(WriteEndByte);
+    g_watchingEnd = true;
 
     // Leaves every running loop (modal windows and messages too) until the
     // program has ended.
@@ -908,7 +947,8 @@ int RunTremora(StartOptions options)
     StartResult result = StartResult::Running;
     const std::function<void(Tremora&)> running = std::move(options.running);
     std::unique_ptr<Tremora> t = StartTremora(std::move(options), &result);
-    int code = 1;
+    // A start stopped by an end signal ends the program as asked.
+    int code = result == StartResult::Ended ? 0 : 1;
     if (result == StartResult::Running) {
         // The engine put its own handler in front of ours when it started.
         InstallEndSignals(nullptr);
@@ -954,6 +994,7 @@ int RunTremora(StartOptions options)
     leaveLoops.stop();
     endNotifier.reset();
     RestoreSignals(savedSignals);
+    g_watchingEnd = false;
     SetMessageHandler(asking);
     if (g_ending) {
         ::alarm(0);

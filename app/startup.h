@@ -86,7 +86,9 @@ struct StartOptions {
 // database server broke.
 constexpr int kExitConnectionLost = 3;
 
-enum class StartResult { Running, DatabaseFailed, ScreenUnsupported };
+// Ended: an end signal (SIGTERM, SIGINT, SIGHUP) came during the start,
+// which stopped before the next step.
+enum class StartResult { Running, DatabaseFailed, ScreenUnsupported, Ended };
 
 // Everything created at start, destroyed at exit in reverse order.
 class Tremora {
@@ -145,7 +147,9 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
 
 // The whole program: start, message loop, shut-down. Returns the exit code.
 // SIGTERM, SIGINT and SIGHUP end it like closing the main window, without
-// asking anything; so does the loss of the display.
+// asking anything; so does the loss of the display. A signal during the
+// start cuts the splash window's pause short and stops the start before its
+// next step (exit code 0).
 int RunTremora(StartOptions options);
 
 // Shuts the embedded database engine of the process down; main() calls it

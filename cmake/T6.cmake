@@ -20,11 +20,16 @@ function(t6_add_test)
     T6_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     T6_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     T6_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # The bounds are limits that only a hung program reaches, also on a busy
+  # machine (scripts/test-busy), where listing the tests of a program means
+  # loading it from the disk again and a test takes several times as long;
+  # a test's own waits for a state end within 300 s and say what they
+  # waited for.
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT 300
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-               TIMEOUT 300)
+               TIMEOUT 900)
 endfunction()
 
 # t6_library(<target> [STATIC] SOURCES ... LIBS ...): a library of ours with

@@ -8,7 +8,9 @@
 #include "app/startup.h"
 #include "platform/common/private_dir.h"
 
-inline int RunTremoraChild(int argc, char** argv, void (*drive)())
+// `drive` may be null (the program only starts); `adjust` changes the start's
+// options before it runs.
+inline int RunTremoraChild(int argc, char** argv, void (*drive)(), void (*adjust)(t6::StartOptions&) = nullptr)
 {
     // Before the database engine is first used: it reads FIREBIRD_LOCK once.
     t6::UsePrivateEngineLockDir();
@@ -16,7 +18,10 @@ inline int RunTremoraChild(int argc, char** argv, void (*drive)())
     t6::NameTremoraProgram();
     t6::StartOptions options;
     options.programDir = QStringLiteral(T6_BINARY_DIR "/bin/");
-    QTimer::singleShot(0, drive);
+    if (adjust)
+        adjust(options);
+    if (drive)
+        QTimer::singleShot(0, drive);
     const int code = t6::RunTremora(std::move(options));
     t6::ShutdownDatabaseEngine();
     return code;

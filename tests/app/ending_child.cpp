@@ -1,7 +1,9 @@
 // A child program for the ending tests: tremora6 as app/main.cpp starts it,
 // which then opens the platform XY window and starts a trial on the live
 // simulator, and prints "RECORDING" once the acquisition runs. The test
-// ends it from outside while it records.
+// ends it from outside while it records. With the argument "splash-pause"
+// it only starts, with a splash window pause of ten minutes, for a test
+// that ends it during that pause.
 #include <QApplication>
 #include <QTimer>
 
@@ -48,5 +50,7 @@ void StartRecording()
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && QByteArray(argv[1]) == "splash-pause")
+        return RunTremoraChild(argc, argv, nullptr, [](t6::StartOptions& o) { o.splashPauseMs = 10 * 60 * 1000; });
     return RunTremoraChild(argc, argv, StartRecording);
 }

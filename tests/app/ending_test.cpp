@@ -11,11 +11,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <csignal>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "core/data/folders.h"
 #include "core/settings/settings.h"
@@ -29,9 +30,17 @@ const QString kProgram = QStringLiteral(T6_BINARY_DIR "/bin/tremora6");
 const QString kRecordingChild = QStringLiteral(T6_BINARY_DIR "/tests/app/t6_ending_child");
 const QString kConfirmingChild = QStringLiteral(T6_BINARY_DIR "/tests/app/t6_confirmed_settings_child");
 const QString kDbInit = QStringLiteral(T6_BINARY_DIR "/core/data/tremora6_dbinit");
-// Far more than a clean end needs (well under a second); a program that
-// hangs never gets there.
-constexpr int kEndWithinMs = 10000;
+// What the end may take. Its own work (settings written, windows closed,
+// database and engine shut down) takes well under a second of processor
+// time; a program that spins through its end runs past the processor bound
+// whatever the machine's load. A program that hangs without spinning is
+// ended by its own watchdog 15 s after the signal, with exit code 1, which
+// fails the exit code check. The limit in time only stops the test should
+// even that not happen: a machine so busy that the end's few processor
+// seconds take longer does not come near it. The test's other waits for a
+// state of the child have the same limit.
+constexpr qint64 kEndProcessorMs = 10000;
+constexpr int kLimitMs = 300000;
 
 // A display of its own: Xvfb picks a free number and tells it.
 class Display {
@@ -41,10 +50,10 @@ public:
         if (QStandardPaths::findExecutable("Xvfb").isEmpty())
             return false;
         server_.start("Xvfb", { "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" });
-        if (!server_.waitForStarted(5000))
+        if (!server_.waitForStarted(kLimitMs))
             return false;
         QByteArray out;
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(kLimitMs);
         while (!out.contains('\n') && !deadline.hasExpired() && server_.waitForReadyRead(int(deadline.remainingTime())))
             out += server_.readAllStandardOutput();
         number_ = out.trimmed();
@@ -107,30 +116,27 @@ protected:
         QProcess init;
         init.setProcessEnvironment(env);
         init.start(kDbInit, {});
-        ASSERT_TRUE(init.waitForFinished(60000));
+        ASSERT_TRUE(init.waitForFinished(kLimitMs));
         ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
     }
 
-    void start(const QString& program)
+    void start(const QString& program, const QStringList& args = {})
     {
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(program, {});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        child.start(program, args);
+        ASSERT_TRUE(child.waitForStarted(kLimitMs));
     }
 
-    // Waits until the child has its database open (the engine is loaded) and
-    // a little longer, so that its message loop runs.
+    // Waits until the child has its database open (the engine is loaded).
     bool waitUntilDatabaseOpen()
     {
         const QString maps = QStringLiteral("/proc/%1/maps").arg(child.processId());
-        const QDeadlineTimer deadline(30000);
+        const QDeadlineTimer deadline(kLimitMs);
         while (!deadline.hasExpired() && child.state() == QProcess::Running) {
             QFile f(maps);
-            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("libEngine")) {
-                QThread::msleep(1500);
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("libEngine"))
                 return true;
-            }
             child.waitForFinished(50);
         }
         return false;
@@ -151,22 +157,47 @@ protected:
         return fields.at(11).toLongLong() + fields.at(12).toLongLong();
     }
 
-    // Waits until the started program waits in its message loop: past the
-    // splash window's pause, and then for a second using hardly any
-    // processor time (a slow machine or a sanitizer build takes longer to
-    // get there than any fixed wait allows for).
+    // Whether the child's main thread is blocked in a poll of an event loop
+    // (the system call it waits in; "running" while it runs or waits for a
+    // page of its program from the disk).
+    bool mainThreadPolls() const
+    {
+        QFile f(QStringLiteral("/proc/%1/syscall").arg(child.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray call = f.readAll().split(' ').value(0).trimmed();
+#ifdef SYS_poll
+        if (call == QByteArray::number(SYS_poll))
+            return true;
+#endif
+        return call == QByteArray::number(SYS_ppoll);
+    }
+
+    // Waits until the started program waits in its message loop (or in the
+    // loop of a message shown at its start): its database open, and then for
+    // a second its main thread mostly blocked in the loop's poll, which no
+    // step of the start is (the steps run or wait for the disk; the splash
+    // window's pause comes before the database). A measure of processor
+    // time would mistake a start that waits for the disk on a busy machine
+    // for an idle program.
     bool waitUntilIdle()
     {
-        if (!waitUntilDatabaseOpen())
-            return false;
-        QThread::msleep(2500);
-        const QDeadlineTimer deadline(60000);
+        return waitUntilDatabaseOpen() && waitUntilPolling();
+    }
+
+    // Waits until, for a second, the child's main thread is mostly blocked
+    // in a poll.
+    bool waitUntilPolling()
+    {
+        const QDeadlineTimer deadline(kLimitMs);
         while (!deadline.hasExpired() && child.state() == QProcess::Running) {
-            const qint64 before = processorTicks();
-            child.waitForFinished(1000);
-            const qint64 after = processorTicks();
-            // Less than a tenth of a second in that second.
-            if (before >= 0 && after >= 0 && after - before < 10)
+            int polls = 0;
+            constexpr int kSamples = 50;
+            for (int i = 0; i < kSamples; ++i) {
+                polls += mainThreadPolls() ? 1 : 0;
+                child.waitForFinished(20);
+            }
+            if (polls * 2 > kSamples)
                 return true;
         }
         return false;
@@ -175,7 +206,7 @@ protected:
     bool waitForOutput(const QByteArray& line)
     {
         QByteArray out;
-        const QDeadlineTimer deadline(30000);
+        const QDeadlineTimer deadline(kLimitMs);
         while (!out.contains(line) && !deadline.hasExpired() && child.state() == QProcess::Running) {
             child.waitForReadyRead(200);
             out += child.readAllStandardOutput();
@@ -183,11 +214,34 @@ protected:
         return out.contains(line);
     }
 
-    void expectEnded(int expectedExitCode)
+    // Sends the signal to the child; the processor time it had used before.
+    qint64 sendSignal(int signal)
     {
-        ASSERT_TRUE(child.waitForFinished(kEndWithinMs)) << "the program did not end";
+        const qint64 before = processorTicks();
+        EXPECT_GE(before, 0);
+        ::kill(pid_t(child.processId()), signal);
+        return before;
+    }
+
+    // Waits until the program has ended (see kEndProcessorMs), ticksBefore
+    // being the processor time it had used when it was told to end.
+    void expectEnded(int expectedExitCode, qint64 ticksBefore)
+    {
+        const qint64 ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+        const QDeadlineTimer limit(kLimitMs);
+        qint64 used = 0;
+        while (child.state() != QProcess::NotRunning && !limit.hasExpired()) {
+            const qint64 now = processorTicks();
+            if (now >= 0)
+                used = (now - ticksBefore) * 1000 / ticksPerSecond;
+            ASSERT_LT(used, kEndProcessorMs) << "the program spins instead of ending";
+            child.waitForFinished(50);
+        }
+        ASSERT_EQ(child.state(), QProcess::NotRunning) << "the program did not end";
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), expectedExitCode) << child.readAllStandardError().toStdString();
+        EXPECT_EQ(child.exitCode(), expectedExitCode)
+            << (expectedExitCode == 0 && child.exitCode() == 1 ? "ended by its watchdog: the end hung\n" : "")
+            << child.readAllStandardError().toStdString();
     }
 
     // The lock is free and the file sound: this process opens, writes and
@@ -205,9 +259,9 @@ protected:
         EXPECT_EQ(db.queryValue("select count(*) from PATIENTEN").toInt(), written);
     }
 
-    void expectEndedInOrder(int expectedExitCode)
+    void expectEndedInOrder(int expectedExitCode, qint64 ticksBefore)
     {
-        expectEnded(expectedExitCode);
+        expectEnded(expectedExitCode, ticksBefore);
 
         // The settings of the run were written.
         const QString file = tmp.path() + "/config/Kessmar/Tremora6.reg";
@@ -244,8 +298,7 @@ TEST_F(EndingTest, SigtermWhileWaiting)
 {
     start(kProgram);
     ASSERT_TRUE(waitUntilIdle());
-    ::kill(pid_t(child.processId()), SIGTERM);
-    expectEndedInOrder(0);
+    expectEndedInOrder(0, sendSignal(SIGTERM));
 }
 
 // A screen below 1024 x 768: the start stops at the message "Display-
@@ -257,12 +310,26 @@ TEST_F(EndingTest, SigtermWhileStartMessageIsOpen)
 {
     env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + smallScreen);
     start(kProgram);
-    ASSERT_TRUE(waitUntilDatabaseOpen());
-    ASSERT_EQ(child.state(), QProcess::Running) << "the message did not wait";
-    ::kill(pid_t(child.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntilIdle()) << "the message did not wait";
     // The start failed: the program ends with code 1, as after the message
     // was answered.
-    expectEnded(1);
+    expectEnded(1, sendSignal(SIGTERM));
+    expectDatabaseUsable();
+}
+
+// A signal during the splash window's pause, before the database is
+// opened, stops the start there: the program ends at once, as asked, with
+// nothing of the user's settings read or written and the database as it was.
+// (The child's pause is ten minutes long.)
+TEST_F(EndingTest, SigtermDuringTheSplashPauseStopsTheStart)
+{
+    start(kRecordingChild, { "splash-pause" });
+    ASSERT_TRUE(waitUntilPolling());
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(child.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    ASSERT_FALSE(maps.readAll().contains("libEngine")) << "the database was opened before the pause";
+    expectEnded(0, sendSignal(SIGTERM));
+    EXPECT_FALSE(QFile::exists(tmp.path() + "/config/Kessmar/Tremora6.reg"));
     expectDatabaseUsable();
 }
 
@@ -274,8 +341,7 @@ TEST_F(EndingTest, SigtermWhileRecording)
 {
     start(kRecordingChild);
     ASSERT_TRUE(waitForOutput("RECORDING")) << child.readAllStandardError().toStdString();
-    ::kill(pid_t(child.processId()), SIGTERM);
-    expectEndedInOrder(0);
+    expectEndedInOrder(0, sendSignal(SIGTERM));
 }
 
 TEST_F(EndingTest, DisplayGoneWhileWaitingOrRecording)
@@ -297,9 +363,10 @@ TEST_F(EndingTest, DisplayGoneWhileWaitingOrRecording)
             ASSERT_TRUE(waitUntilIdle());
         else
             ASSERT_TRUE(waitForOutput("RECORDING")) << child.readAllStandardError().toStdString();
+        const qint64 before = processorTicks();
         display.kill();
         // Qt ends the process with exit code 1 when the display goes.
-        expectEndedInOrder(1);
+        expectEndedInOrder(1, before);
         QFile::remove(tmp.path() + "/config/Kessmar/Tremora6.reg");
     }
 }

@@ -25,6 +25,7 @@ namespace {
 const char* const kServer = "/usr/sbin/firebird";
 const char* const kIsql = "/usr/bin/isql-fb";
 const char* const kConfDir = "/etc/firebird/3.0";
+constexpr int kStartBoundMs = 120000;
 
 // The engine's own folder (messages, character sets) below /usr/lib/<arch>.
 QString EngineDir()
@@ -246,24 +247,48 @@ FirebirdServer::~FirebirdServer()
 bool FirebirdServer::start()
 {
     stop();
+    startLog_.clear();
     if (port_ == 0)
         port_ = FreePort();
-    if (!writeConfiguration())
+    if (port_ == 0) {
+        startLog_ = QStringLiteral("no free port on the loopback interface\n");
         return false;
+    }
+    if (!writeConfiguration()) {
+        startLog_ = QStringLiteral("the server's firebird.conf could not be written\n");
+        return false;
+    }
     // The port comes from the configuration: a port on the command line
     // would make the server listen on every interface.
     pid_ = Spawn(QString::fromLatin1(kServer), {}, environment(), {}, dir_ + QStringLiteral("/server.log"));
-    if (pid_ <= 0)
+    if (pid_ <= 0) {
+        startLog_ = QStringLiteral("%1 could not be started\n").arg(kServer);
         return false;
-    // Generous: a busy machine may take long to load the server.
-    const QDeadlineTimer deadline(120000);
+    }
+    // What the server needs first is its own start: loading its libraries
+    // and opening the security database. The bound is for a server that
+    // never gets there, far above what even a busy machine takes.
+    const QDeadlineTimer deadline(kStartBoundMs);
+    bool listening = false;
     while (!deadline.hasExpired()) {
-        if (!running())
+        siginfo_t info {};
+        if (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0) {
+            startLog_ = QStringLiteral("the server ended at its start (%1 %2)\n")
+                            .arg(info.si_code == CLD_EXITED ? QStringLiteral("exit code") : QStringLiteral("signal"))
+                            .arg(info.si_status);
             return false;
-        if (Accepts(port_) && AnswersAttach(port_, password_))
+        }
+        listening = listening || Accepts(port_);
+        if (listening && AnswersAttach(port_, password_))
             return true;
         QThread::msleep(20);
     }
+    startLog_ = listening ? QStringLiteral("the server took port %1 but answered no login within %2 s\n")
+                                .arg(port_)
+                                .arg(kStartBoundMs / 1000)
+                          : QStringLiteral("the server took no connection on port %1 within %2 s\n")
+                                .arg(port_)
+                                .arg(kStartBoundMs / 1000);
     return false;
 }
 
@@ -330,7 +355,7 @@ t6::fb::ConnectionParams FirebirdServer::params(const QString& path) const
 QString FirebirdServer::log() const
 {
     QFile f(dir_ + QStringLiteral("/server.log"));
-    return setupLog_ + (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString());
+    return setupLog_ + startLog_ + (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString());
 }
 
 QProcessEnvironment FirebirdServer::environment() const

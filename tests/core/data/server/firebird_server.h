@@ -23,7 +23,7 @@ public:
 
     // Starts the server (on the same port as before when restarted) and
     // waits until it answers a login; false after two minutes or when the
-    // process ended.
+    // process ended, with the reason in log().
     bool start();
     // Ends the server (SIGTERM, then SIGKILL after a few seconds).
     void stop();
@@ -41,7 +41,8 @@ public:
     // The login of the installation for a database on this server.
     t6::fb::ConnectionParams params(const QString& path) const;
     const QString& password() const { return password_; }
-    // Output of making the security database and the server's own log.
+    // Output of making the security database, why the last start failed
+    // and the server's own log.
     QString log() const;
 
     // Makes a login on this server (SYSDBA's work, done with the server's
@@ -55,6 +56,7 @@ private:
 
     QString dir_;
     QString setupLog_;
+    QString startLog_;
     int port_ = 0;
     QString password_;
     pid_t pid_ = -1; // the server process

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <cctype>
+
 #include "core/transfer/backup_restore.h"
 #include "core/transfer/backup_windows.h"
 #include "core/transfer/exchange.h"
@@ -538,7 +540,7 @@ TEST_F(ServerBackupTest, ADedicatedLoginOwnsTheDatabaseAndRunsEveryActionWithout
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_EQ(connection.password, password);
     TDM1 dm;
-    ASSERT_TRUE(Start(dm)) << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
+    ASSERT_TRUE(Start(dm));
     EXPECT_EQ(Owner(dm.IBDatabase1), "TREMORA");
 
     // Save, here and on a second workstation with the same login.
@@ -589,7 +591,7 @@ TEST_F(ServerBackupTest, ExchangeWindowsWorkOnAWorkstationWithoutADatabaseFolder
     folders = t6::MakeDataFolders(tmp.path() + "/arbeitsplatz", tmp.path() + "/arbeitsplatz-temp/Kessmar");
 
     TDM1 dm;
-    ASSERT_TRUE(Start(dm)) << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
+    ASSERT_TRUE(Start(dm));
     const int patient = AddPatient(dm, "Tausch");
     t6test::SavePatternRow(dm, patient, { "T", 0, 20000 });
     ASSERT_FALSE(QFileInfo::exists(folders.databaseDir));
@@ -645,14 +647,49 @@ QStringList ServerRows(TDM1& dm)
     return rows;
 }
 
-} // namespace
-
 // Backups and export archives that bring things of their own (the table of
 // cases of the local tests, each function and trigger aimed at the server
 // database): the restore through the server and the import refuse them, or
 // take the rows only, and the server database keeps every row; no canary
-// appears and no shadow file is made. The genuine archives still pass.
-TEST_F(ServerBackupTest, ForeignArchivesNeverRunAnythingThroughTheServer)
+// appears and no shadow file is made. The genuine archives still pass after
+// them. The table is dealt out to a few tests, each with a server of its
+// own, so that ctest runs them side by side.
+class ForeignArchivesThroughServerTest : public ServerBackupTest, public ::testing::WithParamInterface<size_t> {
+public:
+    static constexpr size_t kShares = 6;
+    // The cases of one share, by their index in the table.
+    static std::vector<size_t> Share(size_t share)
+    {
+        std::vector<size_t> indexes;
+        for (size_t i = share; i < Table().size(); i += kShares)
+            indexes.push_back(i);
+        return indexes;
+    }
+    // The table of cases, for the names of the tests (the targets do not
+    // matter there).
+    static std::vector<t6test::HostileCase> Table() { return t6test::HostileCases({}, {}, {}); }
+    // "ConnectTrigger_ComputedColumn_..." for the cases of a share.
+    static std::string ShareName(const ::testing::TestParamInfo<size_t>& info)
+    {
+        std::string name;
+        for (const size_t i : Share(info.param)) {
+            if (!name.empty())
+                name += '_';
+            bool upper = true;
+            for (const char ch : std::string(Table().at(i).name)) {
+                if (std::isalnum(static_cast<unsigned char>(ch))) {
+                    name += upper ? char(std::toupper(static_cast<unsigned char>(ch))) : ch;
+                    upper = false;
+                } else {
+                    upper = true;
+                }
+            }
+        }
+        return name;
+    }
+};
+
+TEST_P(ForeignArchivesThroughServerTest, AreRefusedOrTakenWithoutTheirOwnParts)
 {
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
@@ -672,8 +709,8 @@ TEST_F(ServerBackupTest, ForeignArchivesNeverRunAnythingThroughTheServer)
     QDir().mkpath(tmp.file("schatten"));
     const QString shadow = t6test::ShadowFile(tmp.file("schatten"));
     const auto cases = t6test::HostileCases(connection.database, connection, tmp.file("schatten"));
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const auto& c = cases[i];
+    for (const size_t i : Share(GetParam())) {
+        const auto& c = cases.at(i);
         SCOPED_TRACE(c.name);
         const QString backup = tmp.file(QStringLiteral("fremd%1.bkp").arg(i));
         t6test::AlterArchive(
@@ -718,3 +755,8 @@ TEST_F(ServerBackupTest, ForeignArchivesNeverRunAnythingThroughTheServer)
     EXPECT_EQ(ServerRows(dm), before);
     dm2.RemoveWorkFiles();
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, ForeignArchivesThroughServerTest,
+    ::testing::Range(size_t(0), ForeignArchivesThroughServerTest::kShares), ForeignArchivesThroughServerTest::ShareName);
+
+} // namespace

@@ -26,8 +26,15 @@ namespace t6test {
 using t6::TDM1;
 using t6::fb::DatabaseError;
 
-// The connect bound of the tests' workstations, in seconds.
+// The connect and call bounds of the tests' workstations, in seconds: far
+// above what a connect or a call to a server that answers takes even on a
+// busy machine, so that only a server that does not answer reaches them.
 constexpr int kConnectBound = 120;
+constexpr int kCallBound = 120;
+// The call bound of the tests that stop the server (SIGSTOP) and wait for
+// the bound to end the call: the program's own default, which calls to an
+// answering server stay far below; the test waits it once per stopped call.
+inline const int kStoppedServerCallBound = t6::fb::ConnectionParams {}.callTimeoutSeconds;
 // The longest a test waits for a state of a child process (its output, its
 // end), in ms: a limit that a busy machine does not reach, never a wait.
 constexpr int kLongestWait = 300000;
@@ -51,12 +58,27 @@ protected:
         folders = t6::MakeDataFolders(tmp.path() + "/root", tmp.path() + "/temp/Kessmar");
         QDir().mkpath(folders.databaseDir);
         connection = server->params(folders.databaseFile);
-        // A busy machine may be slow to connect; the bound is a limit, no wait.
+        // A busy machine may be slow to connect and to answer; the bounds
+        // are limits, no waits.
         connection.connectTimeoutSeconds = kConnectBound;
+        connection.callTimeoutSeconds = kCallBound;
         t6::CreateCurrentDatabase(connection);
     }
 
-    bool Start(TDM1& dm) { return dm.DataModuleCreate(folders, connection); }
+    // Starts the data module; on failure the result says why: the messages
+    // the start showed and, when the server is gone, its log.
+    ::testing::AssertionResult Start(TDM1& dm)
+    {
+        const size_t before = messages.messages.size();
+        if (dm.DataModuleCreate(folders, connection))
+            return ::testing::AssertionSuccess();
+        ::testing::AssertionResult failed = ::testing::AssertionFailure() << "the data module did not start";
+        for (size_t i = before; i < messages.messages.size(); ++i)
+            failed << "\n" << messages.messages[i].text.toStdString();
+        if (server && !server->running())
+            failed << "\nthe server is not running; its log:\n" << server->log().toStdString();
+        return failed;
+    }
 
     // A peer workstation with its own data root; the login reaches it through
     // the environment, never on its command line.
@@ -68,6 +90,7 @@ protected:
         env.insert("TREMORA_DB_USER", connection.user);
         env.insert("TREMORA_DB_PASSWORD", connection.password);
         env.insert("TREMORA_DB_CONNECT_TIMEOUT", QString::number(kConnectBound));
+        env.insert("TREMORA_DB_CALL_TIMEOUT", QString::number(kCallBound));
         env.insert("FIREBIRD_LOCK", tmp.path() + "/peerlock");
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -105,6 +128,7 @@ protected:
         env.insert("TREMORA_DB_USER", connection.user);
         env.insert("TREMORA_DB_PASSWORD", connection.password);
         env.insert("TREMORA_DB_CONNECT_TIMEOUT", QString::number(kConnectBound));
+        env.insert("TREMORA_DB_CALL_TIMEOUT", QString::number(kCallBound));
         env.insert("TREMORA_DATA_ROOT", root);
         env.insert("TREMORA_CONFIG_DIR", root + "/config");
         env.insert("TREMORA_DEVICES", "none");
@@ -179,8 +203,11 @@ protected:
     int StoredPatient(const QString& name)
     {
         TDM1 dm;
-        if (!Start(dm))
+        const ::testing::AssertionResult started = Start(dm);
+        if (!started) {
+            ADD_FAILURE() << started.message();
             return 0;
+        }
         const int counter = AddPatient(dm, name);
         dm.IBDatabase1.close();
         return counter;

@@ -22,7 +22,7 @@ using t6test::ServerTest;
 TEST_F(ServerTest, PatientOfOneWorkstationIsListedOnTheOtherAfterItsRefresh)
 {
     TDM1 dm;
-    ASSERT_TRUE(Start(dm)) << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
+    ASSERT_TRUE(Start(dm));
     EXPECT_FALSE(dm.Upgraded());
 
     const PeerResult added = Peer({ "add-patient", "Größer" });
@@ -203,11 +203,8 @@ TEST_F(ServerTest, ServerStoppedDuringASaveLeavesNoTornRow)
 // the connect timeout. The interrupted save leaves nothing behind.
 TEST_F(ServerTest, AServerThatStopsAnsweringEndsCallsAndStartsWithinTheirBounds)
 {
-    // Long enough that a busy machine does not reach it while the server
-    // answers.
-    constexpr int kBound = 8;
+    const int kBound = t6test::kStoppedServerCallBound;
     connection.callTimeoutSeconds = kBound;
-    connection.connectTimeoutSeconds = 20;
     TDM1 writer;
     ASSERT_TRUE(Start(writer));
     const int patient = AddPatient(writer, "Messer");
@@ -233,6 +230,7 @@ TEST_F(ServerTest, AServerThatStopsAnsweringEndsCallsAndStartsWithinTheirBounds)
         EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
         EXPECT_FALSE(e.text().contains(t6::fb::UnsavedChangeText())) << e.text().toStdString();
     }
+    // Waited for in full: the server takes the connection but never answers.
     connection.connectTimeoutSeconds = 2;
     TDM1 late;
     EXPECT_FALSE(Start(late));
@@ -244,6 +242,7 @@ TEST_F(ServerTest, AServerThatStopsAnsweringEndsCallsAndStartsWithinTheirBounds)
     reader.IBDatabase1.close();
 
     server->resume();
+    connection.connectTimeoutSeconds = t6test::kConnectBound;
     TDM1 again;
     ASSERT_TRUE(Start(again));
     const auto seen = WholeMeasurements(again.IBDatabase1);
@@ -368,7 +367,7 @@ TEST_F(ServerTest, AMeasurementKeptAtAReconnectOutlivesACrash)
 TEST_F(ServerTest, AKeptMeasurementIsFoundUnderAnotherSpellingOfItsServer)
 {
     ASSERT_TRUE(connection.database.startsWith("localhost/")) << connection.database.toStdString();
-    connection.callTimeoutSeconds = 2;
+    connection.callTimeoutSeconds = t6test::kStoppedServerCallBound;
     int patient = 0;
     {
         TDM1 dm;
@@ -415,15 +414,16 @@ TEST_F(ServerTest, AMeasurementWhoseSaveMeetsAStoppedServerIsKeptAndOfferedAtThe
 {
     const int patient = StoredPatient("Messer");
     ASSERT_GT(patient, 0);
-    // Bounds that a busy machine does not reach while the server answers,
-    // and short enough for the waits below while it does not.
+    // The save on the stopped server waits for the call bound, the connect
+    // made again after it and the start there for the connect bound.
     QProcessEnvironment bound;
-    bound.insert("TREMORA_DB_CALL_TIMEOUT", "4");
-    bound.insert("TREMORA_DB_CONNECT_TIMEOUT", "20");
+    bound.insert("TREMORA_DB_CALL_TIMEOUT", QString::number(t6test::kStoppedServerCallBound));
+    QProcessEnvironment stopped = bound;
+    stopped.insert("TREMORA_DB_CONNECT_TIMEOUT", "20");
     const QStringList args { QString::number(patient), "commands" };
     const QString kept = tmp.path() + "/child/Kessmar/Tremora/Ungespeichert";
     {
-        const auto child = StartWorkstation(args, "child", bound);
+        const auto child = StartWorkstation(args, "child", stopped);
         QByteArray out;
         ASSERT_TRUE(WaitFor(*child, "RUNNING", &out)) << out.constData();
         child->write("save\n");
@@ -449,7 +449,7 @@ TEST_F(ServerTest, AMeasurementWhoseSaveMeetsAStoppedServerIsKeptAndOfferedAtThe
         QFile::Permissions());
     EXPECT_EQ(QFileInfo(kept).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     {
-        const auto child = StartWorkstation(args, "child", bound);
+        const auto child = StartWorkstation(args, "child", stopped);
         ASSERT_TRUE(child->waitForFinished(t6test::kLongestWait)) << "the start froze on the stopped server";
         const QByteArray out = child->readAllStandardOutput();
         EXPECT_EQ(child->exitCode(), 1) << out.constData();

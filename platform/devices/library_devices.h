@@ -25,10 +25,17 @@ struct LoadedSendrix {
     QString error;
 };
 
-LoadedKabrix LoadKabrixLibrary(const QString& file);
-// The radio modules sample at the programs' rate setting (index into
-// SampleRateTable), which their options do not carry.
-LoadedSendrix LoadSendrixLibrary(const QString& file, int sampleRateIndex = kDefaultSampleRateIndex);
+struct LibraryOptions {
+    // The program offers a finished trial for saving (the main program);
+    // the boxes about a library's faults say so.
+    bool savesTrials = true;
+};
+
+// Every call into a loaded library is timed, and what GetValues hands over
+// is held to what the devices can have sampled (library_watch.h); faults are
+// said once per trial.
+LoadedKabrix LoadKabrixLibrary(const QString& file, const LibraryOptions& options = {});
+LoadedSendrix LoadSendrixLibrary(const QString& file, const LibraryOptions& options = {});
 
 // The operation names each library must export, in the order they are
 // looked up.

@@ -123,9 +123,10 @@ void LibraryWatch::Took(const char* name, std::int64_t ms)
 {
     if (ms <= kLibraryCallLimitMs)
         return;
-    qWarning("Device library %s: %s took %lld ms (at most %lld ms are allowed)", qPrintable(file_), name,
-             static_cast<long long>(ms), static_cast<long long>(kLibraryCallLimitMs));
+    // Logged as the slowest grows, not call by call.
     if (ms > faults_.slowestMs) {
+        qWarning("Device library %s: %s took %lld ms (at most %lld ms are allowed)", qPrintable(file_), name,
+                 static_cast<long long>(ms), static_cast<long long>(kLibraryCallLimitMs));
         faults_.slowestMs = ms;
         faults_.slowestCall = QString::fromLatin1(name);
     }

@@ -39,7 +39,7 @@ std::int64_t RunQueueWaitNs()
 
 QString Tr(const char* text) { return QCoreApplication::translate("DeviceLibrary", text); }
 
-QString Seconds(double s) { return QLocale().toString(s, 'f', s < 0.95 ? 2 : 1); }
+QString Seconds(double s) { return QLocale::system().toString(s, 'f', s < 0.95 ? 2 : 1); }
 
 } // namespace
 

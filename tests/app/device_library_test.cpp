@@ -99,15 +99,16 @@ protected:
         f.Form1().ShowCurrentPatient();
     }
     DeviceStation& Devices() { return *f.Form1().Devices(); }
-    // A 2D platform trial of 2 s at 50 Hz, the station opened.
-    void SetUpPlatformTrial()
+    // A 2D platform trial of `seconds` at the rate of `rateIndex` (50 Hz
+    // by default), the station opened.
+    void SetUpPlatformTrial(int rateIndex = 4, int seconds = 2)
     {
         AcquisitionState& st = *f.state;
         TSettings& s = st.ProgramSettings;
-        s.SamplerateIndex = 4;  // 50 Hz
-        st.SampleRateHz[0] = 50;
+        s.SamplerateIndex = rateIndex;
+        st.SampleRateHz[0] = SampleRateForIndex(rateIndex);
         s.StavlinXYSettings.messtyp = 0;
-        s.StavlinXYSettings.messdauer = 2;
+        s.StavlinXYSettings.messdauer = seconds;
         s.StavlinXYSettings.zoom = 4;
         s.StavlinXYSettings.Geraet = "Stavolin";
         Supervise();
@@ -138,6 +139,15 @@ protected:
         ASSERT_TRUE(saved);
     }
     void Supervise() { Devices().link().Timer2Timer(&Devices().timers().Timer2); }
+    // The program on the libraries, the station playing back `delivered`,
+    // set up for a 2D trial (2 s at 50 Hz by default).
+    void StartOnStationLibrary(const std::vector<SampleBlock>& delivered, int rateIndex = 4, int seconds = 2)
+    {
+        UseLibraries();
+        ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", f.tmp.file("station.blocks"), delivered));
+        StartProgram();
+        SetUpPlatformTrial(rateIndex, seconds);
+    }
 
     t6test::ProgramFixture f;
     int patient = 0;
@@ -150,12 +160,9 @@ protected:
 // measurement stores the blocks it handed over, in their order.
 TEST_F(DeviceLibraryProgramTest, PlatformMeasurementStoresTheBlocksTheLibraryDelivered)
 {
-    UseLibraries();
     const std::vector<SampleBlock> delivered = Sway(40, 5);
-    ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", f.tmp.file("station.blocks"), delivered));
-    StartProgram();
+    StartOnStationLibrary(delivered);
     EXPECT_TRUE(f.messages.messages.empty());
-    SetUpPlatformTrial();
     AcquisitionState& st = *f.state;
     EXPECT_TRUE(st.DEVOnline);
     EXPECT_EQ(st.WiredSensorCount, 1);
@@ -180,11 +187,8 @@ TEST_F(DeviceLibraryProgramTest, PlatformMeasurementStoresTheBlocksTheLibraryDel
 // included, in the practice's words: no file, no bytes.
 TEST_F(DeviceLibraryProgramTest, FaultyCountsStoreOnlyTheBlocksTheLibraryWrote)
 {
-    UseLibraries();
     const std::vector<SampleBlock> delivered = Sway(40, 5);
-    ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", f.tmp.file("station.blocks"), delivered));
-    StartProgram();
-    SetUpPlatformTrial();
+    StartOnStationLibrary(delivered);
     for (const char* fault : {"overclaim", "overclaim", "partial"}) {
         SCOPED_TRACE(fault);
         f.messages.messages.clear();
@@ -210,7 +214,6 @@ TEST_F(DeviceLibraryProgramTest, FaultyCountsStoreOnlyTheBlocksTheLibraryWrote)
 // the trial holds every sample, in order, without a word of a fault.
 TEST_F(DeviceLibraryProgramTest, PauseOfTheWindowThreadKeepsEverySample)
 {
-    UseLibraries();
     qputenv("T6_TESTDEV_CLOCK", "own");
     // Samples numbered 0, 1, 2 ... in X: a hole or a repeat shows.
     std::vector<SampleBlock> delivered;
@@ -220,18 +223,9 @@ TEST_F(DeviceLibraryProgramTest, PauseOfTheWindowThreadKeepsEverySample)
             samples.push_back(TXYZ{std::int16_t(5 * b + i), 0, 16384});
         delivered.push_back(MakeSampleBlock(0, 5, samples, 180, 0xC4, 0));
     }
-    ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", f.tmp.file("station.blocks"), delivered));
-    StartProgram();
+    StartOnStationLibrary(delivered, 0 /* 800 Hz */, 8);
     SetTickSource({});  // the library's clock and the program's are the machine's
     AcquisitionState& st = *f.state;
-    TSettings& s = st.ProgramSettings;
-    s.SamplerateIndex = 0;  // 800 Hz
-    st.SampleRateHz[0] = 800;
-    s.StavlinXYSettings.messtyp = 0;
-    s.StavlinXYSettings.messdauer = 8;
-    s.StavlinXYSettings.zoom = 4;
-    Supervise();
-    Supervise();
     ASSERT_TRUE(st.DEVOnline);
 
     QTimer& timer1 = Devices().timers().Timer1;
@@ -257,11 +251,8 @@ TEST_F(DeviceLibraryProgramTest, PauseOfTheWindowThreadKeepsEverySample)
 // recorded is kept and saved as usual, and the box says so.
 TEST_F(DeviceLibraryProgramTest, SlowLibraryIsSaidAndAStalledOneEndsTheTrialKeepingItsData)
 {
-    UseLibraries();
     const std::vector<SampleBlock> delivered = Sway(40, 5);
-    ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", f.tmp.file("station.blocks"), delivered));
-    StartProgram();
-    SetUpPlatformTrial();
+    StartOnStationLibrary(delivered);
     for (int trial = 0; trial < 2; ++trial) {
         SCOPED_TRACE(trial);
         f.messages.messages.clear();

@@ -1,9 +1,10 @@
 #pragma once
 // The maker's device libraries, loaded at run time through the C interface
 // of tremora_device_library.h and adapted to the Kabrix and Sendrix
-// interfaces. Each library has a handle of its own; every operation is
-// looked up by its name when the library is loaded, so a library that lacks
-// one is refused before any call.
+// interfaces. Each library has a handle of its own. Its version mark is read
+// from its file before it is loaded; every operation is looked up by its
+// name once it is loaded (its constructors have run by then), so a library
+// that lacks one is refused before any of its operations is called.
 #include <QString>
 #include <QStringList>
 #include <memory>

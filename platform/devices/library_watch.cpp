@@ -88,7 +88,7 @@ QString LibraryFaultText(const LibraryFaults& f, const LibraryWording& w, int ra
         says << Tr("Sie hat bis zu %1 Millisekunden für eine Antwort gebraucht, vorgesehen sind höchstens %2; "
                    "die Anzeige kann dabei stocken.")
                     .arg(f.slowestMs)
-                    .arg(kLibraryCallLimitMs);
+                    .arg(f.slowestLimitMs);
     if (f.Dropped())
         says << Tr("Sie hat Messwerte geliefert, die nicht stimmen können; sie wurden verworfen, der Messung fehlen "
                    "dadurch %1 Sekunden.")
@@ -121,14 +121,18 @@ LibraryWatch::LibraryWatch(QString file, LibraryWording wording, int maxPerBlock
 
 void LibraryWatch::Took(const char* name, std::int64_t ms)
 {
-    if (ms <= kLibraryCallLimitMs)
+    const bool connects = std::strcmp(name, "OpenDevice") == 0 || std::strcmp(name, "OpenDeviceEx") == 0
+        || std::strcmp(name, "SetBaudRate") == 0 || std::strcmp(name, "CloseDevice") == 0;
+    const std::int64_t limit = connects ? kLibraryConnectLimitMs : kLibraryCallLimitMs;
+    if (ms <= limit)
         return;
     // Logged as the slowest grows, not call by call.
     if (ms > faults_.slowestMs) {
         qWarning("Device library %s: %s took %lld ms (at most %lld ms are allowed)", qPrintable(file_), name,
-                 static_cast<long long>(ms), static_cast<long long>(kLibraryCallLimitMs));
+                 static_cast<long long>(ms), static_cast<long long>(limit));
         faults_.slowestMs = ms;
         faults_.slowestCall = QString::fromLatin1(name);
+        faults_.slowestLimitMs = limit;
     }
     faults_.stalled = faults_.stalled || ms > kLibraryCallStallMs;
     Note();

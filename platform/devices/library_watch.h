@@ -16,8 +16,11 @@
 
 namespace t6 {
 
-// The longest a call may take, as the C header tells the maker.
+// The longest a call may take, as the C header tells the maker: any call,
+// and a call that connects a device (OpenDevice, OpenDeviceEx, SetBaudRate,
+// CloseDevice).
 constexpr std::int64_t kLibraryCallLimitMs = TREMORA_CALL_LIMIT_MS;
+constexpr std::int64_t kLibraryConnectLimitMs = TREMORA_CONNECT_LIMIT_MS;
 // A call that takes longer ends the running trial.
 constexpr std::int64_t kLibraryCallStallMs = 1000;
 
@@ -36,8 +39,9 @@ private:
 
 // What went wrong in one trial (or while no trial ran).
 struct LibraryFaults {
-    std::int64_t slowestMs = 0;  // the slowest call beyond kLibraryCallLimitMs
+    std::int64_t slowestMs = 0;  // the slowest call beyond its limit
     QString slowestCall;
+    std::int64_t slowestLimitMs = kLibraryCallLimitMs;  // that call's limit
     bool stalled = false;  // a call beyond kLibraryCallStallMs
     // Samples dropped per sensor number, and the blocks that held them.
     std::array<std::int64_t, 4> droppedSamples {};

@@ -37,10 +37,14 @@
  * window thread) and must return at once: within TREMORA_CALL_LIMIT_MS
  * (10 ms), never waiting for the device (the program's timers run on the
  * same thread; a sample poll that takes longer delays the drawing and every
- * further poll). The program times every call: a slower call is named to
- * the user once per trial with its time, and a call that takes more than a
- * second ends the running trial (what was recorded is kept); both are named
- * as a fault of the library.
+ * further poll). Only the calls that connect a device (OpenDevice,
+ * OpenDeviceEx, SetBaudRate, CloseDevice), which come when a device is
+ * plugged in or the program starts or ends, may take up to
+ * TREMORA_CONNECT_LIMIT_MS (1000 ms). The program times every call: a
+ * slower call is named to the user once per trial (or once between two
+ * trials) with its time, and a call that takes more than a second ends the
+ * running trial (what was recorded is kept); both are named as a fault of
+ * the library.
  *
  * Timing. While idle the program calls GetDeviceCount,
  * GetDeviceCountRepeat, GetChannels and GetIN_PORT once a second. Between
@@ -125,8 +129,10 @@ extern "C" {
  * refused. */
 #define TREMORA_DEVICE_LIBRARY_VERSION 2
 
-/* The longest any operation may take, in milliseconds. */
+/* The longest an operation may take, in milliseconds: any operation, and
+ * the operations that connect a device. */
 #define TREMORA_CALL_LIMIT_MS 10
+#define TREMORA_CONNECT_LIMIT_MS 1000
 
 /* Size of the buffer the program hands to GetValues. */
 #define TREMORA_RECEIVE_BUFFER_SIZE 131072

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/common/messages.h"
@@ -41,13 +42,23 @@ QString Tr(const char* text) { return QCoreApplication::translate("DeviceLibrary
 
 QString Seconds(double s) { return QLocale::system().toString(s, 'f', s < 0.95 ? 2 : 1); }
 
+// Pages the calling thread has waited for from disk since it started.
+long MajorFaults()
+{
+    rusage usage {};
+    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_majflt : 0;
+}
+
 } // namespace
 
 CallTimer::CallTimer()
     : waitNs_(RunQueueWaitNs())
+    , majorFaults_(MajorFaults())
     , start_(std::chrono::steady_clock::now())
 {
 }
+
+bool CallTimer::WaitedForDisk() const { return MajorFaults() != majorFaults_; }
 
 std::int64_t CallTimer::ElapsedMs() const
 {
@@ -119,8 +130,11 @@ LibraryWatch::LibraryWatch(QString file, LibraryWording wording, int maxPerBlock
 {
 }
 
-void LibraryWatch::Took(const char* name, std::int64_t ms)
+void LibraryWatch::Took(const char* name, std::int64_t ms, bool waitedForDisk)
 {
+    // A call that waited for the disk is held only to the stall bound.
+    if (waitedForDisk && ms <= kLibraryCallStallMs)
+        return;
     const bool connects = std::strcmp(name, "OpenDevice") == 0 || std::strcmp(name, "OpenDeviceEx") == 0
         || std::strcmp(name, "SetBaudRate") == 0 || std::strcmp(name, "CloseDevice") == 0;
     const std::int64_t limit = connects ? kLibraryConnectLimitMs : kLibraryCallLimitMs;

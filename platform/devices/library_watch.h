@@ -31,9 +31,14 @@ class CallTimer {
 public:
     CallTimer();
     std::int64_t ElapsedMs() const;
+    // The thread waited for pages read from disk during the call (the
+    // library's code or data, evicted from memory): its time then says
+    // more of the machine than of the library.
+    bool WaitedForDisk() const;
 
 private:
     std::int64_t waitNs_;
+    long majorFaults_;
     std::chrono::steady_clock::time_point start_;
 };
 
@@ -78,10 +83,10 @@ public:
         const CallTimer timer;
         if constexpr (std::is_void_v<decltype(call())>) {
             call();
-            Took(name, timer.ElapsedMs());
+            Took(name, timer.ElapsedMs(), timer.WaitedForDisk());
         } else {
             auto result = call();
-            Took(name, timer.ElapsedMs());
+            Took(name, timer.ElapsedMs(), timer.WaitedForDisk());
             return result;
         }
     }
@@ -118,7 +123,7 @@ private:
         bool running = false;
     };
 
-    void Took(const char* name, std::int64_t ms);
+    void Took(const char* name, std::int64_t ms, bool waitedForDisk);
     void Note();
     void Say(bool duringTrial);
 

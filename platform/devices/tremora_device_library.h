@@ -69,9 +69,10 @@
  * bytes written (0 = nothing new). At most TREMORA_MAX_VALUES_BYTES (65535)
  * fit the 16-bit count: hand over whole blocks only, at most 1638 per call,
  * and keep the rest for the next call. Keep every sample until it is handed
- * over: the program's thread may be held up for seconds (a busy machine, a
- * slow save), and what was sampled meanwhile follows in the next calls,
- * however long the pause was. The program clears the buffer before each
+ * over, as far as the library's buffer reaches: the program's thread may be
+ * held up for seconds (a busy machine, a slow save), and what was sampled
+ * meanwhile follows in the next calls; the program takes such a backlog
+ * whole, however long the pause was. The program clears the buffer before each
  * call and takes only what is plausible: a count that is not whole blocks,
  * blocks of 40 zero bytes at its end (never written) and blocks beyond what
  * the sensors can have sampled since StartMeasurement (at the rate above,

@@ -187,7 +187,8 @@ std::unique_ptr<BalanceProgram> StartBalanceTest(BalanceOptions& options)
     if (!makeBackend)
         makeBackend = [programDir, store = b->store](int rateIndex) {
             const QString setting = ReadDevicesSetting(*store);
-            return OpenProgramDeviceBackend(setting, programDir, rateIndex);
+            // The balance test keeps its trials on screen only.
+            return OpenProgramDeviceBackend(setting, programDir, rateIndex, false);
         };
     const QString tempDir = options.tempDir.isEmpty() ? DefaultBalanceTempDir() : options.tempDir;
     if (!b->Form1->FormCreate(screen, tempDir, makeBackend)) {

@@ -82,13 +82,19 @@ bool AcquisitionTick::ProcessRead(bool station, int dev, QObject* sender)
         kabrix_.GetValues(dev, buffer_.data(), buffer_.size(), reported);
     else
         sendrix_.GetValues(dev, buffer_.data(), buffer_.size(), reported);
+    // A call into the device's software that took longer than a second
+    // ends the trial as a data time-out does: what it handed over is still
+    // taken, and the window keeps what was recorded.
+    const bool stalled = station ? kabrix_.CallStalled() : sendrix_.CallStalled();
+    const auto stop = [&] {
+        if (MeasurementWindowLink* w = windows_.ForType(st_.MeasurementType))
+            w->StartStop(sender);
+        return false;
+    };
 
     if (reported == 0) {
-        if (static_cast<std::uint32_t>(TickCount() - st_.LastPacketTick) > kDataTimeoutMs) {
-            if (MeasurementWindowLink* w = windows_.ForType(st_.MeasurementType))
-                w->StartStop(sender);
-            return false;
-        }
+        if (stalled || static_cast<std::uint32_t>(TickCount() - st_.LastPacketTick) > kDataTimeoutMs)
+            return stop();
         return true;
     }
 
@@ -101,6 +107,9 @@ bool AcquisitionTick::ProcessRead(bool station, int dev, QObject* sender)
                     st_.CurrentBlock.bytes.begin());
         TakeBlock(station);
     }
+    // The window may have ended the trial while it drew these samples.
+    if (stalled && timer1_.isActive())
+        return stop();
     return true;
 }
 

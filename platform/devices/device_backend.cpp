@@ -5,13 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <utility>
 
 #include "platform/common/messages.h"
 #include "platform/devices/library_devices.h"
+#include "platform/devices/library_place.h"
 #include "platform/devices/live_config.h"
 #include "platform/devices/live_devices.h"
 
@@ -134,35 +132,10 @@ DeviceBackend NoDevices(const QStringList& errors = {})
     return backend;
 }
 
-// Why a library could be planted into `path` by someone else: a place that
-// others may write, or one owned by neither this user nor root. Empty when
-// it is safe.
-QString OthersMayWrite(const QString& path, bool folder)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};  // missing: named by the loader
-    const bool foreignOwner = st.st_uid != ::getuid() && st.st_uid != 0;
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && !foreignOwner)
-        return {};
-    const QString mode = QString::asprintf("%04o", unsigned(st.st_mode & 07777));
-    return (folder ? QCoreApplication::translate("DeviceLibrary",
-                         "Der Ordner der Gerätebibliotheken \"%1\" darf auch von anderen Benutzern verändert werden "
-                         "(Modus %2); seine Bibliotheken werden nicht geladen.")
-                   : QCoreApplication::translate("DeviceLibrary",
-                         "Die Gerätebibliothek \"%1\" darf auch von anderen Benutzern verändert werden (Modus %2) "
-                         "und wird nicht geladen."))
-               .arg(path, mode)
-        + QLatin1Char('\n')
-        + QCoreApplication::translate("DeviceLibrary",
-            "Nur der Besitzer (der Benutzer des Programms oder root) darf hier schreiben:\n  chmod go-w %1")
-              .arg(path);
-}
-
 // Both libraries, or the one that is there when the other is missing; no
 // devices at all, with the reasons, when one is there but cannot be used or
 // the place is not safe.
-DeviceBackend LoadLibraries(const QString& folder, int sampleRateIndex)
+DeviceBackend LoadLibraries(const QString& folder, const LibraryOptions& options)
 {
     if (QDir::isRelativePath(folder))
         return NoDevices({ QCoreApplication::translate("DeviceLibrary",
@@ -173,13 +146,7 @@ DeviceBackend LoadLibraries(const QString& folder, int sampleRateIndex)
     const QDir dir(folder);
     const QString kabrixFile = dir.filePath(QLatin1String(kKabrixLibraryName));
     const QString sendrixFile = dir.filePath(QLatin1String(kSendrixLibraryName));
-    QStringList unsafe;
-    for (const auto& [path, isFolder] :
-         { std::pair { dir.absolutePath(), true }, std::pair { kabrixFile, false }, std::pair { sendrixFile, false } }) {
-        const QString why = OthersMayWrite(path, isFolder);
-        if (!why.isEmpty())
-            unsafe << why;
-    }
+    const QStringList unsafe = UnsafeLibraryPlaces(dir.absolutePath(), { kabrixFile, sendrixFile });
     if (!unsafe.isEmpty())
         return NoDevices(unsafe);
 
@@ -188,9 +155,9 @@ DeviceBackend LoadLibraries(const QString& folder, int sampleRateIndex)
     LoadedKabrix kabrix;
     LoadedSendrix sendrix;
     if (kabrixThere || !sendrixThere)
-        kabrix = LoadKabrixLibrary(kabrixFile);
+        kabrix = LoadKabrixLibrary(kabrixFile, options);
     if (sendrixThere || !kabrixThere)
-        sendrix = LoadSendrixLibrary(sendrixFile, sampleRateIndex);
+        sendrix = LoadSendrixLibrary(sendrixFile, options);
     QStringList errors;
     for (const QString& error : { kabrix.error, sendrix.error })
         if (!error.isEmpty())
@@ -236,7 +203,7 @@ DeviceBackend CreateDeviceBackend(const DeviceBackendChoice& choice, const QStri
     if (kind == DeviceBackendKind::None)
         return NoDevices();
     if (kind == DeviceBackendKind::Library)
-        return LoadLibraries(choice.libraryDir.isEmpty() ? programDir : choice.libraryDir, sampleRateIndex);
+        return LoadLibraries(choice.libraryDir.isEmpty() ? programDir : choice.libraryDir, LibraryOptions { choice.savesTrials });
     LiveDeviceConfig config;
     if (!choice.configFile.isEmpty()) {
         config = LoadLiveDeviceConfig(choice.configFile, notes);
@@ -252,10 +219,13 @@ DeviceBackend CreateDeviceBackend(const DeviceBackendChoice& choice, const QStri
     return backend;
 }
 
-DeviceBackend OpenProgramDeviceBackend(const QString& settingText, const QString& programDir, int sampleRateIndex)
+DeviceBackend OpenProgramDeviceBackend(const QString& settingText, const QString& programDir, int sampleRateIndex,
+                                       bool savesTrials)
 {
     QStringList notes;
-    DeviceBackend backend = CreateDeviceBackend(ChooseDeviceBackend(settingText), programDir, sampleRateIndex, &notes);
+    DeviceBackendChoice choice = ChooseDeviceBackend(settingText);
+    choice.savesTrials = savesTrials;
+    DeviceBackend backend = CreateDeviceBackend(choice, programDir, sampleRateIndex, &notes);
     for (const QString& n : notes)
         qWarning("%s", qPrintable(n));
     if (!backend.notes.isEmpty()) {

@@ -17,7 +17,8 @@
 //
 // Libraries that are chosen but cannot be used (both missing, not a shared
 // library of this machine, an operation missing, a folder that is not
-// absolute or that others may write) give a German message and no devices:
+// absolute, a place that someone other than root or the program's user owns
+// or may write: library_place.h) give a German message and no devices:
 // never the simulator in their place. One library alone is used, with a
 // note naming the kind of device that is missing.
 #include <QString>
@@ -36,6 +37,9 @@ struct DeviceBackendChoice {
     QString configFile;  // Simulator; empty: the default file beside the program
     QString libraryDir;  // Library; empty: the program's folder
     QString error;       // an unknown choice text, named in German (kind None)
+    // Set by the program, not by the text: it offers a finished trial for
+    // saving (the boxes about a library's faults say so).
+    bool savesTrials = true;
 };
 
 constexpr const char* kDevicesEnvironmentVariable = "TREMORA_DEVICES";
@@ -66,7 +70,8 @@ struct DeviceBackend {
 
 // Creates both libraries. programDir is where the libraries and the
 // simulator's default file are looked for; sampleRateIndex is the program's
-// rate setting (radio modules sample at it). Problems with the simulator's
+// rate setting (the live simulator's radio modules sample at it; the
+// maker's modules at 50 Hz). Problems with the simulator's
 // configuration file go to `notes`.
 DeviceBackend CreateDeviceBackend(const DeviceBackendChoice& choice, const QString& programDir, int sampleRateIndex,
                                   QStringList* notes = nullptr);
@@ -74,6 +79,7 @@ DeviceBackend CreateDeviceBackend(const DeviceBackendChoice& choice, const QStri
 // The program's backend for its setting text (TREMORA_DEVICES wins): the
 // simulator's notes go to the log, the backend's notes to the user as one
 // message and its errors as one error message.
-DeviceBackend OpenProgramDeviceBackend(const QString& settingText, const QString& programDir, int sampleRateIndex);
+DeviceBackend OpenProgramDeviceBackend(const QString& settingText, const QString& programDir, int sampleRateIndex,
+                                       bool savesTrials = true);
 
 }  // namespace t6

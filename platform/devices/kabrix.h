@@ -41,6 +41,9 @@ public:
     // `length` bytes) as consecutive 40-byte sample blocks of at most 5
     // samples each and sets `count` to the number of bytes; 0 = nothing new.
     virtual void GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count) = 0;
+    // True when a call into the device's software took longer than a second
+    // since the running trial's StartMeasurement: the trial must end.
+    virtual bool CallStalled() const { return false; }
 };
 
 }  // namespace t6

@@ -4,16 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
 
-#include "platform/common/messages.h"
-#include "platform/common/tick_count.h"
+#include "platform/devices/library_watch.h"
 #include "platform/devices/sample_block.h"
 #include "platform/devices/tremora_device_library.h"
+#include "platform/devices/version_mark.h"
 
 namespace t6 {
 
@@ -97,8 +96,28 @@ std::unique_ptr<DeviceLibraryHandle> OpenLibrary(
                     .arg(path);
         return nullptr;
     }
+    // The interface version the library was built against, read from its
+    // file: a library of a later version is refused before it is loaded,
+    // so none of its code (its constructors included) runs. A library
+    // without a mark is one of version 1.
+    const VersionMark mark = ReadVersionMark(path, TREMORA_VERSION_SYMBOL);
+    std::int32_t version = mark.kind == VersionMark::Kind::Absent ? 1 : mark.version;
+    const auto refuseVersion = [&] {
+        error = QCoreApplication::translate("DeviceLibrary",
+            "Die Gerätebibliothek \"%1\" wurde für die Fassung %2 der Geräteschnittstelle gebaut; dieses Programm "
+            "kennt die Fassungen 1 bis %3. Bitte eine passende Fassung der Bibliothek oder des Programms "
+            "einspielen.")
+                    .arg(path)
+                    .arg(version)
+                    .arg(TREMORA_DEVICE_LIBRARY_VERSION);
+    };
+    if (mark.kind != VersionMark::Kind::Unreadable && (version < 1 || version > TREMORA_DEVICE_LIBRARY_VERSION)) {
+        refuseVersion();
+        return nullptr;
+    }
     // A fresh handle of its own: the two libraries export the same names,
-    // which must never resolve into each other.
+    // which must never resolve into each other. Loading runs the library's
+    // constructors.
     dlerror();
     void* raw = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!raw) {
@@ -107,20 +126,16 @@ std::unique_ptr<DeviceLibraryHandle> OpenLibrary(
         return nullptr;
     }
     auto handle = std::make_unique<DeviceLibraryHandle>(raw, path);
-    // The interface version the library was built against, where it marks
-    // it (read as data, nothing of the library runs for it).
-    if (const void* mark = handle->Symbol(QStringLiteral(TREMORA_VERSION_SYMBOL))) {
-        std::int32_t version = 0;
-        std::memcpy(&version, mark, sizeof version);
-        if (version < 1 || version > TREMORA_DEVICE_LIBRARY_VERSION) {
-            error = QCoreApplication::translate("DeviceLibrary",
-                "Die Gerätebibliothek \"%1\" wurde für die Fassung %2 der Geräteschnittstelle gebaut; dieses Programm "
-                "kennt die Fassungen 1 bis %3. Bitte eine passende Fassung der Bibliothek oder des Programms "
-                "einspielen.")
-                        .arg(path)
-                        .arg(version)
-                        .arg(TREMORA_DEVICE_LIBRARY_VERSION);
-            return nullptr;
+    // A file whose mark could not be read beforehand (a library without a
+    // section table) is checked once loaded: its constructors have run by
+    // then, and it is unloaded again when its version does not fit.
+    if (mark.kind == VersionMark::Kind::Unreadable) {
+        if (const void* loadedMark = handle->Symbol(QStringLiteral(TREMORA_VERSION_SYMBOL))) {
+            std::memcpy(&version, loadedMark, sizeof version);
+            if (version < 1 || version > TREMORA_DEVICE_LIBRARY_VERSION) {
+                refuseVersion();
+                return nullptr;
+            }
         }
     }
     QStringList missing;
@@ -153,142 +168,11 @@ void CopyTable(const TremoraDeviceTextTable& from, DeviceTextTable& to)
         std::memcpy(to[i].data(), from[i], kDeviceTextLength);
 }
 
-void CopyFirmware(TremoraGetFWBasis fn, int dev, std::uint8_t* text, std::size_t length)
+void CopyFirmware(const char (&firmware)[TREMORA_DEVICE_TEXT_LENGTH], std::uint8_t* text, std::size_t length)
 {
-    char firmware[TREMORA_DEVICE_TEXT_LENGTH] = {};
-    fn(dev, firmware);
     if (text)
         std::memcpy(text, firmware, std::min<std::size_t>(length, sizeof firmware));
 }
-
-// What a library's sensors can have sampled since its StartMeasurement: at
-// the nominal rate, per sensor, with room for a slower clock on our side and
-// for the poll's jitter. A block costs at least one sample, so blocks with
-// no sample cannot flood a trial either. What is not spent carries over for
-// a few seconds (a library may hand a backlog over in several calls).
-class SampleBudget {
-public:
-    void Start(std::uint32_t now, int rateHz, int sensors, int maxPerBlock)
-    {
-        last_ = now;
-        perMs_ = kTolerance * rateHz * sensors / 1000.0;
-        cap_ = kCarrySeconds * rateHz * sensors + 2.0 * sensors * maxPerBlock;
-        // The first poll may come a little after the start.
-        left_ = rateHz * sensors / 4.0 + 2.0 * sensors * maxPerBlock;
-    }
-    void Accrue(std::uint32_t now)
-    {
-        left_ = std::min(cap_, left_ + static_cast<std::uint32_t>(now - last_) * perMs_);
-        last_ = now;
-    }
-    bool Spend(int samples)
-    {
-        if (samples > left_)
-            return false;
-        left_ -= samples;
-        return true;
-    }
-
-private:
-    static constexpr double kTolerance = 1.5;
-    static constexpr double kCarrySeconds = 5.0;
-    std::uint32_t last_ = 0;
-    double perMs_ = 0;
-    double cap_ = 0;
-    double left_ = 0;
-};
-
-// The buffer a library's GetValues writes into: the full receive size (its
-// 16-bit count cannot reach past it), cleared before every call, so that
-// nothing of an earlier call can pass for new data. The reported count is
-// checked before a byte reaches the caller: a piece shorter than a block,
-// blocks still all zero at the end (not written by the library) and blocks
-// beyond what the library's sensors can have sampled are dropped, and each
-// kind of fault is named once.
-class ReceiveBuffer {
-public:
-    // maxPerBlock: most samples in one of the library's blocks.
-    ReceiveBuffer(QString file, int maxPerBlock)
-        : file_(std::move(file))
-        , bytes_(kReceiveBufferSize)
-        , maxPerBlock_(maxPerBlock)
-    {
-    }
-
-    // The device starts sampling at `rateHz` with `sensors` sensors (or
-    // channels).
-    void Start(int dev, int rateHz, int sensors)
-    {
-        Budget(dev).Start(TickCount(), std::max(rateHz, 1), std::clamp(sensors, 1, 4), maxPerBlock_);
-    }
-
-    void Read(TremoraGetValues fn, int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count)
-    {
-        count = 0;
-        std::fill(bytes_.begin(), bytes_.end(), std::uint8_t { 0 });
-        std::uint8_t* target = bytes_.data();
-        std::uint16_t reported = 0;
-        fn(dev, &target, &reported);
-        if (reported == 0)
-            return;
-        const std::size_t reportedBlocks = reported / kSampleBlockSize;
-        std::size_t blocks = reportedBlocks;
-        while (blocks > 0 && Unwritten(blocks - 1))
-            --blocks;
-        SampleBudget& budget = Budget(dev);
-        budget.Accrue(TickCount());
-        std::size_t taken = 0;
-        while (taken < blocks && budget.Spend(std::clamp<int>(bytes_[taken * kSampleBlockSize + 5], 1, maxPerBlock_)))
-            ++taken;
-        if (taken == reportedBlocks && reported % kSampleBlockSize != 0)
-            Report(partialReported_,
-                QCoreApplication::translate("DeviceLibrary",
-                    "Die Gerätebibliothek \"%1\" meldet %2 Byte Messdaten; das sind keine ganzen Messblöcke zu %3 "
-                    "Byte. Der Rest wird verworfen.")
-                    .arg(file_)
-                    .arg(reported)
-                    .arg(kSampleBlockSize));
-        if (taken < reportedBlocks)
-            Report(overstatedReported_,
-                QCoreApplication::translate("DeviceLibrary",
-                    "Die Gerätebibliothek \"%1\" meldet %2 Byte Messdaten, mehr als sie seit dem letzten Abruf "
-                    "geschrieben oder gemessen haben kann. Nur die glaubhaften Messblöcke werden übernommen.")
-                    .arg(file_)
-                    .arg(reported));
-        const std::size_t n = buffer ? std::min(taken * kSampleBlockSize, length / kSampleBlockSize * kSampleBlockSize) : 0;
-        if (n > 0)
-            std::memcpy(buffer, bytes_.data(), n);
-        count = static_cast<std::uint16_t>(n);
-    }
-
-private:
-    bool Unwritten(std::size_t block) const
-    {
-        const auto first = bytes_.begin() + static_cast<std::ptrdiff_t>(block * kSampleBlockSize);
-        return std::all_of(first, first + kSampleBlockSize, [](std::uint8_t b) { return b == 0; });
-    }
-
-    SampleBudget& Budget(int dev) { return budgets_[static_cast<std::size_t>(dev) & 3]; }
-
-    void Report(bool& reported, const QString& text)
-    {
-        if (reported)
-            return;
-        reported = true;
-        qWarning("%s", qPrintable(text));
-        // Shown once the running timer tick has returned: a message box
-        // opened inside the read would let further ticks run into the
-        // buffer that this one is still reading.
-        QTimer::singleShot(0, [text] { ShowMessage(MessageKind::Warning, text); });
-    }
-
-    QString file_;
-    std::vector<std::uint8_t> bytes_;
-    std::array<SampleBudget, 4> budgets_ {};
-    int maxPerBlock_;
-    bool partialReported_ = false;
-    bool overstatedReported_ = false;
-};
 
 // What a channel report of either library hands back. Battery and signal
 // have room for four bytes even from a radio module, in case a library
@@ -308,32 +192,40 @@ struct ChannelReport {
     }
 };
 
-ChannelReport ReadChannels(TremoraGetChannels fn, int dev)
-{
-    ChannelReport r;
-    fn(dev, &r.countA, &r.countB, r.battery, r.signal, r.tables[0], r.tables[1], r.tables[2]);
-    return r;
-}
-
 // One loaded library: its handle, its operations in the order of their
-// names and its receive buffer.
+// names and its watch, through which every call runs.
 class LoadedLibrary {
 public:
-    LoadedLibrary(std::unique_ptr<DeviceLibraryHandle> handle, std::vector<void*> ops, int maxPerBlock)
+    LoadedLibrary(std::unique_ptr<DeviceLibraryHandle> handle, std::vector<void*> ops, LibraryWording wording,
+        int maxPerBlock)
         : handle_(std::move(handle))
         , ops_(std::move(ops))
-        , receive_(handle_->File(), maxPerBlock)
+        , watch_(handle_->File(), std::move(wording), maxPerBlock)
     {
     }
 
 protected:
-    template <typename F> F Op(int index) const { return As<F>(ops_[static_cast<std::size_t>(index)]); }
-    ReceiveBuffer& Receive() { return receive_; }
+    // Calls operation `index` (of type F) with `args`, timed.
+    template <typename F, typename... Args> auto Run(int index, Args... args)
+    {
+        const F fn = As<F>(ops_[static_cast<std::size_t>(index)]);
+        return watch_.Call(OperationName(index), [&] { return fn(args...); });
+    }
+    // A GetValues call through the watch's own buffer.
+    void Read(int index, int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count)
+    {
+        std::uint8_t* target = watch_.FreshBuffer();
+        std::uint16_t reported = 0;
+        Run<TremoraGetValues>(index, dev, &target, &reported);
+        watch_.Take(reported, dev, buffer, length, count);
+    }
+    LibraryWatch& Watch() { return watch_; }
+    virtual const char* OperationName(int index) const = 0;
 
 private:
     std::unique_ptr<DeviceLibraryHandle> handle_;
     std::vector<void*> ops_;
-    ReceiveBuffer receive_;
+    LibraryWatch watch_;
 };
 
 enum KabrixOp {
@@ -351,35 +243,48 @@ enum KabrixOp {
     kStartMeasurement,
     kGetValues,
 };
+// In the order of KabrixOp.
+constexpr const char* kKabrixNames[] = { "GetDeviceCount", "OpenDevice", "SetBaudRate", "CloseDevice", "OpenDeviceEx",
+    "StopMeasurement", "GetFWBasis", "GetDeviceCountRepeat", "SetOptions", "GetChannels", "GetIN_PORT",
+    "StartMeasurement", "GetValues" };
 
 class LibraryKabrix : public Kabrix, private LoadedLibrary {
 public:
-    LibraryKabrix(std::unique_ptr<DeviceLibraryHandle> handle, std::vector<void*> ops)
-        : LoadedLibrary(std::move(handle), std::move(ops), kMaxCountUsb)
+    LibraryKabrix(std::unique_ptr<DeviceLibraryHandle> handle, std::vector<void*> ops, const LibraryOptions& options)
+        : LoadedLibrary(std::move(handle), std::move(ops),
+            { QCoreApplication::translate("DeviceLibrary", "der Basisstation"), options.savesTrials }, kMaxCountUsb)
     {
     }
 
-    int GetDeviceCount() override { return Op<TremoraGetDeviceCount>(kGetDeviceCount)(); }
-    int OpenDevice(int dev) override { return Op<TremoraOpenDevice>(kOpenDevice)(dev); }
-    void SetBaudRate(int dev, int baudIndex) override { Op<TremoraSetBaudRate>(kSetBaudRate)(dev, baudIndex); }
-    void CloseDevice(int dev) override { Op<TremoraCloseDevice>(kCloseDevice)(dev); }
-    int OpenDeviceEx(int dev, int baudIndex) override { return Op<TremoraOpenDeviceEx>(kOpenDeviceEx)(dev, baudIndex); }
-    void StopMeasurement(int dev) override { Op<TremoraStopMeasurement>(kStopMeasurement)(dev); }
+    int GetDeviceCount() override { return Run<TremoraGetDeviceCount>(kGetDeviceCount); }
+    int OpenDevice(int dev) override { return Run<TremoraOpenDevice>(kOpenDevice, dev); }
+    void SetBaudRate(int dev, int baudIndex) override { Run<TremoraSetBaudRate>(kSetBaudRate, dev, baudIndex); }
+    void CloseDevice(int dev) override { Run<TremoraCloseDevice>(kCloseDevice, dev); }
+    int OpenDeviceEx(int dev, int baudIndex) override { return Run<TremoraOpenDeviceEx>(kOpenDeviceEx, dev, baudIndex); }
+    void StopMeasurement(int dev) override
+    {
+        Run<TremoraStopMeasurement>(kStopMeasurement, dev);
+        Watch().Stopped(dev);
+    }
     void GetFWBasis(int dev, std::uint8_t* text, std::size_t length) override
     {
-        CopyFirmware(Op<TremoraGetFWBasis>(kGetFWBasis), dev, text, length);
+        char firmware[TREMORA_DEVICE_TEXT_LENGTH] = {};
+        Run<TremoraGetFWBasis>(kGetFWBasis, dev, firmware);
+        CopyFirmware(firmware, text, length);
     }
-    int GetDeviceCountRepeat() override { return Op<TremoraGetDeviceCountRepeat>(kGetDeviceCountRepeat)(); }
+    int GetDeviceCountRepeat() override { return Run<TremoraGetDeviceCountRepeat>(kGetDeviceCountRepeat); }
     void SetOptions(int dev, int rateIndex, int b, int c) override
     {
-        Op<TremoraSetOptions>(kSetOptions)(dev, rateIndex, b, c);
+        Run<TremoraSetOptions>(kSetOptions, dev, rateIndex, b, c);
         rateHz_ = SampleRateForIndex(rateIndex);
     }
     void GetChannels(int dev, std::uint8_t& radioCount, std::uint8_t& wiredCount, std::array<std::uint8_t, 4>& battery,
         std::array<std::uint8_t, 4>& rssi, DeviceTextTable& table1, DeviceTextTable& table2,
         DeviceTextTable& table3) override
     {
-        const ChannelReport r = ReadChannels(Op<TremoraGetChannels>(kGetChannels), dev);
+        ChannelReport r;
+        Run<TremoraGetChannels>(kGetChannels, dev, &r.countA, &r.countB, r.battery, r.signal, r.tables[0],
+            r.tables[1], r.tables[2]);
         radioCount = r.countA;
         wiredCount = r.countB;
         sensors_ = r.countA + r.countB;
@@ -390,20 +295,23 @@ public:
     void GetIN_PORT(int dev, std::uint8_t& flags) override
     {
         std::uint8_t f = 0;
-        Op<TremoraGetIN_PORT>(kGetIN_PORT)(dev, &f);
+        Run<TremoraGetIN_PORT>(kGetIN_PORT, dev, &f);
         flags = f;
     }
     void StartMeasurement(int dev) override
     {
-        Op<TremoraStartMeasurement>(kStartMeasurement)(dev);
-        Receive().Start(dev, rateHz_, sensors_);
+        Watch().Started(dev, rateHz_, sensors_);
+        Run<TremoraStartMeasurement>(kStartMeasurement, dev);
     }
     void GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count) override
     {
-        Receive().Read(Op<TremoraGetValues>(kGetValues), dev, buffer, length, count);
+        Read(kGetValues, dev, buffer, length, count);
     }
+    bool CallStalled() const override { return const_cast<LibraryKabrix*>(this)->Watch().Stalled(); }
 
 private:
+    const char* OperationName(int index) const override { return kKabrixNames[index]; }
+
     // The rate of the last SetOptions and the sensors of the last channel
     // report (all four until one came).
     int rateHz_ = SampleRateForIndex(kDefaultSampleRateIndex);
@@ -423,28 +331,34 @@ enum SendrixOp {
     sGetValues,
     sSlaveGotoSleep,
 };
+// In the order of SendrixOp.
+constexpr const char* kSendrixNames[] = { "GetDeviceCount", "OpenDevice", "CloseDevice", "GetDeviceSerial",
+    "GetFWBasis", "StopMeasurement", "GetChannels", "SetOptions", "StartMeasurement", "GetValues", "SlaveGotoSleep" };
 
 // Longest serial text read from the library's pointer.
 constexpr std::size_t kMaxSerialLength = 64;
 
+// A radio module samples each channel at 50 Hz whatever the programs' rate
+// setting (its options carry no rate).
+constexpr int kRadioModuleRateHz = 50;
+
 class LibrarySendrix : public Sendrix, private LoadedLibrary {
 public:
-    // radioRateHz: the programs' rate, at which the modules sample.
-    LibrarySendrix(std::unique_ptr<DeviceLibraryHandle> handle, std::vector<void*> ops, int radioRateHz)
-        : LoadedLibrary(std::move(handle), std::move(ops), kMaxCountRadio)
-        , rateHz_(radioRateHz)
+    LibrarySendrix(std::unique_ptr<DeviceLibraryHandle> handle, std::vector<void*> ops, const LibraryOptions& options)
+        : LoadedLibrary(std::move(handle), std::move(ops),
+            { QCoreApplication::translate("DeviceLibrary", "der Funkmodule"), options.savesTrials }, kMaxCountRadio)
     {
         channels_.fill(4);
     }
 
-    int GetDeviceCount() override { return Op<TremoraGetDeviceCount>(sGetDeviceCount)(); }
-    int OpenDevice(int dev) override { return Op<TremoraOpenDevice>(sOpenDevice)(dev); }
-    void CloseDevice(int dev) override { Op<TremoraCloseDevice>(sCloseDevice)(dev); }
+    int GetDeviceCount() override { return Run<TremoraGetDeviceCount>(sGetDeviceCount); }
+    int OpenDevice(int dev) override { return Run<TremoraOpenDevice>(sOpenDevice, dev); }
+    void CloseDevice(int dev) override { Run<TremoraCloseDevice>(sCloseDevice, dev); }
     void GetDeviceSerial(int dev, char* serial, std::size_t length, std::uint32_t& chipId) override
     {
         const char* text = nullptr;
         std::uint32_t chip = 0;
-        Op<TremoraGetDeviceSerial>(sGetDeviceSerial)(dev, &text, &chip);
+        Run<TremoraGetDeviceSerial>(sGetDeviceSerial, dev, &text, &chip);
         chipId = chip;
         if (!serial || length == 0)
             return;
@@ -455,13 +369,21 @@ public:
     }
     void GetFWBasis(int dev, std::uint8_t* text, std::size_t length) override
     {
-        CopyFirmware(Op<TremoraGetFWBasis>(sGetFWBasis), dev, text, length);
+        char firmware[TREMORA_DEVICE_TEXT_LENGTH] = {};
+        Run<TremoraGetFWBasis>(sGetFWBasis, dev, firmware);
+        CopyFirmware(firmware, text, length);
     }
-    void StopMeasurement(int dev) override { Op<TremoraStopMeasurement>(sStopMeasurement)(dev); }
+    void StopMeasurement(int dev) override
+    {
+        Run<TremoraStopMeasurement>(sStopMeasurement, dev);
+        Watch().Stopped(dev);
+    }
     void GetChannels(int dev, std::uint8_t& channelCount, std::uint8_t& countB, std::uint8_t& battery,
         std::uint8_t& rssi, DeviceTextTable& table1, DeviceTextTable& table2, DeviceTextTable& table3) override
     {
-        const ChannelReport r = ReadChannels(Op<TremoraGetChannels>(sGetChannels), dev);
+        ChannelReport r;
+        Run<TremoraGetChannels>(sGetChannels, dev, &r.countA, &r.countB, r.battery, r.signal, r.tables[0],
+            r.tables[1], r.tables[2]);
         channelCount = r.countA;
         countB = r.countB;
         if (dev >= 0 && dev < 4)
@@ -472,72 +394,73 @@ public:
     }
     void SetOptions(int dev, int channel, int b, int c) override
     {
-        Op<TremoraSetOptions>(sSetOptions)(dev, channel, b, c);
+        Run<TremoraSetOptions>(sSetOptions, dev, channel, b, c);
     }
     void StartMeasurement(int dev) override
     {
-        Op<TremoraStartMeasurement>(sStartMeasurement)(dev);
-        Receive().Start(dev, rateHz_, dev >= 0 && dev < 4 ? channels_[static_cast<std::size_t>(dev)] : 4);
+        Watch().Started(dev, kRadioModuleRateHz, dev >= 0 && dev < 4 ? channels_[static_cast<std::size_t>(dev)] : 4);
+        Run<TremoraStartMeasurement>(sStartMeasurement, dev);
     }
     void GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count) override
     {
-        Receive().Read(Op<TremoraGetValues>(sGetValues), dev, buffer, length, count);
+        Read(sGetValues, dev, buffer, length, count);
     }
-    void SlaveGotoSleep(int dev, int sensor) override { Op<TremoraSlaveGotoSleep>(sSlaveGotoSleep)(dev, sensor); }
+    void SlaveGotoSleep(int dev, int sensor) override { Run<TremoraSlaveGotoSleep>(sSlaveGotoSleep, dev, sensor); }
+    bool CallStalled() const override { return const_cast<LibrarySendrix*>(this)->Watch().Stalled(); }
 
 private:
-    int rateHz_;
+    const char* OperationName(int index) const override { return kSendrixNames[index]; }
+
     // Channels of each module's last channel report (four until one came).
     std::array<int, 4> channels_ {};
 };
+
+QStringList Names(const char* const* names, std::size_t n)
+{
+    QStringList list;
+    for (std::size_t i = 0; i < n; ++i)
+        list << QString::fromLatin1(names[i]);
+    return list;
+}
 
 } // namespace
 
 const QStringList& KabrixOperationNames()
 {
-    // In the order of KabrixOp.
-    static const QStringList names { QStringLiteral("GetDeviceCount"), QStringLiteral("OpenDevice"),
-        QStringLiteral("SetBaudRate"), QStringLiteral("CloseDevice"), QStringLiteral("OpenDeviceEx"),
-        QStringLiteral("StopMeasurement"), QStringLiteral("GetFWBasis"), QStringLiteral("GetDeviceCountRepeat"),
-        QStringLiteral("SetOptions"), QStringLiteral("GetChannels"), QStringLiteral("GetIN_PORT"),
-        QStringLiteral("StartMeasurement"), QStringLiteral("GetValues") };
+    static const QStringList names = Names(kKabrixNames, std::size(kKabrixNames));
     return names;
 }
 
 const QStringList& SendrixOperationNames()
 {
-    // In the order of SendrixOp.
-    static const QStringList names { QStringLiteral("GetDeviceCount"), QStringLiteral("OpenDevice"),
-        QStringLiteral("CloseDevice"), QStringLiteral("GetDeviceSerial"), QStringLiteral("GetFWBasis"),
-        QStringLiteral("StopMeasurement"), QStringLiteral("GetChannels"), QStringLiteral("SetOptions"),
-        QStringLiteral("StartMeasurement"), QStringLiteral("GetValues"), QStringLiteral("SlaveGotoSleep") };
+    static const QStringList names = Names(kSendrixNames, std::size(kSendrixNames));
     return names;
 }
 
 namespace {
 
 // The adapter over the library in `file`, or null with the reason.
-template <typename Adapter, typename... Args>
-std::unique_ptr<Adapter> Load(const QString& file, const QStringList& names, QString& error, Args... args)
+template <typename Adapter>
+std::unique_ptr<Adapter> Load(const QString& file, const QStringList& names, QString& error, const LibraryOptions& options)
 {
     std::vector<void*> ops;
     auto handle = OpenLibrary(file, names, ops, error);
-    return handle ? std::make_unique<Adapter>(std::move(handle), std::move(ops), args...) : nullptr;
+    return handle ? std::make_unique<Adapter>(std::move(handle), std::move(ops), options) : nullptr;
 }
 
 } // namespace
 
-LoadedKabrix LoadKabrixLibrary(const QString& file)
+LoadedKabrix LoadKabrixLibrary(const QString& file, const LibraryOptions& options)
 {
     LoadedKabrix result;
-    result.kabrix = Load<LibraryKabrix>(file, KabrixOperationNames(), result.error);
+    result.kabrix = Load<LibraryKabrix>(file, KabrixOperationNames(), result.error, options);
     return result;
 }
 
-LoadedSendrix LoadSendrixLibrary(const QString& file, int sampleRateIndex)
+LoadedSendrix LoadSendrixLibrary(const QString& file, const LibraryOptions& options)
 {
     LoadedSendrix result;
-    result.sendrix = Load<LibrarySendrix>(file, SendrixOperationNames(), result.error, SampleRateForIndex(sampleRateIndex));
+    result.sendrix = Load<LibrarySendrix>(file, SendrixOperationNames(), result.error, options);
     return result;
 }
 

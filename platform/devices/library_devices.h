@@ -1,9 +1,10 @@
 #pragma once
 // The maker's device libraries, loaded at run time through the C interface
 // of tremora_device_library.h and adapted to the Kabrix and Sendrix
-// interfaces. Each library has a handle of its own; every operation is
-// looked up by its name when the library is loaded, so a library that lacks
-// one is refused before any call.
+// interfaces. Each library has a handle of its own. Its version mark is read
+// from its file before it is loaded; every operation is looked up by its
+// name once it is loaded (its constructors have run by then), so a library
+// that lacks one is refused before any of its operations is called.
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -25,10 +26,17 @@ struct LoadedSendrix {
     QString error;
 };
 
-LoadedKabrix LoadKabrixLibrary(const QString& file);
-// The radio modules sample at the programs' rate setting (index into
-// SampleRateTable), which their options do not carry.
-LoadedSendrix LoadSendrixLibrary(const QString& file, int sampleRateIndex = kDefaultSampleRateIndex);
+struct LibraryOptions {
+    // The program offers a finished trial for saving (the main program);
+    // the boxes about a library's faults say so.
+    bool savesTrials = true;
+};
+
+// Every call into a loaded library is timed, and what GetValues hands over
+// is held to what the devices can have sampled (library_watch.h); faults are
+// said once per trial.
+LoadedKabrix LoadKabrixLibrary(const QString& file, const LibraryOptions& options = {});
+LoadedSendrix LoadSendrixLibrary(const QString& file, const LibraryOptions& options = {});
 
 // The operation names each library must export, in the order they are
 // looked up.

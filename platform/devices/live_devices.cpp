@@ -338,7 +338,9 @@ int LiveSendrix::PositionInKind(int dev) const
 {
     const auto kindOf = [this](int i) {
         const QByteArray& sn = modules_[static_cast<std::size_t>(i)].config.serial;
-        return sn.size() >= 4 ? sn[3] : '\0';
+        // 'D' and 'E' are both the cybernetics-test device: one kind.
+        const char kind = sn.size() >= 4 ? sn[3] : '\0';
+        return kind == 'E' ? 'D' : kind;
     };
     int position = 0;
     for (int i = 0; i < dev && i < 4; ++i) {

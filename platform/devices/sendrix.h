@@ -40,6 +40,9 @@ public:
     // into each block's sensor byte, so the blocks of two modules of one
     // kind never mix into one stream.
     virtual void GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count) = 0;
+    // True when a call into the device's software took longer than a second
+    // since the running trial's StartMeasurement: the trial must end.
+    virtual bool CallStalled() const { return false; }
     // Switches the module off: it reports no sensors (offline) from then on.
     virtual void SlaveGotoSleep(int dev, int sensor) = 0;
 };

@@ -11,48 +11,75 @@
  * tests/support/test_device_library.cpp, is a worked example.
  *
  * Where the programs look: both files in one folder, beside the program or
- * named by TREMORA_DEVICES=library:<absolute folder>. That folder and the
- * files must be writable by their owner only (the program's user or root);
- * otherwise nothing is loaded. A practice with only one kind of device ships
- * only that library: "libkabrix.so" alone serves the platform, "libsendrix.so"
- * alone the seat system, the trainer and the cybernetics-test device (the
- * program names the missing kind once at start). A library that is there but
- * cannot be used (not a shared library of this machine, an operation or a
- * library it needs missing) leaves the program without any device.
+ * named by TREMORA_DEVICES=library:<absolute folder>. Nothing is loaded
+ * unless every place on the way is safe, as a secure shell demands of the
+ * files of its keys: the folder, each folder above it up to the root, and
+ * each library file must belong to root or to the program's user and be
+ * writable by their owner only; where a name is a link, the same holds for
+ * the folders the link leads through and for its target. A folder above
+ * the library folder may be open to everyone only when it carries the
+ * sticky bit (as /tmp does). A practice with only one kind of device ships
+ * only that library: "libkabrix.so" alone serves the platform,
+ * "libsendrix.so" alone the seat system, the trainer and the
+ * cybernetics-test device (the program names the missing kind once at
+ * start). A library that is there but cannot be used (not a shared library
+ * of this machine, an operation or a library it needs missing, a later
+ * interface version) leaves the program without any device.
+ *
+ * Loading. The program reads the version mark (below) from the library's
+ * file before it loads it: a library of a later version is refused without
+ * any of its code running. A library that passes is loaded, which runs its
+ * constructors, and is then checked for its operations.
  *
  * Integers are 32 bits wide, bytes 8 bits, the GetValues count 16 bits. Every
  * operation returns an int32_t; the program reads only the results named
  * below and ignores the others. Calls come from one thread (the program's
- * window thread) and must return at once: within 10 ms, never waiting for
- * the device (the program's timers run on the same thread; a sample poll
- * that takes longer delays the drawing and every further poll).
+ * window thread) and must return at once: within TREMORA_CALL_LIMIT_MS
+ * (10 ms), never waiting for the device (the program's timers run on the
+ * same thread; a sample poll that takes longer delays the drawing and every
+ * further poll). Only the calls that connect a device (OpenDevice,
+ * OpenDeviceEx, SetBaudRate, CloseDevice), which come when a device is
+ * plugged in or the program starts or ends, may take up to
+ * TREMORA_CONNECT_LIMIT_MS (1000 ms). The program times every call: a
+ * slower call is named to the user once per trial (or once between two
+ * trials) with its time, and a call that takes more than a second ends the
+ * running trial (what was recorded is kept); both are named as a fault of
+ * the library.
  *
  * Timing. While idle the program calls GetDeviceCount,
  * GetDeviceCountRepeat, GetChannels and GetIN_PORT once a second. Between
  * StartMeasurement and StopMeasurement it calls GetValues every 50 ms (one
  * call per measuring radio module). No data for 2000 ms ends the trial.
+ * A trial runs from the first StartMeasurement to the last StopMeasurement.
  *
  * Rates. The base station samples each sensor at the rate of its last
  * SetOptions: index 0..4 for 800, 400, 200, 100, 50 Hz; 50 Hz until the first
- * SetOptions. A radio module samples each channel at 50 Hz (no SetOptions
- * carries a rate; the seat windows send none). The programs time a trial by
- * counting samples at the rate setting ("samplerate", 4 = 50 Hz as shipped):
- * a trial of 10 s ends after 10 x rate samples of the sensor, so a library
- * that delivers more samples than its rate ends trials early and one that
- * delivers fewer makes them longer.
+ * SetOptions. A radio module always samples each channel at 50 Hz (no
+ * SetOptions carries a rate; the seat windows send none). The programs time a
+ * trial by counting samples at the rate setting ("samplerate", 4 = 50 Hz as
+ * shipped): a trial of 10 s ends after 10 x rate samples of the sensor, so a
+ * library that delivers more samples than its rate ends trials early and one
+ * that delivers fewer makes them longer.
  *
- * Sample data. GetValues copies what arrived since the last call into the
- * program's receive buffer of TREMORA_RECEIVE_BUFFER_SIZE bytes as
+ * Sample data. StartMeasurement begins a fresh stream: nothing sampled
+ * before it (in an earlier trial or while idle) is handed over; discard it.
+ * From then on GetValues copies what was sampled since the last call into
+ * the program's receive buffer of TREMORA_RECEIVE_BUFFER_SIZE bytes as
  * consecutive 40-byte sample blocks and sets the count to the number of
  * bytes written (0 = nothing new). At most TREMORA_MAX_VALUES_BYTES (65535)
  * fit the 16-bit count: hand over whole blocks only, at most 1638 per call,
- * and keep the rest for the next call. The program clears the buffer before
- * each call and takes only what is plausible: a count that is not whole
- * blocks, blocks of 40 zero bytes at its end (never written) and blocks
- * beyond what the sensors can have sampled since StartMeasurement (the rate
- * above, each block counting at least one sample, with half as much again
- * for clock differences) are dropped and named to the user as a fault of the
- * library.
+ * and keep the rest for the next call. Keep every sample until it is handed
+ * over, as far as the library's buffer reaches: the program's thread may be
+ * held up for seconds (a busy machine, a slow save), and what was sampled
+ * meanwhile follows in the next calls; the program takes such a backlog
+ * whole, however long the pause was. The program clears the buffer before each
+ * call and takes only what is plausible: a count that is not whole blocks,
+ * blocks of 40 zero bytes at its end (never written) and blocks beyond what
+ * the sensors can have sampled since StartMeasurement (at the rate above,
+ * each block counting at least one sample, with half as much again for
+ * clock differences, over all the time since StartMeasurement) are dropped;
+ * the user is told once per trial how many seconds of samples were lost,
+ * as a fault of the library.
  *
  * A block (all values little-endian):
  *   byte 0      sensor number. Base station: wired sensors first, numbered
@@ -61,7 +88,11 @@
  *               module: its position among the online modules of its kind
  *               (the fourth character of the serial) in module order, 0 for
  *               the first; a module with two channels numbers its second
- *               channel one higher. Blocks with a number above 3 are ignored.
+ *               channel one higher, and the next module of its kind
+ *               follows after both. Kinds 'D' and 'E' are one kind (the
+ *               cybernetics-test device) and are numbered together: a 'D'
+ *               module 0 and an 'E' module 1 send 0 and 1. Blocks with a
+ *               number above 3 are ignored.
  *   bytes 1..4  free for the library; stored with the block, never read
  *   byte 5      number of valid samples: base station at most 5, radio
  *               module at most 3 (a larger number is cut down)
@@ -93,9 +124,16 @@ extern "C" {
 
 /* The version of this interface. A library marks the version it was built
  * against by writing TREMORA_DEVICE_LIBRARY_VERSION_MARK once in one of its
- * source files (outside any function); the loader reads the mark where it is
- * present and refuses a library built for a later version than its own. */
+ * source files (outside any function): an exported constant that the loader
+ * reads from the library's file. A library without the mark is taken as
+ * version 1. A library built for a later version than the program's own is
+ * refused. */
 #define TREMORA_DEVICE_LIBRARY_VERSION 2
+
+/* The longest an operation may take, in milliseconds: any operation, and
+ * the operations that connect a device. */
+#define TREMORA_CALL_LIMIT_MS 10
+#define TREMORA_CONNECT_LIMIT_MS 1000
 
 /* Size of the buffer the program hands to GetValues. */
 #define TREMORA_RECEIVE_BUFFER_SIZE 131072

@@ -36,30 +36,8 @@
         <translation>The device library &quot;%1&quot; was built for version %2 of the device interface; this program knows versions 1 to %3. Please install a matching version of the library or of the program.</translation>
     </message>
     <message>
-        <source>Die Gerätebibliothek &quot;%1&quot; meldet %2 Byte Messdaten; das sind keine ganzen Messblöcke zu %3 Byte. Der Rest wird verworfen.</source>
-        <translation>The device library &quot;%1&quot; reports %2 bytes of measurement data; that is not whole blocks of %3 bytes. The rest is dropped.</translation>
-    </message>
-    <message>
-        <source>Die Gerätebibliothek &quot;%1&quot; meldet %2 Byte Messdaten, mehr als sie seit dem letzten Abruf geschrieben oder gemessen haben kann. Nur die glaubhaften Messblöcke werden übernommen.</source>
-        <translation>The device library &quot;%1&quot; reports %2 bytes of measurement data, more than it can have written or measured since the last call. Only the plausible blocks are taken.</translation>
-    </message>
-    <message>
         <source>Die Geräteanbindung &quot;%1&quot; ist unbekannt. Möglich sind: &quot;library&quot;, &quot;library:&lt;Ordner&gt;&quot;, &quot;simulator&quot;, &quot;simulator:&lt;Datei&gt;&quot; und &quot;none&quot; (Umgebungsvariable TREMORA_DEVICES oder Einstellung &quot;devices&quot;).</source>
         <translation>The device choice &quot;%1&quot; is unknown. Possible are: &quot;library&quot;, &quot;library:&lt;folder&gt;&quot;, &quot;simulator&quot;, &quot;simulator:&lt;file&gt;&quot; and &quot;none&quot; (environment variable TREMORA_DEVICES or setting &quot;devices&quot;).</translation>
-    </message>
-    <message>
-        <source>Der Ordner der Gerätebibliotheken &quot;%1&quot; darf auch von anderen Benutzern verändert werden (Modus %2); seine Bibliotheken werden nicht geladen.</source>
-        <translation>Other users may change the device library folder &quot;%1&quot; (mode %2); its libraries are not loaded.</translation>
-    </message>
-    <message>
-        <source>Die Gerätebibliothek &quot;%1&quot; darf auch von anderen Benutzern verändert werden (Modus %2) und wird nicht geladen.</source>
-        <translation>Other users may change the device library &quot;%1&quot; (mode %2); it is not loaded.</translation>
-    </message>
-    <message>
-        <source>Nur der Besitzer (der Benutzer des Programms oder root) darf hier schreiben:
-  chmod go-w %1</source>
-        <translation>Only the owner (the program&apos;s user or root) may write there:
-  chmod go-w %1</translation>
     </message>
     <message>
         <source>Der Ordner der Gerätebibliotheken &quot;%1&quot; ist kein vollständiger Pfad; er hinge vom Ordner ab, in dem das Programm gestartet wird. Bitte den Ordner mit vollständigem Pfad angeben (zum Beispiel &quot;library:/opt/kessmar/lib&quot;).</source>
@@ -88,6 +66,106 @@
     <message>
         <source>In der Gerätebibliothek &quot;%1&quot; fehlt die Funktion &quot;%2&quot;.</source>
         <translation>The device library &quot;%1&quot; lacks the function &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>Bei dieser Messung hat die Software %1 nicht richtig gearbeitet.</source>
+        <translation>During this measurement the software %1 did not work properly.</translation>
+    </message>
+    <message>
+        <source>Die Software %1 hat nicht richtig gearbeitet.</source>
+        <translation>The software %1 did not work properly.</translation>
+    </message>
+    <message>
+        <source>Sie hat %1 Sekunden lang nicht geantwortet; die Messung wurde deshalb angehalten.</source>
+        <translation>It did not answer for %1 seconds; the measurement was therefore stopped.</translation>
+    </message>
+    <message>
+        <source>Sie hat %1 Sekunden lang nicht geantwortet; so lange stand das Programm still.</source>
+        <translation>It did not answer for %1 seconds; the program stood still for that long.</translation>
+    </message>
+    <message>
+        <source>Sie hat bis zu %1 Millisekunden für eine Antwort gebraucht, vorgesehen sind höchstens %2; die Anzeige kann dabei stocken.</source>
+        <translation>It took up to %1 milliseconds to answer, at most %2 are intended; the display may falter meanwhile.</translation>
+    </message>
+    <message>
+        <source>Sie hat Messwerte geliefert, die nicht stimmen können; sie wurden verworfen, der Messung fehlen dadurch %1 Sekunden.</source>
+        <translation>It delivered values that cannot be right; they were dropped, so the measurement lacks %1 seconds.</translation>
+    </message>
+    <message>
+        <source>Sie hat mehr Messdaten angekündigt, als sie geliefert hat; verloren ging dabei nichts.</source>
+        <translation>It announced more data than it delivered; nothing was lost.</translation>
+    </message>
+    <message>
+        <source>Es lief keine Messung; gespeicherte Messungen sind nicht betroffen.</source>
+        <translation>No measurement was running; stored measurements are not affected.</translation>
+    </message>
+    <message>
+        <source>Was bis dahin gemessen wurde, bleibt erhalten.</source>
+        <translation>What was measured until then is kept.</translation>
+    </message>
+    <message>
+        <source>Die Messwerte dieser Messung bleiben erhalten.</source>
+        <translation>The values of this measurement are kept.</translation>
+    </message>
+    <message>
+        <source>Was bis dahin aufgezeichnet wurde, bleibt erhalten und kann wie gewohnt gespeichert werden.</source>
+        <translation>What was recorded until then is kept and can be saved as usual.</translation>
+    </message>
+    <message>
+        <source>Die Messung kann trotzdem gespeichert werden; wiederholen Sie sie, wenn die Lücke stört.</source>
+        <translation>The measurement can still be saved; repeat it if the gap matters.</translation>
+    </message>
+    <message>
+        <source>Die Messung kann wie gewohnt gespeichert werden.</source>
+        <translation>The measurement can be saved as usual.</translation>
+    </message>
+    <message>
+        <source>Der Fehler liegt in der Software des Geräteherstellers, nicht am Patienten und nicht an diesem Programm. Wenn er wieder auftritt, wenden Sie sich bitte an den Hersteller der Geräte.</source>
+        <translation>The fault lies in the device maker's software, not with the patient and not with this program. If it happens again, please contact the maker of the devices.</translation>
+    </message>
+    <message>
+        <source>Der Ordner &quot;%1&quot; auf dem Weg zu &quot;%2&quot;</source>
+        <translation>The folder &quot;%1&quot; on the way to &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>Der Ordner &quot;%1&quot;, durch den die Verknüpfung &quot;%2&quot; führt,</source>
+        <translation>The folder &quot;%1&quot;, which the link &quot;%2&quot; leads through,</translation>
+    </message>
+    <message>
+        <source>Der Ordner der Gerätebibliotheken &quot;%1&quot;</source>
+        <translation>The folder of the device libraries &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Der Ordner &quot;%1&quot;, auf den der Ordner der Gerätebibliotheken &quot;%2&quot; verweist,</source>
+        <translation>The folder &quot;%1&quot;, which the folder of the device libraries &quot;%2&quot; points to,</translation>
+    </message>
+    <message>
+        <source>Die Gerätebibliothek &quot;%1&quot;</source>
+        <translation>The device library &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Die Datei &quot;%1&quot;, auf die die Gerätebibliothek &quot;%2&quot; verweist,</source>
+        <translation>The file &quot;%1&quot;, which the device library &quot;%2&quot; points to,</translation>
+    </message>
+    <message>
+        <source>root oder &quot;%1&quot;</source>
+        <translation>root or &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>%1 gehört dem Benutzer &quot;%2&quot;; geladen wird nur, was %3 gehört, denn sonst könnte &quot;%2&quot; die Gerätebibliothek austauschen. Bitte übergeben Sie &quot;%4&quot; an %3 (als root: chown %5 &quot;%4&quot;) oder legen Sie die Bibliotheken in einen Ordner von %3.</source>
+        <translation>%1 belongs to the user &quot;%2&quot;; only what belongs to %3 is loaded, since &quot;%2&quot; could otherwise exchange the device library. Please hand &quot;%4&quot; over to %3 (as root: chown %5 &quot;%4&quot;) or put the libraries into a folder of %3.</translation>
+    </message>
+    <message>
+        <source>%1 darf auch von anderen Benutzern verändert werden (Modus %2); so könnte jeder von ihnen die Gerätebibliothek austauschen. Nur der Besitzer darf dort schreiben: chmod go-w &quot;%3&quot;</source>
+        <translation>%1 may be changed by other users too (mode %2); any of them could exchange the device library. Only the owner may write there: chmod go-w &quot;%3&quot;</translation>
+    </message>
+    <message>
+        <source>der Basisstation</source>
+        <translation>of the base station</translation>
+    </message>
+    <message>
+        <source>der Funkmodule</source>
+        <translation>of the radio modules</translation>
     </message>
 </context>
 <context>

@@ -5,7 +5,12 @@
 // measurement windows say so in their title.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
+
+#include <chrono>
+#include <thread>
 
 #include <cmath>
 
@@ -44,6 +49,22 @@ std::vector<SampleBlock> Sway(int blocks, int perBlock)
     return result;
 }
 
+// Runs the message loop (the program's timers) until done() holds; false
+// when it did not within the generous bound.
+bool WaitUntil(const std::function<bool()>& done, int boundMs = 120000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.hasExpired(boundMs))
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
 class DeviceLibraryProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -60,6 +81,8 @@ protected:
         qunsetenv("T6_TESTDEV_BLOCKS_KABRIX");
         qunsetenv("T6_TESTDEV_BLOCKS_SENDRIX");
         qunsetenv("T6_TESTDEV_FAULT");
+        qunsetenv("T6_TESTDEV_CLOCK");
+        qunsetenv("T6_TESTDEV_SLEEP_MS");
     }
     // The libraries in a folder of their own, named by TREMORA_DEVICES.
     void UseLibraries()
@@ -76,22 +99,24 @@ protected:
         f.Form1().ShowCurrentPatient();
     }
     DeviceStation& Devices() { return *f.Form1().Devices(); }
-    // A 2D platform trial of 2 s at 50 Hz, the station opened.
-    void SetUpPlatformTrial()
+    // A 2D platform trial of `seconds` at the rate of `rateIndex` (50 Hz
+    // by default), the station opened.
+    void SetUpPlatformTrial(int rateIndex = 4, int seconds = 2)
     {
         AcquisitionState& st = *f.state;
         TSettings& s = st.ProgramSettings;
-        s.SamplerateIndex = 4;  // 50 Hz
-        st.SampleRateHz[0] = 50;
+        s.SamplerateIndex = rateIndex;
+        st.SampleRateHz[0] = SampleRateForIndex(rateIndex);
         s.StavlinXYSettings.messtyp = 0;
-        s.StavlinXYSettings.messdauer = 2;
+        s.StavlinXYSettings.messdauer = seconds;
         s.StavlinXYSettings.zoom = 4;
         s.StavlinXYSettings.Geraet = "Stavolin";
         Supervise();
         Supervise();
     }
-    // Runs the trial in the 2D window and saves it.
-    void RunPlatformTrial()
+    // Runs the trial in the 2D window (by default tick after tick on the
+    // test's clock) and saves it.
+    void RunPlatformTrial(const std::function<void()>& run = {})
     {
         TForm5& form5 = *f.program->Form5;
         bool saved = false;
@@ -99,8 +124,13 @@ protected:
             ASSERT_EQ(m, &form5);
             EXPECT_FALSE(form5.windowTitle().endsWith(SimulatorTitleNote()));
             form5.GlassButton1Click();
-            Devices().tick().Entprell_TimerTimer();
-            f.RunAcquisition(now);
+            if (run) {
+                run();
+            } else {
+                Devices().tick().Entprell_TimerTimer();
+                f.RunAcquisition(now);
+            }
+            ASSERT_FALSE(Devices().timers().Timer1.isActive());
             form5.LMDRadioButton13Click(3);
             form5.LMDButton3Click();
             saved = true;
@@ -109,6 +139,15 @@ protected:
         ASSERT_TRUE(saved);
     }
     void Supervise() { Devices().link().Timer2Timer(&Devices().timers().Timer2); }
+    // The program on the libraries, the station playing back `delivered`,
+    // set up for a 2D trial (2 s at 50 Hz by default).
+    void StartOnStationLibrary(const std::vector<SampleBlock>& delivered, int rateIndex = 4, int seconds = 2)
+    {
+        UseLibraries();
+        ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", f.tmp.file("station.blocks"), delivered));
+        StartProgram();
+        SetUpPlatformTrial(rateIndex, seconds);
+    }
 
     t6test::ProgramFixture f;
     int patient = 0;
@@ -121,12 +160,9 @@ protected:
 // measurement stores the blocks it handed over, in their order.
 TEST_F(DeviceLibraryProgramTest, PlatformMeasurementStoresTheBlocksTheLibraryDelivered)
 {
-    UseLibraries();
     const std::vector<SampleBlock> delivered = Sway(40, 5);
-    ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", f.tmp.file("station.blocks"), delivered));
-    StartProgram();
+    StartOnStationLibrary(delivered);
     EXPECT_TRUE(f.messages.messages.empty());
-    SetUpPlatformTrial();
     AcquisitionState& st = *f.state;
     EXPECT_TRUE(st.DEVOnline);
     EXPECT_EQ(st.WiredSensorCount, 1);
@@ -147,15 +183,13 @@ TEST_F(DeviceLibraryProgramTest, PlatformMeasurementStoresTheBlocksTheLibraryDel
 
 // Counts that overstate what the library wrote, through the acquisition
 // tick's own receive buffer: the trial holds the library's blocks and
-// nothing else, and the fault is named once.
+// nothing else. The fault is said once per trial, a second trial with it
+// included, in the practice's words: no file, no bytes.
 TEST_F(DeviceLibraryProgramTest, FaultyCountsStoreOnlyTheBlocksTheLibraryWrote)
 {
-    UseLibraries();
     const std::vector<SampleBlock> delivered = Sway(40, 5);
-    ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", f.tmp.file("station.blocks"), delivered));
-    StartProgram();
-    SetUpPlatformTrial();
-    for (const char* fault : {"overclaim", "partial"}) {
+    StartOnStationLibrary(delivered);
+    for (const char* fault : {"overclaim", "overclaim", "partial"}) {
         SCOPED_TRACE(fault);
         f.messages.messages.clear();
         qputenv("T6_TESTDEV_FAULT", fault);
@@ -167,8 +201,98 @@ TEST_F(DeviceLibraryProgramTest, FaultyCountsStoreOnlyTheBlocksTheLibraryWrote)
         EXPECT_EQ(m.Trials[0].BlockCount(), 20);
         EXPECT_TRUE(BlockBytes(delivered).startsWith(m.Trials[0].Blocks));
         ASSERT_EQ(f.messages.messages.size(), 1u);
-        EXPECT_TRUE(f.messages.messages[0].text.contains("libkabrix.so")) << f.messages.messages[0].text.toStdString();
+        const QString text = f.messages.messages[0].text;
+        EXPECT_TRUE(text.contains("Software des Geräteherstellers")) << text.toStdString();
+        EXPECT_TRUE(text.contains("gespeichert werden")) << text.toStdString();
+        EXPECT_FALSE(text.contains("libkabrix") || text.contains("Byte")) << text.toStdString();
     }
+}
+
+// A library that samples on its own clock at 800 Hz, and a window thread
+// held up for longer than 5 s in the middle of a trial (a busy machine, a
+// slow save): what the library kept meanwhile arrives at the next poll and
+// the trial holds every sample, in order, without a word of a fault.
+TEST_F(DeviceLibraryProgramTest, PauseOfTheWindowThreadKeepsEverySample)
+{
+    qputenv("T6_TESTDEV_CLOCK", "own");
+    // Samples numbered 0, 1, 2 ... in X: a hole or a repeat shows.
+    std::vector<SampleBlock> delivered;
+    for (int b = 0; b < 1400; ++b) {
+        std::vector<TXYZ> samples;
+        for (int i = 0; i < 5; ++i)
+            samples.push_back(TXYZ{std::int16_t(5 * b + i), 0, 16384});
+        delivered.push_back(MakeSampleBlock(0, 5, samples, 180, 0xC4, 0));
+    }
+    StartOnStationLibrary(delivered, 0 /* 800 Hz */, 8);
+    SetTickSource({});  // the library's clock and the program's are the machine's
+    AcquisitionState& st = *f.state;
+    ASSERT_TRUE(st.DEVOnline);
+
+    QTimer& timer1 = Devices().timers().Timer1;
+    RunPlatformTrial([&] {
+        // The trial runs on the program's own timers.
+        ASSERT_TRUE(WaitUntil([&] { return st.DataStreams[0].size() >= 40 * kSampleBlockSize; }));
+        // The window thread held up: nothing of the program runs meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+        ASSERT_TRUE(WaitUntil([&] { return !timer1.isActive(); }));
+    });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.messages.messages.empty()) << f.messages.messages.front().text.toStdString();
+    const StoredMeasurement m = f.NewestMeasurement();
+    ASSERT_EQ(m.TrialCount(), 1);
+    // 8 s at 800 Hz: 6400 samples (the window ends the trial at the tick
+    // that reaches them), the library's first blocks without a hole.
+    EXPECT_GE(m.Trials[0].BlockCount(), 1280);
+    EXPECT_TRUE(BlockBytes(delivered).startsWith(m.Trials[0].Blocks));
+}
+
+// A library whose GetValues sleeps. 40 ms: the trials run and each says it
+// once, with its time. More than a second: the trial ends at once, what was
+// recorded is kept and saved as usual, and the box says so.
+TEST_F(DeviceLibraryProgramTest, SlowLibraryIsSaidAndAStalledOneEndsTheTrialKeepingItsData)
+{
+    const std::vector<SampleBlock> delivered = Sway(40, 5);
+    StartOnStationLibrary(delivered);
+    for (int trial = 0; trial < 2; ++trial) {
+        SCOPED_TRACE(trial);
+        f.messages.messages.clear();
+        qputenv("T6_TESTDEV_SLEEP_MS", "40");
+        RunPlatformTrial();
+        qunsetenv("T6_TESTDEV_SLEEP_MS");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.NewestMeasurement().Trials[0].BlockCount(), 20);
+        ASSERT_EQ(f.messages.messages.size(), 1u);
+        const QString text = f.messages.messages[0].text;
+        EXPECT_TRUE(text.contains("Millisekunden für eine Antwort gebraucht, vorgesehen sind höchstens 10"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("kann wie gewohnt gespeichert werden")) << text.toStdString();
+    }
+
+    f.messages.messages.clear();
+    QTimer& timer1 = Devices().timers().Timer1;
+    int polls = 0;
+    RunPlatformTrial([&] {
+        Devices().tick().Entprell_TimerTimer();
+        for (; timer1.isActive() && polls < 1000; ++polls) {
+            if (polls == 10)
+                qputenv("T6_TESTDEV_SLEEP_MS", "1100");
+            now += 50;
+            Devices().tick().Timer1Timer(&timer1);
+        }
+        qunsetenv("T6_TESTDEV_SLEEP_MS");
+    });
+    EXPECT_EQ(polls, 11) << "the trial ended at the poll that stalled";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.messages.messages.size(), 1u);
+    const QString text = f.messages.messages[0].text;
+    EXPECT_TRUE(text.contains("nicht geantwortet; die Messung wurde deshalb angehalten")) << text.toStdString();
+    EXPECT_TRUE(text.contains("bleibt erhalten und kann wie gewohnt gespeichert werden")) << text.toStdString();
+    // 11 polls at 50 Hz: five blocks of 5 samples (none was due at the
+    // poll that stalled).
+    const StoredMeasurement m = f.NewestMeasurement();
+    ASSERT_EQ(m.TrialCount(), 1);
+    EXPECT_EQ(m.Trials[0].BlockCount(), 5);
+    EXPECT_TRUE(BlockBytes(delivered).startsWith(m.Trials[0].Blocks));
 }
 
 // A misspelt choice: a German message naming it and the choices, no devices

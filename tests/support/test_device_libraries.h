@@ -16,7 +16,7 @@
 namespace t6test {
 
 // The built library of a target (t6_testdev_kabrix, t6_testdev_sendrix,
-// t6_testdev_kabrix_no_inport, t6_testdev_sendrix_future,
+// t6_testdev_kabrix_no_inport, t6_testdev_sendrix_future, t6_testdev_kabrix_unmarked,
 // t6_testdev_sendrix_needs_helper).
 inline QString TestDeviceLibrary(const QString& target)
 {

@@ -2,7 +2,8 @@
 // base station (with one wired sensor) or one radio module that plays back
 // recorded sample blocks. Built once as a base-station library and once as a
 // radio-module library, once without one operation, once marked for a later
-// interface version and once needing a library that cannot be found.
+// interface version, once without a version mark and once needing a library
+// that cannot be found.
 //
 // The blocks come from the file named by T6_TESTDEV_BLOCKS_KABRIX or
 // T6_TESTDEV_BLOCKS_SENDRIX (consecutive 40-byte blocks), read at each
@@ -12,14 +13,22 @@
 // at the rate of its SetOptions, 50 Hz until one came; a radio module at
 // 50 Hz), then nothing. T6_TESTDEV_SERIAL sets the radio module's serial.
 //
+// T6_TESTDEV_CLOCK=own makes the library sample on its own clock instead:
+// from StartMeasurement on, the samples due by the time that has passed,
+// however seldom the caller polls, all of them kept until handed over (at
+// most 1638 blocks per call, as the count allows).
+//
 // T6_TESTDEV_FAULT makes GetValues faulty: "overclaim" reports 65535 bytes
 // for what it wrote, "partial" 17 bytes more than it wrote, "repeat" writes
-// each due block 50 times over.
+// each due block 50 times over. T6_TESTDEV_SLEEP_MS makes every GetValues
+// take that long.
 #include "platform/devices/tremora_device_library.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +45,9 @@ size_t next = 0;
 bool measuring = false;
 // Samples due and not yet handed over.
 double due = 0;
+// Own clock: the start, and the samples handed over since.
+std::chrono::steady_clock::time_point started;
+double handed = 0;
 const int32_t kRates[] = {800, 400, 200, 100, 50};
 int32_t rateHz = 50;
 
@@ -65,9 +77,22 @@ void Text(char* to, const char* from)
 
 #ifdef T6_TESTDEV_FUTURE_VERSION
 extern "C" TREMORA_EXPORT const int32_t TremoraDeviceLibraryVersion = TREMORA_DEVICE_LIBRARY_VERSION + 1;
-#else
+#elif !defined(T6_TESTDEV_UNMARKED)
 TREMORA_DEVICE_LIBRARY_VERSION_MARK
 #endif
+
+namespace {
+
+// Leaves a file where T6_TESTDEV_CONSTRUCTED names one when the library's
+// constructors run, that is when it is loaded.
+__attribute__((constructor)) void Constructed()
+{
+    if (const char* file = std::getenv("T6_TESTDEV_CONSTRUCTED"))
+        if (FILE* f = std::fopen(file, "w"))
+            std::fclose(f);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -84,6 +109,8 @@ int32_t StartMeasurement(int32_t)
     ReadBlocks();
     measuring = true;
     due = 0;
+    started = std::chrono::steady_clock::now();
+    handed = 0;
     return 0;
 }
 int32_t StopMeasurement(int32_t)
@@ -135,15 +162,23 @@ int32_t GetValues(int32_t, uint8_t** buffer, uint16_t* count)
     *count = 0;
     if (!measuring)
         return 0;
+    if (const char* sleep = std::getenv("T6_TESTDEV_SLEEP_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(sleep)));
     const char* fault = std::getenv("T6_TESTDEV_FAULT");
     const bool repeat = fault && std::strcmp(fault, "repeat") == 0;
-    due += rateHz * 50 / 1000.0;
+    const char* clock = std::getenv("T6_TESTDEV_CLOCK");
+    if (clock && std::strcmp(clock, "own") == 0)
+        due = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() * rateHz - handed;
+    else
+        due += rateHz * 50 / 1000.0;
     size_t written = 0;
-    while (next + TREMORA_SAMPLE_BLOCK_SIZE <= blocks.size()) {
+    while (next + TREMORA_SAMPLE_BLOCK_SIZE <= blocks.size()
+           && written + TREMORA_SAMPLE_BLOCK_SIZE <= TREMORA_MAX_VALUES_BYTES) {
         const int samples = std::max<int>(1, blocks[next + 5]);
         if (due < samples)
             break;
         due -= samples;
+        handed += samples;
         for (int copy = 0; copy < (repeat ? 50 : 1); ++copy) {
             std::memcpy(*buffer + written, blocks.data() + next, TREMORA_SAMPLE_BLOCK_SIZE);
             written += TREMORA_SAMPLE_BLOCK_SIZE;

@@ -419,6 +419,20 @@ TEST(LiveDevices, ModulesOfOneKindSendDistinctSensorsAndKeepTheirBacklog)
     total += count;
     EXPECT_EQ(total, 2666u * kSampleBlockSize);
     EXPECT_TRUE(buf.guardsIntact());
+
+    // Kinds 'D' and 'E' are one kind, the cybernetics-test device: numbered
+    // together.
+    LiveSendrix cyber(ParseLiveDeviceConfig(QStringLiteral("module SRXD0001 1\nmodule SRXE0002 1\n")), 4);
+    for (int m = 0; m < 2; ++m) {
+        ASSERT_EQ(cyber.OpenDevice(m), 0);
+        cyber.StartMeasurement(m);
+    }
+    clock.now += 200;
+    for (int m = 0; m < 2; ++m) {
+        cyber.GetValues(m, buf.data(), buf.size, count);
+        ASSERT_GT(count, 0);
+        EXPECT_EQ(buf.block(0).Channel(), m);
+    }
 }
 
 TEST(ScriptedDevices, ModuleSplitsLongReadsAndGoesOfflineWhenAsleep)

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <vector>
 
@@ -160,8 +162,9 @@ TEST(DeviceLibraries, UnusableLibrariesAreNamedAndLeaveNoDevices)
          "libkabrix.so", "fehlt die Funktion \"GetIN_PORT\""},
         {"later interface version",
          [](const QString& folder) {
-             ASSERT_TRUE(t6test::InstallTestDeviceLibraries(
-                 folder, QStringLiteral("t6_testdev_kabrix"), QStringLiteral("t6_testdev_sendrix_future")));
+             // Alone, so that no other library's constructors run.
+             ASSERT_TRUE(
+                 t6test::InstallTestDeviceLibraries(folder, QString(), QStringLiteral("t6_testdev_sendrix_future")));
          },
          "libsendrix.so", "für die Fassung 3 der Geräteschnittstelle gebaut"},
         {"a library it needs missing",
@@ -185,6 +188,10 @@ TEST(DeviceLibraries, UnusableLibrariesAreNamedAndLeaveNoDevices)
         t6test::TempDir dir;
         const QString folder = dir.path() + "/program";
         c.prepare(folder);
+        // A library refused for its version is refused from its file: none
+        // of its code runs.
+        const QString constructed = dir.file("constructed");
+        qputenv("T6_TESTDEV_CONSTRUCTED", QFile::encodeName(constructed));
         // Named as a folder, and found beside the program: the same answer.
         for (const QString& setting : {QStringLiteral("library:") + folder, QString()}) {
             if (setting.isEmpty() && !QFileInfo::exists(folder + "/libkabrix.so")
@@ -206,13 +213,29 @@ TEST(DeviceLibraries, UnusableLibrariesAreNamedAndLeaveNoDevices)
             EXPECT_TRUE(text.contains(QStringLiteral("ohne Geräte"))) << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("cannot"))) << "the loader's English text";
         }
+        qunsetenv("T6_TESTDEV_CONSTRUCTED");
+        if (QString::fromUtf8(c.what) == "later interface version") {
+            EXPECT_FALSE(QFileInfo::exists(constructed)) << "the refused library's constructors ran";
+        }
     }
+}
+
+// A library without a version mark is one of version 1 and is used.
+TEST(DeviceLibraries, LibraryWithoutVersionMarkIsVersionOne)
+{
+    t6test::TempDir dir;
+    ASSERT_TRUE(t6test::InstallTestDeviceLibraries(dir.path(), QStringLiteral("t6_testdev_kabrix_unmarked")));
+    DeviceBackend b = Libraries(dir.path());
+    EXPECT_TRUE(b.errors.isEmpty()) << b.errors.join('\n').toStdString();
+    EXPECT_EQ(b.kabrix->GetDeviceCount(), 1);
 }
 
 // Faulty counts from GetValues, read into the programs' own receive buffer
 // while the clock goes on by the poll interval: only the blocks the library
 // wrote and its sensors can have sampled reach the caller, never a zero or
-// an earlier block, and each fault is named once.
+// an earlier block. The fault is said once, when the trial ends, in the
+// practice's words (how much of the trial is lost, that it can be saved,
+// whose software is at fault); the file and the bytes go to the log.
 TEST(DeviceLibraries, FaultyCountsPassOnlyTheBlocksTheLibraryWrote)
 {
     struct Case {
@@ -222,9 +245,9 @@ TEST(DeviceLibraries, FaultyCountsPassOnlyTheBlocksTheLibraryWrote)
     };
     const Case cases[] = {
         {"", "", true},
-        {"overclaim", "65535 Byte", true},
-        {"partial", "keine ganzen Messblöcke", true},
-        {"repeat", "Nur die glaubhaften Messblöcke", false},
+        {"overclaim", "mehr Messdaten angekündigt, als sie geliefert hat; verloren ging dabei nichts", true},
+        {"partial", "mehr Messdaten angekündigt", true},
+        {"repeat", "der Messung fehlen dadurch", false},
     };
     std::uint32_t now = 5000;
     SetTickSource([&now] { return now; });
@@ -244,43 +267,138 @@ TEST(DeviceLibraries, FaultyCountsPassOnlyTheBlocksTheLibraryWrote)
         DeviceTextTable t1{}, t2{}, t3{};
         k.GetChannels(0, radio, wired, battery, rssi, t1, t2, t3);
         k.SetOptions(0, 3, 16, 3);  // 100 Hz: one block of 5 samples per poll
-        k.StartMeasurement(0);
-
-        // The buffer of the acquisition tick, filled with what an earlier
-        // poll could have left.
-        std::vector<std::uint8_t> buffer(kReceiveBufferSize, 0x5A);
-        QByteArray got;
-        for (int poll = 0; poll < 40; ++poll) {
-            now += 50;
-            std::uint16_t count = 0;
-            k.GetValues(0, buffer.data(), buffer.size(), count);
-            ASSERT_EQ(count % kSampleBlockSize, 0u);
-            got.append(reinterpret_cast<const char*>(buffer.data()), count);
+        // Two trials: each says its fault once.
+        for (int trial = 0; trial < 2; ++trial) {
+            SCOPED_TRACE(trial);
+            k.StartMeasurement(0);
+            // The buffer of the acquisition tick, filled with what an
+            // earlier poll could have left.
+            std::vector<std::uint8_t> buffer(kReceiveBufferSize, 0x5A);
+            QByteArray got;
+            for (int poll = 0; poll < 40; ++poll) {
+                now += 50;
+                std::uint16_t count = 0;
+                k.GetValues(0, buffer.data(), buffer.size(), count);
+                ASSERT_EQ(count % kSampleBlockSize, 0u);
+                got.append(reinterpret_cast<const char*>(buffer.data()), count);
+            }
+            if (c.allBlocks) {
+                EXPECT_EQ(got, BlockBytes(recorded));
+            } else {
+                // Never more than the sensor's samples in the 2 s of polls
+                // at half as much again as its rate (after a start allowance
+                // of a quarter second and two blocks), of the 600 blocks
+                // written; and nothing but the recorded blocks.
+                EXPECT_LE(got.size() / kSampleBlockSize, (100 / 4 + 2 * 5 + 150 * 2) / 5);
+                for (qsizetype at = 0; at < got.size(); at += kSampleBlockSize)
+                    EXPECT_TRUE(BlockBytes(recorded).contains(got.mid(at, kSampleBlockSize)));
+            }
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(messages.messages.empty()) << "said before the trial ended";
+            k.StopMeasurement(0);
+            QCoreApplication::processEvents();
+            if (*c.says == 0) {
+                EXPECT_TRUE(messages.messages.empty());
+                continue;
+            }
+            ASSERT_EQ(messages.messages.size(), 1u);
+            const QString text = messages.messages[0].text;
+            messages.messages.clear();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("gespeichert werden"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("Software des Geräteherstellers"))) << text.toStdString();
+            for (const char* word : {"libkabrix", "/", "Byte", "Messblöcke", "Abruf", "GetValues"})
+                EXPECT_FALSE(text.contains(QString::fromUtf8(word))) << word << ": " << text.toStdString();
         }
         qunsetenv("T6_TESTDEV_FAULT");
-        if (c.allBlocks) {
-            EXPECT_EQ(got, BlockBytes(recorded));
-        } else {
-            // Never more than the sensor's samples in the 2 s of polls at
-            // half as much again as its rate (after a start allowance of a
-            // quarter second and two blocks), of the 600 blocks written; and
-            // nothing but the recorded blocks.
-            EXPECT_LE(got.size() / kSampleBlockSize, (100 / 4 + 2 * 5 + 150 * 2) / 5);
-            for (qsizetype at = 0; at < got.size(); at += kSampleBlockSize)
-                EXPECT_TRUE(BlockBytes(recorded).contains(got.mid(at, kSampleBlockSize)));
-        }
-        // Named once, after the read returned.
-        QCoreApplication::processEvents();
-        if (*c.says == 0) {
-            EXPECT_TRUE(messages.messages.empty());
-            continue;
-        }
-        ASSERT_EQ(messages.messages.size(), 1u);
-        EXPECT_EQ(messages.messages[0].kind, MessageKind::Warning);
-        EXPECT_TRUE(messages.messages[0].text.contains(QDir(dir.path()).filePath("libkabrix.so")));
-        EXPECT_TRUE(messages.messages[0].text.contains(QString::fromUtf8(c.says))) << messages.messages[0].text.toStdString();
     }
     SetTickSource({});
+}
+
+// A radio module samples at 50 Hz whatever the program's rate setting: a
+// module library handing over more is held to its 50 Hz (with half as much
+// again), also at the setting of 800 Hz, and the lost seconds are said.
+TEST(DeviceLibraries, RadioModulesAreBoundByTheirFiftyHertz)
+{
+    std::uint32_t now = 5000;
+    SetTickSource([&now] { return now; });
+    t6test::TempDir dir;
+    ASSERT_TRUE(t6test::InstallTestDeviceLibraries(dir.path()));
+    ASSERT_TRUE(t6test::PlayBackBlocks("SENDRIX", dir.file("s.blocks"), Recorded(0, 200, 3)));
+    qputenv("T6_TESTDEV_FAULT", "repeat");
+    DeviceBackend b = CreateDeviceBackend(ParseDeviceBackend(QStringLiteral("library:") + dir.path()),
+                                          QStringLiteral("/nowhere"), 0 /* 800 Hz */);
+    ASSERT_TRUE(b.errors.isEmpty()) << b.errors.join('\n').toStdString();
+    t6test::MessageRecorder messages;
+    Sendrix& s = *b.sendrix;
+    std::uint8_t channels = 0, countB = 0, battery = 0, rssi = 0;
+    DeviceTextTable t1{}, t2{}, t3{};
+    s.GetChannels(0, channels, countB, battery, rssi, t1, t2, t3);
+    s.StartMeasurement(0);
+    std::vector<std::uint8_t> buffer(kReceiveBufferSize);
+    std::size_t samples = 0;
+    for (int poll = 0; poll < 40; ++poll) {
+        now += 50;
+        std::uint16_t count = 0;
+        s.GetValues(0, buffer.data(), buffer.size(), count);
+        samples += count / kSampleBlockSize * 3;
+    }
+    qunsetenv("T6_TESTDEV_FAULT");
+    // 2 s at 75 Hz after a start allowance of a quarter second and two blocks.
+    EXPECT_LE(samples, std::size_t(50 / 4 + 2 * 3 + 75 * 2));
+    EXPECT_GE(samples, std::size_t(100));
+    s.StopMeasurement(0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("der Messung fehlen dadurch")))
+        << messages.messages[0].text.toStdString();
+    SetTickSource({});
+}
+
+// Calls are timed. One slower than the header's 10 ms is said once per
+// trial with its time; one beyond a second marks the trial as stalled (the
+// acquisition ends it) and is said as such.
+TEST(DeviceLibraries, SlowCallsAreSaidOncePerTrialAndStalledOnesEndIt)
+{
+    struct Case {
+        const char* sleepMs;
+        bool stalled;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"40", false, "Millisekunden für eine Antwort gebraucht, vorgesehen sind höchstens 10"},
+        {"1100", true, "Sekunden lang nicht geantwortet; die Messung wurde deshalb angehalten"},
+    };
+    t6test::TempDir dir;
+    ASSERT_TRUE(t6test::InstallTestDeviceLibraries(dir.path()));
+    ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", dir.file("k.blocks"), Recorded(0, 40, 5)));
+    DeviceBackend b = Libraries(dir.path());
+    ASSERT_TRUE(b.errors.isEmpty()) << b.errors.join('\n').toStdString();
+    Kabrix& k = *b.kabrix;
+    std::vector<std::uint8_t> buffer(kReceiveBufferSize);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sleepMs);
+        t6test::MessageRecorder messages;
+        for (int trial = 0; trial < 2; ++trial) {
+            k.StartMeasurement(0);
+            EXPECT_FALSE(k.CallStalled());
+            qputenv("T6_TESTDEV_SLEEP_MS", c.sleepMs);
+            for (int poll = 0; poll < (c.stalled ? 1 : 3); ++poll) {
+                std::uint16_t count = 0;
+                k.GetValues(0, buffer.data(), buffer.size(), count);
+            }
+            qunsetenv("T6_TESTDEV_SLEEP_MS");
+            EXPECT_EQ(k.CallStalled(), c.stalled);
+            k.StopMeasurement(0);
+            EXPECT_FALSE(k.CallStalled());
+            QCoreApplication::processEvents();
+            ASSERT_EQ(messages.messages.size(), std::size_t(trial + 1));
+            const QString text = messages.messages.back().text;
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("gespeichert werden"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("GetValues"))) << text.toStdString();
+        }
+    }
 }
 
 // One library alone serves its kind of device; a note names the kind that is
@@ -320,61 +438,118 @@ TEST(DeviceLibraries, OneLibraryAloneIsUsedAndTheMissingKindNamed)
     }
 }
 
-// A folder that others may write, a library file that others may write and
-// a relative folder are refused, as a misspelt choice is: a German message,
-// no devices, no library loaded.
+// The places a library is loaded from, held to the rule a secure shell has
+// for the files of its keys: the folder, the folders above it and the
+// targets of links belong to root or the program's user and only the owner
+// may write them (a sticky folder above, as /tmp, may be open). An unsafe
+// place, a relative folder and a misspelt choice are refused: a German
+// message that names the place and fits it, no devices, nothing loaded.
 TEST(DeviceLibraries, UnsafePlacesAndMisspeltChoicesGiveNoDevices)
 {
     struct Case {
         const char* what;
-        std::function<QString(const QString& folder)> prepare;  // gives the choice text
-        const char* says;
+        std::function<QString(const QString& base, const QString& folder)> prepare;  // gives the choice text
+        std::vector<const char*> says;  // empty: the libraries load
+        const char* never = nullptr;
     };
-    const auto writable = [](QFile::Permissions extra, bool onFolder) {
-        return [extra, onFolder](const QString& folder) {
+    const auto library = [](const QString& folder) { return QStringLiteral("library:") + folder; };
+    const auto writable = [library](QFile::Permissions extra, bool onFolder) {
+        return [extra, onFolder, library](const QString&, const QString& folder) {
             EXPECT_TRUE(t6test::InstallTestDeviceLibraries(folder));
             const QString target = onFolder ? folder : folder + "/libsendrix.so";
             QFile::setPermissions(target, QFile::permissions(target) | extra);
-            return QStringLiteral("library:") + folder;
+            return library(folder);
         };
     };
+    const bool root = ::getuid() == 0;
     const Case cases[] = {
-        {"folder open to everyone", writable(QFile::WriteOther, true), "Der Ordner der Gerätebibliotheken"},
-        {"folder open to the group", writable(QFile::WriteGroup, true), "chmod go-w"},
-        {"library open to the group", writable(QFile::WriteGroup, false), "libsendrix.so\" darf auch von anderen"},
+        {"folder open to everyone", writable(QFile::WriteOther, true), {"Der Ordner der Gerätebibliotheken", "chmod go-w"}},
+        {"folder open to the group", writable(QFile::WriteGroup, true), {"(Modus 0775)", "chmod go-w"}},
+        {"library open to the group", writable(QFile::WriteGroup, false), {"libsendrix.so\" darf auch von anderen"}},
+        {"folder of another user",
+         [library](const QString&, const QString& folder) {
+             EXPECT_TRUE(t6test::InstallTestDeviceLibraries(folder));
+             EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+             return library(folder);
+         },
+         {"gehört dem Benutzer \"nobody\"", "chown"}, "chmod"},
+        {"parent open to everyone",
+         [library](const QString& base, const QString& folder) {
+             EXPECT_TRUE(t6test::InstallTestDeviceLibraries(folder));
+             EXPECT_EQ(::chmod(QFile::encodeName(base).constData(), 0777), 0);
+             return library(folder);
+         },
+         {"auf dem Weg zu", "(Modus 0777)", "chmod go-w"}},
+        {"sticky parent open to everyone",
+         [library](const QString& base, const QString& folder) {
+             EXPECT_TRUE(t6test::InstallTestDeviceLibraries(folder));
+             EXPECT_EQ(::chmod(QFile::encodeName(base).constData(), 01777), 0);
+             return library(folder);
+         },
+         {}},
+        {"link into an open folder",
+         [library](const QString& base, const QString& folder) {
+             EXPECT_TRUE(t6test::InstallTestDeviceLibraries(folder));
+             const QString open = base + "/open";
+             EXPECT_TRUE(QDir().mkpath(open));
+             EXPECT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+             EXPECT_TRUE(QFile::rename(folder + "/libsendrix.so", open + "/libsendrix.so"));
+             EXPECT_TRUE(QFile::link("../open/libsendrix.so", folder + "/libsendrix.so"));
+             return library(folder);
+         },
+         {"/base/open\", durch den die Verknüpfung \"", "maker/libsendrix.so\" führt", "chmod go-w"}},
         {"relative folder",
-         [](const QString& folder) {
+         [](const QString&, const QString& folder) {
              EXPECT_TRUE(t6test::InstallTestDeviceLibraries(folder));
              return QStringLiteral("library:maker");
          },
-         "kein vollständiger Pfad"},
+         {"kein vollständiger Pfad"}},
         {"misspelt choice",
-         [](const QString& folder) {
+         [](const QString&, const QString& folder) {
              EXPECT_TRUE(t6test::InstallTestDeviceLibraries(folder));
              return QStringLiteral("libary:") + folder;
          },
-         "ist unbekannt. Möglich sind"},
+         {"ist unbekannt. Möglich sind"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (!root && QString::fromUtf8(c.what) == "folder of another user")
+            continue;  // only root can give a folder away
         t6test::TempDir dir;
-        const QString folder = dir.path() + "/maker";
-        const QString choice = c.prepare(folder);
+        const QString base = dir.path() + "/base";
+        const QString folder = base + "/maker";
+        ASSERT_TRUE(QDir().mkpath(base));
+        const QString choice = c.prepare(base, folder);
+        qputenv("T6_TESTDEV_CONSTRUCTED", QFile::encodeName(dir.file("constructed")));
         t6test::MessageRecorder messages;
         // The relative folder would be found from the working folder.
         const QString cwd = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        QDir::setCurrent(base);
         qputenv(kDevicesEnvironmentVariable, choice.toLocal8Bit());
         DeviceBackend b = OpenProgramDeviceBackend(QString(), QStringLiteral("/nowhere"), 4);
         qunsetenv(kDevicesEnvironmentVariable);
+        qunsetenv("T6_TESTDEV_CONSTRUCTED");
         QDir::setCurrent(cwd);
-        EXPECT_TRUE(b.withoutDevices);
+        ::chmod(QFile::encodeName(base).constData(), 0700);
         EXPECT_FALSE(b.simulated);
+        if (c.says.empty()) {
+            EXPECT_FALSE(b.withoutDevices);
+            EXPECT_EQ(b.kabrix->GetDeviceCount(), 1);
+            EXPECT_TRUE(messages.messages.empty());
+            continue;
+        }
+        EXPECT_TRUE(b.withoutDevices);
         EXPECT_EQ(b.kabrix->GetDeviceCount(), 0);
         EXPECT_EQ(b.sendrix->GetDeviceCount(), 0);
+        EXPECT_FALSE(QFileInfo::exists(dir.file("constructed"))) << "a library was loaded";
         ASSERT_EQ(messages.messages.size(), 1u);
         EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
-        EXPECT_TRUE(messages.messages[0].text.contains(QString::fromUtf8(c.says))) << messages.messages[0].text.toStdString();
-        EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("ohne Geräte")));
+        const QString text = messages.messages[0].text;
+        for (const char* says : c.says)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(says))) << says << ": " << text.toStdString();
+        if (c.never) {
+            EXPECT_FALSE(text.contains(QString::fromUtf8(c.never))) << text.toStdString();
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("ohne Geräte")));
     }
 }

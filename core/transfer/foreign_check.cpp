@@ -417,6 +417,28 @@ const QString kSettings = QStringLiteral(
 
 } // namespace
 
+namespace {
+
+// The lines of two sorted lists that only one holds ("- " what `theirs`
+// lacks, "+ " what it has beyond), each after `prefix`; repeated lines
+// count.
+QStringList SortedDifferences(const QStringList& theirs, const QStringList& own, const QString& prefix = {})
+{
+    QStringList out;
+    qsizetype i = 0, j = 0;
+    while (i < theirs.size() || j < own.size()) {
+        if (j >= own.size() || (i < theirs.size() && theirs.at(i) < own.at(j)))
+            out << prefix + QStringLiteral("+ ") + theirs.at(i++);
+        else if (i >= theirs.size() || own.at(j) < theirs.at(i))
+            out << prefix + QStringLiteral("- ") + own.at(j++);
+        else
+            ++i, ++j;
+    }
+    return out;
+}
+
+} // namespace
+
 QStringList MetadataDifferences(fb::Database& file, fb::Database& reference)
 {
     // Only the reference says which tables and columns are read: a column
@@ -424,8 +446,9 @@ QStringList MetadataDifferences(fb::Database& file, fb::Database& reference)
     // named and so never evaluated; it shows as a row of
     // RDB$RELATION_FIELDS that the reference lacks.
     const QStringList tables = SystemTables(reference);
-    if (SystemTables(file) != tables)
-        return { QStringLiteral("RDB$RELATIONS") };
+    const QStringList theirTables = SystemTables(file);
+    if (theirTables != tables)
+        return SortedDifferences(theirTables, tables, QStringLiteral("RDB$RELATIONS (Systemtabellen): "));
     // Tables, columns and domains first: a file that differs there is not
     // read further.
     const QStringList structure { QStringLiteral("RDB$RELATIONS"), QStringLiteral("RDB$RELATION_FIELDS"),
@@ -445,17 +468,17 @@ QStringList MetadataDifferences(fb::Database& file, fb::Database& reference)
             columns.end());
         if (columns.isEmpty())
             continue;
-        if (TableLines(file, table, columns) != TableLines(reference, table, columns)) {
-            differences << table;
+        const QStringList lines = SortedDifferences(
+            TableLines(file, table, columns), TableLines(reference, table, columns), table + QStringLiteral(": "));
+        if (!lines.isEmpty()) {
+            differences << lines;
             if (structure.contains(table))
                 return differences;
         }
     }
     const QStringList settings = kSettings.split(QStringLiteral(", "));
-    const QStringList own = TableLines(reference, QStringLiteral("MON$DATABASE"), settings);
-    const QStringList theirs = TableLines(file, QStringLiteral("MON$DATABASE"), settings);
-    if (own != theirs)
-        differences << QStringLiteral("MON$DATABASE");
+    differences << SortedDifferences(TableLines(file, QStringLiteral("MON$DATABASE"), settings),
+        TableLines(reference, QStringLiteral("MON$DATABASE"), settings), QStringLiteral("MON$DATABASE: "));
     return differences;
 }
 
@@ -653,20 +676,8 @@ QStringList SchemaLines(fb::Database& db, SchemaMatch match)
 
 QStringList SchemaDifferences(fb::Database& file, fb::Database& created, SchemaMatch match)
 {
-    const QStringList theirs = SchemaLines(file, match);
-    const QStringList own = SchemaLines(created, match);
     // Both sorted: a merge finds what either lacks, repeated lines included.
-    QStringList out;
-    int i = 0, j = 0;
-    while (i < theirs.size() || j < own.size()) {
-        if (j >= own.size() || (i < theirs.size() && theirs.at(i) < own.at(j)))
-            out << QStringLiteral("+ ") + theirs.at(i++);
-        else if (i >= theirs.size() || own.at(j) < theirs.at(i))
-            out << QStringLiteral("- ") + own.at(j++);
-        else
-            ++i, ++j;
-    }
-    return out;
+    return SortedDifferences(SchemaLines(file, match), SchemaLines(created, match));
 }
 
 namespace {

@@ -51,8 +51,10 @@ void RequireOnlyOwnObjects(fb::Database& file, const fb::ConnectionParams& refer
 // database's own settings (dialect, owner, read-only, page buffers, sweep
 // interval, reserved space). Left aside is only where the engine records
 // its own pages. The tables and columns read are the reference's. Returns
-// the names of the tables that differ (MON$DATABASE for the settings),
-// empty when the file defines exactly what the reference defines.
+// one line per row that only one of them holds, "<table>: - <row>" for
+// what the file lacks and "<table>: + <row>" for what it has beyond
+// (MON$DATABASE for the settings), empty when the file defines exactly
+// what the reference defines.
 QStringList MetadataDifferences(fb::Database& file, fb::Database& reference);
 
 // How SchemaDifferences treats what a restore of a backup from outside

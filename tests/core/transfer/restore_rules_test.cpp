@@ -11,8 +11,12 @@
 // archive names.
 #include <firebird/Interface.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 #include "backup_fixture.h"
 #include "core/data/schema.h"
@@ -158,6 +162,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestoreRules,
                 ch = '_';
         return name + (std::get<1>(info.param) ? "_OlderSchema" : "_CurrentSchema");
     });
+
+// The path of a restore depends on the archive alone: the same archives,
+// a genuine one and one without the seeds, restored again and again while
+// threads of this process keep every core busy (the references are made
+// on a thread of their own meanwhile), are readied in place every time,
+// and no restore says in the log that it rebuilt.
+TEST_F(RestoreRules, TheSameArchiveTakesTheSamePathOnABusyMachine)
+{
+    const QString genuine = tmp.file("echt.bkp");
+    RunBackup(dm, genuine);
+    const QString seedless = tmp.file("ohne-saat.bkp");
+    t6test::AlterArchive(genuine, QLatin1String(kBackupMember),
+        { "DELETE FROM GRUPPEN WHERE COUNTER = 0", "DELETE FROM GERAETE WHERE COUNTER IN (0, 10000, 10003)" },
+        tmp.file("arbeit-bauen/ohne-saat.gdb"), seedless);
+
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& c, const QString& m) {
+        if (c.category && QByteArray(c.category) == "tremora.restore")
+            logged << m;
+    });
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        busy.emplace_back([&] {
+            volatile unsigned long spin = 0;
+            while (!stop.load(std::memory_order_relaxed))
+                spin = spin + 1;
+        });
+    QStringList paths;
+    for (int round = 0; round < 3; ++round)
+        for (const QString& archive : { genuine, seedless }) {
+            QStringList steps;
+            RunHooks hooks;
+            hooks.step = [&](const char* step) { steps << QLatin1String(step); };
+            RunRestore(dm, archive, hooks);
+            paths << QFileInfo(archive).fileName() + (steps.contains("activated") ? " activated" : " rebuilt");
+        }
+    stop = true;
+    for (std::thread& t : busy)
+        t.join();
+    qInstallMessageHandler(previous);
+    for (const QString& path : paths)
+        EXPECT_TRUE(path.endsWith(" activated")) << paths.join(", ").toStdString();
+    EXPECT_EQ(logged, QStringList());
+    ExpectLikeCreated();
+}
 
 // A machine whose Firebird configuration lets the engine load external
 // functions: the restore of a backup whose database names a module is

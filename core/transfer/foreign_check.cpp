@@ -415,6 +415,30 @@ QStringList ColumnsOf(fb::Database& db, const QString& table)
 const QString kSettings = QStringLiteral(
     "MON$SQL_DIALECT, MON$OWNER, MON$READ_ONLY, MON$PAGE_BUFFERS, MON$SWEEP_INTERVAL, MON$RESERVE_SPACE");
 
+// What the engine fills itself as it restores and uses a database, not what
+// the backup defines: the numbers it gives relations, fields, indexes and
+// counters as it creates them, an index's selectivity (computed from the
+// rows whenever the index is built), the record formats of the tables and
+// the next relation number. They may differ between two restores of the
+// same archive and run no code; comparing them would make the choice
+// between readying a copy in place and rebuilding it depend on the engine's
+// timing instead of the archive. An empty column list leaves out the
+// whole table.
+const std::map<QString, QStringList>& EngineFilled()
+{
+    static const std::map<QString, QStringList> filled {
+        { QStringLiteral("RDB$FORMATS"), {} },
+        { QStringLiteral("RDB$INDICES"), { QStringLiteral("RDB$STATISTICS"), QStringLiteral("RDB$INDEX_ID") } },
+        { QStringLiteral("RDB$INDEX_SEGMENTS"), { QStringLiteral("RDB$STATISTICS") } },
+        { QStringLiteral("RDB$RELATIONS"),
+            { QStringLiteral("RDB$RELATION_ID"), QStringLiteral("RDB$FORMAT"), QStringLiteral("RDB$FIELD_ID") } },
+        { QStringLiteral("RDB$RELATION_FIELDS"), { QStringLiteral("RDB$FIELD_ID") } },
+        { QStringLiteral("RDB$GENERATORS"), { QStringLiteral("RDB$GENERATOR_ID") } },
+        { QStringLiteral("RDB$DATABASE"), { QStringLiteral("RDB$RELATION_ID") } },
+    };
+    return filled;
+}
+
 } // namespace
 
 namespace {
@@ -462,9 +486,13 @@ QStringList MetadataDifferences(fb::Database& file, fb::Database& reference)
         // Where the engine keeps a table's pages depends on the rows.
         if (table == QLatin1String("RDB$PAGES") || !fb::IsPlainIdentifier(table))
             continue;
+        const auto filled = EngineFilled().find(table);
+        if (filled != EngineFilled().end() && filled->second.isEmpty())
+            continue;
+        const QStringList left = filled != EngineFilled().end() ? filled->second : QStringList();
         QStringList columns = ColumnsOf(reference, table);
         columns.erase(std::remove_if(columns.begin(), columns.end(),
-                          [](const QString& c) { return !fb::IsPlainIdentifier(c); }),
+                          [&](const QString& c) { return !fb::IsPlainIdentifier(c) || left.contains(c); }),
             columns.end());
         if (columns.isEmpty())
             continue;

@@ -210,6 +210,59 @@ TEST_F(RestoreRules, TheSameArchiveTakesTheSamePathOnABusyMachine)
     ExpectLikeCreated();
 }
 
+// The comparison of a copy with its reference leaves out what the engine
+// fills itself (here the selectivity of an index, computed from the rows
+// whenever it is built), which differs between two restores of the same
+// backup with their use; what a backup defines (here a table's
+// description) is named row by row.
+TEST_F(RestoreRules, MetadataComparisonLeavesOutWhatTheEngineFillsItself)
+{
+    const QString genuine = tmp.file("echt.bkp");
+    RunBackup(dm, genuine);
+    const QString gbk = tmp.file("arbeit-bauen/echt.gbk");
+    cab::ExtractFirstMember(genuine, gbk);
+    fb::RestoreOptions foreign;
+    foreign.foreign = true;
+    fb::ConnectionParams first = connection;
+    first.database = tmp.file("arbeit-bauen/eins.gdb");
+    first.noDatabaseTriggers = true;
+    fb::ConnectionParams second = first;
+    second.database = tmp.file("arbeit-bauen/zwei.gdb");
+    fb::RestoreDatabase(first, gbk, foreign);
+    fb::RestoreDatabase(second, gbk, foreign);
+    fb::Database a;
+    a.connect(first);
+    fb::Database b;
+    b.connect(second);
+    EXPECT_EQ(MetadataDifferences(b, a).join(QLatin1Char('\n')).toStdString(), "");
+
+    // The engine fills this in one of them only: the index built once from
+    // the rows (its selectivity, and that of its columns) and left inactive
+    // again.
+    const auto selectivity = [](fb::Database& db) {
+        return db.queryValue("select RDB$STATISTICS from RDB$INDICES where RDB$INDEX_NAME = 'IDX_PATIENTEN_NAME'")
+            .toDouble();
+    };
+    const double before = selectivity(b);
+    for (const char* statement : { "ALTER INDEX IDX_PATIENTEN_NAME ACTIVE", "ALTER INDEX IDX_PATIENTEN_NAME INACTIVE" }) {
+        b.execute(QLatin1String(statement));
+        b.commit();
+    }
+    EXPECT_NE(selectivity(b), before);
+    EXPECT_EQ(MetadataDifferences(b, a).join(QLatin1Char('\n')).toStdString(), "");
+
+    // What a backup defines is compared, row by row.
+    b.execute("COMMENT ON TABLE GRUPPEN IS 'von außen'");
+    b.commit();
+    const QStringList differences = MetadataDifferences(b, a);
+    ASSERT_EQ(differences.size(), 2) << differences.join('\n').toStdString();
+    EXPECT_TRUE(differences[0].startsWith("RDB$RELATIONS: ")) << differences[0].toStdString();
+    EXPECT_TRUE(differences.join('\n').contains("+ ")) << differences.join('\n').toStdString();
+    EXPECT_TRUE(differences.join('\n').contains("- ")) << differences.join('\n').toStdString();
+    b.disconnect();
+    a.disconnect();
+}
+
 // A machine whose Firebird configuration lets the engine load external
 // functions: the restore of a backup whose database names a module is
 // refused before anything of it is restored, and the module is never

@@ -419,11 +419,14 @@ bool OpenDataModule(Tremora& t, const StartOptions& options, DataFolders* folder
     st.DatabaseDir = folders->databaseDir;
     st.ExportDir = folders->exportDir;
     QString settingsError;
-    const fb::ConnectionParams connection = LoadConnectionSettings(*folders, &settingsError);
+    QString settingsNotice;
+    const fb::ConnectionParams connection = LoadConnectionSettings(*folders, &settingsError, &settingsNotice);
     if (!settingsError.isEmpty()) {
         ShowError(settingsError);
         return false;
     }
+    if (!settingsNotice.isEmpty())
+        ShowMessage(MessageKind::Warning, settingsNotice);
     // A restore that broke off leaves nothing to upgrade: the previous
     // database is offered first.
     if (!RecoverFromHalfRestore(*folders, connection))

@@ -31,11 +31,14 @@ int main(int argc, char** argv)
     }
     const t6::DataFolders folders = t6::MakeDataFolders();
     QString settingsError;
-    t6::fb::ConnectionParams params = t6::LoadConnectionSettings(folders, &settingsError);
+    QString settingsNotice;
+    t6::fb::ConnectionParams params = t6::LoadConnectionSettings(folders, &settingsError, &settingsNotice);
     if (!settingsError.isEmpty()) {
         err << settingsError << "\n";
         return 1;
     }
+    if (!settingsNotice.isEmpty())
+        err << settingsNotice << "\n";
     if (!args.isEmpty())
         params.database = args[0];
 

@@ -23,17 +23,49 @@ QString WithSlash(QString path)
     return path;
 }
 
-// A bound of the database server, in seconds: the value of [Database]
-// ("CallTimeout", "ConnectTimeout"), the environment variable over it; 0
-// switches the bound off. A value that is not a whole number from 0 to 3600
-// keeps the default.
-int TimeoutSetting(QString text, const char* variable, int fallback)
+// A bound of the database server, in seconds, as a settings text gives it:
+// a whole number from 0 to 3600 (0 has the meaning the setting gives it).
+bool TimeoutSeconds(const QString& text, int* seconds)
 {
-    if (qEnvironmentVariableIsSet(variable))
-        text = qEnvironmentVariable(variable);
     bool ok = false;
-    const int seconds = text.trimmed().toInt(&ok);
-    return ok && seconds >= 0 && seconds <= 3600 ? seconds : fallback;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < 0 || value > 3600)
+        return false;
+    *seconds = value;
+    return true;
+}
+
+// A bound of the database server: the environment variable over the value
+// of [Database] (`setting`, e.g. "ConnectTimeout"), else `fallback`. An
+// empty value counts as not given. A value that is no bound is said in
+// `notes` (once, with the value that holds instead) and leaves the next
+// one in that order to hold: an invalid variable never hides a valid
+// setting.
+int TimeoutSetting(const QString& fileText, const QString& settingsFile, const char* setting, const char* variable,
+    int fallback, QStringList* notes)
+{
+    int seconds = fallback;
+    QString holds = QStringLiteral("die Vorgabe von %1 Sekunden").arg(fallback);
+    QStringList bad;
+    auto invalid = [](const QString& what, const QString& text) {
+        return QStringLiteral("%1 = \"%2\" ist keine ganze Zahl von 0 bis 3600 (Sekunden)").arg(what, text);
+    };
+    if (!fileText.trimmed().isEmpty()) {
+        if (TimeoutSeconds(fileText, &seconds))
+            holds = QStringLiteral("%1 = %2 aus %3").arg(QLatin1String(setting)).arg(seconds).arg(settingsFile);
+        else
+            bad << invalid(QStringLiteral("%1 in %2").arg(QLatin1String(setting), settingsFile), fileText.trimmed());
+    }
+    const QString env = qEnvironmentVariable(variable);
+    if (!env.trimmed().isEmpty()) {
+        if (TimeoutSeconds(env, &seconds))
+            holds = QStringLiteral("%1 = %2").arg(QLatin1String(variable)).arg(seconds);
+        else
+            bad << invalid(QStringLiteral("Die Umgebungsvariable %1").arg(QLatin1String(variable)), env.trimmed());
+    }
+    if (!bad.isEmpty() && notes)
+        *notes << QStringLiteral("%1; es gilt %2.").arg(bad.join(QStringLiteral("; ")), holds);
+    return seconds;
 }
 
 } // namespace
@@ -127,7 +159,7 @@ QString ShellWord(const QString& path)
 
 } // namespace
 
-fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString* error)
+fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString* error, QString* notice)
 {
     error->clear();
     fb::ConnectionParams p;
@@ -177,8 +209,19 @@ fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString*
         p.user = qEnvironmentVariable("TREMORA_DB_USER").trimmed();
     if (passwordFromEnvironment)
         p.password = qEnvironmentVariable("TREMORA_DB_PASSWORD");
-    p.callTimeoutSeconds = TimeoutSetting(callTimeout, "TREMORA_DB_CALL_TIMEOUT", p.callTimeoutSeconds);
-    p.connectTimeoutSeconds = TimeoutSetting(connectTimeout, "TREMORA_DB_CONNECT_TIMEOUT", p.connectTimeoutSeconds);
+    QStringList notes;
+    p.callTimeoutSeconds = TimeoutSetting(
+        callTimeout, folders.settingsFile, "CallTimeout", "TREMORA_DB_CALL_TIMEOUT", p.callTimeoutSeconds, &notes);
+    p.connectTimeoutSeconds = TimeoutSetting(connectTimeout, folders.settingsFile, "ConnectTimeout",
+        "TREMORA_DB_CONNECT_TIMEOUT", p.connectTimeoutSeconds, &notes);
+    if (notice) {
+        notice->clear();
+        if (!notes.isEmpty())
+            *notice = QStringLiteral("Eine Einstellung der Datenbankverbindung ist ungültig und wird nicht "
+                                     "verwendet:\n- %1\n\nTremora 6 arbeitet damit weiter. Bitte korrigieren Sie "
+                                     "den Wert.")
+                          .arg(notes.join(QStringLiteral("\n- ")));
+    }
 
     if (p.database.isEmpty())
         p.database = folders.databaseFile;

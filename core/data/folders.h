@@ -22,8 +22,12 @@
 //                                     without answer before it is ended;
 //                                     0: no bound)
 //   ConnectTimeout=15                 (seconds a server may take to answer
-//                                     the connect; 0: the client library's
-//                                     own)
+//                                     the connect; 0: the bound of the
+//                                     Firebird client, ConnectionTimeout
+//                                     of its firebird.conf, 180 unless set)
+// Each bound is a whole number from 0 to 3600; another value is not used
+// (the environment's valid value, else the file's, else the default holds)
+// and is said once.
 // Each value is taken as the line stands after the first '=', without the
 // spaces around it; a value in double quotes loses the quotes (so that one
 // may begin or end with spaces). Lines starting with ';' or '#' are comments.
@@ -73,7 +77,9 @@ IniSection ReadIniSection(const QByteArray& content, const QString& section);
 // environment; without a path, the local database file of folders. *error
 // gets a German text, and the login stays without password, when the
 // settings file exists but cannot be read or holds a password while others
-// may read it; else it is emptied.
-fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString* error);
+// may read it; else it is emptied. *notice (when given) gets one German
+// text naming every bound that is not valid and what holds instead; the
+// program shows it and goes on. Empty when all are valid.
+fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString* error, QString* notice = nullptr);
 
 } // namespace t6

@@ -12,9 +12,10 @@
 #include "platform/firebird/engine.h"
 #include "platform/firebird/script.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
+#include <QLoggingCategory>
 
 #include <cerrno>
 #include <cstdlib>
@@ -32,6 +33,8 @@
 #include <unistd.h>
 
 namespace t6 {
+
+Q_LOGGING_CATEGORY(lcRestore, "tremora.restore")
 
 using fb::DatabaseError;
 
@@ -217,10 +220,9 @@ QStringList ProtectedFiles(const TDM1& dm)
 
 int RemoveLeftovers(const TDM1& dm)
 {
-    const QStringList keep = ProtectedFiles(dm);
-    int removed = RemoveLeftoverWorkFolders(dm.Folders().databaseDir, keep);
+    int removed = RemoveLeftoverWorkFolders(dm.Folders().databaseDir);
     if (dm.Folders().tempDir != dm.Folders().databaseDir)
-        removed += RemoveLeftoverWorkFolders(dm.Folders().tempDir, keep);
+        removed += RemoveLeftoverWorkFolders(dm.Folders().tempDir);
     return removed;
 }
 
@@ -665,6 +667,19 @@ void RequireSchemaOfCreated(fb::Database& db, fb::Database& created, const QStri
                   .arg(differences.mid(0, 3).join(QStringLiteral("; "))));
 }
 
+// Says in the log why a copy is rebuilt rather than readied in place:
+// what sets it apart from the references (at most 40 lines).
+void LogRebuild(const QString& archive, const QStringList& differences)
+{
+    constexpr int kShown = 40;
+    QStringList shown = differences.mid(0, kShown);
+    if (differences.size() > kShown)
+        shown << QStringLiteral("... und %1 weitere").arg(differences.size() - kShown);
+    qCInfo(lcRestore).noquote() << QStringLiteral("Wiederherstellung aus %1: die Sicherung wird in eine neue Datenbank "
+                                                  "übernommen, weil sie sich vom Aufbau von Tremora 6 unterscheidet:\n  %2")
+                                       .arg(archive, shown.join(QStringLiteral("\n  ")));
+}
+
 // Restores the backup in `archive` into the work folder as a foreign
 // backup and checks it (objects, keys, counters). A copy that defines what
 // a database created from the schema defines, but for the NOT NULLs and
@@ -719,8 +734,12 @@ QString RestoreIntoWorkFolder(
         RefuseFindings(ForeignObjects(db, ref, LocalTables()), what, unchanged);
         RequireSoundKeys(db, KeyedTables(), what, unchanged, &copy);
         Step(hooks, "checked");
-        alike = MetadataDifferences(db, ref).isEmpty()
-            && SchemaDifferences(db, created, SchemaMatch::BeforeActivation).isEmpty();
+        QStringList differences = MetadataDifferences(db, ref);
+        if (differences.isEmpty())
+            differences = SchemaDifferences(db, created, SchemaMatch::BeforeActivation);
+        alike = differences.isEmpty();
+        if (!alike)
+            LogRebuild(archive, differences);
         ref.disconnect();
         if (alike) {
             ActivateLikeCreated(db, created, what, unchanged);
@@ -790,8 +809,9 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
         if (QFileInfo(backup).size() <= 0)
             throw RunError(what + QStringLiteral("\nDer Datenbankdienst hat keine Sicherung geschrieben."));
         Step(hooks, "backed-up");
-        cab::WriteSingleMemberCabinet(archive, backup, QLatin1String(kBackupMember), hooks.progress, 0660,
-            [&](const QString& temp) { work.Record(temp); });
+        work.WriteBeside(archive, [&](const QString& file) {
+            cab::WriteSingleMemberCabinet(file, backup, QLatin1String(kBackupMember), hooks.progress, 0660);
+        });
     });
 }
 

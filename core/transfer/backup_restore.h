@@ -141,8 +141,8 @@ QStringList ProtectedFiles(const TDM1& dm);
 
 // Removes what runs that were killed part-way left behind: their work
 // folders beside the database and in the private temporary folder, and
-// the temporary archives they recorded (RemoveLeftoverWorkFolders), never
-// the database or its safety copy. Every backup, restore and export runs
+// the work folders beside an archive that they recorded
+// (RemoveLeftoverWorkFolders); no file outside work folders. Every backup, restore and export runs
 // it first (the import through Tdm2::NewWorkFolder), and so does the backup
 // window when it opens. Returns how many folders and files were removed.
 int RemoveLeftovers(const TDM1& dm);

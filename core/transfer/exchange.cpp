@@ -188,10 +188,12 @@ void Tdm2::NewWorkFolder(const QString& what)
     work_ = std::make_unique<WorkFolder>(folder_, what);
 }
 
-void Tdm2::RecordWorkFile(const QString& file)
+void Tdm2::WriteBeside(const QString& target, const std::function<void(const QString& file)>& write)
 {
     if (work_)
-        work_->Record(file);
+        work_->WriteBeside(target, write);
+    else
+        write(target);
 }
 
 QString Tdm2::WorkFile(const char* name) const
@@ -380,8 +382,9 @@ void RunExport(
         fb::BackupDatabase(dm2.Params(), dm2.BackupFile(), hooks.poll);
         if (QFileInfo(dm2.BackupFile()).size() <= 0)
             throw RunError(what + QStringLiteral("\nDer Datenbankdienst hat keine Sicherung geschrieben."));
-        cab::WriteSingleMemberCabinet(archive, dm2.BackupFile(), QLatin1String(kExchangeMember), hooks.progress,
-            0660, [&](const QString& temp) { dm2.RecordWorkFile(temp); });
+        dm2.WriteBeside(archive, [&](const QString& file) {
+            cab::WriteSingleMemberCabinet(file, dm2.BackupFile(), QLatin1String(kExchangeMember), hooks.progress, 0660);
+        });
     } catch (const std::exception& e) {
         dm2.RemoveWorkFiles();
         const QString text = ErrorText(e);

@@ -16,6 +16,8 @@
 // gets an index built.
 #include <QString>
 
+#include <functional>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -67,9 +69,9 @@ public:
     void Disconnect(); // commits what is open; no error when not connected
     // Disconnects and removes the work folder with its files.
     void RemoveWorkFiles();
-    // Records a file that the run creates outside its work folder (the
-    // temporary archive), see WorkFolder::Record. Throws RunError.
-    void RecordWorkFile(const QString& file);
+    // Writes a file outside the work folder (the archive) through a work
+    // folder beside it, see WorkFolder::WriteBeside. Throws RunError.
+    void WriteBeside(const QString& target, const std::function<void(const QString& file)>& write);
 
     fb::Database IBDatabase1;
 

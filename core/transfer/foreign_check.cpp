@@ -416,6 +416,52 @@ QStringList ColumnsOf(fb::Database& db, const QString& table)
 const QString kSettings = QStringLiteral(
     "MON$SQL_DIALECT, MON$OWNER, MON$READ_ONLY, MON$PAGE_BUFFERS, MON$SWEEP_INTERVAL, MON$RESERVE_SPACE");
 
+// What the engine fills itself as it restores and uses a database, not what
+// the backup defines: the numbers it gives relations, fields, indexes and
+// counters as it creates them, an index's selectivity (computed from the
+// rows whenever the index is built), the record formats of the tables and
+// the next relation number. They may differ between two restores of the
+// same archive and run no code; comparing them would make the choice
+// between readying a copy in place and rebuilding it depend on the engine's
+// timing instead of the archive. An empty column list leaves out the
+// whole table.
+const std::map<QString, QStringList>& EngineFilled()
+{
+    static const std::map<QString, QStringList> filled {
+        { QStringLiteral("RDB$FORMATS"), {} },
+        { QStringLiteral("RDB$INDICES"), { QStringLiteral("RDB$STATISTICS"), QStringLiteral("RDB$INDEX_ID") } },
+        { QStringLiteral("RDB$INDEX_SEGMENTS"), { QStringLiteral("RDB$STATISTICS") } },
+        { QStringLiteral("RDB$RELATIONS"),
+            { QStringLiteral("RDB$RELATION_ID"), QStringLiteral("RDB$FORMAT"), QStringLiteral("RDB$FIELD_ID") } },
+        { QStringLiteral("RDB$RELATION_FIELDS"), { QStringLiteral("RDB$FIELD_ID") } },
+        { QStringLiteral("RDB$GENERATORS"), { QStringLiteral("RDB$GENERATOR_ID") } },
+        { QStringLiteral("RDB$DATABASE"), { QStringLiteral("RDB$RELATION_ID") } },
+    };
+    return filled;
+}
+
+} // namespace
+
+namespace {
+
+// The lines of two sorted lists that only one holds ("- " what `theirs`
+// lacks, "+ " what it has beyond), each after `prefix`; repeated lines
+// count.
+QStringList SortedDifferences(const QStringList& theirs, const QStringList& own, const QString& prefix = {})
+{
+    QStringList out;
+    qsizetype i = 0, j = 0;
+    while (i < theirs.size() || j < own.size()) {
+        if (j >= own.size() || (i < theirs.size() && theirs.at(i) < own.at(j)))
+            out << prefix + QStringLiteral("+ ") + theirs.at(i++);
+        else if (i >= theirs.size() || own.at(j) < theirs.at(i))
+            out << prefix + QStringLiteral("- ") + own.at(j++);
+        else
+            ++i, ++j;
+    }
+    return out;
+}
+
 } // namespace
 
 QStringList MetadataDifferences(fb::Database& file, fb::Database& reference)
@@ -425,8 +471,9 @@ QStringList MetadataDifferences(fb::Database& file, fb::Database& reference)
     // named and so never evaluated; it shows as a row of
     // RDB$RELATION_FIELDS that the reference lacks.
     const QStringList tables = SystemTables(reference);
-    if (SystemTables(file) != tables)
-        return { QStringLiteral("RDB$RELATIONS") };
+    const QStringList theirTables = SystemTables(file);
+    if (theirTables != tables)
+        return SortedDifferences(theirTables, tables, QStringLiteral("RDB$RELATIONS (Systemtabellen): "));
     // Tables, columns and domains first: a file that differs there is not
     // read further.
     const QStringList structure { QStringLiteral("RDB$RELATIONS"), QStringLiteral("RDB$RELATION_FIELDS"),
@@ -440,23 +487,27 @@ QStringList MetadataDifferences(fb::Database& file, fb::Database& reference)
         // Where the engine keeps a table's pages depends on the rows.
         if (table == QLatin1String("RDB$PAGES") || !fb::IsPlainIdentifier(table))
             continue;
+        const auto filled = EngineFilled().find(table);
+        if (filled != EngineFilled().end() && filled->second.isEmpty())
+            continue;
+        const QStringList left = filled != EngineFilled().end() ? filled->second : QStringList();
         QStringList columns = ColumnsOf(reference, table);
         columns.erase(std::remove_if(columns.begin(), columns.end(),
-                          [](const QString& c) { return !fb::IsPlainIdentifier(c); }),
+                          [&](const QString& c) { return !fb::IsPlainIdentifier(c) || left.contains(c); }),
             columns.end());
         if (columns.isEmpty())
             continue;
-        if (TableLines(file, table, columns) != TableLines(reference, table, columns)) {
-            differences << table;
+        const QStringList lines = SortedDifferences(
+            TableLines(file, table, columns), TableLines(reference, table, columns), table + QStringLiteral(": "));
+        if (!lines.isEmpty()) {
+            differences << lines;
             if (structure.contains(table))
                 return differences;
         }
     }
     const QStringList settings = kSettings.split(QStringLiteral(", "));
-    const QStringList own = TableLines(reference, QStringLiteral("MON$DATABASE"), settings);
-    const QStringList theirs = TableLines(file, QStringLiteral("MON$DATABASE"), settings);
-    if (own != theirs)
-        differences << QStringLiteral("MON$DATABASE");
+    differences << SortedDifferences(TableLines(file, QStringLiteral("MON$DATABASE"), settings),
+        TableLines(reference, QStringLiteral("MON$DATABASE"), settings), QStringLiteral("MON$DATABASE: "));
     return differences;
 }
 
@@ -652,20 +703,8 @@ QStringList SchemaLines(fb::Database& db, SchemaMatch match)
 
 QStringList SchemaDifferences(fb::Database& file, fb::Database& created, SchemaMatch match)
 {
-    const QStringList theirs = SchemaLines(file, match);
-    const QStringList own = SchemaLines(created, match);
     // Both sorted: a merge finds what either lacks, repeated lines included.
-    QStringList out;
-    int i = 0, j = 0;
-    while (i < theirs.size() || j < own.size()) {
-        if (j >= own.size() || (i < theirs.size() && theirs.at(i) < own.at(j)))
-            out << QStringLiteral("+ ") + theirs.at(i++);
-        else if (i >= theirs.size() || own.at(j) < theirs.at(i))
-            out << QStringLiteral("- ") + own.at(j++);
-        else
-            ++i, ++j;
-    }
-    return out;
+    return SortedDifferences(SchemaLines(file, match), SchemaLines(created, match));
 }
 
 namespace {

@@ -49,10 +49,15 @@ void RequireOnlyOwnObjects(fb::Database& file, const fb::ConnectionParams& refer
 // with fb::RestoreOptions::foreign by this engine): every row of every
 // system table, all columns and the content of their BLOBs, and the
 // database's own settings (dialect, owner, read-only, page buffers, sweep
-// interval, reserved space). Left aside is only where the engine records
-// its own pages. The tables and columns read are the reference's. Returns
-// the names of the tables that differ (MON$DATABASE for the settings),
-// empty when the file defines exactly what the reference defines.
+// interval, reserved space). Left aside is only what the engine fills
+// itself and no backup defines: where it records its own pages, the record
+// formats, index selectivity, and the numbers it gives relations, fields,
+// indexes and counters as it creates them. The tables and columns read
+// are the reference's. Returns
+// one line per row that only one of them holds, "<table>: - <row>" for
+// what the file lacks and "<table>: + <row>" for what it has beyond
+// (MON$DATABASE for the settings), empty when the file defines exactly
+// what the reference defines.
 QStringList MetadataDifferences(fb::Database& file, fb::Database& reference);
 
 // How SchemaDifferences treats what a restore of a backup from outside

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QRegularExpression>
 
@@ -101,19 +102,28 @@ WorkFolder::~WorkFolder()
     ::rmdir(folder.constData());
 }
 
-void WorkFolder::Record(const QString& outsideFile)
+void WorkFolder::WriteBeside(const QString& target, const std::function<void(const QString& file)>& write)
 {
+    const QFileInfo info(target);
+    WorkFolder beside(info.absolutePath(), what_);
     const int fd = MarkerFd(path_);
-    if (fd < 0 || !WriteAll(fd, QByteArrayLiteral("file ") + QFile::encodeName(outsideFile).toPercentEncoding() + '\n')
+    if (fd < 0
+        || !WriteAll(fd, QByteArrayLiteral("folder ") + QFile::encodeName(QDir::cleanPath(beside.path())).toPercentEncoding() + '\n')
         || ::fsync(fd) != 0)
         throw RunError(what_ + QStringLiteral("\nDer Arbeitsordner %1 kann nicht beschrieben werden.").arg(path_));
+    const QString file = beside.file(info.fileName());
+    write(file);
+    if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
+        throw RunError(what_ + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2").arg(target, SystemText()));
+    SyncFolder(info.absolutePath());
 }
 
 namespace {
 
-// The files a marker recorded, or false when it is no genuine marker of a
-// finished (killed) run: not a regular file of this user, locked by a run
-// that lasts, or without the header line.
+// The work folders a marker recorded, or false when it is no genuine
+// marker of a finished (killed) run: not a regular file of this user,
+// locked by a run that lasts, or without the header line. Lines of another
+// kind (files that earlier versions recorded) are never followed.
 bool ReadMarker(int folderFd, std::vector<QByteArray>* recorded)
 {
     const int fd = ::openat(folderFd, kWorkMarker, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -133,45 +143,58 @@ bool ReadMarker(int folderFd, std::vector<QByteArray>* recorded)
     const QList<QByteArray> lines = content.split('\n');
     if (lines.isEmpty() || lines.front() != kWorkMarkerHeader)
         return false;
-    for (const QByteArray& line : lines)
-        if (line.startsWith("file "))
-            recorded->push_back(QByteArray::fromPercentEncoding(line.mid(5)));
+    if (recorded)
+        for (const QByteArray& line : lines)
+            if (line.startsWith("folder "))
+                recorded->push_back(QByteArray::fromPercentEncoding(line.mid(7)));
     return true;
 }
 
-// Whether a recorded name has the form of the temporary archives that runs
-// record: an absolute, clean path (no "..", no "." part, no doubled
-// separator) to ".<archive>.XXXXXX" beside the archive the user chose. A
-// marker is a file on disk that anybody who can write the folder may have
-// written: no other name is ever removed through it.
-bool IsTemporaryArchiveName(const QByteArray& path)
+const QRegularExpression& WorkFolderName()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A%1[A-Za-z0-9]{6}\\z").arg(QRegularExpression::escape(QLatin1String(kWorkFolderPrefix))));
+    return pattern;
+}
+
+// Whether the entry `name` of the open folder `baseFd` is a work folder of
+// a killed run: a real folder (no link) of this user that holds a genuine
+// marker. `recorded` gets what its marker recorded.
+bool IsLeftWorkFolderAt(int baseFd, const QByteArray& name, std::vector<QByteArray>* recorded)
+{
+    struct stat st { };
+    if (::fstatat(baseFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)
+        || st.st_uid != ::geteuid())
+        return false;
+    const int folderFd = ::openat(baseFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return false;
+    const bool genuine = ReadMarker(folderFd, recorded);
+    ::close(folderFd);
+    return genuine;
+}
+
+// A work folder that a marker recorded beside a target: only an absolute,
+// clean name (no "." or ".." part) of a work folder's form, and only when
+// it is one (IsLeftWorkFolderAt). What it records itself is not followed.
+bool RemoveRecordedFolder(const QByteArray& path)
 {
     const QString name = QFile::decodeName(path);
-    if (name.isEmpty() || !name.startsWith(QLatin1Char('/')) || QDir::cleanPath(name) != name
-        || name.contains(QLatin1String("/./")) || name.contains(QLatin1String("/../")))
+    if (name.isEmpty() || !name.startsWith(QLatin1Char('/')) || QDir::cleanPath(name) != name)
         return false;
-    static const QRegularExpression temporary(QStringLiteral("\\A\\..+\\.[A-Za-z0-9]{6}\\z"));
-    return temporary.match(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1)).hasMatch();
-}
-
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool RemoveRecordedFile(const QByteArray& path, const std::vector<struct stat>& kept)
-{
-    if (!IsTemporaryArchiveName(path))
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    const QString entry = name.mid(slash + 1);
+    if (!WorkFolderName().match(entry).hasMatch())
         return false;
-    struct stat st { };
-    // A temporary archive is a regular file of this user with one name; a
-    // second name (a link to the database, say) is never the program's.
-    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
+    const QString parent = slash == 0 ? QStringLiteral("/") : name.left(slash);
+    const int parentFd = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0)
         return false;
-    for (const struct stat& k : kept)
-        if (SameFile(st, k))
-            return false;
-    return ::unlink(path.constData()) == 0;
+    const QByteArray entryName = QFile::encodeName(entry);
+    const bool removed
+        = IsLeftWorkFolderAt(parentFd, entryName, nullptr) && RemoveDirNoFollowAt(parentFd, entryName.constData());
+    ::close(parentFd);
+    return removed;
 }
 
 // How long an empty work folder stays untouched: the time a run needs
@@ -189,7 +212,7 @@ bool RemoveEmptyWorkFolder(int baseFd, const QByteArray& entry, const struct sta
 
 } // namespace
 
-int RemoveLeftoverWorkFolders(const QString& base, const QStringList& keep)
+int RemoveLeftoverWorkFolders(const QString& base)
 {
     const int fd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -199,18 +222,10 @@ int RemoveLeftoverWorkFolders(const QString& base, const QStringList& keep)
         ::close(fd);
         return 0;
     }
-    std::vector<struct stat> kept;
-    for (const QString& k : keep) {
-        struct stat st { };
-        if (::stat(QFile::encodeName(k).constData(), &st) == 0)
-            kept.push_back(st);
-    }
-    static const QRegularExpression pattern(
-        QStringLiteral("\\A%1[A-Za-z0-9]{6}\\z").arg(QRegularExpression::escape(QLatin1String(kWorkFolderPrefix))));
     std::vector<QByteArray> candidates;
     while (const dirent* e = ::readdir(dir)) {
         const QByteArray entry(e->d_name);
-        if (pattern.match(QFile::decodeName(entry)).hasMatch())
+        if (WorkFolderName().match(QFile::decodeName(entry)).hasMatch())
             candidates.push_back(entry);
     }
     int removed = 0;
@@ -223,16 +238,13 @@ int RemoveLeftoverWorkFolders(const QString& base, const QStringList& keep)
             ++removed;
             continue;
         }
-        const int folderFd = ::openat(fd, entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folderFd < 0)
-            continue;
         std::vector<QByteArray> recorded;
-        const bool genuine = ReadMarker(folderFd, &recorded);
-        ::close(folderFd);
-        if (!genuine)
+        if (!IsLeftWorkFolderAt(fd, entry, &recorded))
             continue;
-        for (const QByteArray& file : recorded)
-            if (RemoveRecordedFile(file, kept))
+        // What the marker recorded goes first: a removal that is killed
+        // half-way is finished by the next one.
+        for (const QByteArray& folder : recorded)
+            if (RemoveRecordedFolder(folder))
                 ++removed;
         if (RemoveDirNoFollowAt(fd, entry.constData()))
             ++removed;

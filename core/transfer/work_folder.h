@@ -6,12 +6,17 @@
 // earlier one: what a killed run left never blocks the next run.
 //
 // The removal of leftovers removes a folder only when it holds the marker
-// (or is empty), and besides it only the files that a run recorded in its
-// marker as it created them (the temporary archive beside the archive the
-// user named), and only when their names have that form. A folder or file
-// that merely looks like a leftover is never touched.
+// (or is empty). A file that a run writes outside its folder (the archive
+// the user named) is written inside a second work folder beside it and
+// renamed into place when complete; the run records that folder in its
+// marker, and the removal takes it only when it is a work folder with a
+// genuine marker itself. No file outside work folders is ever removed,
+// whatever a marker names: a marker is a file that anybody who can write
+// the folder may have written.
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace t6 {
 
@@ -27,9 +32,13 @@ public:
     const QString& path() const { return path_; } // ends with '/'
     QString file(const QString& name) const { return path_ + name; }
 
-    // Records a file outside the folder that this run is about to create,
-    // written to disk before it returns. Throws RunError.
-    void Record(const QString& outsideFile);
+    // Writes `target` (a file outside the work folders, such as the archive
+    // the user named): `write` writes the file it is given, inside a work
+    // folder beside `target` that this run records in its marker; that file
+    // is renamed over `target` once `write` returns. A failure leaves an
+    // existing `target` as it was. Throws RunError; what `write` throws
+    // passes through.
+    void WriteBeside(const QString& target, const std::function<void(const QString& file)>& write);
 
 private:
     QString path_;
@@ -44,11 +53,11 @@ inline constexpr char kWorkMarkerHeader[] = "Tremora 6 work folder";
 
 // Removes the work folders in `base` that runs killed part-way left (only
 // real folders of this user that hold a genuine marker, or that are empty
-// and older than a minute; links are never followed) and the files their
-// markers recorded: only names of the form of a temporary archive
-// (absolute, clean, ".<archive>.XXXXXX"), only regular files of this user
-// with a single name, and never one of `keep` (the database and its safety
-// copy). Returns how many folders and files were removed.
-int RemoveLeftoverWorkFolders(const QString& base, const QStringList& keep = {});
+// and older than a minute; links are never followed) and the work folders
+// their markers recorded beside a target (only absolute, clean names of the
+// form ".tremora-work-XXXXXX" that are such folders themselves). Nothing
+// else that a marker names is touched. Returns how many folders were
+// removed.
+int RemoveLeftoverWorkFolders(const QString& base);
 
 } // namespace t6

@@ -716,8 +716,8 @@ struct Database::Impl {
         dpb->insertInt(&st, isc_dpb_sql_dialect, int(kDialect));
         if (params.noDatabaseTriggers)
             dpb->insertInt(&st, isc_dpb_no_db_triggers, 1);
-        if (params.isRemote() && params.connectTimeoutSeconds > 0)
-            dpb->insertInt(&st, isc_dpb_connect_timeout, params.connectTimeoutSeconds);
+        if (const int bound = detail::ConnectBound(params); bound > 0)
+            dpb->insertInt(&st, isc_dpb_connect_timeout, bound);
         if (forCreate) {
             dpb->insertInt(&st, isc_dpb_page_size, pageSize);
             dpb->insertString(&st, isc_dpb_set_db_charset, kCharset);
@@ -1023,7 +1023,7 @@ void Database::create(const ConnectionParams& params, int pageSize)
         disconnect();
     d_->secret = params.password;
     Status st;
-    st.attaching(params.isRemote() ? params.connectTimeoutSeconds : 0);
+    st.attaching(detail::ConnectBound(params));
     IXpbBuilder* dpb = d_->makeDpb(params, true, pageSize);
     IProvider* provider = detail::Master()->getDispatcher();
     IAttachment* att = provider->createDatabase(
@@ -1042,7 +1042,7 @@ void Database::connect(const ConnectionParams& params)
         disconnect();
     d_->secret = params.password;
     Status st;
-    st.attaching(params.isRemote() ? params.connectTimeoutSeconds : 0);
+    st.attaching(detail::ConnectBound(params));
     IXpbBuilder* dpb = d_->makeDpb(params, false, 0);
     IProvider* provider = detail::Master()->getDispatcher();
     IAttachment* att = provider->attachDatabase(

@@ -42,7 +42,9 @@ struct ConnectionParams {
     // on a busy machine may take seconds for its first answer); a call that gets no
     // answer for callTimeoutSeconds is ended through the client library's
     // abort and fails as a lost connection (the server rolls back what was
-    // not committed). 0: no bound.
+    // not committed). callTimeoutSeconds 0: no bound; connectTimeoutSeconds
+    // 0: the client's own bound (ConnectionTimeout of its firebird.conf,
+    // 180 seconds unless set there).
     int connectTimeoutSeconds = 15;
     int callTimeoutSeconds = 20;
 

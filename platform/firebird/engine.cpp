@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 #include <ibase.h>
 
 #include <atomic>
+#include <vector>
 
 namespace t6::fb {
 namespace {
@@ -65,9 +68,80 @@ QString UdfAccess(Firebird::IFirebirdConf* conf)
     return value ? QString::fromLocal8Bit(value).trimmed() : QString();
 }
 
-bool FolderHoldsFiles(const QString& folder)
+// What a folder named as a UDR folder lets the engine load: nothing when
+// it is missing or empty; else one German line. A folder that cannot be
+// listed may still hold a module that the engine opens by its name.
+QString JudgeUdrFolder(const QString& folder, const QString& where)
 {
-    return !QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+    if (folder.isEmpty())
+        return QStringLiteral("%1 nennt einen leeren UDR-Ordner; Firebird sucht Module dann in den Bibliotheksordnern "
+                              "des Systems")
+            .arg(where);
+    if (!QDir::isAbsolutePath(folder))
+        return QStringLiteral("%1 nennt den UDR-Ordner %2 ohne vollständigen Pfad; welcher Ordner gemeint ist, hängt "
+                              "vom Arbeitsordner des Programms ab")
+            .arg(where, folder);
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return {};
+    if (info.isDir() && !info.isReadable())
+        return QStringLiteral("Der UDR-Ordner %1 (%2) kann nicht gelesen werden; ob er Module enthält, ist nicht "
+                              "festzustellen")
+            .arg(folder, where);
+    if (!QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+        return QStringLiteral("Der Ordner %1 enthält Module (UDR), die Firebird laden würde (%2)").arg(folder, where);
+    return {};
+}
+
+// A configuration file read by the engine's own parser (with its
+// "include" lines and its $(...) names), as the plugin manager reads it.
+// Null with *failed set when the parser refuses it; an empty
+// configuration when the file does not exist.
+Firebird::IConfig* ReadConfigFile(const QString& file, bool* failed)
+{
+    detail::Status st;
+    const QByteArray name = QFile::encodeName(file);
+    Firebird::IConfig* config = detail::Master()->getPluginManager()->getConfig(&st, name.constData());
+    *failed = st.failed();
+    if (*failed && config) {
+        config->release();
+        return nullptr;
+    }
+    return config;
+}
+
+// Every "path" entry of a plugin's configuration, in order, as the UDR
+// engine reads them. False when they cannot be read.
+bool PathEntries(Firebird::IConfig* config, const QString& plugins, QStringList* out)
+{
+    if (!config)
+        return true;
+    detail::Status st;
+    for (unsigned pos = 0;; ++pos) {
+        Released<Firebird::IConfigEntry> entry { config->findPos(&st, "path", pos) };
+        if (st.failed())
+            return false;
+        if (!entry.p)
+            return true;
+        const char* value = entry.p->getValue();
+        QString path = value ? QString::fromLocal8Bit(value).trimmed() : QString();
+        path.replace(QLatin1String("$(dir_plugins)"), plugins);
+        *out << path;
+    }
+}
+
+QString ConfigBesideModule(QString module)
+{
+    // The plugin manager names a plugin's default configuration file after
+    // its module, with everything after the first dot of the file name
+    // replaced by "conf".
+    const qsizetype slash = module.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = module.indexOf(QLatin1Char('.'), slash + 1);
+    if (dot < 0)
+        module += QLatin1Char('.');
+    else
+        module.truncate(dot + 1);
+    return module + QStringLiteral("conf");
 }
 
 } // namespace
@@ -80,6 +154,7 @@ QStringList ModuleLoadingAllowed(const QString& database)
     if (!manager)
         return { QStringLiteral("Die Einstellungen des Datenbankprogramms (Firebird) können nicht gelesen werden.") };
     const QString plugins = QString::fromLocal8Bit(manager->getDirectory(IConfigManager::DIR_PLUGINS));
+    const QString confDir = QString::fromLocal8Bit(manager->getDirectory(IConfigManager::DIR_CONF));
 
     auto judge = [&](IFirebirdConf* conf, const QString& where) {
         const QString access = UdfAccess(conf);
@@ -98,26 +173,99 @@ QStringList ModuleLoadingAllowed(const QString& database)
             judge(conf.p, QStringLiteral("Der Eintrag der Datenbank in databases.conf"));
     }
 
-    // The folders from which the UDR engine loads modules.
-    QStringList folders;
+    // The folders from which an external engine may load modules. A
+    // database names its engine by any name; the plugin manager then takes
+    // the entry "Plugin = <name>" of plugins.conf (or the module of that
+    // name in the plugins folder) and the entry's configuration: the
+    // section that "Config" names, else the file that "ConfigFile" names,
+    // else the file named after the module. Every plugin that the
+    // configuration can reach is followed, whatever its module: which
+    // module is an engine for external code is not known from outside.
+    struct Source {
+        QString where;
+        QStringList paths;
+    };
+    std::vector<Source> sources;
+    auto fromFile = [&](const QString& file, const QString& where) {
+        bool failed = false;
+        Released<IConfig> config { ReadConfigFile(file, &failed) };
+        Source s { where, {} };
+        if (failed || !PathEntries(config.p, plugins, &s.paths))
+            out << QStringLiteral("%1 kann nicht gelesen werden; ob Firebird Module laden würde, ist nicht "
+                                  "festzustellen")
+                       .arg(where);
+        sources.push_back(std::move(s));
+    };
+
+    const QString pluginsConf = confDir + QStringLiteral("/plugins.conf");
+    bool failed = false;
+    Released<IConfig> all { ReadConfigFile(pluginsConf, &failed) };
+    if (failed)
+        out << QStringLiteral("Die Datei %1 kann nicht gelesen werden; ob Firebird Module laden würde, ist nicht "
+                              "festzustellen")
+                   .arg(pluginsConf);
     detail::Status st;
-    Released<IConfig> udr { manager->getPluginConfig("UDR") };
-    if (udr.p) {
-        for (unsigned pos = 0;; ++pos) {
-            Released<IConfigEntry> entry { udr.p->findPos(&st, "path", pos) };
-            if (st.failed() || !entry.p)
-                break;
-            QString path = QString::fromLocal8Bit(entry.p->getValue());
-            path.replace(QLatin1String("$(dir_plugins)"), plugins);
-            folders << path;
+    auto value = [&](IConfig* config, const char* key) {
+        QString v;
+        if (!config)
+            return v;
+        Released<IConfigEntry> entry { config->find(&st, key) };
+        if (entry.p && entry.p->getValue())
+            v = QString::fromLocal8Bit(entry.p->getValue()).trimmed();
+        return v;
+    };
+    for (unsigned pos = 0; all.p; ++pos) {
+        Released<IConfigEntry> plugin { all.p->findPos(&st, "Plugin", pos) };
+        if (st.failed() || !plugin.p)
+            break;
+        const QString name = QString::fromLocal8Bit(plugin.p->getValue() ? plugin.p->getValue() : "");
+        Released<IConfig> body { plugin.p->getSubConfig(&st) };
+        const QString where = QStringLiteral("Das Plugin %1 in %2").arg(name, pluginsConf);
+        QString module = value(body.p, "Module");
+        if (module.isEmpty())
+            module = plugins + QLatin1Char('/') + name;
+        const QString section = value(body.p, "Config");
+        if (!section.isEmpty()) {
+            Released<IConfigEntry> found { all.p->findValue(&st, "Config", section.toLocal8Bit().constData()) };
+            Released<IConfig> sub { found.p ? found.p->getSubConfig(&st) : nullptr };
+            if (sub.p) {
+                Source s { QStringLiteral("%1 (Config = %2)").arg(where, section), {} };
+                if (!PathEntries(sub.p, plugins, &s.paths))
+                    out << QStringLiteral("%1 kann nicht gelesen werden; ob Firebird Module laden würde, ist nicht "
+                                          "festzustellen")
+                               .arg(s.where);
+                sources.push_back(std::move(s));
+                continue;
+            }
         }
+        const QString file = value(body.p, "ConfigFile");
+        if (!file.isEmpty())
+            fromFile(file, QStringLiteral("%1 (ConfigFile = %2)").arg(where, file));
+        else
+            fromFile(ConfigBesideModule(module), QStringLiteral("%1 (%2)").arg(where, ConfigBesideModule(module)));
     }
-    st.clear();
-    if (folders.isEmpty())
-        folders << plugins + QStringLiteral("/udr");
-    for (const QString& folder : folders)
-        if (FolderHoldsFiles(folder))
-            out << QStringLiteral("Der Ordner %1 enthält Module (UDR), die Firebird laden würde").arg(folder);
+    if (st.failed())
+        out << QStringLiteral("Die Datei %1 kann nicht gelesen werden; ob Firebird Module laden würde, ist nicht "
+                              "festzustellen")
+                   .arg(pluginsConf);
+    // A plugin without entry: the module of its name in the plugins folder
+    // with the configuration file named after it.
+    for (const QString& conf : QDir(plugins).entryList({ QStringLiteral("*.conf") }, QDir::Files))
+        fromFile(plugins + QLatin1Char('/') + conf, plugins + QLatin1Char('/') + conf);
+
+    QSet<QString> said;
+    for (const Source& s : sources)
+        for (const QString& folder : s.paths) {
+            const QString line = JudgeUdrFolder(folder, s.where);
+            if (!line.isEmpty() && !said.contains(folder)) {
+                said.insert(folder);
+                out << line;
+            }
+        }
+    // The engine's own default folder, whatever the configuration says.
+    const QString fallback = JudgeUdrFolder(plugins + QStringLiteral("/udr"), QStringLiteral("Vorgabe von Firebird"));
+    if (!fallback.isEmpty() && !said.contains(plugins + QStringLiteral("/udr")))
+        out << fallback;
     return out;
 }
 

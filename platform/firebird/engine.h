@@ -23,12 +23,17 @@ void KeepEngineFromSignals(void (*onSignal)());
 bool ShutdownEngine(int timeoutMs);
 
 // What of the effective configuration of this process's engine (its
-// firebird.conf, the database's entry of databases.conf and the UDR
-// engine's folders of plugins.conf) lets it load a code module that a
-// database names: external functions (UDF) allowed by UdfAccess, or a
-// folder of UDR modules that holds a file. One German line each; empty
-// when the engine loads no such module. `database` is the file whose own
-// configuration entry counts as well.
+// firebird.conf, the database's entry of databases.conf, and the folders
+// of external engines that plugins.conf can name) lets it load a code
+// module that a database names: external functions (UDF) allowed by
+// UdfAccess, or a UDR folder that holds a file. The folders are those of
+// every "path" entry of every plugin's configuration (a "Config" section,
+// a "ConfigFile", the file named after the module, the .conf files of the
+// plugins folder), read by the engine's own parser with the files that
+// they include. Where it cannot tell (a file the parser refuses, a folder
+// that cannot be listed, a relative or empty path) it says so too. One
+// German line each; empty when the engine loads no such module.
+// `database` is the file whose own configuration entry counts as well.
 QStringList ModuleLoadingAllowed(const QString& database);
 
 } // namespace t6::fb

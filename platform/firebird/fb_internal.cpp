@@ -1,5 +1,7 @@
 #include "platform/firebird/fb_internal.h"
 
+#include <limits>
+
 #include <QFile>
 
 #include <ibase.h>
@@ -135,6 +137,23 @@ Status::Status()
     : raw_(Master()->getStatus())
     , wrapper_(raw_)
 {
+}
+
+int ConnectBound(const ConnectionParams& p)
+{
+    if (!p.isRemote())
+        return 0;
+    if (p.connectTimeoutSeconds > 0)
+        return p.connectTimeoutSeconds;
+    // The client's default when its configuration cannot be read.
+    constexpr int kClientDefault = 180;
+    Firebird::IConfigManager* manager = Master()->getConfigManager();
+    Firebird::IFirebirdConf* conf = manager ? manager->getFirebirdConf() : nullptr;
+    if (!conf)
+        return kClientDefault;
+    const qint64 seconds = conf->asInteger(conf->getKey("ConnectionTimeout"));
+    conf->release();
+    return seconds > 0 && seconds <= std::numeric_limits<int>::max() ? int(seconds) : kClientDefault;
 }
 
 Status::~Status()

@@ -17,6 +17,12 @@ namespace t6::fb::detail {
 Firebird::IMaster* Master();
 Firebird::IUtil* Util();
 
+// The connect bound of `p` in seconds: none (0) for the embedded engine;
+// for a server connectTimeoutSeconds, or with 0 there the client's own
+// bound (ConnectionTimeout of its firebird.conf), given to the attach
+// explicitly so that a failure can name it.
+int ConnectBound(const ConnectionParams& p);
+
 // A status object for one call chain; Check throws DatabaseError with the
 // engine's message when the last call failed.
 class Status {

@@ -79,14 +79,14 @@ public:
         , cancel_(cancel)
     {
         Status st;
-        st.attaching(p.isRemote() ? p.connectTimeoutSeconds : 0);
+        st.attaching(detail::ConnectBound(p));
         IXpbBuilder* spb = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
         st.check(what);
         spb->insertString(&st, isc_spb_user_name, detail::NameBytes(p.user).constData());
         if (!p.password.isEmpty())
             spb->insertString(&st, isc_spb_password, p.password.toUtf8().constData());
-        if (p.isRemote() && p.connectTimeoutSeconds > 0)
-            spb->insertInt(&st, isc_spb_connect_timeout, p.connectTimeoutSeconds);
+        if (const int bound = detail::ConnectBound(p); bound > 0)
+            spb->insertInt(&st, isc_spb_connect_timeout, bound);
         const QByteArray name = p.isRemote() ? detail::NameBytes(p.host()) + ":service_mgr" : QByteArray("service_mgr");
         const bool watched = p.isRemote() && p.callTimeoutSeconds > 0;
         const std::set<int> before = watched ? OpenSockets() : std::set<int>();

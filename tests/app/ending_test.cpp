@@ -380,7 +380,7 @@ TEST_F(EndingTest, SettingsConfirmedInADialogOutliveAKill)
     start(kConfirmingChild);
     ASSERT_TRUE(waitForOutput("CONFIRMED")) << child.readAllStandardError().toStdString();
     child.kill(); // SIGKILL
-    ASSERT_TRUE(child.waitForFinished(kEndWithinMs));
+    ASSERT_TRUE(child.waitForFinished(kLimitMs)); // a killed process ends at once; the bound only stops a hung test
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 
     t6::RegistryStore store(t6::ProgramKey, tmp.path() + "/config/Kessmar/Tremora6.reg");

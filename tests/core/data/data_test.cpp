@@ -722,6 +722,81 @@ TEST_F(DataModuleTest, ConnectionSettingsComeFromTheIniAndTheEnvironment)
     qunsetenv("TREMORA_DATA_ROOT");
 }
 
+// The bounds of a server: a whole number of seconds from 0 to 3600; the
+// environment over the file over the default. A value that is no bound is
+// said once, in German, with what holds instead, and never hides a valid
+// value behind it.
+TEST_F(DataModuleTest, ServerBoundsTakeTheFirstValidValueAndSayEveryInvalidOneOnce)
+{
+    struct Case {
+        const char* file; // ConnectTimeout= in tremora.ini; nullptr: no line
+        const char* env; // TREMORA_DB_CONNECT_TIMEOUT; nullptr: unset
+        int seconds;
+        const char* said; // part of the notice; nullptr: no notice
+    };
+    const Case cases[] = {
+        { nullptr, nullptr, 15, nullptr },
+        { "3", nullptr, 3, nullptr },
+        { "0", nullptr, 0, nullptr },
+        { "3600", nullptr, 3600, nullptr },
+        { " 7 ", nullptr, 7, nullptr },
+        { "", nullptr, 15, nullptr },
+        { "abc", nullptr, 15, "ConnectTimeout in " },
+        { "-5", nullptr, 15, "= \"-5\" ist keine ganze Zahl von 0 bis 3600" },
+        { "999999", nullptr, 15, "es gilt die Vorgabe von 15 Sekunden." },
+        { "3601", nullptr, 15, "\"3601\"" },
+        { "1.5", nullptr, 15, "\"1.5\"" },
+        { "3", "20", 20, nullptr },
+        { "3", "0", 0, nullptr },
+        { "3", "abc", 3, "es gilt ConnectTimeout = 3 aus " },
+        { "3", "-5", 3, "Die Umgebungsvariable TREMORA_DB_CONNECT_TIMEOUT = \"-5\"" },
+        { "3", "999999", 3, "\"999999\"" },
+        { nullptr, "abc", 15, "es gilt die Vorgabe von 15 Sekunden." },
+        { "abc", "9", 9, "es gilt TREMORA_DB_CONNECT_TIMEOUT = 9." },
+        { "abc", "-1", 15, "ConnectTimeout in " },
+        { "5", "", 5, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file ? c.file : "(none)") + " / " + (c.env ? c.env : "(unset)"));
+        QByteArray content = "[Database]\nCallTimeout=20\n";
+        if (c.file)
+            content += QByteArray("ConnectTimeout=") + c.file + "\n";
+        WriteSettings(folders.settingsFile, content, kOwnerAndGroup);
+        if (c.env)
+            qputenv("TREMORA_DB_CONNECT_TIMEOUT", c.env);
+        QString error;
+        QString notice = "alt";
+        const auto p = t6::LoadConnectionSettings(folders, &error, &notice);
+        qunsetenv("TREMORA_DB_CONNECT_TIMEOUT");
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(p.connectTimeoutSeconds, c.seconds);
+        EXPECT_EQ(p.callTimeoutSeconds, 20);
+        if (!c.said) {
+            EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(notice.contains(QString::fromUtf8(c.said))) << notice.toStdString();
+        EXPECT_TRUE(notice.startsWith("Eine Einstellung der Datenbankverbindung ist ungültig")) << notice.toStdString();
+        // Each invalid value once, in one line.
+        const QString fileValue = QStringLiteral("\"%1\"").arg(c.file);
+        const QString envValue = QStringLiteral("\"%1\"").arg(c.env);
+        EXPECT_LE(notice.count(fileValue), 1) << notice.toStdString();
+        EXPECT_LE(notice.count(envValue), 1) << notice.toStdString();
+        EXPECT_EQ(notice.count("\n- "), 1) << notice.toStdString();
+    }
+
+    // The call bound is read the same way, and both are said in one notice.
+    WriteSettings(folders.settingsFile, "[Database]\nCallTimeout=lang\nConnectTimeout=-1\n", kOwnerAndGroup);
+    QString error;
+    QString notice;
+    const auto p = t6::LoadConnectionSettings(folders, &error, &notice);
+    EXPECT_EQ(p.callTimeoutSeconds, 20);
+    EXPECT_EQ(p.connectTimeoutSeconds, 15);
+    EXPECT_TRUE(notice.contains("CallTimeout in ")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("es gilt die Vorgabe von 20 Sekunden.")) << notice.toStdString();
+    EXPECT_EQ(notice.count("\n- "), 2) << notice.toStdString();
+}
+
 // Each value is the rest of its line: list separators, comment characters,
 // '=' and quotes inside it stay, and only quotes around the whole value go.
 TEST_F(DataModuleTest, SettingsValuesAreReadAsTheLineStands)

@@ -581,13 +581,14 @@ TEST_F(Backup, StaleWorkFilesOfKilledRunsBlockNoRestoreAndNoImport)
 }
 
 // A marker is a file that anybody who can write the folder may have
-// written: through it only a temporary archive of the program's own form
-// (".<archive>.XXXXXX", absolute, clean, one name) goes, never a user's
-// file, a name with "..", the database or its safety copy, nor a second
-// name of the database. An empty work folder of a killed run goes too,
+// written: through it only a work folder of the program's own (its name's
+// form, absolute and clean, a real folder of this user with a genuine
+// marker inside) goes, never a file, whatever its name, nor a folder that
+// merely looks like one. An empty work folder of a killed run goes too,
 // once it is older than a run needs to write its marker. The removal runs
-// before every backup, restore, export and import.
-TEST_F(Backup, LeftoverRemovalTakesOnlyTemporaryArchivesAndRunsBeforeEveryRun)
+// before every backup, restore, export and import; a backup or export
+// killed while it writes its archive leaves nothing but its work folders.
+TEST_F(Backup, LeftoverRemovalTakesOnlyWorkFoldersAndRunsBeforeEveryRun)
 {
     const QString archives = tmp.file("sicherungen");
     QDir().mkpath(archives + "/unter");
@@ -596,44 +597,57 @@ TEST_F(Backup, LeftoverRemovalTakesOnlyTemporaryArchivesAndRunsBeforeEveryRun)
     dm2.SetLogin(connection);
     RunExport(dm, dm2, { p1 }, archives + "/gut.exp");
     ASSERT_TRUE(QFile::copy(DbFile(), DbDir() + "Tremora_bkp.gdb"));
+    EXPECT_EQ(t6test::WorkFoldersIn(archives), QStringList());
     const auto touch = [](const QString& path) {
         QFile f(path);
         if (!f.exists() && f.open(QIODevice::WriteOnly))
             f.write("x");
     };
+    const auto writeMarker = [](const QString& folder, const QByteArray& lines) {
+        QFile marker(folder + "/" + kWorkMarker);
+        if (marker.open(QIODevice::WriteOnly))
+            marker.write(QByteArray(kWorkMarkerHeader) + '\n' + lines);
+    };
     struct Recorded {
         const char* why;
+        const char* kind; // the marker's line
         QString path;
         bool removed;
     };
+    const QString home = tmp.file("heim");
     const std::vector<Recorded> table {
-        { "temporary archive", archives + "/.praxis.bkp.Q1w2E3", true },
-        { "user file", archives + "/praxis.bkp", false },
-        { "user file named like a temporary one, by way of ..", archives + "/unter/../.praxis.bkp.D1d2D3", false },
-        { "relative name", ".praxis.bkp.R1r2R3", false }, // in the current folder
-        { "database", DbFile(), false },
-        { "safety copy", DbDir() + "Tremora_bkp.gdb", false },
-        { "second name of the database", DbDir() + ".Tremora.gdb.H1h2H3", false },
+        { "work folder beside an archive", "folder", archives + "/" + kWorkFolderPrefix + "Q1w2E3", true },
+        { "a user's file named like a backup", "file", home + "/.bashrc.backup", false },
+        { "a user's file named like a temporary archive", "file", archives + "/.praxis.bkp.T1t2T3", false },
+        { "a user's folder named like a work folder, without marker", "folder",
+            archives + "/" + kWorkFolderPrefix + "N0n0N0", false },
+        { "a user's folder", "folder", archives + "/unter", false },
+        { "a work folder by way of ..", "folder", archives + "/unter/../" + kWorkFolderPrefix + "D1d2D3", false },
+        { "relative name", "folder", QString(kWorkFolderPrefix) + "R1r2R3", false }, // in the current folder
+        { "database", "file", DbFile(), false },
+        { "safety copy", "folder", DbDir() + "Tremora_bkp.gdb", false },
     };
     const QString emptyFolder = DbDir() + kWorkFolderPrefix + "Ee11ee";
     const QString freshEmpty = DbDir() + kWorkFolderPrefix + "Ff22ff";
     const auto plant = [&] {
-        touch(archives + "/.praxis.bkp.Q1w2E3");
-        touch(archives + "/praxis.bkp");
-        touch(archives + "/.praxis.bkp.D1d2D3");
-        touch(archives + "/.praxis.bkp.R1r2R3");
-        QFile::remove(DbDir() + ".Tremora.gdb.H1h2H3");
-        ASSERT_EQ(::link(QFile::encodeName(DbFile()).constData(),
-                      QFile::encodeName(DbDir() + ".Tremora.gdb.H1h2H3").constData()),
-            0);
+        QDir().mkpath(home);
+        touch(home + "/.bashrc.backup");
+        touch(archives + "/.praxis.bkp.T1t2T3");
+        touch(archives + "/unter/notiz.txt");
+        for (const char* name : { "Q1w2E3", "D1d2D3", "R1r2R3" }) {
+            const QString folder = archives + "/" + kWorkFolderPrefix + name;
+            QDir().mkpath(folder);
+            touch(folder + "/.praxis.bkp.Aa1Bb2");
+            writeMarker(folder, {});
+        }
+        QDir().mkpath(archives + "/" + kWorkFolderPrefix + "N0n0N0");
+        touch(archives + "/" + kWorkFolderPrefix + "N0n0N0/foto.jpg");
         const QString folder = DbDir() + kWorkFolderPrefix + "Ab12Cd";
         QDir().mkpath(folder);
-        QFile marker(folder + "/" + kWorkMarker);
-        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
-        marker.write(QByteArray(kWorkMarkerHeader) + '\n');
+        QByteArray lines;
         for (const Recorded& r : table)
-            marker.write("file " + QFile::encodeName(r.path).toPercentEncoding() + '\n');
-        marker.close();
+            lines += QByteArray(r.kind) + ' ' + QFile::encodeName(r.path).toPercentEncoding() + '\n';
+        writeMarker(folder, lines);
         // An empty folder of a killed run, and one that a run has just made.
         QDir().mkpath(emptyFolder);
         const struct timeval old[2] = { { ::time(nullptr) - 3600, 0 }, { ::time(nullptr) - 3600, 0 } };
@@ -661,10 +675,17 @@ TEST_F(Backup, LeftoverRemovalTakesOnlyTemporaryArchivesAndRunsBeforeEveryRun)
             SCOPED_TRACE(r.why);
             EXPECT_EQ(QFileInfo::exists(r.path), !r.removed);
         }
-        EXPECT_TRUE(QFileInfo::exists(archives + "/.praxis.bkp.D1d2D3"));
+        EXPECT_TRUE(QFileInfo::exists(home + "/.bashrc.backup"));
+        EXPECT_TRUE(QFileInfo::exists(archives + "/unter/notiz.txt"));
+        EXPECT_TRUE(QFileInfo::exists(archives + "/" + kWorkFolderPrefix + "N0n0N0/foto.jpg"));
+        EXPECT_TRUE(QFileInfo::exists(archives + "/" + kWorkFolderPrefix + "D1d2D3/.praxis.bkp.Aa1Bb2"));
         EXPECT_TRUE(dm.IBDatabase1.isConnected());
     }
     QDir::setCurrent(startFolder);
+    // The archives written meanwhile are complete, and nothing of their
+    // writing is left beside them.
+    for (const char* written : { "/neu.bkp", "/neu.exp" })
+        EXPECT_EQ(cab::ListMembers(archives + written).size(), 1) << written;
     EXPECT_GT(Count("select count(*) from PATIENTEN"), 0);
 }
 

@@ -292,11 +292,12 @@ TEST_F(BackupWindowsTest, TheWindowsSpeakEnglishAfterALanguageSwitch)
 }
 
 // A backup, restore, export or import killed part-way leaves its work
-// folder (with its marker) and maybe the temporary archive it recorded
-// there; both go when the backup window opens again. What merely looks like
-// a leftover stays: a user's folder ".cab-photos", a file named like a
-// temporary archive, a work-folder name without a genuine marker, and links
-// of such names, which are neither followed nor removed.
+// folder (with its marker) and maybe the work folder beside the archive
+// that it recorded there; both go when the backup window opens again. What
+// merely looks like a leftover stays: a user's folder ".cab-photos", files
+// that a marker names (whatever their names), a work-folder name without a
+// genuine marker, and links of such names, which are neither followed nor
+// removed.
 TEST_F(BackupWindowsTest, LeftoversOfKilledRunsGoWhenTheBackupWindowOpens)
 {
     const QString outside = tmp.file("draussen");
@@ -309,10 +310,12 @@ TEST_F(BackupWindowsTest, LeftoversOfKilledRunsGoWhenTheBackupWindowOpens)
     touch(outside + "/wichtig");
     const QString archives = tmp.file("sicherungen");
     QDir().mkpath(archives);
-    const auto marker = [](const QStringList& recorded) {
+    const auto marker = [](const QStringList& files, const QStringList& recordedFolders = {}) {
         QByteArray m = QByteArray(kWorkMarkerHeader) + '\n';
-        for (const QString& f : recorded)
+        for (const QString& f : files)
             m += "file " + QFile::encodeName(f).toPercentEncoding() + '\n';
+        for (const QString& f : recordedFolders)
+            m += "folder " + QFile::encodeName(f).toPercentEncoding() + '\n';
         return m;
     };
 
@@ -323,11 +326,19 @@ TEST_F(BackupWindowsTest, LeftoversOfKilledRunsGoWhenTheBackupWindowOpens)
     ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(own + "/.cab-Xy12Ab/link").constData()),
         0);
     touch(archives + "/.praxis.bkp.Q1w2E3");
+    const QString beside = archives + "/" + kWorkFolderPrefix + "Bs12Cd";
+    QDir().mkpath(beside);
+    touch(beside + "/praxis.bkp");
+    touch(beside + "/" + kWorkMarker, marker({}));
     ASSERT_EQ(::symlink(QFile::encodeName(outside + "/wichtig").constData(),
                   QFile::encodeName(archives + "/.praxis.bkp.Li1nk2").constData()),
         0);
+    ASSERT_EQ(::symlink(QFile::encodeName(beside).constData(),
+                  QFile::encodeName(archives + "/" + kWorkFolderPrefix + "Li2nk3").constData()),
+        0);
     touch(own + "/" + kWorkMarker,
-        marker({ archives + "/.praxis.bkp.Q1w2E3", archives + "/.praxis.bkp.Li1nk2", outside }));
+        marker({ archives + "/.praxis.bkp.Q1w2E3", archives + "/.praxis.bkp.Li1nk2", outside + "/wichtig" },
+            { beside, archives + "/" + kWorkFolderPrefix + "Li2nk3", outside }));
     const QString ownTemp = folders.tempDir + kWorkFolderPrefix + "Tt34Uv";
     QDir().mkpath(ownTemp);
     touch(ownTemp + "/" + kWorkMarker, marker({}));
@@ -357,7 +368,9 @@ TEST_F(BackupWindowsTest, LeftoversOfKilledRunsGoWhenTheBackupWindowOpens)
 
     EXPECT_FALSE(QFileInfo::exists(own));
     EXPECT_FALSE(QFileInfo::exists(ownTemp));
-    EXPECT_FALSE(QFileInfo::exists(archives + "/.praxis.bkp.Q1w2E3"));
+    EXPECT_FALSE(QFileInfo::exists(beside));
+    EXPECT_TRUE(QFileInfo::exists(archives + "/.praxis.bkp.Q1w2E3"));
+    EXPECT_TRUE(QFileInfo(archives + "/" + kWorkFolderPrefix + "Li2nk3").isSymLink());
     for (const QString& f : stay)
         EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
     EXPECT_TRUE(QFileInfo(DbDir() + kWorkFolderPrefix + "Li1nk2").isSymLink());

@@ -11,8 +11,12 @@
 // archive names.
 #include <firebird/Interface.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 #include "backup_fixture.h"
 #include "core/data/keys.h"
@@ -275,6 +279,105 @@ TEST_F(RestoreKeysAtTheLimit, NewRowsAreRefusedAndTheOwnBackupRestores)
         EXPECT_EQ(State(), restored);
         EXPECT_EQ(fb::WideGeneratorValue(connection, "PATIENT_COUNTER"), 2147483646);
     }
+
+// The path of a restore depends on the archive alone: the same archives,
+// a genuine one and one without the seeds, restored again and again while
+// threads of this process keep every core busy (the references are made
+// on a thread of their own meanwhile), are readied in place every time,
+// and no restore says in the log that it rebuilt.
+TEST_F(RestoreRules, TheSameArchiveTakesTheSamePathOnABusyMachine)
+{
+    const QString genuine = tmp.file("echt.bkp");
+    RunBackup(dm, genuine);
+    const QString seedless = tmp.file("ohne-saat.bkp");
+    t6test::AlterArchive(genuine, QLatin1String(kBackupMember),
+        { "DELETE FROM GRUPPEN WHERE COUNTER = 0", "DELETE FROM GERAETE WHERE COUNTER IN (0, 10000, 10003)" },
+        tmp.file("arbeit-bauen/ohne-saat.gdb"), seedless);
+
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& c, const QString& m) {
+        if (c.category && QByteArray(c.category) == "tremora.restore")
+            logged << m;
+    });
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        busy.emplace_back([&] {
+            volatile unsigned long spin = 0;
+            while (!stop.load(std::memory_order_relaxed))
+                spin = spin + 1;
+        });
+    QStringList paths;
+    for (int round = 0; round < 3; ++round)
+        for (const QString& archive : { genuine, seedless }) {
+            QStringList steps;
+            RunHooks hooks;
+            hooks.step = [&](const char* step) { steps << QLatin1String(step); };
+            RunRestore(dm, archive, hooks);
+            paths << QFileInfo(archive).fileName() + (steps.contains("activated") ? " activated" : " rebuilt");
+        }
+    stop = true;
+    for (std::thread& t : busy)
+        t.join();
+    qInstallMessageHandler(previous);
+    for (const QString& path : paths)
+        EXPECT_TRUE(path.endsWith(" activated")) << paths.join(", ").toStdString();
+    EXPECT_EQ(logged, QStringList());
+    ExpectLikeCreated();
+}
+
+// The comparison of a copy with its reference leaves out what the engine
+// fills itself (here the selectivity of an index, computed from the rows
+// whenever it is built), which differs between two restores of the same
+// backup with their use; what a backup defines (here a table's
+// description) is named row by row.
+TEST_F(RestoreRules, MetadataComparisonLeavesOutWhatTheEngineFillsItself)
+{
+    const QString genuine = tmp.file("echt.bkp");
+    RunBackup(dm, genuine);
+    const QString gbk = tmp.file("arbeit-bauen/echt.gbk");
+    cab::ExtractFirstMember(genuine, gbk);
+    fb::RestoreOptions foreign;
+    foreign.foreign = true;
+    fb::ConnectionParams first = connection;
+    first.database = tmp.file("arbeit-bauen/eins.gdb");
+    first.noDatabaseTriggers = true;
+    fb::ConnectionParams second = first;
+    second.database = tmp.file("arbeit-bauen/zwei.gdb");
+    fb::RestoreDatabase(first, gbk, foreign);
+    fb::RestoreDatabase(second, gbk, foreign);
+    fb::Database a;
+    a.connect(first);
+    fb::Database b;
+    b.connect(second);
+    EXPECT_EQ(MetadataDifferences(b, a).join(QLatin1Char('\n')).toStdString(), "");
+
+    // The engine fills this in one of them only: the index built once from
+    // the rows (its selectivity, and that of its columns) and left inactive
+    // again.
+    const auto selectivity = [](fb::Database& db) {
+        return db.queryValue("select RDB$STATISTICS from RDB$INDICES where RDB$INDEX_NAME = 'IDX_PATIENTEN_NAME'")
+            .toDouble();
+    };
+    const double before = selectivity(b);
+    for (const char* statement : { "ALTER INDEX IDX_PATIENTEN_NAME ACTIVE", "ALTER INDEX IDX_PATIENTEN_NAME INACTIVE" }) {
+        b.execute(QLatin1String(statement));
+        b.commit();
+    }
+    EXPECT_NE(selectivity(b), before);
+    EXPECT_EQ(MetadataDifferences(b, a).join(QLatin1Char('\n')).toStdString(), "");
+
+    // What a backup defines is compared, row by row.
+    b.execute("COMMENT ON TABLE GRUPPEN IS 'von außen'");
+    b.commit();
+    const QStringList differences = MetadataDifferences(b, a);
+    ASSERT_EQ(differences.size(), 2) << differences.join('\n').toStdString();
+    EXPECT_TRUE(differences[0].startsWith("RDB$RELATIONS: ")) << differences[0].toStdString();
+    EXPECT_TRUE(differences.join('\n').contains("+ ")) << differences.join('\n').toStdString();
+    EXPECT_TRUE(differences.join('\n').contains("- ")) << differences.join('\n').toStdString();
+    b.disconnect();
+    a.disconnect();
 }
 
 // A machine whose Firebird configuration lets the engine load external

@@ -6,11 +6,13 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
 #include <functional>
 #include <memory>
 
+#include "engine_root.h"
 #include "firebird_server.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/services.h"
@@ -156,6 +158,31 @@ TEST_F(FirebirdServerTest, ConnectBoundSaysTheServerDidNotAnswerInTime)
         EXPECT_FALSE(e.text().contains(connection.password));
     }
     EXPECT_EQ(lostCalls, 0);
+}
+
+// A connect bound of 0 is the client's own bound, ConnectionTimeout of its
+// firebird.conf (here 2 seconds in a root of the child's own): the connect
+// to a server that does not answer ends there and says so.
+TEST_F(FirebirdServerTest, ConnectBoundZeroIsTheClientsConnectionTimeout)
+{
+    {
+        Database db;
+        db.create(connection);
+    }
+    const QString root = t6test::MakeEngineRoot(tmp.file("wurzel"), "ConnectionTimeout = 2\n", {});
+    server->pause();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD", root);
+    env.insert("T6_PASSWORD", connection.password);
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(T6_ENGINE_CHILD), { "connect", connection.database, connection.user });
+    // Far more than the bound: a busy machine may start the child slowly.
+    ASSERT_TRUE(child.waitForFinished(170000));
+    server->resume();
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    EXPECT_TRUE(out.startsWith("failed\n" + t6::fb::ServerUnreachableText() + " " + t6::fb::NoConnectAnswerText(2)))
+        << out.toStdString() << child.readAllStandardError().toStdString();
 }
 
 // A backup through the server whose server stops answering ends at the

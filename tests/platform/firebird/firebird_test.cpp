@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <sys/stat.h>
+
+#include <firebird/Interface.h>
 
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
 #include "platform/firebird/services.h"
+#include "engine_root.h"
 #include "test_support.h"
 
 using t6::fb::ConnectionParams;
@@ -287,3 +292,91 @@ TEST_F(FirebirdTest, FailingServicesThrowWithTheirReason)
 }
 
 } // namespace
+
+namespace {
+
+void WriteText(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(text);
+}
+
+} // namespace
+
+// Every way plugins.conf can name the folder from which an external engine
+// loads modules is followed, as the engine's own parser reads it (with the
+// files it includes): a "Config" section, a "ConfigFile" (also where the
+// section it names is missing, never over a section that exists), several
+// "path" entries, any plugin name. A folder that holds a file is named; a
+// relative path, or a configuration the parser refuses, is refused since
+// nobody can tell what the engine would load.
+TEST_F(FirebirdTest, ModuleCheckFollowsEveryUdrFolderTheConfigurationNames)
+{
+    const QString mods = tmp.file("module");
+    const QString empty = tmp.file("leer");
+    QDir().mkpath(mods);
+    QDir().mkpath(empty);
+    WriteText(mods + "/libt6kanarie.so", "\x7f" "ELF");
+    const QByteArray m = QFile::encodeName(mods);
+    const QByteArray e = QFile::encodeName(empty);
+    const QByteArray t = QFile::encodeName(tmp.path());
+    const QByteArray udr = "Plugin = UDR {\n\tModule = $(dir_plugins)/udr_engine\n";
+    struct Case {
+        const char* name;
+        QByteArray pluginsConf;
+        std::vector<std::pair<const char*, QByteArray>> files; // below tmp
+        QByteArray said; // part of a finding; empty: no finding
+    };
+    const std::vector<Case> cases {
+        { "Config section of an empty folder", udr + "\tConfig = UDR_config\n}\nConfig = UDR_config {\n\tpath = " + e + "\n}\n",
+            {}, {} },
+        { "Config section", udr + "\tConfig = UDR_config\n}\nConfig = UDR_config {\n\tpath = " + m + "\n}\n", {},
+            "Der Ordner " + m + " enthält Module (UDR)" },
+        { "ConfigFile", udr + "\tConfigFile = " + t + "/udr.conf\n}\n", { { "udr.conf", "path = " + m + "\n" } },
+            "(ConfigFile = " + t + "/udr.conf)" },
+        { "ConfigFile where the Config section is missing",
+            udr + "\tConfig = Fehlt\n\tConfigFile = " + t + "/udr.conf\n}\n", { { "udr.conf", "path = " + m + "\n" } },
+            "Der Ordner " + m },
+        { "a Config section over a ConfigFile",
+            udr + "\tConfig = UDR_config\n\tConfigFile = " + t + "/udr.conf\n}\nConfig = UDR_config {\n\tpath = " + e
+                + "\n}\n",
+            { { "udr.conf", "path = " + m + "\n" } }, {} },
+        { "several path entries",
+            udr + "\tConfig = UDR_config\n}\nConfig = UDR_config {\n\tpath = " + e + "\n\tpath = " + m + "\n}\n", {},
+            "Der Ordner " + m },
+        { "a ConfigFile with several path entries and an include",
+            udr + "\tConfigFile = " + t + "/udr.conf\n}\n",
+            { { "udr.conf", "path = " + e + "\ninclude " + t + "/weiter.conf\n" }, { "weiter.conf", "path = " + m + "\n" } },
+            "Der Ordner " + m },
+        { "plugins.conf including the entries", "include " + t + "/mehr.conf\n",
+            { { "mehr.conf", udr + "\tConfig = C\n}\nConfig = C {\n\tpath = " + m + "\n}\n" } }, "Der Ordner " + m },
+        { "another plugin name", "Plugin = ANDERS {\n\tModule = $(dir_plugins)/udr_engine\n\tConfig = X\n}\nConfig = X {\n\tpath = "
+                + m + "\n}\n",
+            {}, "Das Plugin ANDERS" },
+        { "a relative path", udr + "\tConfig = C\n}\nConfig = C {\n\tpath = module\n}\n", {}, "ohne vollständigen Pfad" },
+        { "a configuration the parser refuses", udr + "\tConfig = C\n}\nConfig = C {\n\tpath = " + m + "\n", {},
+            "ist nicht festzustellen" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString root = t6test::MakeEngineRoot(tmp.file(QStringLiteral("wurzel%1").arg(n++)), "UdfAccess = None\n", c.pluginsConf);
+        for (const auto& [file, text] : c.files)
+            WriteText(tmp.file(QLatin1String(file)), text);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FIREBIRD", root);
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral(T6_ENGINE_CHILD), { "modules", tmp.file("x.gdb") });
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+        ASSERT_TRUE(out.endsWith("end\n")) << out.toStdString() << child.readAllStandardError().toStdString();
+        if (c.said.isEmpty())
+            EXPECT_EQ(out, "end\n");
+        else
+            EXPECT_TRUE(out.contains(QString::fromLocal8Bit(c.said))) << out.toStdString();
+        for (const auto& [file, text] : c.files)
+            QFile::remove(tmp.file(QLatin1String(file)));
+    }
+}

@@ -211,14 +211,19 @@ bool BalanceDevices::ProcessRead(bool station, int dev)
         kabrix_.GetValues(dev, buffer_.data(), buffer_.size(), count);
     else
         sendrix_.GetValues(dev, buffer_.data(), buffer_.size(), count);
+    // A call into the device's software that took longer than a second ends
+    // the stance as a data time-out does: what it handed over is still taken.
+    const bool stalled = station ? kabrix_.CallStalled() : sendrix_.CallStalled();
+    const auto fail = [&] {
+        if (window_ && window_->RightFehlerEnabled())
+            window_->RightFehler();
+        else if (window_ && window_->LeftFehlerEnabled())
+            window_->LeftFehler();
+        return false;
+    };
     if (count == 0) {
-        if (static_cast<std::uint32_t>(TickCount() - st_.LastPacketTick) > kDataTimeoutMs) {
-            if (window_ && window_->RightFehlerEnabled())
-                window_->RightFehler();
-            else if (window_ && window_->LeftFehlerEnabled())
-                window_->LeftFehler();
-            return false;
-        }
+        if (stalled || static_cast<std::uint32_t>(TickCount() - st_.LastPacketTick) > kDataTimeoutMs)
+            return fail();
         return true;
     }
     const std::size_t blocks = std::min<std::size_t>(count, buffer_.size()) / kSampleBlockSize;
@@ -227,6 +232,8 @@ bool BalanceDevices::ProcessRead(bool station, int dev)
             buffer_.begin() + std::ptrdiff_t(b * kSampleBlockSize), kSampleBlockSize, st_.CurrentBlock.bytes.begin());
         TakeBlock(station ? kMaxCountUsb : kMaxCountRadio);
     }
+    if (stalled && Timer1.isActive())
+        return fail();
     return true;
 }
 

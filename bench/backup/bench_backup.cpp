@@ -4,20 +4,20 @@
 // the same service backup followed by a plain gcab run on its file.
 // Goal: within 1.2 times the baseline.
 //
-// Restore of that archive as the backup window runs it (member unpacked
-// into the work folder, the service restoring that file as a foreign
-// backup with indexes inactive while the rest of it is written, a
-// reference made from the schema meanwhile, the copy checked and compared with it, the schema's indexes
-// built, flushed, renamed into place, data module connected again), beside
-// the baseline of the bare service restore of the unpacked member. Goal:
-// within 2 times the baseline, on an idle machine and at a load of about 8.
-// The restore and the bare restore run at load 0 and 8: at 8, a second
-// process of this program keeps 8 threads busy while they run (the
-// machine's own load adds to it). Beside the restore as the program runs
-// it, the member's restore alone is measured both ways the program could
-// take: read by the service piece by piece as it is unpacked (a stream)
-// and unpacked into a file that the service reads (the way the restore
-// takes).
+// Restore of that archive as the backup window runs it (member unpacked on
+// a thread of its own and handed to the restore service through the
+// service manager as the service asks for it, restored as a foreign backup
+// with indexes inactive, a reference made from the schema meanwhile, the
+// copy checked and compared with it, the schema's indexes built, flushed,
+// renamed into place, data module connected again), beside the baseline of
+// the bare service restore of the unpacked member. Goal: within 2 times
+// the baseline, on an idle machine and at a load of about 8. The restore
+// and the bare restore run at load 0 and 8: at 8, a second process of this
+// program keeps 8 threads busy while they run (the machine's own load adds
+// to it). Beside the restore as the program runs it, the member's restore
+// alone is measured both ways the program could take: streamed as it is
+// unpacked (the way the restore takes), and unpacked whole into a file
+// first that the service then reads.
 //
 //   bench_backup [--cache <folder>] [benchmark options]
 //   bench_backup --burn <threads>      (the load process: runs until killed)
@@ -278,8 +278,9 @@ void BM_ServiceRestoreOfMember(benchmark::State& state)
 BENCHMARK(BM_ServiceRestoreOfMember)->Arg(0)->Arg(8)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 // The two ways of restoring the archive's member as a foreign backup:
-// range(1) 0 streams it into the service as it is unpacked, 1 unpacks it
-// into a file that the service restores (as the program does).
+// range(1) 0 as the program does (streamed into the service through the
+// service manager as it is unpacked), 1 unpacked whole into a file first,
+// which the service then reads by its name.
 void BM_ForeignRestoreOfMember(benchmark::State& state)
 {
     const QString archive = CachedArchive();
@@ -296,11 +297,10 @@ void BM_ForeignRestoreOfMember(benchmark::State& state)
         QFile::remove(p.database);
         QFile::remove(gbk);
         if (unpackFirst) {
-            RestoreArchiveMember(archive, p, gbk);
+            cab::ExtractFirstMember(archive, gbk, {}, 0600);
+            fb::RestoreDatabase(p, gbk, foreign);
         } else {
-            cab::MemberStream member(archive);
-            fb::RestoreDatabaseFromStream(
-                p, [&](char* to, qint64 max) { return qint64(member.read(to, max)); }, archive, foreign);
+            RestoreArchiveMember(archive, p, gbk);
         }
     }
     LoadCounter(state);

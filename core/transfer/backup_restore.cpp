@@ -434,9 +434,9 @@ DatabaseError MemberRefused(const DatabaseError& e, const fb::ConnectionParams& 
         reason = QStringLiteral("Die Sicherung verlangt externe Programmfunktionen (UDF), die Tremora 6 nicht lädt; "
                                 "sie stammt nicht aus Tremora 6.");
     else if (says("No space left") || says("File too large") || says("disk full") || says("quota exceeded"))
-        reason = QStringLiteral("Der Datenträger ist voll: Für die wiederhergestellte Datenbank ist dort nicht genug "
-                                "Platz. Bitte schaffen Sie Platz (etwa das Doppelte der Größe der Datenbank) und "
-                                "versuchen Sie es erneut.");
+        reason = QStringLiteral("Der Datenträger ist voll: Für die wiederhergestellte Datenbank ist nicht genug "
+                                "Platz. Bitte schaffen Sie auf dem Datenträger der Datenbank Platz (mindestens so "
+                                "viel, wie die Datenbank groß ist) und versuchen Sie es erneut.");
     else if (endedEarly || says("end of file") || says("unexpected end"))
         reason = QStringLiteral("Die Sicherung in der Datei ist unvollständig oder beschädigt.");
     else

@@ -59,6 +59,20 @@ protected:
         db.disconnect();
         return p;
     }
+    // Starts the restore helper on `archive` at `step` with a lock folder
+    // of its own and `extra` (NAME=value) in its environment. Its standard
+    // input is a pipe that nobody writes.
+    void StartHelper(QProcess& child, const QString& archive, const QString& step, const QStringList& extra = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FIREBIRD_LOCK", tmp.file("child-lock"));
+        QDir().mkpath(tmp.file("child-lock"));
+        for (const QString& e : extra)
+            env.insert(e.section('=', 0, 0), e.section('=', 1));
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral(T6_RESTORE_HELPER), { folders.dataRoot, folders.tempDir, archive, step });
+        ASSERT_TRUE(child.waitForStarted());
+    }
     void ExpectWorkFilesGone()
     {
         EXPECT_EQ(t6test::WorkFoldersIn(DbDir()), QStringList());
@@ -285,32 +299,34 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
     }
 }
 
-// A restore in a child process, killed with SIGKILL at each point it
-// reports; the database must open afterwards (in the next start of the
-// program and here) and hold either the old or the restored rows. The
-// child has a lock folder of its own, as the program has on a workstation:
-// a process killed inside the engine can leave the engine's shared state
-// locked for processes that share its lock folder while it dies.
-// "Abbrechen" while the member is unpacked, and once the service reads the
-// unpacked file (which is then emptied under it): either way the run ends
-// as cancelled, nothing of it is left and the database is as it was.
+// "Abbrechen" before the service starts, once it reads the member, and
+// while it waits for an unpacking that would take ten minutes for its
+// next chunk: the run ends as cancelled at once, nothing of it is left and
+// the database is as it was.
 TEST_F(Backup, ARestoreCancelledWhileUnpackingOrWhileTheServiceReadsLeavesNothing)
 {
     const QString archive = tmp.file("sicherung.bkp");
     RunBackup(dm, archive);
     AddPatient("Nach", "Sicherung");
     const QStringList before = Snapshot(db());
-    for (const char* when : { "", "restoring" }) {
-        SCOPED_TRACE(when);
-        bool reached = *when == '\0';
+    const struct {
+        const char* when;
+        int slowMs; // the unpacking holds back each chunk this long
+        int pollsBefore; // polls after the step before the cancel
+    } cases[] = { { "", 0, 0 }, { "restoring", 0, 0 }, { "restoring", 600000, 3 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.when) + " " + std::to_string(c.slowMs));
+        cab::SlowUnpackingForTests(c.slowMs);
+        bool reached = *c.when == '\0';
+        int polls = 0;
         QStringList steps;
         RunHooks hooks;
         hooks.step = [&](const char* step) {
             steps << QLatin1String(step);
-            reached = reached || qstrcmp(step, when) == 0;
+            reached = reached || qstrcmp(step, c.when) == 0;
         };
         hooks.poll = [&] {
-            if (reached)
+            if (reached && polls++ >= c.pollsBefore)
                 throw RunCancelled(QStringLiteral("Die Wiederherstellung wurde abgebrochen."));
         };
         try {
@@ -319,8 +335,9 @@ TEST_F(Backup, ARestoreCancelledWhileUnpackingOrWhileTheServiceReadsLeavesNothin
         } catch (const RunError& e) {
             EXPECT_TRUE(e.text().contains("Die Wiederherstellung wurde abgebrochen.")) << e.text().toStdString();
         }
+        cab::SlowUnpackingForTests(0);
         EXPECT_FALSE(steps.contains("extracted")) << steps.join(' ').toStdString();
-        EXPECT_EQ(steps.contains("restoring"), *when != '\0');
+        EXPECT_EQ(steps.contains("restoring"), *c.when != '\0');
         EXPECT_TRUE(dm.IBDatabase1.isConnected());
         EXPECT_EQ(Snapshot(db()), before);
         ExpectWorkFilesGone();
@@ -340,14 +357,8 @@ TEST_F(Backup, ARestoreWhoseServiceWaitsForTheUnpackingNeverTurnsToTheConsole)
     AddPatient("Nach", "Sicherung");
     DisconnectDataModule(dm);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("FIREBIRD_LOCK", tmp.file("child-lock"));
-    env.insert("T6_SLOW_UNPACK_MS", "300");
-    QDir().mkpath(tmp.file("child-lock"));
     QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(QStringLiteral(T6_RESTORE_HELPER), { folders.dataRoot, folders.tempDir, archive, "slow" });
-    ASSERT_TRUE(child.waitForStarted());
+    StartHelper(child, archive, "slow", { "T6_SLOW_UNPACK_MS=300" });
     // Standard input stays an open pipe: a read of it would wait for good.
     if (!child.waitForFinished(600000)) {
         child.kill();
@@ -359,36 +370,6 @@ TEST_F(Backup, ARestoreWhoseServiceWaitsForTheUnpackingNeverTurnsToTheConsole)
     EXPECT_EQ(child.readAllStandardOutput().toStdString(), "done 1 rewound 0\n");
     EXPECT_EQ(SnapshotOf(DbFile()), restored);
     ReconnectDataModule(dm);
-    ExpectWorkFilesGone();
-}
-
-// "Abbrechen" while the service waits for an unpacking that would take ten
-// minutes for its next chunk: the run ends at once, nothing is left.
-TEST_F(Backup, ACancelWhileTheServiceWaitsForTheUnpackingEndsTheRestore)
-{
-    const QString archive = tmp.file("sicherung.bkp");
-    RunBackup(dm, archive);
-    AddPatient("Nach", "Sicherung");
-    const QStringList before = Snapshot(db());
-    cab::SlowUnpackingForTests(600000);
-    bool restoring = false;
-    int polls = 0;
-    RunHooks hooks;
-    hooks.step = [&](const char* step) { restoring = restoring || qstrcmp(step, "restoring") == 0; };
-    hooks.poll = [&] {
-        if (restoring && ++polls > 3)
-            throw RunCancelled(QStringLiteral("Die Wiederherstellung wurde abgebrochen."));
-    };
-    try {
-        RunRestore(dm, archive, hooks);
-        ADD_FAILURE() << "a cancelled restore went through";
-    } catch (const RunError& e) {
-        EXPECT_TRUE(e.text().contains("Die Wiederherstellung wurde abgebrochen.")) << e.text().toStdString();
-    }
-    cab::SlowUnpackingForTests(0);
-    EXPECT_TRUE(restoring);
-    EXPECT_TRUE(dm.IBDatabase1.isConnected());
-    EXPECT_EQ(Snapshot(db()), before);
     ExpectWorkFilesGone();
 }
 
@@ -444,14 +425,8 @@ TEST_F(Backup, ADiskThatFillsWhileTheCopyIsWrittenIsNamedAsSuch)
     const QString archive = ArchiveOf(tmp.file("andere"), big, "Tremora.gbk");
     const QStringList before = Snapshot(db());
     DisconnectDataModule(dm);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("FIREBIRD_LOCK", tmp.file("child-lock"));
-    env.insert("T6_FILE_LIMIT", QString::number(12 << 20));
-    QDir().mkpath(tmp.file("child-lock"));
     QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(QStringLiteral(T6_RESTORE_HELPER), { folders.dataRoot, folders.tempDir, archive, "limited" });
-    ASSERT_TRUE(child.waitForStarted());
+    StartHelper(child, archive, "limited", { QStringLiteral("T6_FILE_LIMIT=%1").arg(12 << 20) });
     ASSERT_TRUE(child.waitForFinished(600000));
     const QString said = QString::fromUtf8(child.readAllStandardError());
     EXPECT_EQ(child.exitCode(), 1) << said.toStdString();
@@ -463,6 +438,12 @@ TEST_F(Backup, ADiskThatFillsWhileTheCopyIsWrittenIsNamedAsSuch)
     ExpectWorkFilesGone();
 }
 
+// A restore in a child process, killed with SIGKILL at each point it
+// reports; the database must open afterwards (in the next start of the
+// program and here) and hold either the old or the restored rows. The
+// child has a lock folder of its own, as the program has on a workstation:
+// a process killed inside the engine can leave the engine's shared state
+// locked for processes that share its lock folder while it dies.
 TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
 {
     const QString archive = tmp.file("sicherung.bkp");

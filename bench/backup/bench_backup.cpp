@@ -277,10 +277,70 @@ void BM_ServiceRestoreOfMember(benchmark::State& state)
 }
 BENCHMARK(BM_ServiceRestoreOfMember)->Arg(0)->Arg(8)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
-// The two ways of restoring the archive's member as a foreign backup:
-// range(1) 0 as the program does (streamed into the service through the
-// service manager as it is unpacked), 1 unpacked whole into a file first,
-// which the service then reads by its name.
+// The restore as the program runs it and the bare service restore of the
+// unpacked member, one after the other in every iteration, so that both
+// meet the same load of a shared machine; the times are the sums over the
+// iterations, "ratio" the restore's over the bare restore's. "rewound"
+// counts the runs whose unpacking progress went back (a second pass over
+// the member), "failed" the runs that failed.
+void BM_RestoreBesideBareService(benchmark::State& state)
+{
+    const QString archive = CachedArchive();
+    QTemporaryDir out;
+    const DataFolders folders = MakeDataFolders(out.filePath(QStringLiteral("root")), out.filePath(QStringLiteral("temp")));
+    QDir().mkpath(folders.databaseDir);
+    fb::ConnectionParams p;
+    p.database = folders.databaseFile;
+    CreateCurrentDatabase(p);
+    TDM1 dm;
+    if (archive.isEmpty() || !OpenDataModule(dm, folders)) {
+        state.SkipWithError("database");
+        return;
+    }
+    const QString gbk = out.filePath(QStringLiteral("Tremora.gbk"));
+    fb::ConnectionParams bare;
+    bare.database = out.filePath(QStringLiteral("Bare.gdb"));
+    cab::ExtractFirstMember(archive, gbk);
+    int rewound = 0;
+    int failed = 0;
+    std::int64_t last = -1;
+    RunHooks hooks;
+    hooks.progress = [&](std::int64_t done, std::int64_t) {
+        rewound += done < last;
+        last = done;
+    };
+    Load load(int(state.range(0)));
+    double restoreSeconds = 0;
+    double bareSeconds = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        QFile::remove(bare.database);
+        clock.start();
+        fb::RestoreDatabase(bare, gbk);
+        bareSeconds += double(clock.nsecsElapsed()) / 1e9;
+        last = -1;
+        clock.start();
+        try {
+            RunRestore(dm, archive, hooks);
+        } catch (const RunError&) {
+            ++failed;
+        }
+        restoreSeconds += double(clock.nsecsElapsed()) / 1e9;
+    }
+    LoadCounter(state);
+    state.counters["restore_s"] = restoreSeconds;
+    state.counters["bare_s"] = bareSeconds;
+    state.counters["ratio"] = restoreSeconds / bareSeconds;
+    state.counters["rewound"] = rewound;
+    state.counters["failed"] = failed;
+}
+BENCHMARK(BM_RestoreBesideBareService)->Arg(0)->Arg(8)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+// The two ways of restoring the archive's member as a foreign backup, one
+// after the other in every iteration: as the program does (streamed into
+// the service through the service manager as it is unpacked; "stream_s"),
+// and unpacked whole into a file first, which the service then reads by
+// its name ("file_s"); sums over the iterations.
 void BM_ForeignRestoreOfMember(benchmark::State& state)
 {
     const QString archive = CachedArchive();
@@ -291,28 +351,27 @@ void BM_ForeignRestoreOfMember(benchmark::State& state)
     p.noDatabaseTriggers = true;
     fb::RestoreOptions foreign;
     foreign.foreign = true;
-    const bool unpackFirst = state.range(1) != 0;
     Load load(int(state.range(0)));
+    double streamSeconds = 0;
+    double fileSeconds = 0;
+    QElapsedTimer clock;
     for (auto _ : state) {
         QFile::remove(p.database);
+        clock.start();
+        RestoreArchiveMember(archive, p, gbk);
+        streamSeconds += double(clock.nsecsElapsed()) / 1e9;
+        QFile::remove(p.database);
+        clock.start();
+        cab::ExtractFirstMember(archive, gbk, {}, 0600);
+        fb::RestoreDatabase(p, gbk, foreign);
+        fileSeconds += double(clock.nsecsElapsed()) / 1e9;
         QFile::remove(gbk);
-        if (unpackFirst) {
-            cab::ExtractFirstMember(archive, gbk, {}, 0600);
-            fb::RestoreDatabase(p, gbk, foreign);
-        } else {
-            RestoreArchiveMember(archive, p, gbk);
-        }
     }
     LoadCounter(state);
+    state.counters["stream_s"] = streamSeconds;
+    state.counters["file_s"] = fileSeconds;
 }
-BENCHMARK(BM_ForeignRestoreOfMember)
-    ->Args({ 0, 0 })
-    ->Args({ 0, 1 })
-    ->Args({ 8, 0 })
-    ->Args({ 8, 1 })
-    ->Unit(benchmark::kSecond)
-    ->Iterations(2)
-    ->UseRealTime();
+BENCHMARK(BM_ForeignRestoreOfMember)->Arg(0)->Arg(8)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 

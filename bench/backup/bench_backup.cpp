@@ -229,15 +229,23 @@ void LoadCounter(benchmark::State& state)
     state.counters["loadavg_1min"] = load[0];
 }
 
-void BM_RestoreFromArchive(benchmark::State& state)
+// The data folders in `out` with a database made from the schema, which a
+// restore replaces.
+DataFolders RestoreTarget(const QTemporaryDir& out)
 {
-    const QString archive = CachedArchive();
-    QTemporaryDir out;
     const DataFolders folders = MakeDataFolders(out.filePath(QStringLiteral("root")), out.filePath(QStringLiteral("temp")));
     QDir().mkpath(folders.databaseDir);
     fb::ConnectionParams p;
     p.database = folders.databaseFile;
     CreateCurrentDatabase(p);
+    return folders;
+}
+
+void BM_RestoreFromArchive(benchmark::State& state)
+{
+    const QString archive = CachedArchive();
+    QTemporaryDir out;
+    const DataFolders folders = RestoreTarget(out);
     TDM1 dm;
     if (archive.isEmpty() || !OpenDataModule(dm, folders)) {
         state.SkipWithError("database");
@@ -287,11 +295,7 @@ void BM_RestoreBesideBareService(benchmark::State& state)
 {
     const QString archive = CachedArchive();
     QTemporaryDir out;
-    const DataFolders folders = MakeDataFolders(out.filePath(QStringLiteral("root")), out.filePath(QStringLiteral("temp")));
-    QDir().mkpath(folders.databaseDir);
-    fb::ConnectionParams p;
-    p.database = folders.databaseFile;
-    CreateCurrentDatabase(p);
+    const DataFolders folders = RestoreTarget(out);
     TDM1 dm;
     if (archive.isEmpty() || !OpenDataModule(dm, folders)) {
         state.SkipWithError("database");

@@ -229,28 +229,35 @@ void LoadCounter(benchmark::State& state)
     state.counters["loadavg_1min"] = load[0];
 }
 
-// The data folders in `out` with a database made from the schema, which a
-// restore replaces.
-DataFolders RestoreTarget(const QTemporaryDir& out)
-{
-    const DataFolders folders = MakeDataFolders(out.filePath(QStringLiteral("root")), out.filePath(QStringLiteral("temp")));
-    QDir().mkpath(folders.databaseDir);
-    fb::ConnectionParams p;
-    p.database = folders.databaseFile;
-    CreateCurrentDatabase(p);
-    return folders;
-}
+// The cached archive and a data module opened on a database made from the
+// schema in a temporary folder, which a restore replaces.
+struct RestoreTarget {
+    QString archive = CachedArchive();
+    QTemporaryDir out;
+    DataFolders folders;
+    TDM1 dm;
+    bool ready = false;
+    RestoreTarget()
+    {
+        folders = MakeDataFolders(out.filePath(QStringLiteral("root")), out.filePath(QStringLiteral("temp")));
+        QDir().mkpath(folders.databaseDir);
+        fb::ConnectionParams p;
+        p.database = folders.databaseFile;
+        CreateCurrentDatabase(p);
+        ready = !archive.isEmpty() && OpenDataModule(dm, folders);
+    }
+};
 
 void BM_RestoreFromArchive(benchmark::State& state)
 {
-    const QString archive = CachedArchive();
-    QTemporaryDir out;
-    const DataFolders folders = RestoreTarget(out);
-    TDM1 dm;
-    if (archive.isEmpty() || !OpenDataModule(dm, folders)) {
+    RestoreTarget target;
+    if (!target.ready) {
         state.SkipWithError("database");
         return;
     }
+    const QString& archive = target.archive;
+    const DataFolders& folders = target.folders;
+    TDM1& dm = target.dm;
     Load load(int(state.range(0)));
     // Seconds from the start of the last run to each of its named steps.
     QElapsedTimer clock;
@@ -293,14 +300,14 @@ BENCHMARK(BM_ServiceRestoreOfMember)->Arg(0)->Arg(8)->Unit(benchmark::kSecond)->
 // the member), "failed" the runs that failed.
 void BM_RestoreBesideBareService(benchmark::State& state)
 {
-    const QString archive = CachedArchive();
-    QTemporaryDir out;
-    const DataFolders folders = RestoreTarget(out);
-    TDM1 dm;
-    if (archive.isEmpty() || !OpenDataModule(dm, folders)) {
+    RestoreTarget target;
+    if (!target.ready) {
         state.SkipWithError("database");
         return;
     }
+    const QString& archive = target.archive;
+    TDM1& dm = target.dm;
+    QTemporaryDir& out = target.out;
     const QString gbk = out.filePath(QStringLiteral("Tremora.gbk"));
     fb::ConnectionParams bare;
     bare.database = out.filePath(QStringLiteral("Bare.gdb"));

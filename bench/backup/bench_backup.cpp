@@ -4,20 +4,20 @@
 // the same service backup followed by a plain gcab run on its file.
 // Goal: within 1.2 times the baseline.
 //
-// Restore of that archive as the backup window runs it (member unpacked
-// into the work folder, the service restoring that file as a foreign
-// backup with indexes inactive while the rest of it is written, a
-// reference made from the schema meanwhile, the copy checked and compared with it, the schema's indexes
-// built, flushed, renamed into place, data module connected again), beside
-// the baseline of the bare service restore of the unpacked member. Goal:
-// within 2 times the baseline, on an idle machine and at a load of about 8.
-// The restore and the bare restore run at load 0 and 8: at 8, a second
-// process of this program keeps 8 threads busy while they run (the
-// machine's own load adds to it). Beside the restore as the program runs
-// it, the member's restore alone is measured both ways the program could
-// take: read by the service piece by piece as it is unpacked (a stream)
-// and unpacked into a file that the service reads (the way the restore
-// takes).
+// Restore of that archive as the backup window runs it (member unpacked on
+// a thread of its own and handed to the restore service through the
+// service manager as the service asks for it, restored as a foreign backup
+// with indexes inactive, a reference made from the schema meanwhile, the
+// copy checked and compared with it, the schema's indexes built, flushed,
+// renamed into place, data module connected again), beside the baseline of
+// the bare service restore of the unpacked member. Goal: within 2 times
+// the baseline, on an idle machine and at a load of about 8. The restore
+// and the bare restore run at load 0 and 8: at 8, a second process of this
+// program keeps 8 threads busy while they run (the machine's own load adds
+// to it). Beside the restore as the program runs it, the member's restore
+// alone is measured both ways the program could take: streamed as it is
+// unpacked (the way the restore takes), and unpacked whole into a file
+// first that the service then reads.
 //
 //   bench_backup [--cache <folder>] [benchmark options]
 //   bench_backup --burn <threads>      (the load process: runs until killed)
@@ -229,20 +229,35 @@ void LoadCounter(benchmark::State& state)
     state.counters["loadavg_1min"] = load[0];
 }
 
+// The cached archive and a data module opened on a database made from the
+// schema in a temporary folder, which a restore replaces.
+struct RestoreTarget {
+    QString archive = CachedArchive();
+    QTemporaryDir out;
+    DataFolders folders;
+    TDM1 dm;
+    bool ready = false;
+    RestoreTarget()
+    {
+        folders = MakeDataFolders(out.filePath(QStringLiteral("root")), out.filePath(QStringLiteral("temp")));
+        QDir().mkpath(folders.databaseDir);
+        fb::ConnectionParams p;
+        p.database = folders.databaseFile;
+        CreateCurrentDatabase(p);
+        ready = !archive.isEmpty() && OpenDataModule(dm, folders);
+    }
+};
+
 void BM_RestoreFromArchive(benchmark::State& state)
 {
-    const QString archive = CachedArchive();
-    QTemporaryDir out;
-    const DataFolders folders = MakeDataFolders(out.filePath(QStringLiteral("root")), out.filePath(QStringLiteral("temp")));
-    QDir().mkpath(folders.databaseDir);
-    fb::ConnectionParams p;
-    p.database = folders.databaseFile;
-    CreateCurrentDatabase(p);
-    TDM1 dm;
-    if (archive.isEmpty() || !OpenDataModule(dm, folders)) {
+    RestoreTarget target;
+    if (!target.ready) {
         state.SkipWithError("database");
         return;
     }
+    const QString& archive = target.archive;
+    const DataFolders& folders = target.folders;
+    TDM1& dm = target.dm;
     Load load(int(state.range(0)));
     // Seconds from the start of the last run to each of its named steps.
     QElapsedTimer clock;
@@ -277,9 +292,66 @@ void BM_ServiceRestoreOfMember(benchmark::State& state)
 }
 BENCHMARK(BM_ServiceRestoreOfMember)->Arg(0)->Arg(8)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
-// The two ways of restoring the archive's member as a foreign backup:
-// range(1) 0 streams it into the service as it is unpacked, 1 unpacks it
-// into a file that the service restores (as the program does).
+// The restore as the program runs it and the bare service restore of the
+// unpacked member, one after the other in every iteration, so that both
+// meet the same load of a shared machine; the times are the sums over the
+// iterations, "ratio" the restore's over the bare restore's. "rewound"
+// counts the runs whose unpacking progress went back (a second pass over
+// the member), "failed" the runs that failed.
+void BM_RestoreBesideBareService(benchmark::State& state)
+{
+    RestoreTarget target;
+    if (!target.ready) {
+        state.SkipWithError("database");
+        return;
+    }
+    const QString& archive = target.archive;
+    TDM1& dm = target.dm;
+    QTemporaryDir& out = target.out;
+    const QString gbk = out.filePath(QStringLiteral("Tremora.gbk"));
+    fb::ConnectionParams bare;
+    bare.database = out.filePath(QStringLiteral("Bare.gdb"));
+    cab::ExtractFirstMember(archive, gbk);
+    int rewound = 0;
+    int failed = 0;
+    std::int64_t last = -1;
+    RunHooks hooks;
+    hooks.progress = [&](std::int64_t done, std::int64_t) {
+        rewound += done < last;
+        last = done;
+    };
+    Load load(int(state.range(0)));
+    double restoreSeconds = 0;
+    double bareSeconds = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        QFile::remove(bare.database);
+        clock.start();
+        fb::RestoreDatabase(bare, gbk);
+        bareSeconds += double(clock.nsecsElapsed()) / 1e9;
+        last = -1;
+        clock.start();
+        try {
+            RunRestore(dm, archive, hooks);
+        } catch (const RunError&) {
+            ++failed;
+        }
+        restoreSeconds += double(clock.nsecsElapsed()) / 1e9;
+    }
+    LoadCounter(state);
+    state.counters["restore_s"] = restoreSeconds;
+    state.counters["bare_s"] = bareSeconds;
+    state.counters["ratio"] = restoreSeconds / bareSeconds;
+    state.counters["rewound"] = rewound;
+    state.counters["failed"] = failed;
+}
+BENCHMARK(BM_RestoreBesideBareService)->Arg(0)->Arg(8)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+// The two ways of restoring the archive's member as a foreign backup, one
+// after the other in every iteration: as the program does (streamed into
+// the service through the service manager as it is unpacked; "stream_s"),
+// and unpacked whole into a file first, which the service then reads by
+// its name ("file_s"); sums over the iterations.
 void BM_ForeignRestoreOfMember(benchmark::State& state)
 {
     const QString archive = CachedArchive();
@@ -290,29 +362,27 @@ void BM_ForeignRestoreOfMember(benchmark::State& state)
     p.noDatabaseTriggers = true;
     fb::RestoreOptions foreign;
     foreign.foreign = true;
-    const bool unpackFirst = state.range(1) != 0;
     Load load(int(state.range(0)));
+    double streamSeconds = 0;
+    double fileSeconds = 0;
+    QElapsedTimer clock;
     for (auto _ : state) {
         QFile::remove(p.database);
+        clock.start();
+        RestoreArchiveMember(archive, p, gbk);
+        streamSeconds += double(clock.nsecsElapsed()) / 1e9;
+        QFile::remove(p.database);
+        clock.start();
+        cab::ExtractFirstMember(archive, gbk, {}, 0600);
+        fb::RestoreDatabase(p, gbk, foreign);
+        fileSeconds += double(clock.nsecsElapsed()) / 1e9;
         QFile::remove(gbk);
-        if (unpackFirst) {
-            RestoreArchiveMember(archive, p, gbk);
-        } else {
-            cab::MemberStream member(archive);
-            fb::RestoreDatabaseFromStream(
-                p, [&](char* to, qint64 max) { return qint64(member.read(to, max)); }, archive, foreign);
-        }
     }
     LoadCounter(state);
+    state.counters["stream_s"] = streamSeconds;
+    state.counters["file_s"] = fileSeconds;
 }
-BENCHMARK(BM_ForeignRestoreOfMember)
-    ->Args({ 0, 0 })
-    ->Args({ 0, 1 })
-    ->Args({ 8, 0 })
-    ->Args({ 8, 1 })
-    ->Unit(benchmark::kSecond)
-    ->Iterations(2)
-    ->UseRealTime();
+BENCHMARK(BM_ForeignRestoreOfMember)->Arg(0)->Arg(8)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 

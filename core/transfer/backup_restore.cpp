@@ -8,6 +8,7 @@
 #include "platform/cabinet/member_stream.h"
 #include "platform/common/file_io.h"
 #include "platform/common/private_dir.h"
+#include "platform/common/threads.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/engine.h"
 #include "platform/firebird/script.h"
@@ -73,7 +74,7 @@ void WhilePolling(const RunHooks& hooks, const std::function<void(const RunHooks
     std::condition_variable ended;
     bool done = false;
     std::exception_ptr failed;
-    std::thread helper([&] {
+    std::thread helper = StartThread([&] {
         try {
             step(quiet);
         } catch (...) {
@@ -419,6 +420,10 @@ DatabaseError MemberRefused(const DatabaseError& e, const fb::ConnectionParams& 
         || (says("function") && (says("unknown") || says("not defined") || says("not found"))))
         reason = QStringLiteral("Die Sicherung verlangt externe Programmfunktionen (UDF), die Tremora 6 nicht lädt; "
                                 "sie stammt nicht aus Tremora 6.");
+    else if (says("No space left") || says("File too large") || says("disk full") || says("quota exceeded"))
+        reason = QStringLiteral("Der Datenträger ist voll: Für die wiederhergestellte Datenbank ist nicht genug "
+                                "Platz. Bitte schaffen Sie auf dem Datenträger der Datenbank Platz (mindestens so "
+                                "viel, wie die Datenbank groß ist) und versuchen Sie es erneut.");
     else if (endedEarly || says("end of file") || says("unexpected end"))
         reason = QStringLiteral("Die Sicherung in der Datei ist unvollständig oder beschädigt.");
     else
@@ -457,102 +462,84 @@ namespace {
 void RestoreMember(
     const QString& archive, const fb::ConnectionParams& database, const QString& workFile, const RunHooks& hooks)
 {
-    // The member is unpacked into the work folder and the service reads
-    // that file. Handing the service the backup piece by piece as it asks
-    // takes a round trip between two threads per 32 KB, which on a busy
-    // machine costs far more than the unpacking; instead the service starts
-    // on the file once a part of it is written and reads it while the rest
-    // is written (several threads inflate, so the writing keeps well ahead).
-    // Should the service still reach the end of what is written and stop,
-    // it reads the whole file once more. A cancel is taken at the poll:
-    // the writing stops and the file is emptied, so that the service meets
-    // the end of its input and stops.
+    // The service reads the backup through the service manager as the
+    // unpacking thread delivers it, and waits for each piece it asks for:
+    // it never meets the end of its input before the member ends. (A file
+    // that the service read while it was still being written could end
+    // under it; the engine then asks on the program's console for "the next
+    // volume" and reads the program's standard input.) Nothing of the
+    // member lies on disk. A cancel ends the input: the service stops and
+    // removes what it had restored. An archive that cannot be read as a
+    // stream is unpacked whole first, and the complete file is streamed.
     fb::RestoreOptions foreign;
     foreign.foreign = true;
-    std::unique_ptr<cab::MemberUnpacking> unpacking;
-    try {
-        unpacking = std::make_unique<cab::MemberUnpacking>(archive, workFile);
-    } catch (const cab::UnsupportedCabinet&) {
-        cab::ExtractFirstMember(archive, workFile, hooks.progress, 0600);
-        fb::RestoreDatabase(database, workFile, foreign, hooks.poll);
-        RemoveIfExists(workFile);
-        return;
-    }
-    const std::int64_t size = unpacking->size();
-    std::exception_ptr cancel;
-    const auto poll = [&] {
-        if (hooks.progress)
-            hooks.progress(unpacking->written(), size);
-        if (cancel || !hooks.poll)
-            return;
-        try {
-            if (!hooks.poll())
-                cancel = std::make_exception_ptr(
-                    DatabaseError(QStringLiteral("Der Vorgang wurde abgebrochen."), DatabaseError::Kind::Cancelled));
-        } catch (...) {
-            cancel = std::current_exception();
-        }
-        if (cancel) {
-            unpacking->stop();
-            if (::truncate(QFile::encodeName(workFile).constData(), 0) != 0)
-                RemoveIfExists(workFile);
-        }
-    };
+    std::unique_ptr<cab::MemberStream> member;
+    QFile whole;
     const auto cleanUp = [&] {
-        unpacking->stop();
-        try {
-            unpacking->finish();
-        } catch (const cab::CabinetError&) {
-        }
+        member.reset();
+        whole.close();
         RemoveIfExists(workFile);
         RemoveIfExists(database.database);
     };
-    try {
-        // The service starts once 64 MB are written: it reads the file a
-        // few times slower than it is written.
-        const std::int64_t headStart = std::min<std::int64_t>(size, std::int64_t(64) << 20);
-        do
-            poll();
-        while (!cancel && unpacking->waitFor(headStart, 50) < headStart && !unpacking->ended());
-        bool whole = unpacking->ended();
-        if (!cancel)
-            Step(hooks, "restoring");
-        for (int attempt = 1; !cancel; ++attempt) {
+    std::exception_ptr cancel;
+    // False once the run is cancelled.
+    const auto poll = [&] {
+        if (!cancel && hooks.poll) {
             try {
-                fb::RestoreDatabase(database, workFile, foreign, [&] {
-                    poll();
-                    // The copy is flushed once it is readied: what the
-                    // service has written so far goes to the disk meanwhile.
-                    StartWriteback(database.database);
-                });
-                break;
-            } catch (const DatabaseError&) {
-                if (cancel)
-                    break;
-                // A damaged archive or a full disk is the reason, not what
-                // the service made of the file cut short.
-                while (!unpacking->ended()) {
-                    unpacking->waitFor(size, 50);
-                    poll();
-                }
-                if (!cancel)
-                    unpacking->finish();
-                if (whole || attempt > 1 || cancel)
-                    throw;
-                RemoveIfExists(database.database);
-                whole = true;
+                if (!hooks.poll())
+                    cancel = std::make_exception_ptr(DatabaseError(
+                        QStringLiteral("Der Vorgang wurde abgebrochen."), DatabaseError::Kind::Cancelled));
+            } catch (...) {
+                cancel = std::current_exception();
             }
         }
-        if (!cancel)
-            unpacking->finish();
+        return !cancel;
+    };
+    try {
+        try {
+            member = std::make_unique<cab::MemberStream>(archive, hooks.progress);
+        } catch (const cab::UnsupportedCabinet&) {
+            cab::ExtractFirstMember(archive, workFile, hooks.progress, 0600);
+            whole.setFileName(workFile);
+            if (!whole.open(QIODevice::ReadOnly))
+                throw cab::CabinetError(QStringLiteral("Die entpackte Sicherung kann nicht gelesen werden: %1")
+                                            .arg(whole.errorString()));
+        }
+        if (!poll())
+            std::rethrow_exception(cancel);
+        Step(hooks, "restoring");
+        const auto source = [&](char* out, qint64 maxBytes) -> qint64 {
+            if (!member) {
+                const qint64 n = whole.read(out, maxBytes);
+                if (n < 0)
+                    throw cab::CabinetError(QStringLiteral("Die entpackte Sicherung kann nicht gelesen werden: %1")
+                                                .arg(whole.errorString()));
+                return n;
+            }
+            // The window is served while the unpacking catches up.
+            while (!member->wait(50))
+                if (!poll())
+                    std::rethrow_exception(cancel);
+            return member->read(out, maxBytes);
+        };
+        fb::RestoreDatabaseFromStream(database, source, archive, foreign, [&] {
+            // The copy is flushed once it is readied: what the service has
+            // written so far goes to the disk meanwhile.
+            StartWriteback(database.database);
+            return poll();
+        });
     } catch (...) {
         cleanUp();
+        if (cancel)
+            std::rethrow_exception(cancel);
         throw;
     }
     if (cancel) {
         cleanUp();
         std::rethrow_exception(cancel);
     }
+    member.reset();
+    whole.close();
     RemoveIfExists(workFile);
 }
 
@@ -694,7 +681,7 @@ QString RestoreIntoWorkFolder(
     // The references are made while the archive is restored.
     References refs;
     std::exception_ptr referenceFailed;
-    std::thread maker([&] {
+    std::thread maker = StartThread([&] {
         try {
             refs = MakeReferences(dm.Connection(), work);
         } catch (...) {

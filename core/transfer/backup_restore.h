@@ -118,10 +118,12 @@ void RebuildFromCheckedCopy(fb::Database& copy, const fb::ConnectionParams& targ
 
 // Restores the first member of `archive` into `database` (a local file
 // that must not exist) as a backup from outside
-// (fb::RestoreOptions::foreign). The member is unpacked into `workFile`
-// (which must not exist either) and the service reads it from there; the
+// (fb::RestoreOptions::foreign). The member is handed to the service as a
+// stream while it is unpacked; only an archive that cannot be read that way
+// is unpacked whole into `workFile` (which must not exist) first, and the
 // file is removed again. A cancel from the hooks' poll, while unpacking or
-// while the service reads, stops the run and removes what it wrote.
+// while the service reads, ends the service's input: the run stops and
+// removes what it wrote.
 // Throws cab::CabinetError or fb::DatabaseError, or passes on the poll's
 // exception.
 void RestoreArchiveMember(

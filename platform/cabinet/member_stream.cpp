@@ -1,6 +1,7 @@
 #include "platform/cabinet/member_stream.h"
 
 #include "platform/common/file_io.h"
+#include "platform/common/threads.h"
 
 #include <QFile>
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -206,11 +208,16 @@ struct Inflater {
 // busy machine that can take a while) and finds nothing left to do.
 class DecodePool {
 public:
+    // Helpers that the system does not start leave their work to the
+    // others (the calling thread at least).
     explicit DecodePool(unsigned helpers)
         : inflaters_(helpers + 1)
     {
-        for (unsigned i = 0; i < helpers; ++i)
-            threads_.emplace_back([this, i] { serve(inflaters_[i + 1]); });
+        try {
+            for (unsigned i = 0; i < helpers; ++i)
+                threads_.push_back(StartThread([this, i] { serve(inflaters_[i + 1]); }));
+        } catch (const ThreadNotStarted&) {
+        }
     }
     ~DecodePool()
     {
@@ -306,6 +313,8 @@ unsigned DecodeHelpers()
 {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
 }
+
+std::atomic<int> g_chunkDelayMs { 0 };
 
 } // namespace
 
@@ -471,6 +480,8 @@ std::unique_ptr<Chunk> MemberStream::Impl::nextChunk(const Chunk* previous)
 bool MemberStream::Impl::hand(std::unique_ptr<Chunk>& chunk)
 {
     std::unique_lock<std::mutex> lock(mutex);
+    if (const int delay = g_chunkDelayMs)
+        spaceFree.wait_for(lock, std::chrono::milliseconds(delay), [this] { return bool(stop); });
     spaceFree.wait(lock, [this] { return queue.size() < kQueuedChunks || stop; });
     if (stop)
         return false;
@@ -679,7 +690,7 @@ MemberStream::MemberStream(const QString& archive, const Progress& progress)
     }
     Impl* impl = d.get();
     try {
-        d->worker = std::thread([impl] {
+        d->worker = StartThread([impl] {
             QString failure;
             try {
                 impl->unpack();
@@ -694,9 +705,10 @@ MemberStream::MemberStream(const QString& archive, const Progress& progress)
             }
             impl->finish(failure);
         });
-    } catch (...) {
+    } catch (const ThreadNotStarted& e) {
         ::close(d->fd);
-        throw;
+        throw CabinetError(
+            QStringLiteral("Die Archivdatei %1 kann nicht entpackt werden.\n").arg(archive) + e.text());
     }
 }
 
@@ -715,6 +727,21 @@ MemberStream::~MemberStream()
 std::int64_t MemberStream::size() const
 {
     return d->memberSize;
+}
+
+bool MemberStream::wait(int milliseconds)
+{
+    const Chunk* cur = d->current.get();
+    if (cur && cur->begin != cur->end)
+        return true;
+    std::unique_lock<std::mutex> lock(d->mutex);
+    return d->dataReady.wait_for(
+        lock, std::chrono::milliseconds(milliseconds), [this] { return !d->queue.empty() || d->finished; });
+}
+
+void SlowUnpackingForTests(int millisecondsPerChunk)
+{
+    g_chunkDelayMs = millisecondsPerChunk;
 }
 
 std::int64_t MemberStream::read(char* out, std::int64_t maxBytes)
@@ -750,135 +777,6 @@ std::int64_t MemberStream::read(char* out, std::int64_t maxBytes)
     d->delivered += std::int64_t(n);
     d->report(d->delivered == d->memberSize);
     return std::int64_t(n);
-}
-
-struct MemberUnpacking::Impl {
-    QString archive;
-    QString file;
-    std::unique_ptr<MemberStream> member; // the thread's alone once it runs
-    std::int64_t size = 0;
-    int fd = -1;
-    std::atomic<std::int64_t> written { 0 };
-    std::atomic<bool> stop { false };
-    mutable std::mutex mutex;
-    std::condition_variable progressed;
-    bool ended = false;
-    QString error;
-    std::thread thread;
-
-    void write();
-    void end(const QString& failure)
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        ended = true;
-        error = failure;
-        progressed.notify_all();
-    }
-};
-
-void MemberUnpacking::Impl::write()
-{
-    const auto notWritten = [&](int error) {
-        return QStringLiteral("Die Archivdatei %1 kann nicht entpackt werden.\nDie Datei %2 kann nicht geschrieben "
-                              "werden: %3")
-            .arg(archive, file, SystemText(error));
-    };
-    QString failure;
-    try {
-        std::vector<char> buf(kChunkData);
-        for (;;) {
-            if (stop) {
-                failure = QStringLiteral("Das Entpacken von %1 wurde abgebrochen.").arg(archive);
-                break;
-            }
-            const std::int64_t n = member->read(buf.data(), std::int64_t(buf.size()));
-            if (n == 0)
-                break;
-            if (!WriteAll(fd, buf.data(), std::size_t(n))) {
-                failure = notWritten(errno);
-                break;
-            }
-            written += n;
-            const std::lock_guard<std::mutex> lock(mutex);
-            progressed.notify_all();
-        }
-    } catch (const CabinetError& e) {
-        failure = e.text();
-    } catch (...) {
-        failure = QStringLiteral("Die Archivdatei %1 kann nicht entpackt werden.\nDer Arbeitsspeicher reicht nicht aus.")
-                      .arg(archive);
-    }
-    if (::close(fd) != 0 && failure.isEmpty())
-        failure = notWritten(errno);
-    fd = -1;
-    member.reset();
-    end(failure);
-}
-
-MemberUnpacking::MemberUnpacking(const QString& archive, const QString& file)
-    : d(std::make_unique<Impl>())
-{
-    d->archive = archive;
-    d->file = file;
-    d->member = std::make_unique<MemberStream>(archive);
-    d->size = d->member->size();
-    d->fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (d->fd < 0)
-        throw CabinetError(QStringLiteral("Die Archivdatei %1 kann nicht entpackt werden.\nDie Datei %2 kann nicht "
-                                          "angelegt werden: %3")
-                               .arg(archive, file, SystemText(errno)));
-    Impl* impl = d.get();
-    try {
-        d->thread = std::thread([impl] { impl->write(); });
-    } catch (...) {
-        ::close(d->fd);
-        ::unlink(QFile::encodeName(file).constData());
-        throw;
-    }
-}
-
-MemberUnpacking::~MemberUnpacking()
-{
-    d->stop = true;
-    if (d->thread.joinable())
-        d->thread.join();
-}
-
-std::int64_t MemberUnpacking::size() const
-{
-    return d->size;
-}
-
-std::int64_t MemberUnpacking::written() const
-{
-    return d->written;
-}
-
-bool MemberUnpacking::ended() const
-{
-    const std::lock_guard<std::mutex> lock(d->mutex);
-    return d->ended;
-}
-
-std::int64_t MemberUnpacking::waitFor(std::int64_t bytes, int milliseconds)
-{
-    std::unique_lock<std::mutex> lock(d->mutex);
-    d->progressed.wait_for(
-        lock, std::chrono::milliseconds(milliseconds), [&] { return d->ended || d->written >= bytes; });
-    return d->written;
-}
-
-void MemberUnpacking::stop()
-{
-    d->stop = true;
-}
-
-void MemberUnpacking::finish()
-{
-    if (d->thread.joinable())
-        d->thread.join();
-    if (!d->error.isEmpty())
-        throw CabinetError(d->error);
 }
 
 } // namespace t6::cab

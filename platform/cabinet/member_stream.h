@@ -30,7 +30,8 @@ class MemberStream {
 public:
     // Opens the archive and checks its headers: throws CabinetError (German
     // text) for a damaged or non-cabinet file or a member larger than
-    // kMaxMemberSize, UnsupportedCabinet as above. Starts the unpacking thread.
+    // kMaxMemberSize, UnsupportedCabinet as above. Starts the unpacking thread
+    // (CabinetError when the system starts none).
     explicit MemberStream(const QString& archive, const Progress& progress = {});
     // Stops the thread, also when reading stopped half-way, and joins it.
     ~MemberStream();
@@ -49,45 +50,18 @@ public:
     // every few MB and at the end.
     std::int64_t read(char* out, std::int64_t maxBytes);
 
-private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
-};
-
-// The archive's first member written into a new file (mode 0600) by a
-// thread of its own, so that whatever reads the file may begin before it is
-// whole: the bytes below written() are final. The file is a run's work file
-// and is not flushed to disk; it stays when the object goes.
-class MemberUnpacking {
-public:
-    // Opens the archive (throws UnsupportedCabinet or CabinetError as
-    // MemberStream does) and creates `file`, which must not exist yet
-    // (CabinetError otherwise); then the thread starts writing.
-    MemberUnpacking(const QString& archive, const QString& file);
-    // Stops the thread where it is and waits for it.
-    ~MemberUnpacking();
-    MemberUnpacking(const MemberUnpacking&) = delete;
-    MemberUnpacking& operator=(const MemberUnpacking&) = delete;
-
-    // The member's size as the archive states it.
-    std::int64_t size() const;
-    // The bytes in the file so far.
-    std::int64_t written() const;
-    // True once the thread has ended, with the whole member or not.
-    bool ended() const;
-    // Waits until `bytes` are written or the thread has ended, at most for
-    // `milliseconds`; returns written().
-    std::int64_t waitFor(std::int64_t bytes, int milliseconds);
-    // Lets the thread stop at its next piece.
-    void stop();
-    // Waits for the thread. Throws CabinetError (German text) when the
-    // member is not in the file whole: a damaged archive, a full disk, a
-    // stop.
-    void finish();
+    // Waits at most `milliseconds` until read() has something to return
+    // without waiting (bytes, the end, or the error); false when it still
+    // would wait.
+    bool wait(int milliseconds);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// For tests: the unpacking thread waits this long before it hands on each
+// chunk of 4 MB, so that the reader catches up with it (0: no wait).
+void SlowUnpackingForTests(int millisecondsPerChunk);
 
 } // namespace t6::cab

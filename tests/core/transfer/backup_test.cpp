@@ -15,6 +15,8 @@
 #include "core/data/schema.h"
 #include "core/transfer/half_restore.h"
 #include "core/transfer/work_folder.h"
+#include "platform/cabinet/member_stream.h"
+#include "platform/common/threads.h"
 
 using namespace t6;
 using t6test::FileMode;
@@ -56,6 +58,20 @@ protected:
         db.commit();
         db.disconnect();
         return p;
+    }
+    // Starts the restore helper on `archive` at `step` with a lock folder
+    // of its own and `extra` (NAME=value) in its environment. Its standard
+    // input is a pipe that nobody writes.
+    void StartHelper(QProcess& child, const QString& archive, const QString& step, const QStringList& extra = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FIREBIRD_LOCK", tmp.file("child-lock"));
+        QDir().mkpath(tmp.file("child-lock"));
+        for (const QString& e : extra)
+            env.insert(e.section('=', 0, 0), e.section('=', 1));
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral(T6_RESTORE_HELPER), { folders.dataRoot, folders.tempDir, archive, step });
+        ASSERT_TRUE(child.waitForStarted());
     }
     void ExpectWorkFilesGone()
     {
@@ -283,26 +299,34 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
     }
 }
 
-// "Abbrechen" while the member is unpacked, and once the service reads the
-// unpacked file (which is then emptied under it): either way the run ends
-// as cancelled, nothing of it is left and the database is as it was.
+// "Abbrechen" before the service starts, once it reads the member, and
+// while it waits for an unpacking that would take ten minutes for its
+// next chunk: the run ends as cancelled at once, nothing of it is left and
+// the database is as it was.
 TEST_F(Backup, ARestoreCancelledWhileUnpackingOrWhileTheServiceReadsLeavesNothing)
 {
     const QString archive = tmp.file("sicherung.bkp");
     RunBackup(dm, archive);
     AddPatient("Nach", "Sicherung");
     const QStringList before = Snapshot(db());
-    for (const char* when : { "", "restoring" }) {
-        SCOPED_TRACE(when);
-        bool reached = *when == '\0';
+    const struct {
+        const char* when;
+        int slowMs; // the unpacking holds back each chunk this long
+        int pollsBefore; // polls after the step before the cancel
+    } cases[] = { { "", 0, 0 }, { "restoring", 0, 0 }, { "restoring", 600000, 3 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.when) + " " + std::to_string(c.slowMs));
+        cab::SlowUnpackingForTests(c.slowMs);
+        bool reached = *c.when == '\0';
+        int polls = 0;
         QStringList steps;
         RunHooks hooks;
         hooks.step = [&](const char* step) {
             steps << QLatin1String(step);
-            reached = reached || qstrcmp(step, when) == 0;
+            reached = reached || qstrcmp(step, c.when) == 0;
         };
         hooks.poll = [&] {
-            if (reached)
+            if (reached && polls++ >= c.pollsBefore)
                 throw RunCancelled(QStringLiteral("Die Wiederherstellung wurde abgebrochen."));
         };
         try {
@@ -311,12 +335,107 @@ TEST_F(Backup, ARestoreCancelledWhileUnpackingOrWhileTheServiceReadsLeavesNothin
         } catch (const RunError& e) {
             EXPECT_TRUE(e.text().contains("Die Wiederherstellung wurde abgebrochen.")) << e.text().toStdString();
         }
+        cab::SlowUnpackingForTests(0);
         EXPECT_FALSE(steps.contains("extracted")) << steps.join(' ').toStdString();
-        EXPECT_EQ(steps.contains("restoring"), *when != '\0');
+        EXPECT_EQ(steps.contains("restoring"), *c.when != '\0');
         EXPECT_TRUE(dm.IBDatabase1.isConnected());
         EXPECT_EQ(Snapshot(db()), before);
         ExpectWorkFilesGone();
     }
+}
+
+// The restore service asks for the backup faster than it is unpacked (the
+// unpacking held back 0.3 s per chunk): it waits for each piece. The
+// program runs with a pipe on its standard input that nobody writes: the
+// engine never turns to it or to the console, and the backup is read once.
+TEST_F(Backup, ARestoreWhoseServiceWaitsForTheUnpackingNeverTurnsToTheConsole)
+{
+    AddRecording(p1, 100, 10000, t6test::Noise(9 << 20, 11)); // three chunks of the unpacking
+    const QString archive = tmp.file("sicherung.bkp");
+    RunBackup(dm, archive);
+    const QStringList restored = Snapshot(db());
+    AddPatient("Nach", "Sicherung");
+    DisconnectDataModule(dm);
+
+    QProcess child;
+    StartHelper(child, archive, "slow", { "T6_SLOW_UNPACK_MS=300" });
+    // Standard input stays an open pipe: a read of it would wait for good.
+    if (!child.waitForFinished(600000)) {
+        child.kill();
+        child.waitForFinished();
+        FAIL() << "the restore waits: " << child.readAllStandardOutput().toStdString();
+    }
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.readAllStandardError().toStdString(), "");
+    EXPECT_EQ(child.readAllStandardOutput().toStdString(), "done 1 rewound 0\n");
+    EXPECT_EQ(SnapshotOf(DbFile()), restored);
+    ReconnectDataModule(dm);
+    ExpectWorkFilesGone();
+}
+
+// Threads the system refuses: the reference's, the unpacking's (a German
+// error, the database unchanged, nothing left), the helpers that inflate
+// beside the unpacking (fewer helpers, the restore goes through).
+TEST_F(Backup, ARestoreWhoseThreadsTheSystemRefusesEndsInGermanOrGoesOnWithFewer)
+{
+    const QString archive = tmp.file("sicherung.bkp");
+    const QStringList restored = Snapshot(db());
+    RunBackup(dm, archive);
+    AddPatient("Nach", "Sicherung");
+    const QStringList before = Snapshot(db());
+    const struct {
+        const char* which;
+        int after; // threads started before the refusals
+        int refused;
+        bool goesThrough;
+    } cases[] = { { "reference", 0, 1, false }, { "unpacking", 1, 1, false }, { "inflating helpers", 2, 100, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.which);
+        FailThreadStartsForTests(c.refused, c.after);
+        try {
+            RunRestore(dm, archive);
+            EXPECT_TRUE(c.goesThrough);
+            EXPECT_EQ(Snapshot(db()), restored);
+        } catch (const RunError& e) {
+            EXPECT_FALSE(c.goesThrough) << e.text().toStdString();
+            EXPECT_TRUE(e.text().startsWith("Die Wiederherstellung aus " + archive + " ist fehlgeschlagen."))
+                << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains("Der Rechner kann keinen weiteren Thread starten")) << e.text().toStdString();
+            EXPECT_EQ(Snapshot(db()), before);
+        }
+        FailThreadStartsForTests(0);
+        EXPECT_TRUE(dm.IBDatabase1.isConnected());
+        ExpectWorkFilesGone();
+    }
+}
+
+// The disk fills while the service writes the restored copy (a file size
+// limit of the process stands in for it): the message says so.
+TEST_F(Backup, ADiskThatFillsWhileTheCopyIsWrittenIsNamedAsSuch)
+{
+    // A backup of another database, far larger than the limit.
+    const fb::ConnectionParams big = OtherDatabase("gross.gdb", "create table T (B blob sub_type 0);");
+    {
+        fb::Database other;
+        other.connect(big);
+        for (int i = 0; i < 4; ++i)
+            other.execute("insert into T (B) values (?)", { t6test::Noise(5 << 20, quint32(20 + i)) });
+        other.commit();
+    }
+    const QString archive = ArchiveOf(tmp.file("andere"), big, "Tremora.gbk");
+    const QStringList before = Snapshot(db());
+    DisconnectDataModule(dm);
+    QProcess child;
+    StartHelper(child, archive, "limited", { QStringLiteral("T6_FILE_LIMIT=%1").arg(12 << 20) });
+    ASSERT_TRUE(child.waitForFinished(600000));
+    const QString said = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_EQ(child.exitCode(), 1) << said.toStdString();
+    EXPECT_TRUE(said.startsWith("Die Wiederherstellung aus " + archive + " ist fehlgeschlagen.\nDer Datenträger ist voll"))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains("nicht lesen")) << said.toStdString();
+    EXPECT_EQ(SnapshotOf(DbFile()), before);
+    ReconnectDataModule(dm);
+    ExpectWorkFilesGone();
 }
 
 // A restore in a child process, killed with SIGKILL at each point it

@@ -9,16 +9,24 @@
 // ("canary yes" or "canary no"), and then calls the function T6_KANARIE of
 // the database T6_MODULE_DB directly ("called" when the engine loaded its
 // module), which shows whether this process's configuration lets the
-// engine load modules at all.
+// engine load modules at all. The step "slow" runs the whole restore with
+// the unpacking slowed (each chunk held back for T6_SLOW_UNPACK_MS), so that
+// the restore service waits for it, and prints "done <n> rewound <m>": how
+// often the run reached its step "restoring", and how often the reported
+// progress went back (a second pass over the backup). The step "limited"
+// runs it with files limited to T6_FILE_LIMIT bytes, as on a full disk.
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "core/data/folders.h"
 #include "core/data/tdm1.h"
 #include "core/transfer/backup_restore.h"
+#include "platform/cabinet/member_stream.h"
 #include "platform/firebird/database.h"
 
 namespace {
@@ -87,12 +95,32 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    int restoring = 0;
+    int rewound = 0;
+    if (stopAt == QLatin1String("slow")) {
+        t6::cab::SlowUnpackingForTests(qEnvironmentVariableIntValue("T6_SLOW_UNPACK_MS"));
+        hooks.step = [&](const char* step) { restoring += qstrcmp(step, "restoring") == 0; };
+        std::int64_t last = -1;
+        hooks.progress = [&](std::int64_t done, std::int64_t) {
+            rewound += done < last;
+            last = done;
+        };
+    } else if (stopAt == QLatin1String("limited")) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = rlim_t(qEnvironmentVariable("T6_FILE_LIMIT").toLongLong());
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     try {
         t6::RunRestore(dm, QString::fromLocal8Bit(argv[3]), hooks);
     } catch (const t6::RunError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));
         return 1;
     }
-    std::printf("done\n");
+    if (stopAt == QLatin1String("slow"))
+        std::printf("done %d rewound %d\n", restoring, rewound);
+    else
+        std::printf("done\n");
     return 0;
 }

@@ -21,6 +21,7 @@
 
 #include "platform/cabinet/cabinet.h"
 #include "platform/cabinet/member_stream.h"
+#include "platform/common/threads.h"
 #include "test_support.h"
 
 #include <functional>
@@ -397,69 +398,64 @@ TEST(MemberStream, BlocksThatReferToTheBlocksBeforeThemUnpackAlike)
 
     MemberStream stream(tmp.file("verkettet.cab"));
     EXPECT_TRUE(ReadStream(stream, 65536) == data);
-    t6::cab::MemberUnpacking unpacking(tmp.file("verkettet.cab"), tmp.file("entpackt"));
-    unpacking.finish();
-    EXPECT_TRUE(ReadFile(tmp.file("entpackt")) == data);
 }
 
-// The member written into a work file: exactly its bytes, private to the
-// user; an existing file is never written over; a file that is not whole
-// (a stop, a full disk) is never reported as unpacked.
-TEST(MemberStream, UnpacksIntoANewWorkFileAndSaysWhenItIsNotWhole)
+// The system refuses threads: without the unpacking thread the archive is
+// refused in German; without the helpers that inflate beside it the
+// member comes out whole all the same. Neither aborts nor hangs.
+TEST(MemberStream, ThreadsTheSystemRefusesGiveAGermanErrorOrFewerHelpers)
 {
     t6test::TempDir tmp;
-    const QByteArray data = Compressible(5 << 20) + Random(300000, 4);
+    const QByteArray data = Compressible(9 << 20) + Random(300000, 4);
     WriteFile(tmp.file("quelle"), data);
     const QString archive = tmp.file("sicherung.bkp");
     t6::cab::WriteSingleMemberCabinet(archive, tmp.file("quelle"), "Tremora.gbk");
 
-    {
-        t6::cab::MemberUnpacking unpacking(archive, tmp.file("Tremora.gbk"));
-        EXPECT_EQ(unpacking.size(), data.size());
-        EXPECT_EQ(unpacking.waitFor(data.size(), 60000), data.size());
-        unpacking.finish();
-        EXPECT_TRUE(unpacking.ended());
-    }
-    EXPECT_TRUE(ReadFile(tmp.file("Tremora.gbk")) == data);
-    EXPECT_EQ(Mode(tmp.file("Tremora.gbk")), 0600u);
-
+    t6::FailThreadStartsForTests(1);
     try {
-        t6::cab::MemberUnpacking again(archive, tmp.file("Tremora.gbk"));
-        ADD_FAILURE() << "wrote over an existing file";
+        MemberStream stream(archive);
+        ADD_FAILURE() << "a stream without its thread";
     } catch (const CabinetError& e) {
-        EXPECT_TRUE(e.text().startsWith("Die Archivdatei " + archive)) << e.what();
+        EXPECT_TRUE(e.text().startsWith("Die Archivdatei " + archive + " kann nicht entpackt werden.\n"
+                                        "Der Rechner kann keinen weiteren Thread starten"))
+            << e.what();
     }
-    EXPECT_TRUE(ReadFile(tmp.file("Tremora.gbk")) == data);
-
-    // Stopped at once: either the thread was done before, or the end says
-    // that the file is not whole.
+    t6::FailThreadStartsForTests(100, 1);
     {
-        t6::cab::MemberUnpacking stopped(archive, tmp.file("abgebrochen"));
-        stopped.stop();
-        try {
-            stopped.finish();
-            EXPECT_TRUE(ReadFile(tmp.file("abgebrochen")) == data);
-        } catch (const CabinetError& e) {
-            EXPECT_TRUE(e.text().contains("abgebrochen")) << e.what();
+        MemberStream stream(archive);
+        EXPECT_TRUE(ReadStream(stream, 65536) == data);
+    }
+    t6::FailThreadStartsForTests(0);
+}
+
+// wait() says when a read would not wait: never before the unpacking has
+// handed on a chunk, always at the end.
+TEST(MemberStream, WaitReturnsOnceAReadWouldNotWait)
+{
+    t6test::TempDir tmp;
+    const QByteArray data = Compressible(6 << 20);
+    WriteFile(tmp.file("quelle"), data);
+    const QString archive = tmp.file("sicherung.bkp");
+    t6::cab::WriteSingleMemberCabinet(archive, tmp.file("quelle"), "Tremora.gbk");
+    t6::cab::SlowUnpackingForTests(60000);
+    {
+        MemberStream stream(archive);
+        EXPECT_FALSE(stream.wait(20));
+        t6::cab::SlowUnpackingForTests(0);
+    } // the slowed thread is stopped, not waited out
+    MemberStream stream(archive);
+    QByteArray got;
+    QByteArray piece(1 << 20, '\0');
+    for (;;) {
+        while (!stream.wait(50)) {
         }
+        const std::int64_t n = stream.read(piece.data(), piece.size());
+        if (n == 0)
+            break;
+        got += piece.left(int(n));
     }
-
-    // A file size limit stands in for a full disk.
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old {};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 1 << 20;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    try {
-        t6::cab::MemberUnpacking full(archive, tmp.file("voll"));
-        full.finish();
-        ADD_FAILURE() << "a file cut short counted as unpacked";
-    } catch (const CabinetError& e) {
-        EXPECT_TRUE(e.text().contains("kann nicht geschrieben werden")) << e.what();
-    }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(got == data);
+    EXPECT_TRUE(stream.wait(0));
 }
 
 TEST(MemberStream, DeliversExactlyTheBytesTheExtractionWrites)

@@ -1,0 +1,62 @@
+#include "platform/common/threads.h"
+
+#include "platform/common/file_io.h"
+
+#include <mutex>
+#include <cerrno>
+#include <system_error>
+
+namespace t6 {
+
+namespace {
+
+std::mutex g_mutex;
+int g_startsBeforeFailing = 0;
+int g_failStarts = 0;
+
+// True when this start is to fail for a test.
+bool FailForTest()
+{
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_failStarts == 0)
+        return false;
+    if (g_startsBeforeFailing > 0) {
+        --g_startsBeforeFailing;
+        return false;
+    }
+    --g_failStarts;
+    return true;
+}
+
+} // namespace
+
+ThreadNotStarted::ThreadNotStarted(const QString& text)
+    : std::runtime_error(text.toStdString())
+    , text_(text)
+{
+}
+
+std::thread StartThread(std::function<void()> body)
+{
+    int error = FailForTest() ? EAGAIN : 0;
+    if (error == 0) {
+        try {
+            return std::thread(std::move(body));
+        } catch (const std::system_error& e) {
+            error = e.code().value();
+        } catch (const std::bad_alloc&) {
+            error = ENOMEM;
+        }
+    }
+    throw ThreadNotStarted(
+        QStringLiteral("Der Rechner kann keinen weiteren Thread starten (%1).").arg(SystemText(error)));
+}
+
+void FailThreadStartsForTests(int count, int after)
+{
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    g_failStarts = count;
+    g_startsBeforeFailing = after;
+}
+
+} // namespace t6

@@ -279,6 +279,7 @@ TEST_F(RestoreKeysAtTheLimit, NewRowsAreRefusedAndTheOwnBackupRestores)
         EXPECT_EQ(State(), restored);
         EXPECT_EQ(fb::WideGeneratorValue(connection, "PATIENT_COUNTER"), 2147483646);
     }
+}
 
 // The path of a restore depends on the archive alone: the same archives,
 // a genuine one and one without the seeds, restored again and again while

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdlib>
@@ -35,14 +36,15 @@ namespace t6 {
 
 using fb::DatabaseError;
 
-RunError::RunError(const QString& text)
+RunError::RunError(const QString& text, bool saysState)
     : std::runtime_error(text.toStdString())
     , text_(text)
+    , saysState_(saysState)
 {
 }
 
-RunCancelled::RunCancelled(const QString& text)
-    : RunError(text)
+RunCancelled::RunCancelled(const QString& text, bool saysState)
+    : RunError(text, saysState)
 {
 }
 
@@ -117,22 +119,97 @@ void RemoveOrThrow(const QString& path, const QString& what)
         throw RunError(what + QStringLiteral("\nDie Datei %1 kann nicht entfernt werden: %2").arg(path, error));
 }
 
-// Runs work with the data module disconnected and connects it again
-// whatever happened; the first error wins.
-template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what, Work&& work)
+// The bounds of a look at a server after a run went wrong: a server that
+// does not answer within it is taken as not answering now. The run's own
+// call bound has passed already where a server stopped answering; after a
+// cancel, which ends a run within two seconds, the look is shorter.
+constexpr int kLookSeconds = 3;
+constexpr int kLookAfterCancelSeconds = 1;
+
+// A database as found.
+struct Found {
+    bool answers = true; // the engine or the server answered
+    bool opens = false;
+    QVariant created; // when it was created, where it opens
+};
+
+// Looks at a database as it is now: whether it opens and when it was
+// created. On a server with a short bound, on a helper thread while the
+// window keeps painting; a cancel asked for meanwhile is not taken here.
+Found Look(const fb::ConnectionParams& database, const RunHooks& hooks, int bound = kLookSeconds)
 {
+    fb::ConnectionParams p = database;
+    if (p.isRemote()) {
+        p.connectTimeoutSeconds = p.connectTimeoutSeconds > 0 ? qMin(p.connectTimeoutSeconds, bound) : bound;
+        p.callTimeoutSeconds = p.callTimeoutSeconds > 0 ? qMin(p.callTimeoutSeconds, bound) : bound;
+    }
+    Found found;
+    RunHooks painting;
+    painting.poll = NoCancel(hooks.poll);
+    WhilePolling(painting, [&](const RunHooks&) {
+        try {
+            fb::Database db;
+            db.connect(p);
+            found.created = db.queryValue(QStringLiteral("select MON$CREATION_DATE from MON$DATABASE"));
+            found.opens = true;
+            db.disconnect();
+        } catch (const DatabaseError& e) {
+            found.answers = !(p.isRemote() && e.kind() == DatabaseError::Kind::ConnectionLost
+                && (e.text().contains(fb::NoConnectAnswerText(p.connectTimeoutSeconds))
+                    || e.text().contains(fb::NoAnswerText(qMax(2, p.callTimeoutSeconds)))));
+        }
+    });
+    return found;
+}
+
+// When the database of the data module was created; empty when that
+// cannot be read.
+QVariant CreationOfOpen(TDM1& dm)
+{
+    try {
+        return dm.IBDatabase1.queryValue(QStringLiteral("select MON$CREATION_DATE from MON$DATABASE"));
+    } catch (const DatabaseError&) {
+        return {};
+    }
+}
+
+// The user never chose the files in a run's work folder: a text names
+// them by no path.
+QString HideWorkFiles(QString text, const TDM1& dm)
+{
+    for (const QString& base : { dm.Folders().tempDir, dm.Folders().databaseDir }) {
+        if (base.isEmpty())
+            continue;
+        static const QString kFile = QStringLiteral("[A-Za-z0-9]{6}/[^\\s,;:\"')]*");
+        const QRegularExpression path(QRegularExpression::escape(base + QLatin1String(kWorkFolderPrefix)) + kFile);
+        text.replace(path, QStringLiteral("(Arbeitsdatei)"));
+    }
+    return text;
+}
+
+// Runs work with the data module disconnected and connects it again
+// whatever happened; the first error wins. A cancel is passed on with the
+// state of the database as found once it is connected again. A server that
+// stopped answering is looked at with a short bound first and not waited
+// for: the data module then stays disconnected and the caller says so.
+template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, Work&& work)
+{
+    const QVariant before = CreationOfOpen(dm);
     try {
         DisconnectDataModule(dm);
     } catch (const DatabaseError& e) {
         throw RunError(e.text());
     }
     QString error;
+    QString cancelled;
+    bool saysState = false;
     try {
         work();
     } catch (const RunCancelled& e) {
-        error = what + QLatin1Char('\n') + e.text();
+        cancelled = e.text();
     } catch (const RunError& e) {
         error = e.text();
+        saysState = e.saysState();
     } catch (const DatabaseError& e) {
         error = what + QLatin1Char('\n') + e.text();
     } catch (const cab::CabinetError& e) {
@@ -140,16 +217,36 @@ template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what
     } catch (const std::exception& e) {
         error = what + QLatin1Char('\n') + QString::fromLocal8Bit(e.what());
     }
-    try {
-        ReconnectDataModule(dm);
-    } catch (const DatabaseError& e) {
-        if (error.isEmpty())
-            error = what + QLatin1Char('\n') + e.text();
-        else
-            error += QStringLiteral("\n\n") + e.text();
+    const bool wrong = !error.isEmpty() || !cancelled.isEmpty();
+    if (!wrong || !dm.Connection().isRemote()
+        || Look(dm.Connection(), hooks, cancelled.isEmpty() ? kLookSeconds : kLookAfterCancelSeconds).answers) {
+        try {
+            ReconnectDataModule(dm);
+        } catch (const DatabaseError& e) {
+            // The caller says which database is in use (none); the engine's
+            // words come once, with the first error.
+            if (!wrong)
+                error = what + QLatin1Char('\n') + e.text();
+        }
+    }
+    if (!cancelled.isEmpty()) {
+        QString text = cancelled;
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        const bool same = dm.IBDatabase1.isConnected() && !before.isNull() && CreationOfOpen(dm) == before
+            && (dm.Connection().isRemote() || AttachedToFileOnDisk(dm.DatabaseFile()));
+        if (same)
+            throw RunCancelled(text + QStringLiteral("; die Datenbank ist unverändert."), true);
+        if (!dm.IBDatabase1.isConnected() && dm.Connection().isRemote())
+            throw RunCancelled(text
+                + QStringLiteral(" (bevor die Datenbank ersetzt wurde). Der Datenbankserver antwortet zurzeit nicht; "
+                                 "sobald er wieder antwortet, arbeitet Tremora 6 mit der Datenbank weiter, wie sie "
+                                 "vorher war."),
+                true);
+        throw RunCancelled(text + QLatin1Char('.'));
     }
     if (!error.isEmpty())
-        throw RunError(error);
+        throw RunError(HideWorkFiles(error, dm), saysState);
 }
 
 fb::ConnectionParams WithDatabase(const fb::ConnectionParams& login, const QString& path)
@@ -173,21 +270,6 @@ QString ResolvedPath(const QString& path)
 QString WorkBase(const TDM1& dm)
 {
     return dm.Connection().isRemote() ? dm.Folders().tempDir : dm.Folders().databaseDir;
-}
-
-// When the database was created, or an empty value when it cannot be
-// opened: a restore that replaced it makes a new one.
-QVariant CreationOf(const fb::ConnectionParams& database)
-{
-    try {
-        fb::Database db;
-        db.connect(database);
-        const QVariant created = db.queryValue(QStringLiteral("select MON$CREATION_DATE from MON$DATABASE"));
-        db.disconnect();
-        return created;
-    } catch (const DatabaseError&) {
-        return {};
-    }
 }
 
 // Refuses while other workstations work on the database: a restore would
@@ -796,7 +878,7 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
     const QString what = QStringLiteral("Die Datensicherung nach %1 ist fehlgeschlagen.").arg(archive);
     RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
     RemoveLeftovers(dm);
-    WithDataModuleClosed(dm, what, [&] {
+    WithDataModuleClosed(dm, what, hooks, [&] {
         WorkFolder work(WorkBase(dm), what);
         // For a database on a server, the server sends its backup here and
         // the archive is packed on this workstation.
@@ -822,6 +904,72 @@ void MarkRestore(const TDM1& dm, const QString& what)
                   .arg(RestoreMarkerFile(dm.Folders(), dm.Connection()), error));
 }
 
+// The server's replacing of the database failed. What is on the server is
+// looked at (not assumed): a database other than the one from before, or
+// none that opens, is replaced by the previous one from its backup, which
+// is looked at again. The text says what happened, in what state the
+// database now is and what to do, with the engine's words once at its end.
+RunError ReplaceFailed(
+    TDM1& dm, const DatabaseError& e, const QVariant& before, const RunHooks& hooks, const QString& what)
+{
+    const fb::ConnectionParams& database = dm.Connection();
+    const ServerFiles server = ServerFilesFor(database);
+    QString happened = what;
+    if (happened.endsWith(QLatin1Char('.')))
+        happened.chop(1);
+    const QString silentState
+        = QStringLiteral("Ob er die Datenbank %1 schon ersetzt hat, lässt sich nicht prüfen, solange er nicht "
+                         "antwortet; die bisherige Datenbank ist auf dem Server als %2 gesichert.")
+              .arg(database.pathOnServer(), server.safetyBackup);
+    const QString silentTodo = QStringLiteral("Sorgen Sie dafür, dass der Datenbankserver wieder antwortet, und "
+                                              "starten Sie Tremora 6 dann neu: beim Start wird die Datenbank geprüft.");
+    const QString goOn = QStringLiteral("Sie können weiterarbeiten und die Wiederherstellung später erneut versuchen.");
+    QString state;
+    QString todo;
+    const Found found = Look(database, hooks);
+    if (!found.answers) {
+        happened += QStringLiteral(": Der Datenbankserver antwortet nicht mehr.");
+        state = silentState;
+        todo = silentTodo;
+    } else {
+        happened += QStringLiteral(": Der Datenbankserver konnte die Datenbank nicht ersetzen.");
+        if (found.opens && !before.isNull() && found.created == before) {
+            ClearRestoreMarker(dm.Folders(), database);
+            state = QStringLiteral("Die Datenbank auf dem Server ist unverändert.");
+            todo = goOn;
+        } else {
+            fb::RestoreOptions replace;
+            replace.replace = true;
+            try {
+                fb::RestoreDatabase(database, server.safetyBackup, replace, NoCancel(hooks.poll));
+            } catch (const DatabaseError&) {
+                // What the put-back left is looked at below.
+            }
+            const Found back = Look(database, hooks);
+            if (back.opens) {
+                ClearRestoreMarker(dm.Folders(), database);
+                state = QStringLiteral("Die bisherige Datenbank ist aus ihrer Sicherung %1 zurückgeholt und wieder "
+                                       "in Gebrauch.")
+                            .arg(server.safetyBackup);
+                todo = goOn;
+            } else if (!back.answers) {
+                state = silentState;
+                todo = silentTodo;
+            } else {
+                state = QStringLiteral("Die Datenbank %1 auf dem Server lässt sich nicht öffnen; die bisherige "
+                                       "Datenbank liegt dort als Sicherung %2.")
+                            .arg(database.pathOnServer(), server.safetyBackup);
+                todo = QStringLiteral("Bitte lassen Sie sie zurückholen, wie es die Anleitung (README) beschreibt, "
+                                      "bevor an einem Arbeitsplatz weitergearbeitet wird.");
+            }
+        }
+    }
+    const QString engine = HideWorkFiles(e.engineText(), dm).trimmed();
+    return RunError(happened + QLatin1Char('\n') + state + QLatin1Char(' ') + todo
+            + (engine.isEmpty() ? QString() : QStringLiteral("\n\n") + engine),
+        true);
+}
+
 // A restore on a server. Nothing of the archive reaches the server: the
 // backup is restored, checked and rebuilt on this workstation; the server
 // first saves its database into "Tremora_bkp.gbk" beside it and then
@@ -841,15 +989,18 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
                              "Wiederherstellung geben Sie den vollständigen Pfad an, z. B. "
                              "server:/var/lib/firebird/data/Tremora.gdb.")
                   .arg(database.database));
-    WithDataModuleClosed(dm, what, [&] {
+    // The database as it is before the run, to tell whether a failed
+    // replace changed it.
+    const QVariant before = CreationOfOpen(dm);
+    WithDataModuleClosed(dm, what, hooks, [&] {
         RequireNoOtherWorkstation(database, what);
         WorkFolder work(WorkBase(dm), what);
         const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
         const QString clean = work.file(QStringLiteral("Tremora_neu.gbk"));
         fb::BackupDatabase(WithDatabase(database, rebuilt), clean, hooks.poll);
         RemoveIfExists(rebuilt);
+        Step(hooks, "saving");
 
-        const QVariant before = CreationOf(database);
         try {
             fb::BackupDatabase(database, server.safetyBackup, hooks.poll);
         } catch (const DatabaseError& e) {
@@ -866,22 +1017,7 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         try {
             fb::RestoreDatabaseFromLocalFile(database, clean, replace, NoCancel(hooks.poll));
         } catch (const DatabaseError& e) {
-            QString text = what + QLatin1Char('\n') + e.text();
-            if (!before.isNull() && CreationOf(database) == before) {
-                ClearRestoreMarker(dm.Folders(), database);
-                text += QStringLiteral("\n\nDie Datenbank auf dem Server ist unverändert.");
-            } else {
-                try {
-                    fb::RestoreDatabase(database, server.safetyBackup, replace, NoCancel(hooks.poll));
-                    ClearRestoreMarker(dm.Folders(), database);
-                    text += QStringLiteral("\n\nDie bisherige Datenbank wurde wiederhergestellt.");
-                } catch (const DatabaseError& again) {
-                    text += QStringLiteral("\n\nDie bisherige Datenbank liegt als Sicherung %1 auf dem Server.\n")
-                                .arg(server.safetyBackup)
-                        + again.text();
-                }
-            }
-            throw RunError(text);
+            throw ReplaceFailed(dm, e, before, hooks, what);
         }
         Step(hooks, "swapped");
     });
@@ -894,7 +1030,7 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
     const BackupFiles files = BackupFilesFor(dm.DatabaseFile());
     bool swapped = false;
     try {
-        WithDataModuleClosed(dm, what, [&] {
+        WithDataModuleClosed(dm, what, hooks, [&] {
             WorkFolder work(files.folder, what);
             const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
 
@@ -955,8 +1091,18 @@ void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks)
             RunServerRestore(dm, archive, hooks, what);
         else
             RunLocalRestore(dm, archive, hooks, what);
+    } catch (const RunCancelled& e) {
+        const QString inUse = InUseSentence(dm);
+        if (e.saysState())
+            throw;
+        throw RunCancelled(e.text() + QStringLiteral("\n\n") + inUse);
     } catch (const RunError& e) {
-        throw RunError(e.text() + QStringLiteral("\n\n") + InUseSentence(dm));
+        // Said once: a text that says the state gets the database in use
+        // only where none is open.
+        const QString inUse = InUseSentence(dm);
+        if (e.saysState())
+            throw;
+        throw RunError(e.text() + QStringLiteral("\n\n") + inUse);
     }
     // The program goes on with the database as it lies on disk.
     if (!dm.Connection().isRemote() && !AttachedToFileOnDisk(dm.DatabaseFile()))

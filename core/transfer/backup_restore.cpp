@@ -162,6 +162,16 @@ Found Look(const fb::ConnectionParams& database, const RunHooks& hooks, int boun
     return found;
 }
 
+// A failure after which the server was found not answering: the data
+// module is not connected again (that would wait for the connect bound).
+class ServerSilent : public RunError {
+public:
+    explicit ServerSilent(const QString& text)
+        : RunError(text, true)
+    {
+    }
+};
+
 // When the database of the data module was created; empty when that
 // cannot be read.
 QVariant CreationOfOpen(TDM1& dm)
@@ -203,10 +213,15 @@ template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what
     QString error;
     QString cancelled;
     bool saysState = false;
+    bool silent = false;
     try {
         work();
     } catch (const RunCancelled& e) {
         cancelled = e.text();
+    } catch (const ServerSilent& e) {
+        error = e.text();
+        saysState = true;
+        silent = true;
     } catch (const RunError& e) {
         error = e.text();
         saysState = e.saysState();
@@ -219,7 +234,8 @@ template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what
     }
     const bool wrong = !error.isEmpty() || !cancelled.isEmpty();
     if (!wrong || !dm.Connection().isRemote()
-        || Look(dm.Connection(), hooks, cancelled.isEmpty() ? kLookSeconds : kLookAfterCancelSeconds).answers) {
+        || (!silent
+            && Look(dm.Connection(), hooks, cancelled.isEmpty() ? kLookSeconds : kLookAfterCancelSeconds).answers)) {
         try {
             ReconnectDataModule(dm);
         } catch (const DatabaseError& e) {
@@ -904,14 +920,24 @@ void MarkRestore(const TDM1& dm, const QString& what)
                   .arg(RestoreMarkerFile(dm.Folders(), dm.Connection()), error));
 }
 
+// A failed run's text: what happened, the state of the database as found
+// with what to do, and the engine's own words once at the end.
+QString OneStory(const QString& happened, const QString& stateAndTodo, const DatabaseError& e, const TDM1& dm)
+{
+    const QString engine = HideWorkFiles(e.engineText(), dm).trimmed();
+    return happened + QLatin1Char('\n') + stateAndTodo
+        + (engine.isEmpty() ? QString() : QStringLiteral("\n\n") + engine);
+}
+
 // The server's replacing of the database failed. What is on the server is
 // looked at (not assumed): a database other than the one from before, or
 // none that opens, is replaced by the previous one from its backup, which
 // is looked at again. The text says what happened, in what state the
 // database now is and what to do, with the engine's words once at its end.
-RunError ReplaceFailed(
+[[noreturn]] void ReplaceFailed(
     TDM1& dm, const DatabaseError& e, const QVariant& before, const RunHooks& hooks, const QString& what)
 {
+    bool silent = false;
     const fb::ConnectionParams& database = dm.Connection();
     const ServerFiles server = ServerFilesFor(database);
     QString happened = what;
@@ -931,6 +957,7 @@ RunError ReplaceFailed(
         happened += QStringLiteral(": Der Datenbankserver antwortet nicht mehr.");
         state = silentState;
         todo = silentTodo;
+        silent = true;
     } else {
         happened += QStringLiteral(": Der Datenbankserver konnte die Datenbank nicht ersetzen.");
         if (found.opens && !before.isNull() && found.created == before) {
@@ -955,6 +982,7 @@ RunError ReplaceFailed(
             } else if (!back.answers) {
                 state = silentState;
                 todo = silentTodo;
+                silent = true;
             } else {
                 state = QStringLiteral("Die Datenbank %1 auf dem Server lässt sich nicht öffnen; die bisherige "
                                        "Datenbank liegt dort als Sicherung %2.")
@@ -964,9 +992,34 @@ RunError ReplaceFailed(
             }
         }
     }
-    const QString engine = HideWorkFiles(e.engineText(), dm).trimmed();
-    return RunError(happened + QLatin1Char('\n') + state + QLatin1Char(' ') + todo
-            + (engine.isEmpty() ? QString() : QStringLiteral("\n\n") + engine),
+    const QString text = OneStory(happened, state + QLatin1Char(' ') + todo, e, dm);
+    if (silent)
+        throw ServerSilent(text);
+    throw RunError(text, true);
+}
+
+// The server cannot save its database before the replace: nothing has
+// been replaced, which is certain, not assumed.
+[[noreturn]] void SavingFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, const QString& what)
+{
+    QString happened = what;
+    if (happened.endsWith(QLatin1Char('.')))
+        happened.chop(1);
+    happened += QStringLiteral(": Die bisherige Datenbank kann auf dem Server nicht gesichert werden.");
+    const bool silent = !Look(dm.Connection(), hooks).answers;
+    const QString state = QStringLiteral("Die Datenbank auf dem Server ist unverändert; ersetzt würde sie erst nach "
+                                         "dieser Sicherung.");
+    if (silent)
+        throw ServerSilent(OneStory(happened,
+            state
+                + QStringLiteral(" Der Datenbankserver antwortet zurzeit nicht; sobald er wieder antwortet, arbeitet "
+                                 "Tremora 6 mit ihr weiter. Die Wiederherstellung können Sie dann erneut versuchen."),
+            e, dm));
+    throw RunError(OneStory(happened,
+                       state
+                           + QStringLiteral(" Prüfen Sie, ob auf dem Server genug Platz ist, und versuchen Sie die "
+                                            "Wiederherstellung erneut."),
+                       e, dm),
         true);
 }
 
@@ -993,7 +1046,9 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
     // replace changed it.
     const QVariant before = CreationOfOpen(dm);
     WithDataModuleClosed(dm, what, hooks, [&] {
-        RequireNoOtherWorkstation(database, what);
+        // A server that does not answer holds this for the connect bound:
+        // the window keeps painting meanwhile.
+        WhilePolling(hooks, [&](const RunHooks&) { RequireNoOtherWorkstation(database, what); });
         WorkFolder work(WorkBase(dm), what);
         const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
         const QString clean = work.file(QStringLiteral("Tremora_neu.gbk"));
@@ -1004,10 +1059,7 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         try {
             fb::BackupDatabase(database, server.safetyBackup, hooks.poll);
         } catch (const DatabaseError& e) {
-            throw RunError(what
-                + QStringLiteral("\nDie bisherige Datenbank kann auf dem Server nicht gesichert werden; sie "
-                                 "bleibt unverändert.\n")
-                + e.text());
+            SavingFailed(dm, e, hooks, what);
         }
         Step(hooks, "saved");
 
@@ -1017,7 +1069,7 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         try {
             fb::RestoreDatabaseFromLocalFile(database, clean, replace, NoCancel(hooks.poll));
         } catch (const DatabaseError& e) {
-            throw ReplaceFailed(dm, e, before, hooks, what);
+            ReplaceFailed(dm, e, before, hooks, what);
         }
         Step(hooks, "swapped");
     });

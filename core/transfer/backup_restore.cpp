@@ -156,7 +156,7 @@ Found Look(const fb::ConnectionParams& database, const RunHooks& hooks, int boun
         } catch (const DatabaseError& e) {
             found.answers = !(p.isRemote() && e.kind() == DatabaseError::Kind::ConnectionLost
                 && (e.text().contains(fb::NoConnectAnswerText(p.connectTimeoutSeconds))
-                    || e.text().contains(fb::NoAnswerText(qMax(2, p.callTimeoutSeconds)))));
+                    || e.text().contains(fb::NoAnswerText(p.callTimeoutSeconds))));
         }
     });
     return found;

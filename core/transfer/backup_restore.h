@@ -109,7 +109,10 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 // first member, whatever its name), as described above. The data module is
 // connected again at the end, to the database file as it then lies on disk
 // (the restored one, or the old one when the restore failed); the error
-// text says which database is in use. Throws RunError when anything failed.
+// text says which database is in use. Throws RunError when anything failed
+// (one text: what happened, the database's state as found, what to do, the
+// engine's words once), RunCancelled when the user cancelled. Where a
+// server stopped answering, the data module stays disconnected.
 void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 
 // The tables of the local database that a restore reads and keeps.

@@ -2,6 +2,8 @@
 
 #include "core/dialogs/tsensorsettings.h"
 
+#include <QDialog>
+
 namespace t6 {
 
 SensorSettingsWindow::SensorSettingsWindow(AcquisitionState& state, Sendrix& sendrix, const PictureList* pictures)
@@ -16,7 +18,8 @@ void SensorSettingsWindow::Open(const QString& deviceName) { OpenWithPlaces({dev
 void SensorSettingsWindow::OpenWithPlaces(const QStringList& places)
 {
     dialog_->SetPlaceItems(places);
-    dialog_->exec();
+    if (dialog_->exec() == QDialog::Accepted && confirmed)
+        confirmed();
 }
 
 QDialog* SensorSettingsWindow::Dialog() const { return dialog_.get(); }

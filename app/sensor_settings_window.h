@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QDialog;
@@ -28,6 +29,10 @@ public:
     // The same with one item per plot place (item i selects Slot i).
     void OpenWithPlaces(const QStringList& places);
     QDialog* Dialog() const;
+
+    // Runs after "Einstellungen speichern" took the axis set-up into
+    // SensorConfig: the program writes it to the settings at once.
+    std::function<void()> confirmed;
 
 private:
     std::unique_ptr<TSensorSettings> dialog_;

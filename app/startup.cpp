@@ -10,7 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLocale>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QThread>
@@ -621,9 +625,44 @@ void ShowSimulatorInTitles(Tremora& t)
         for (const auto& w : t.SeatWindows)
             ShowSimulatorInTitle(*w);
     }
-    // Without devices the main window says so, as it names the simulator.
-    if (devices.WithoutDevices())
-        ShowNoDevicesInTitle(form1);
+}
+
+// Without devices every window of the program says so in its title (the
+// main window, the measurement windows, evaluation, progress, the pickers
+// and dialogs): each window that the start created, the splash excepted, and
+// each window made later (the progress windows are made when first used) as
+// it is first shown. Message boxes and file dialogs keep their titles.
+bool IsProgramWindow(const QWidget* w, const Tremora& t)
+{
+    return w->isWindow() && w != t.StartForm.get() && (qobject_cast<const QDialog*>(w) || qobject_cast<const QMainWindow*>(w))
+        && !qobject_cast<const QMessageBox*>(w) && !qobject_cast<const QFileDialog*>(w);
+}
+
+class NoDevicesInLaterTitles : public QObject {
+public:
+    explicit NoDevicesInLaterTitles(const Tremora& t) : QObject(t.Form1.get()), t_(t) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (IsProgramWindow(w, t_))
+                ShowNoDevicesInTitle(*w);
+        }
+        return false;
+    }
+
+private:
+    const Tremora& t_;
+};
+
+void ShowNoDevicesInTitles(Tremora& t, const QWidgetList& before)
+{
+    if (!t.Form1->Devices()->WithoutDevices())
+        return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!before.contains(w) && IsProgramWindow(w, t))
+            ShowNoDevicesInTitle(*w);
+    qApp->installEventFilter(new NoDevicesInLaterTitles(t));
 }
 
 // The autostart threshold and the raw CSV export.
@@ -720,6 +759,30 @@ void CreateReportWindows(Tremora& t)
     });
 }
 
+// What the user confirms in a dialog is written to the settings at once, so
+// that a program killed later (or losing its display) does not lose it: the
+// practice details, the report header lines and logo, and the sensor
+// dialog's axis set-up under the value of the measurement window that
+// opened it. The rest of the settings are written at the end as before.
+void WriteConfirmedSettingsAtOnce(Tremora& t)
+{
+    AcquisitionState& st = *t.state;
+    RegistryStore& store = *t.store;
+    t.Form4->confirmed = [&st, &store] { SavePracticeDetails(store, st); };
+    t.Reports->DruckKopfzeile().confirmed = [&st, &store] { SaveReportHeader(store, st); };
+    QHash<int, QString> axisValues{ { TypeStavolinXY, XYAxisConfigValue() },
+        { TypeStavolinXtYt, XtYtAxisConfigValue() }, { TypeStavolinSSM, SSMAxisConfigValue() },
+        { TypeStavolinSKT, SKTAxisConfigValue() }, { TypeStavolin2fach, Stavo2AxisConfigValue() },
+        { TypeStavolin4fach, Stavo4AxisConfigValue() } };
+    for (const auto& w : t.SeatWindows)
+        axisValues.insert(w->Member().Type, QLatin1String(w->Member().AxisValue));
+    t.SensorSettings->confirmed = [&st, &store, axisValues] {
+        const QString value = axisValues.value(st.MeasurementType);
+        if (!value.isEmpty())
+            SaveAxisConfig(store, value, st.SensorConfig);
+    };
+}
+
 void CreateDatabaseWindows(Tremora& t)
 {
     AcquisitionState& st = *t.state;
@@ -765,6 +828,8 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     t->state = options.state ? options.state : &State();
     t->store = options.store ? options.store : &ProgramStore();
 
+    // The windows that exist before the start: not the program's own.
+    const QWidgetList before = QApplication::topLevelWidgets();
     ShowSplash(*t, options, programDir);
     // Messages of the start hide the splash first.
     SplashAwareMessages messages(*t->StartForm);
@@ -789,7 +854,9 @@ std::unique_ptr<Tremora> StartTremora(StartOptions options, StartResult* result)
     ShowSimulatorInTitles(*t);
     CreateThresholdAndExport(*t);
     CreateReportWindows(*t);
+    WriteConfirmedSettingsAtOnce(*t);
     CreateDatabaseWindows(*t);
+    ShowNoDevicesInTitles(*t, before);
     t->Form1->Actions().Refresh();
 
     OfferMeasurementsKeptEarlier(*t);

@@ -23,4 +23,4 @@ t6_library(t6_progress_ui
     ${CMAKE_CURRENT_LIST_DIR}/tentwicklung_form.ui
     ${CMAKE_CURRENT_LIST_DIR}/progress_windows.h
     ${CMAKE_CURRENT_LIST_DIR}/progress_windows.cpp
-  PUBLIC_LIBS t6_progress t6_acquisition t6_data t6_media t6_reports Qt6::Widgets)
+  PUBLIC_LIBS t6_progress t6_acquisition t6_data t6_media t6_reports t6_ui Qt6::Widgets)

@@ -53,7 +53,7 @@ TAuswert_Form::TAuswert_Form(EvaluationServices services, QWidget* parent)
     patientFont.setBold(true);
     ui_->LMDLabel16->setFont(patientFont);
     ui_->LMDLabel16->setStyleSheet(QStringLiteral("color: rgb(204, 153, 0);"));
-    for (QLabel* link : { ui_->LMDLabel17, ui_->LMDLabel5 }) {
+    for (QLabel* link : { ui_->LMDLabel17, static_cast<QLabel*>(ui_->LMDLabel5) }) {
         link->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
         link->setCursor(Qt::PointingHandCursor);
         link->installEventFilter(this);
@@ -231,7 +231,10 @@ void TAuswert_Form::FormResize()
         ui_->Panel2->hide();
     } else {
         ui_->Image1->setGeometry(5, 30, 32, 32);
-        place(ui_->LMDLabel16, 40, 30);
+        // The patient's name and the progress link keep to the panel's
+        // width; a longer name ends in "…" (the whole name as tool tip).
+        ui_->LMDLabel16->fitWithin(252 - 40 - 10);
+        ui_->LMDLabel16->move(40, 30);
         place(ui_->LMDLabel1, 20, 60);
         place(ui_->LMDLabel2, 20, 82);
         int y = place(ui_->LMDLabel17, 20, 104);
@@ -292,7 +295,7 @@ void TAuswert_Form::FormResize()
     if (progress) {
         ui_->LMDLabel26->adjustSize();
         ui_->LMDLabel26->move(20, 5);
-        ui_->LMDLabel5->adjustSize();
+        ui_->LMDLabel5->fitWithin(252 - 20 - 20);
         ui_->LMDLabel5->move(20, 30);
         ui_->Panel2->setGeometry(px, 10 + bottom + 10, 252, 30 + ui_->LMDLabel5->height() + 20);
     }

@@ -6,5 +6,5 @@ t6_library(t6_evaluation_ui
     ${CMAKE_CURRENT_LIST_DIR}/tauswert_form.ui
     ${CMAKE_CURRENT_LIST_DIR}/evaluation_windows.h
     ${CMAKE_CURRENT_LIST_DIR}/evaluation_windows.cpp
-  PUBLIC_LIBS t6_evaluation t6_mainlogic t6_actions t6_queries t6_settings t6_registry t6_acquisition t6_data
+  PUBLIC_LIBS t6_evaluation t6_ui t6_mainlogic t6_actions t6_queries t6_settings t6_registry t6_acquisition t6_data
               t6_media t6_reports Qt6::Widgets)

@@ -122,7 +122,19 @@ void TDruckKopfzeile::rkGlassButton2Click()
     for (int k = 0; k < 4; ++k)
         state_.CustomerHeaderData.SetLine(k, headerLineBackup_[size_t(k)]);
     state_.ProgramSettings.Kundenlogo = logoPathBackup_;
+    restored_ = true;
     reject();
+}
+
+void TDruckKopfzeile::done(int result)
+{
+    const bool keep = !restored_;
+    restored_ = false;
+    if (keep)
+        TakeOverFocusedEdit(); // the close box takes no focus
+    QDialog::done(result);
+    if (keep && confirmed)
+        confirmed();
 }
 
 void TDruckKopfzeile::rkGlassButton3Click()

@@ -1,8 +1,9 @@
 #pragma once
 // TDruckKopfzeile ("Einstellungen"): the report header's four lines and logo.
-// It edits CustomerHeaderData and ProgramSettings.Kundenlogo in place; both
-// reach the registry when the program ends. "Abbrechen" restores what they
-// held when the window was shown; "Test" prints a page with the header as it
+// It edits CustomerHeaderData and ProgramSettings.Kundenlogo in place.
+// "Abbrechen" restores what they held when the window was shown; "OK" and
+// the close box keep them, and the program writes them to the settings at
+// once (the hook `confirmed`). "Test" prints a page with the header as it
 // stands.
 #include <QDialog>
 #include <QString>
@@ -45,10 +46,15 @@ public:
     // answer it; empty: the file dialog). The chooser returns the chosen
     // file's full path, or an empty text when cancelled.
     std::function<void()> testPrint;
+    // Runs when the window closes keeping its lines and logo (not after
+    // "Abbrechen"): the program writes them to the settings.
+    std::function<void()> confirmed;
     std::function<QString()> chooseLogoFile;
 
     const std::array<QString, 4>& HeaderLineBackup() const { return headerLineBackup_; }
     const QString& LogoPathBackup() const { return logoPathBackup_; }
+
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,6 +72,7 @@ private:
     std::array<QString, 4> headerLineBackup_;
     QString logoPathBackup_;
     bool layingOut_ = false;
+    bool restored_ = false; // "Abbrechen" put the backups back
 };
 
 } // namespace t6

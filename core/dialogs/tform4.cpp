@@ -2,16 +2,19 @@
 
 #include <QEvent>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "ui_tform4.h"
 
 namespace t6 {
 
-TForm4::TForm4(const AcquisitionState& state, QWidget* parent)
+TForm4::TForm4(AcquisitionState& state, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TForm4>()), state_(state)
 {
     ui_->setupUi(this);
     setModal(true);
+    connect(ui_->rkGlassButton1, &QPushButton::clicked, this, &TForm4::rkGlassButton1Click);
+    connect(ui_->rkGlassButton2, &QPushButton::clicked, this, &TForm4::reject);
     FormCreate();
 }
 
@@ -42,6 +45,21 @@ std::array<QString, kPracticeEditCount> TForm4::FooterTexts() const
     for (int n = 1; n <= kPracticeEditCount; ++n)
         texts[n - 1] = Edit(n)->text();
     return texts;
+}
+
+void TForm4::rkGlassButton1Click()
+{
+    for (int n = 1; n <= kPracticeEditCount; ++n)
+        state_.PracticeDetails.SetText(PracticeFieldOfEdit(n), Edit(n)->text());
+    accept();
+    if (confirmed)
+        confirmed();
+}
+
+void TForm4::reject()
+{
+    FormCreate();
+    QDialog::reject();
 }
 
 void TForm4::changeEvent(QEvent* event)

@@ -1,11 +1,13 @@
 #pragma once
 // "Personalisierung": the practice's contact details. Created once after the
 // settings were read, its eleven edits take the PracticeDetails record; the
-// report footers read the edits. Nothing in the program writes the record
-// from here: it is written back at exit as it was read.
+// report footers read the edits. "OK" takes the edits into the record and
+// the program writes it to the settings at once (the hook `confirmed`);
+// "Abbrechen" and the close box put the record's texts back.
 #include <QDialog>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "core/dialogs/practice_fields.h"
@@ -21,7 +23,7 @@ namespace t6 {
 class TForm4 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm4(const AcquisitionState& state, QWidget* parent = nullptr);
+    explicit TForm4(AcquisitionState& state, QWidget* parent = nullptr);
     ~TForm4() override;
 
     Ui::TForm4& ui() { return *ui_; }
@@ -35,12 +37,18 @@ public:
     // The texts the report footers print: LMDEdit1 .. LMDEdit11.
     std::array<QString, kPracticeEditCount> FooterTexts() const;
 
+    void rkGlassButton1Click(); // "OK": the edits into the record, then `confirmed`
+    void reject() override;     // "Abbrechen", Escape, the close box
+
+    // Runs after "OK" took the edits into the record: the program writes it.
+    std::function<void()> confirmed;
+
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TForm4> ui_;
-    const AcquisitionState& state_;
+    AcquisitionState& state_;
 };
 
 }  // namespace t6

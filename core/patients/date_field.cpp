@@ -82,6 +82,11 @@ void DateField::setDate(const QDate& date)
     setOptionalDate(date.isValid() ? std::optional<QDate>(date) : std::nullopt);
 }
 
+bool DateField::showsHeldDate() const
+{
+    return text().trimmed() == (date_ ? FormatDate(*date_) : QString());
+}
+
 void DateField::ShowHeldDate()
 {
     setText(date_ ? FormatDate(*date_) : QString());
@@ -119,9 +124,19 @@ bool DateField::takeText()
         setOptionalDate(typed);
         return true;
     }
-    ShowHeldDate();
     ShowError(problem);
+    KeepRefusedText();
     return false;
+}
+
+void DateField::KeepRefusedText()
+{
+    // The typed text stays, selected, with the focus back in the field, so
+    // that one wrong digit is corrected without typing the whole date again.
+    // The field still holds the date it held; Escape shows it again.
+    selectAll();
+    if (isVisible() && window()->isActiveWindow())
+        setFocus(Qt::OtherFocusReason);
 }
 
 void DateField::Step(int steps)
@@ -187,7 +202,7 @@ void DateField::keyPressEvent(QKeyEvent* event)
         Q_EMIT left();
         break;
     case Qt::Key_Escape:
-        if (text().trimmed() != (date_ ? FormatDate(*date_) : QString())) {
+        if (!showsHeldDate()) {
             ShowHeldDate();
             event->accept();
             return;
@@ -203,12 +218,14 @@ void DateField::focusOutEvent(QFocusEvent* event)
 {
     // A context menu or the calendar takes the focus for a moment: the text
     // is read when the field itself is left.
+    // The text is read after the line edit's own handling, which clears the
+    // selection that a refused text keeps.
     const bool leaving = event->reason() != Qt::PopupFocusReason;
-    if (leaving)
-        takeText();
     QLineEdit::focusOutEvent(event);
-    if (leaving)
+    if (leaving) {
+        takeText();
         Q_EMIT left();
+    }
 }
 
 } // namespace t6

@@ -4,7 +4,8 @@
 // edited (typing over, Backspace, Delete, a selected part, paste), and read
 // with the one date parser when the field is left or Enter is pressed: then
 // the field holds and shows the date it read, or refuses the text with a
-// message and shows the date it held before. Arrow keys step the day, month
+// message and keeps the typed text, selected, while it still holds the date
+// it held before (Escape shows that date again). Arrow keys step the day, month
 // or year under the cursor (from today's date while the field is empty);
 // the button at the right opens a calendar.
 #include <QDate>
@@ -29,6 +30,8 @@ public:
     std::optional<QDate> optionalDate() const { return date_; }
     QDate date() const { return date_.value_or(QDate()); }
     bool isEmpty() const { return !date_; }
+    // False while the field shows a refused text in place of its date.
+    bool showsHeldDate() const;
     void setOptionalDate(const std::optional<QDate>& date);
     void setDate(const QDate& date);
     void clearDate() { setOptionalDate(std::nullopt); }
@@ -39,7 +42,8 @@ public:
     void setFutureAllowed(bool allowed) { futureAllowed_ = allowed; }
 
     // Reads the text as the field's date. False, after the message, when
-    // the text is refused; the field then shows the date it held.
+    // the text is refused; the field then keeps the typed text, selected,
+    // and holds the date it held.
     bool takeText();
 
 Q_SIGNALS:
@@ -55,6 +59,7 @@ private:
     void Step(int steps);
     void ShowCalendar();
     void ShowHeldDate();
+    void KeepRefusedText();
 
     std::optional<QDate> date_;
     bool emptyAllowed_ = true;

@@ -406,6 +406,9 @@ void TForm2::UpdateBmi()
 
 void TForm2::LMDButton1Click()
 {
+    // A birth date just refused stays in its field to be corrected.
+    if (!ui_->DateTimePicker1->showsHeldDate())
+        return;
     if (RowOpen()) {
         try {
             dm_.Patienten.post();

@@ -13,6 +13,7 @@
 #include "platform/common/messages.h"
 #include "platform/firebird/database.h"
 #include "platform/media/picture_list.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/search_edits.h"
 
 namespace t6 {
@@ -37,6 +38,8 @@ TForm3::TForm3(
     // Only one search at a time: typing in one empties the other.
     ConnectExclusiveSearchEdits(ui_->LMDEdit1, ui_->LMDEdit2, [this] { LadePatientenDaten(); });
     ui_->ListView1->listModel().setIcon(QIcon(pictures_.pixmap(pic::PatientIcon)));
+    // A name cut to its column shows whole as the cell's tool tip.
+    ShowCutTextsAsToolTips(*ui_->ListView1);
     connect(
         ui_->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
     connect(ui_->ListView1, &QAbstractItemView::doubleClicked, this, [this] { rkGlassButton1Click(); });

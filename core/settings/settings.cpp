@@ -235,6 +235,18 @@ TSettings ReadProgramSettings(RegistryStore& store, const QString& exportDirDefa
     return t;
 }
 
+void WriteReportHeader(RegistryStore& store, const CustomerHeader& header, const QString& logoPath)
+{
+    RegistryIni ini(store, ProgramKey);
+    ini.WriteBinary(QString(), kCustomerHeaderValue, header.ToBytes());
+    ini.WriteString(kSettings, "Kundenlogo", logoPath);
+}
+
+void WritePracticeDetails(RegistryStore& store, const PracticeDetails& practice)
+{
+    RegistryIni(store, ProgramKey).WriteBinary(QString(), kPracticeDetailsValue, practice.ToBytes());
+}
+
 void WriteProgramSettings(RegistryStore& store, const TSettings& settings, const CustomerHeader& header,
                           const PracticeDetails& practice)
 {
@@ -245,9 +257,8 @@ void WriteProgramSettings(RegistryStore& store, const TSettings& settings, const
     ini.WriteBool(kSettings, "autostart_show_samples", settings.autostart_show_samples);
     ini.WriteBool(kSettings, "autostart_show_statistics", settings.autostart_show_statistics);
     ini.WriteInteger(kSettings, "stat_threshold", settings.stat_schwelle);
-    ini.WriteBinary(QString(), kPracticeDetailsValue, practice.ToBytes());
-    ini.WriteBinary(QString(), kCustomerHeaderValue, header.ToBytes());
-    ini.WriteString(kSettings, "Kundenlogo", settings.Kundenlogo);
+    WritePracticeDetails(store, practice);
+    WriteReportHeader(store, header, settings.Kundenlogo);
     ini.WriteString(kSettings, "export_path", settings.export_path);
     ini.WriteString(kSettings, "StavolinDefault", settings.StavolinDefault);
     ini.WriteString(kSettings, "DovranaDefault", settings.DovranaDefault);
@@ -371,6 +382,24 @@ void LoadSettings(RegistryStore& store, AcquisitionState& state, const QDate& to
     state.PracticeDetails = ReadPracticeDetails(store);
     state.CustomerHeaderData = ReadCustomerHeader(store);
     state.FilterCriteria = ReadDBFilter(store, today);
+}
+
+bool SaveReportHeader(RegistryStore& store, const AcquisitionState& state)
+{
+    WriteReportHeader(store, state.CustomerHeaderData, state.ProgramSettings.Kundenlogo);
+    return store.Flush();
+}
+
+bool SavePracticeDetails(RegistryStore& store, const AcquisitionState& state)
+{
+    WritePracticeDetails(store, state.PracticeDetails);
+    return store.Flush();
+}
+
+bool SaveAxisConfig(RegistryStore& store, const QString& valueName, const AxisConfig& config)
+{
+    WriteAxisConfig(store, valueName, config);
+    return store.Flush();
 }
 
 bool SaveSettings(RegistryStore& store, const AcquisitionState& state)

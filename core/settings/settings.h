@@ -38,6 +38,11 @@ TSettings ReadProgramSettings(RegistryStore& store, const QString& exportDirDefa
 void WriteProgramSettings(RegistryStore& store, const TSettings& settings, const CustomerHeader& header,
                           const PracticeDetails& practice);
 
+// The report header ("Kundendaten" and "Kundenlogo" of section "Settings")
+// and the practice details, each as the exit writes them.
+void WriteReportHeader(RegistryStore& store, const CustomerHeader& header, const QString& logoPath);
+void WritePracticeDetails(RegistryStore& store, const PracticeDetails& practice);
+
 // The device backend's text ("devices" of section "Settings": "library",
 // "library:<folder>", "simulator" ...); empty when not set. Only read.
 QString ReadDevicesSetting(RegistryStore& store);
@@ -65,6 +70,13 @@ void WriteAxisConfig(RegistryStore& store, const QString& valueName, const AxisC
 // (ProgramSettings, CustomerHeaderData, PracticeDetails, FilterCriteria) and
 // SampleRateHz[0] derived. "export_path" defaults to state.ExportDir.
 void LoadSettings(RegistryStore& store, AcquisitionState& state, const QDate& today = QDate::currentDate());
+// What a dialog's confirmation keeps is written at once, so that a program
+// that is killed later does not lose it: the report header lines and logo,
+// the practice details, a measurement window's axis value. Each writes its
+// values, then Flush(); returns the flush result (a failure has been shown).
+bool SaveReportHeader(RegistryStore& store, const AcquisitionState& state);
+bool SavePracticeDetails(RegistryStore& store, const AcquisitionState& state);
+bool SaveAxisConfig(RegistryStore& store, const QString& valueName, const AxisConfig& config);
 // Exit of the main program: WriteProgramSettings, then Flush(). Returns the
 // flush result (a failure has been shown to the user).
 bool SaveSettings(RegistryStore& store, const AcquisitionState& state);

@@ -910,11 +910,12 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
 
 namespace {
 
-// Marks that the database is about to be replaced (see half_restore.h).
-void MarkRestore(const TDM1& dm, const QString& what)
+// Marks that the database is about to be replaced, with what identifies
+// it before and after (see half_restore.h).
+void MarkRestore(const TDM1& dm, const RestoreMarker& marker, const QString& what)
 {
     QString error;
-    if (!WriteRestoreMarker(dm.Folders(), dm.Connection(), &error))
+    if (!WriteRestoreMarker(dm.Folders(), dm.Connection(), marker, &error))
         throw RunError(what
             + QStringLiteral("\nDie Markierung %1 kann nicht geschrieben werden: %2\nDie Datenbank bleibt unverändert.")
                   .arg(RestoreMarkerFile(dm.Folders(), dm.Connection()), error));
@@ -929,15 +930,17 @@ QString OneStory(const QString& happened, const QString& stateAndTodo, const Dat
         + (engine.isEmpty() ? QString() : QStringLiteral("\n\n") + engine);
 }
 
-// The server's replacing of the database failed. What is on the server is
-// looked at (not assumed): a database other than the one from before, or
-// none that opens, is replaced by the previous one from its backup, which
-// is looked at again. The text says what happened, in what state the
-// database now is and what to do, with the engine's words once at its end.
-[[noreturn]] void ReplaceFailed(
-    TDM1& dm, const DatabaseError& e, const QVariant& before, const RunHooks& hooks, const QString& what)
+// The server's replacing of the database failed. What the server now
+// holds decides, as at the next start (it is looked at, not assumed): the
+// database before stays, and so does a new one that the server completed
+// (then this returns and the run goes on as done); only one that does not
+// open whole is replaced by the saved one (nobody else could work on it
+// meanwhile), which is looked at again. A server that does not answer is
+// looked at with a short bound only. The text says what happened, in what
+// state the database now is and what to do, with the engine's words once
+// at its end.
+void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, const QString& what)
 {
-    bool silent = false;
     const fb::ConnectionParams& database = dm.Connection();
     const ServerFiles server = ServerFilesFor(database);
     QString happened = what;
@@ -950,21 +953,29 @@ QString OneStory(const QString& happened, const QString& stateAndTodo, const Dat
     const QString silentTodo = QStringLiteral("Sorgen Sie dafür, dass der Datenbankserver wieder antwortet, und "
                                               "starten Sie Tremora 6 dann neu: beim Start wird die Datenbank geprüft.");
     const QString goOn = QStringLiteral("Sie können weiterarbeiten und die Wiederherstellung später erneut versuchen.");
+    const QString notOpen = QStringLiteral("Die Datenbank %1 auf dem Server lässt sich nicht öffnen; die bisherige "
+                                           "Datenbank liegt dort als Sicherung %2.")
+                                .arg(database.pathOnServer(), server.safetyBackup);
+    const QString fetch = QStringLiteral("Bitte lassen Sie sie zurückholen, wie es die Anleitung (README) beschreibt, "
+                                         "bevor an einem Arbeitsplatz weitergearbeitet wird.");
+    bool silent = !Look(database, hooks).answers;
     QString state;
     QString todo;
-    const Found found = Look(database, hooks);
-    if (!found.answers) {
-        happened += QStringLiteral(": Der Datenbankserver antwortet nicht mehr.");
-        state = silentState;
-        todo = silentTodo;
-        silent = true;
-    } else {
-        happened += QStringLiteral(": Der Datenbankserver konnte die Datenbank nicht ersetzen.");
-        if (found.opens && !before.isNull() && found.created == before) {
+    if (!silent) {
+        QString unreachable;
+        HalfRestore found = HalfRestore::None;
+        WhilePolling(RunHooks { NoCancel(hooks.poll), {}, {} },
+            [&](const RunHooks&) { found = FindHalfRestore(dm.Folders(), database, &unreachable); });
+        if (found == HalfRestore::Replaced)
+            return;
+        silent = !unreachable.isEmpty();
+        if (silent) {
+            // Said below.
+        } else if (found == HalfRestore::Unchanged) {
             ClearRestoreMarker(dm.Folders(), database);
             state = QStringLiteral("Die Datenbank auf dem Server ist unverändert.");
             todo = goOn;
-        } else {
+        } else if (found == HalfRestore::Incomplete) {
             fb::RestoreOptions replace;
             replace.replace = true;
             try {
@@ -979,23 +990,22 @@ QString OneStory(const QString& happened, const QString& stateAndTodo, const Dat
                                        "in Gebrauch.")
                             .arg(server.safetyBackup);
                 todo = goOn;
-            } else if (!back.answers) {
-                state = silentState;
-                todo = silentTodo;
-                silent = true;
             } else {
-                state = QStringLiteral("Die Datenbank %1 auf dem Server lässt sich nicht öffnen; die bisherige "
-                                       "Datenbank liegt dort als Sicherung %2.")
-                            .arg(database.pathOnServer(), server.safetyBackup);
-                todo = QStringLiteral("Bitte lassen Sie sie zurückholen, wie es die Anleitung (README) beschreibt, "
-                                      "bevor an einem Arbeitsplatz weitergearbeitet wird.");
+                silent = !back.answers;
+                state = notOpen;
+                todo = fetch;
             }
+        } else {
+            state = notOpen;
+            todo = fetch;
         }
     }
-    const QString text = OneStory(happened, state + QLatin1Char(' ') + todo, e, dm);
-    if (silent)
-        throw ServerSilent(text);
-    throw RunError(text, true);
+    if (silent) {
+        happened += QStringLiteral(": Der Datenbankserver antwortet nicht mehr.");
+        throw ServerSilent(OneStory(happened, silentState + QLatin1Char(' ') + silentTodo, e, dm));
+    }
+    happened += QStringLiteral(": Der Datenbankserver konnte die Datenbank nicht ersetzen.");
+    throw RunError(OneStory(happened, state + QLatin1Char(' ') + todo, e, dm), true);
 }
 
 // The server cannot save its database before the replace: nothing has
@@ -1042,9 +1052,6 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
                              "Wiederherstellung geben Sie den vollständigen Pfad an, z. B. "
                              "server:/var/lib/firebird/data/Tremora.gdb.")
                   .arg(database.database));
-    // The database as it is before the run, to tell whether a failed
-    // replace changed it.
-    const QVariant before = CreationOfOpen(dm);
     WithDataModuleClosed(dm, what, hooks, [&] {
         // A server that does not answer holds this for the connect bound:
         // the window keeps painting meanwhile.
@@ -1063,13 +1070,22 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         }
         Step(hooks, "saved");
 
-        MarkRestore(dm, what);
+        // The server's restore makes a new database: one created after
+        // this time is the one sent, the one created then is the old one.
+        const DatabaseClock clock = ReadDatabaseClock(database);
+        RestoreMarker marker;
+        marker.archive = archive;
+        marker.createdBefore = clock.created;
+        marker.replaceBegan = clock.now;
+        MarkRestore(dm, marker, what);
         fb::RestoreOptions replace;
         replace.replace = true;
         try {
             fb::RestoreDatabaseFromLocalFile(database, clean, replace, NoCancel(hooks.poll));
         } catch (const DatabaseError& e) {
-            ReplaceFailed(dm, e, before, hooks, what);
+            // A new database that the server completed stays, as at the
+            // next start.
+            ReplaceFailed(dm, e, hooks, what);
         }
         Step(hooks, "swapped");
     });
@@ -1094,7 +1110,11 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
             if (::link(db.constData(), safety.constData()) != 0)
                 CopyFilePrivate(files.database, files.safetyCopy);
             SyncFolder(files.folder);
-            MarkRestore(dm, what);
+            RestoreMarker marker;
+            marker.archive = archive;
+            marker.before = IdentityOfFile(files.database);
+            marker.after = IdentityOfFile(rebuilt);
+            MarkRestore(dm, marker, what);
             Step(hooks, "linked");
             if (::rename(QFile::encodeName(rebuilt).constData(), db.constData()) != 0)
                 throw RunError(what

@@ -1,18 +1,30 @@
 #pragma once
-// A restore that broke off while it replaced the database, and the way back
-// to the database as it was before.
+// A restore that broke off while it replaced the database, told from one
+// that completed, and the way back to the database as it was before.
 //
 // A restore writes a marker before it replaces the database and removes it
 // only once the new database is in place and opened: beside a local
 // database ".tremora-restore" (next to "Tremora.gdb"), for a database on a
-// server in the user's folder of kept measurements. The server's own
-// restore leaves the half-written database shut down. Either sign at
-// start means the database may be half restored: nothing is upgraded or
-// opened on it, and the user is offered the database as it was before the
-// restore ("Tremora_bkp.gbk" beside the database on the server, put back
-// through the server's restore service; locally "Tremora_bkp.gdb", renamed
-// back).
+// server in the user's folder of kept measurements. The marker names the
+// archive and what identifies the database before and after the replace:
+// locally the files (before the rename the database and its safety copy
+// "Tremora_bkp.gdb" are one file; after it the database is the rebuilt
+// file), on a server the creation time of the database before and the
+// server's time when the replace began (the server's restore makes a new
+// database, created after that time).
+//
+// At start a marker alone decides nothing: a database that opens whole is
+// used, whether it is the one before or the one after the replace, and the
+// marker goes. Only a database that does not open, is shut down, missing
+// or not whole leads to the offer to put the previous one back; the one in
+// its place is kept beside it, so that the answer can be undone. On a
+// server without this workstation's marker, a database that is shut down
+// or missing is not taken for a broken restore of this workstation: the
+// start says so and ends.
+#include <QDateTime>
 #include <QString>
+
+#include <sys/types.h>
 
 #include "core/data/folders.h"
 #include "platform/firebird/database.h"
@@ -29,32 +41,69 @@ struct ServerFiles {
 };
 ServerFiles ServerFilesFor(const fb::ConnectionParams& database);
 
+// A local file as the file system knows it (device and inode): a second
+// name of the same file has the same identity.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool valid() const { return inode != 0; }
+    bool operator==(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
+};
+FileIdentity IdentityOfFile(const QString& path);
+
+// What the marker keeps of a restore.
+struct RestoreMarker {
+    QString archive;
+    // Local: the database file before the replace and the file that
+    // replaces it.
+    FileIdentity before;
+    FileIdentity after;
+    // Server: when the database before was created, and the server's time
+    // just before the replace began.
+    QDateTime createdBefore;
+    QDateTime replaceBegan;
+};
+
+// The creation time of a database and the server's (or engine's) time
+// now, through one connection. Throws fb::DatabaseError.
+struct DatabaseClock {
+    QDateTime created;
+    QDateTime now;
+};
+DatabaseClock ReadDatabaseClock(const fb::ConnectionParams& database);
+
 // Where the restore marker of `database` lies.
 QString RestoreMarkerFile(const DataFolders& folders, const fb::ConnectionParams& database);
 
 // Writes the marker, on disk before it returns; false (with the reason in
 // `error`) when it cannot be written.
-bool WriteRestoreMarker(const DataFolders& folders, const fb::ConnectionParams& database, QString* error = nullptr);
+bool WriteRestoreMarker(const DataFolders& folders, const fb::ConnectionParams& database,
+    const RestoreMarker& marker, QString* error = nullptr);
 void ClearRestoreMarker(const DataFolders& folders, const fb::ConnectionParams& database);
 
 enum class HalfRestore {
-    None, // no sign of a broken restore
-    Marked, // the marker is there; the database opens and is not shut down
-    ShutDown, // the database is shut down (the server's restore broke off)
+    None, // no marker; the database is not shut down (or not reached)
+    Unchanged, // marker; the database is the one before the restore and opens whole
+    Replaced, // marker; the database was replaced and opens whole
+    Incomplete, // marker; the database does not open, is shut down, missing or not whole
+    ShutDown, // no marker of this workstation; the database is shut down (or missing on the server)
 };
 
-// Looks for the signs above, before the database is opened for work.
+// Looks for the states above, before the database is opened for work.
 // `unreachable` receives the error when the server did not answer.
 HalfRestore FindHalfRestore(
     const DataFolders& folders, const fb::ConnectionParams& database, QString* unreachable = nullptr);
 
-// The step of the program's start before the schema check: when the last
-// restore broke off, says so in German, names where the previous database
-// lies and offers to put it back. Returns whether the start may go on and
-// open the database (nothing broken, the previous database put back, or
-// a database that opens kept by the user's choice); false when the
-// program must end without touching it (and when the server did not
-// answer: its error is shown as the start shows it).
+// The name under which the start keeps the database that the previous one
+// replaces on the user's "Ja": locally the first free one of
+// "Tremora_abgebrochen.gdb", "Tremora_abgebrochen_2.gdb", ... beside it,
+// on a server the backup "Tremora_abgebrochen.gbk" beside it.
+QString KeptPlace(const fb::ConnectionParams& database);
+
+// The step of the program's start before the schema check (see above).
+// Returns whether the start may go on and open the database; false when
+// the program must end without touching it (the reason shown, also when
+// the server did not answer: its error is shown as the start shows it).
 bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionParams& database);
 
 } // namespace t6

@@ -26,6 +26,7 @@ MessageAnswer DefaultAnswer(MessageButtons buttons)
     case MessageButtons::YesNoCancel:
         return MessageAnswer::Cancel;
     case MessageButtons::YesNo:
+    case MessageButtons::YesNoDefaultNo:
         return MessageAnswer::No;
     }
     return MessageAnswer::Ok;

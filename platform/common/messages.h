@@ -9,7 +9,9 @@ namespace t6 {
 
 enum class MessageKind { Information, Warning, Error, Confirmation };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// YesNoDefaultNo: "Ja" and "Nein" with "Nein" as the default button, for a
+// question whose "Ja" must be chosen on purpose.
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
 
 using MessageHandler = std::function<MessageAnswer(MessageKind, const QString&, MessageButtons)>;
 
@@ -24,6 +26,11 @@ inline void ShowInfo(const QString& text) { ShowMessage(MessageKind::Information
 inline bool AskYesNo(const QString& text)
 {
     return ShowMessage(MessageKind::Confirmation, text, MessageButtons::YesNo) == MessageAnswer::Yes;
+}
+
+inline bool AskYesNoDefaultNo(const QString& text)
+{
+    return ShowMessage(MessageKind::Confirmation, text, MessageButtons::YesNoDefaultNo) == MessageAnswer::Yes;
 }
 
 // The answer of a box closed without a choice: Ok, Cancel or No.

@@ -27,6 +27,7 @@ std::vector<ButtonSpec> ButtonsFor(MessageButtons buttons)
     case MessageButtons::OkCancel:
         return {ok, cancel};
     case MessageButtons::YesNo:
+    case MessageButtons::YesNoDefaultNo:
         return {yes, no};
     case MessageButtons::YesNoCancel:
         return {yes, no, cancel};
@@ -82,7 +83,7 @@ std::unique_ptr<QMessageBox> BuildMessageBox(MessageKind kind, const QString& te
     box->setStandardButtons(standard);
     for (const ButtonSpec& s : specs)
         box->button(s.button)->setText(QCoreApplication::translate("MessageBox", s.text));
-    box->setDefaultButton(specs.front().button);
+    box->setDefaultButton(buttons == MessageButtons::YesNoDefaultNo ? QMessageBox::No : specs.front().button);
     box->setEscapeButton(EscapeButton(buttons));
     return box;
 }

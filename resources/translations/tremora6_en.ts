@@ -1534,6 +1534,14 @@ The files before it were written (%2).</translation>
 <context>
     <name>TForm4</name>
     <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
         <source>Personalisierung</source>
         <translation>Personalisation</translation>
     </message>

@@ -3,15 +3,13 @@
 // simulator, and prints "RECORDING" once the acquisition runs. The test
 // ends it from outside while it records.
 #include <QApplication>
-#include <QLocale>
 #include <QTimer>
 
 #include <cstdio>
 
-#include "app/startup.h"
 #include "app/tform1.h"
+#include "child_program.h"
 #include "measure/platform/tform5.h"
-#include "platform/common/private_dir.h"
 
 namespace {
 
@@ -50,14 +48,5 @@ void StartRecording()
 
 int main(int argc, char** argv)
 {
-    // Before the database engine is first used: it reads FIREBIRD_LOCK once.
-    t6::UsePrivateEngineLockDir();
-    QApplication app(argc, argv);
-    t6::NameTremoraProgram();
-    t6::StartOptions options;
-    options.programDir = QStringLiteral(T6_BINARY_DIR "/bin/");
-    QTimer::singleShot(0, StartRecording);
-    const int code = t6::RunTremora(std::move(options));
-    t6::ShutdownDatabaseEngine();
-    return code;
+    return RunTremoraChild(argc, argv, StartRecording);
 }

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "core/data/folders.h"
+#include "core/settings/settings.h"
 #include "platform/firebird/database.h"
 #include "platform/registry/registry_store.h"
 #include "test_support.h"
@@ -26,6 +27,7 @@ namespace {
 
 const QString kProgram = QStringLiteral(T6_BINARY_DIR "/bin/tremora6");
 const QString kRecordingChild = QStringLiteral(T6_BINARY_DIR "/tests/app/t6_ending_child");
+const QString kConfirmingChild = QStringLiteral(T6_BINARY_DIR "/tests/app/t6_confirmed_settings_child");
 const QString kDbInit = QStringLiteral(T6_BINARY_DIR "/core/data/tremora6_dbinit");
 // Far more than a clean end needs (well under a second); a program that
 // hangs never gets there.
@@ -300,6 +302,25 @@ TEST_F(EndingTest, DisplayGoneWhileWaitingOrRecording)
         expectEndedInOrder(1);
         QFile::remove(tmp.path() + "/config/Kessmar/Tremora6.reg");
     }
+}
+
+// What the user confirmed in a dialog is in the settings file although the
+// program is killed afterwards, before it could write its settings at the
+// end: the report header line, the practice's name and the sensor dialog's
+// axis set-up of the XY window, which is still open.
+TEST_F(EndingTest, SettingsConfirmedInADialogOutliveAKill)
+{
+    start(kConfirmingChild);
+    ASSERT_TRUE(waitForOutput("CONFIRMED")) << child.readAllStandardError().toStdString();
+    child.kill(); // SIGKILL
+    ASSERT_TRUE(child.waitForFinished(kEndWithinMs));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    t6::RegistryStore store(t6::ProgramKey, tmp.path() + "/config/Kessmar/Tremora6.reg");
+    EXPECT_EQ(t6::ReadCustomerHeader(store).Line(0), "Praxis am Markt");
+    EXPECT_EQ(t6::ReadPracticeDetails(store).Text(t6::PracticeDetails::Name), "Dr. Beispiel");
+    const t6::AxisConfig axes = t6::ReadAxisConfig(store, "StavolinXYAxisConfig", t6::AxisConfig{});
+    EXPECT_EQ(axes[0].XSource, 1);
 }
 
 } // namespace

@@ -44,6 +44,26 @@ TEST_F(HeaderSettings, LinesAreCutTo35AndShownAgain)
     EXPECT_EQ(W().Edit(2)->text(), QString(35, 'x'));
 }
 
+// "OK", Escape and the close box keep the lines and run the hook with which
+// the program writes them at once; "Abbrechen" runs none.
+TEST_F(HeaderSettings, KeepingRunsTheWritingHookCancellingDoesNot)
+{
+    int confirmed = 0;
+    W().confirmed = [&] { ++confirmed; };
+    W().FormShow();
+    Type(1, "Praxis Neu");
+    W().rkGlassButton2Click();
+    EXPECT_EQ(confirmed, 0);
+    W().FormShow();
+    Type(1, "Praxis Neu");
+    W().LMDButton1Click();
+    EXPECT_EQ(confirmed, 1);
+    W().FormShow();
+    W().reject();  // Escape, the close box
+    EXPECT_EQ(confirmed, 2);
+    EXPECT_EQ(state.CustomerHeaderData.Line(0), "Praxis Neu");
+}
+
 TEST_F(HeaderSettings, CancelRestoresLinesAndLogo)
 {
     state.CustomerHeaderData.SetLine(0, "Praxis Alt");

@@ -13,7 +13,7 @@ QString TempDir::file(const QString& name) const { return dir_->filePath(name); 
 MessageRecorder::MessageRecorder()
 {
     previous_ = t6::SetMessageHandler([this](t6::MessageKind kind, const QString& text, t6::MessageButtons buttons) {
-        messages.push_back({kind, text});
+        messages.push_back({kind, text, buttons});
         if (!answers_.empty()) {
             auto a = answers_.front();
             answers_.erase(answers_.begin());

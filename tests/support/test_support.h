@@ -33,6 +33,7 @@ public:
     struct Entry {
         t6::MessageKind kind;
         QString text;
+        t6::MessageButtons buttons = t6::MessageButtons::Ok;
     };
     std::vector<Entry> messages;
 

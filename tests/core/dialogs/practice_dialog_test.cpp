@@ -1,8 +1,9 @@
 // The practice details: the stored record read at start (through the
-// settings), shown in the dialog's eleven edits, and written back at exit as
-// it was read.
+// settings), shown in the dialog's eleven edits, written back at exit as it
+// was read, and at once when the dialog's "OK" changes it.
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "core/dialogs/tform4.h"
@@ -167,6 +168,33 @@ TEST_F(PracticeDetailsDialog, RecordWrittenBackAsRead)
         ASSERT_TRUE(SaveSettings(store, *state));
     }
     EXPECT_EQ(StoredRecord(), record);
+}
+
+// "OK" takes the edits into the record and runs the hook that writes it at
+// once; "Abbrechen" puts the record's texts back and runs none.
+TEST_F(PracticeDetailsDialog, OkKeepsTheEditsAndCancelPutsTheRecordBack)
+{
+    QByteArray record(kRecordSize, '\0');
+    PutField(record, 0, "Anna");
+    Store(record);
+    RegistryStore store(kKey, file);
+    auto dialog = Start(store);
+    int confirmed = 0;
+    dialog->confirmed = [&] {
+        ++confirmed;
+        EXPECT_TRUE(SavePracticeDetails(store, *state));
+    };
+    dialog->ui().LMDEdit2->setText("Berta");
+    dialog->ui().rkGlassButton2->click();  // "Abbrechen"
+    EXPECT_EQ(dialog->ui().LMDEdit2->text(), "Anna");
+    EXPECT_EQ(confirmed, 0);
+    EXPECT_EQ(StoredRecord(), record);
+
+    dialog->ui().LMDEdit2->setText("Berta");
+    dialog->ui().rkGlassButton1->click();  // "OK"
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(state->PracticeDetails.Text(PracticeDetails::Name), "Berta");
+    EXPECT_EQ(PracticeDetails::FromBytes(StoredRecord()).Text(PracticeDetails::Name), "Berta");
 }
 
 // A record shorter than 391 bytes: the lengths are held to the bytes there.

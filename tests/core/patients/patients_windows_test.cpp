@@ -700,7 +700,12 @@ TEST_F(PatientWindowsTest, FilterDialogReadsTypedDates)
         QTest::keyClick(ui.DateTimePicker1, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(ui.DateTimePicker1, Qt::Key_Delete);
         ui.LMDEdit3->setFocus();
-        EXPECT_EQ(ui.DateTimePicker1->text(), kept) << "an emptied bound is refused";
+        // An emptied bound is refused: the field keeps the focus and its
+        // empty text to be filled in; Escape brings back the date it holds.
+        EXPECT_TRUE(ui.DateTimePicker1->hasFocus());
+        EXPECT_EQ(ui.DateTimePicker1->text(), QString());
+        QTest::keyClick(ui.DateTimePicker1, Qt::Key_Escape);
+        EXPECT_EQ(ui.DateTimePicker1->text(), kept);
         ui.rkGlassButton3->click();
     });
     EXPECT_EQ(d.exec(), QDialog::Accepted);
@@ -941,7 +946,8 @@ TEST_F(PatientWindowsTest, MissingBirthDateShowsEmptyAndStaysNull)
 // However the birth date's text is edited (typing, Backspace, Delete, a
 // selected part, paste) and then left with "OK", the stored date is the date
 // the field shows, or the text is refused with a message that names the
-// fault and the date before stays.
+// fault, the typed text stays selected in the open window to be corrected,
+// and the date before stays held.
 TEST_F(PatientWindowsTest, EditedBirthDateIsStoredAsShownOrRefused)
 {
     const QDate before(1968, 11, 2);
@@ -1011,7 +1017,18 @@ TEST_F(PatientWindowsTest, EditedBirthDateIsStoredAsShownOrRefused)
                 QGuiApplication::clipboard()->setText(c.pasted);
                 QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
             }
+            const QString typedText = edit->text().trimmed();
             QTest::mouseClick(ui.LMDButton1, Qt::LeftButton);
+            if (c.refusal != None) {
+                // The refused text stays, selected, to be corrected; the
+                // window stays open. Escape brings back the date held.
+                EXPECT_TRUE(w.isVisible());
+                EXPECT_EQ(edit->text().trimmed(), typedText);
+                EXPECT_EQ(edit->selectedText().trimmed(), typedText);
+                EXPECT_TRUE(edit->hasFocus());
+                QTest::keyClick(edit, Qt::Key_Escape);
+                QTest::mouseClick(ui.LMDButton1, Qt::LeftButton);
+            }
             shownWhenLeft = edit->text();
         });
         ASSERT_EQ(windows->EditPatient(), TForm2::kSaved);
@@ -1165,7 +1182,11 @@ TEST(DateField, SteppingEscapeAndCalendar)
         messages.messages.clear();
         edit->setText(typed);
         EXPECT_FALSE(edit->takeText()) << typed;
-        EXPECT_EQ(edit->text(), "01.02.1959") << typed;
+        // The text stays, selected, for one digit to be corrected; the field
+        // still holds its date.
+        EXPECT_EQ(edit->text(), QString::fromLatin1(typed));
+        EXPECT_EQ(edit->selectedText(), QString::fromLatin1(typed));
+        EXPECT_EQ(edit->date(), QDate(1959, 2, 1)) << typed;
         ASSERT_EQ(messages.messages.size(), 1u) << typed;
         EXPECT_TRUE(messages.messages[0].text.contains(QString::fromUtf8(says))) << messages.messages[0].text.toStdString();
     }

@@ -283,12 +283,6 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
     }
 }
 
-// A restore in a child process, killed with SIGKILL at each point it
-// reports; the database must open afterwards (in the next start of the
-// program and here) and hold either the old or the restored rows. The
-// child has a lock folder of its own, as the program has on a workstation:
-// a process killed inside the engine can leave the engine's shared state
-// locked for processes that share its lock folder while it dies.
 // "Abbrechen" while the member is unpacked, and once the service reads the
 // unpacked file (which is then emptied under it): either way the run ends
 // as cancelled, nothing of it is left and the database is as it was.
@@ -327,6 +321,13 @@ TEST_F(Backup, ARestoreCancelledWhileUnpackingOrWhileTheServiceReadsLeavesNothin
     }
 }
 
+// A restore in a child process, killed with SIGKILL at each point it
+// reports; the start's check then uses the database, which opens (in the
+// next start of the program and here) and holds either the old or the
+// restored rows. The child has a lock folder of its own, as the program
+// has on a workstation: a process killed inside the engine can leave the
+// engine's shared state locked for processes that share its lock folder
+// while it dies.
 TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
 {
     const QString archive = tmp.file("sicherung.bkp");
@@ -336,6 +337,7 @@ TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
     AddPatient("Nach", "Sicherung");
     const QStringList old = Snapshot(db());
     DisconnectDataModule(dm);
+    ASSERT_TRUE(QFile::copy(DbFile(), tmp.file("alt.gdb")));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("FIREBIRD_LOCK", tmp.file("child-lock"));
@@ -363,36 +365,45 @@ TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
         return said.trimmed();
     };
 
+    // Before the rename the database and its safety copy are one file; the
+    // start then finds the database unchanged, after it replaced: either
+    // way complete, used, and said once, naming the archive.
     const struct {
         const char* step;
-        bool restoredInPlace;
-        bool marked; // the restore marker says that the database was being replaced
-    } steps[] = { { "service", false, false }, { "extracted", false, false }, { "checked", false, false },
-        { "activated", false, false }, { "restored", false, false }, { "linked", false, true },
-        { "swapped", true, true } };
+        HalfRestore found;
+    } steps[] = { { "service", HalfRestore::None }, { "extracted", HalfRestore::None },
+        { "checked", HalfRestore::None }, { "activated", HalfRestore::None }, { "restored", HalfRestore::None },
+        { "linked", HalfRestore::Unchanged }, { "swapped", HalfRestore::Replaced } };
     const QString marker = RestoreMarkerFile(folders, connection);
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
+        const bool replaced = s.found == HalfRestore::Replaced;
         ASSERT_EQ(runChild(QString::fromLatin1(s.step), true), QByteArray("at ") + s.step);
+        EXPECT_EQ(QFileInfo::exists(marker), s.found != HalfRestore::None);
+        EXPECT_EQ(FindHalfRestore(folders, connection), s.found);
+        // The start's check: no question, the marker goes.
+        EXPECT_TRUE(RecoverFromHalfRestore(folders, connection));
+        ASSERT_EQ(messages.messages.size(), s.found == HalfRestore::None ? 0u : 1u);
+        if (s.found != HalfRestore::None) {
+            const QString said = messages.messages[0].text;
+            EXPECT_EQ(messages.messages[0].kind, MessageKind::Information);
+            EXPECT_TRUE(said.contains(archive)) << said.toStdString();
+            EXPECT_TRUE(said.contains(replaced ? "wurde nicht bestätigt" : "bevor sie die Datenbank"))
+                << said.toStdString();
+            messages.messages.clear();
+        }
+        EXPECT_FALSE(QFileInfo::exists(marker));
+        // The safety copy is the old database where the restore replaced
+        // it; a second name of the unchanged database is no copy and goes.
+        EXPECT_EQ(QFileInfo::exists(DbDir() + "Tremora_bkp.gdb"), replaced);
+        if (replaced) {
+            EXPECT_EQ(SnapshotOf(DbDir() + "Tremora_bkp.gdb"), old);
+        }
         // The program's next start opens the database.
         EXPECT_EQ(runChild(QStringLiteral("open"), false),
-            QByteArray("opened ") + QByteArray::number(s.restoredInPlace ? restoredPatients : restoredPatients + 1));
-        EXPECT_EQ(SnapshotOf(DbFile()), s.restoredInPlace ? restored : old);
+            QByteArray("opened ") + QByteArray::number(replaced ? restoredPatients : restoredPatients + 1));
+        EXPECT_EQ(SnapshotOf(DbFile()), replaced ? restored : old);
         EXPECT_EQ(t6test::WorkFoldersIn(DbDir()).size(), 1u);
-        // The start says that the restore broke off; "Nein" goes on with the
-        // database as it is (the put-back is tested with a shut-down one).
-        EXPECT_EQ(QFileInfo::exists(marker), s.marked);
-        EXPECT_EQ(FindHalfRestore(folders, connection), s.marked ? HalfRestore::Marked : HalfRestore::None);
-        if (s.marked) {
-            messages.queueAnswer(MessageAnswer::No);
-            EXPECT_TRUE(RecoverFromHalfRestore(folders, connection));
-            ASSERT_EQ(messages.messages.size(), 1u);
-            EXPECT_TRUE(messages.messages[0].text.contains("Die letzte Wiederherstellung der Datenbank"));
-            EXPECT_TRUE(messages.messages[0].text.contains(DbDir() + "Tremora_bkp.gdb"));
-            messages.messages.clear();
-            EXPECT_FALSE(QFileInfo::exists(marker));
-            EXPECT_EQ(SnapshotOf(DbFile()), s.restoredInPlace ? restored : old);
-        }
 
         // A restore here first removes the killed run's work folder, which
         // the removal of leftovers knows as the program's own; then the
@@ -402,10 +413,62 @@ TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
         EXPECT_EQ(Snapshot(db()), restored);
         ExpectWorkFilesGone();
         DisconnectDataModule(dm);
-        if (!s.restoredInPlace) {
+        QFile::remove(DbFile());
+        ASSERT_TRUE(QFile::copy(tmp.file("alt.gdb"), DbFile()));
+        QFile::remove(DbDir() + "Tremora_bkp.gdb");
+    }
+
+    // A replaced database that does not open (damaged) or is not whole (a
+    // database without the program's tables): the start offers the previous
+    // one and says what each answer keeps; "Ja" is the default only where
+    // the database does not open. "Nein" ends with every file as it was;
+    // "Ja" keeps the database in place under a name of its own.
+    const struct {
+        const char* why;
+        MessageButtons buttons;
+    } broken[] = { { "damaged", MessageButtons::YesNo }, { "empty", MessageButtons::YesNoDefaultNo } };
+    for (const auto& b : broken) {
+        SCOPED_TRACE(b.why);
+        // The state a kill after the rename leaves (as above), with
+        // another file in the database's place.
+        ASSERT_TRUE(QFile::copy(DbFile(), DbDir() + "Tremora_bkp.gdb"));
+        RestoreMarker written;
+        written.archive = archive;
+        written.before = IdentityOfFile(DbDir() + "Tremora_bkp.gdb");
+        ASSERT_TRUE(WriteRestoreMarker(folders, connection, written));
+        if (QByteArray(b.why) == "damaged") {
+            QFile f(DbFile());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.write(QByteArray(fb::kDefaultPageSize, '\x5a'));
+        } else {
             QFile::remove(DbFile());
-            ASSERT_TRUE(QFile::copy(DbDir() + "Tremora_bkp.gdb", DbFile()));
+            fb::Database empty;
+            empty.create(connection);
+            empty.disconnect();
         }
+        const FileIdentity inPlace = IdentityOfFile(DbFile());
+        EXPECT_EQ(FindHalfRestore(folders, connection), HalfRestore::Incomplete);
+        messages.queueAnswer(MessageAnswer::No);
+        EXPECT_FALSE(RecoverFromHalfRestore(folders, connection));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const QString question = messages.messages[0].text;
+        EXPECT_EQ(messages.messages[0].buttons, b.buttons);
+        for (const QString& part : { archive, DbDir() + "Tremora_bkp.gdb", DbDir() + "Tremora_abgebrochen.gdb",
+                 QStringLiteral("„Ja“: Tremora 6 arbeitet mit der bisherigen Datenbank weiter"),
+                 QStringLiteral("„Nein“: Tremora 6 wird beendet; beide Datenbanken bleiben, wie sie sind.") })
+            EXPECT_TRUE(question.contains(part)) << part.toStdString() << "\n" << question.toStdString();
+        messages.messages.clear();
+        EXPECT_EQ(IdentityOfFile(DbFile()), inPlace);
+        EXPECT_TRUE(QFileInfo::exists(marker));
+
+        messages.queueAnswer(MessageAnswer::Yes);
+        EXPECT_TRUE(RecoverFromHalfRestore(folders, connection));
+        messages.messages.clear();
+        EXPECT_FALSE(QFileInfo::exists(marker));
+        EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora_bkp.gdb"));
+        EXPECT_EQ(IdentityOfFile(DbDir() + "Tremora_abgebrochen.gdb"), inPlace);
+        EXPECT_EQ(SnapshotOf(DbFile()), old);
+        QFile::remove(DbDir() + "Tremora_abgebrochen.gdb");
     }
 }
 
@@ -607,23 +670,14 @@ TEST_F(Backup, LeftoverRemovalTakesOnlyTemporaryArchivesAndRunsBeforeEveryRun)
     EXPECT_GT(Count("select count(*) from PATIENTEN"), 0);
 }
 
-// A database that is shut down (what the server's restore leaves when it
-// breaks off while it writes the new database) is never opened or upgraded
-// at start: "Nein" ends the start with the file untouched, "Ja" puts the
-// previous database "Tremora_bkp.gdb" back, and the start goes on.
-TEST_F(Backup, AShutDownDatabaseIsNotOpenedAndThePreviousOneIsPutBackOnRequest)
+// A database shut down without a restore's marker (its administrator's
+// maintenance) is no broken restore: the start says so, offers nothing and
+// ends with the database and the safety copy untouched.
+TEST_F(Backup, AShutDownDatabaseWithoutAMarkerIsReportedAndLeftAlone)
 {
-    const QStringList old = Snapshot(db());
     DisconnectDataModule(dm);
     ASSERT_TRUE(QFile::copy(DbFile(), DbDir() + "Tremora_bkp.gdb"));
-    {
-        fb::Database half;
-        half.connect(connection);
-        half.execute("delete from MESSUNGEN");
-        half.execute("delete from PATIENTEN");
-        half.commit();
-        half.disconnect();
-    }
+    const QByteArray safety = t6test::FileBytes(DbDir() + "Tremora_bkp.gdb");
     QProcess gfix;
     gfix.start("gfix", { "-shut", "full", "-force", "0", DbFile() });
     ASSERT_TRUE(gfix.waitForFinished(60000));
@@ -631,23 +685,15 @@ TEST_F(Backup, AShutDownDatabaseIsNotOpenedAndThePreviousOneIsPutBackOnRequest)
     const QByteArray shut = t6test::FileBytes(DbFile());
     EXPECT_EQ(FindHalfRestore(folders, connection), HalfRestore::ShutDown);
 
-    messages.queueAnswer(MessageAnswer::No);
     EXPECT_FALSE(RecoverFromHalfRestore(folders, connection));
     ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
     EXPECT_TRUE(messages.messages[0].text.startsWith(
-        QStringLiteral("Die letzte Wiederherstellung der Datenbank %1 ist abgebrochen.").arg(DbFile())))
+        QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(DbFile())))
         << messages.messages[0].text.toStdString();
-    EXPECT_TRUE(messages.messages[0].text.contains(DbDir() + "Tremora_bkp.gdb"));
-    messages.messages.clear();
+    EXPECT_TRUE(messages.messages[0].text.contains("gfix -online")) << messages.messages[0].text.toStdString();
     EXPECT_EQ(t6test::FileBytes(DbFile()), shut);
-
-    messages.queueAnswer(MessageAnswer::Yes);
-    EXPECT_TRUE(RecoverFromHalfRestore(folders, connection));
-    EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora_bkp.gdb"));
-    EXPECT_EQ(FindHalfRestore(folders, connection), HalfRestore::None);
-    messages.messages.clear();
-    ReconnectDataModule(dm);
-    EXPECT_EQ(Snapshot(db()), old);
+    EXPECT_EQ(t6test::FileBytes(DbDir() + "Tremora_bkp.gdb"), safety);
 }
 
 // A long step of a run goes on beside the window thread, which keeps

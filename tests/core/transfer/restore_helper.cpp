@@ -1,7 +1,8 @@
 // Runs a restore of the program's database and stops for good at the step
 // named on the command line after printing "at <step>", so that a test can
 // kill it there: restore_helper <data root> <temp folder> <archive> <step>.
-// The step "service" stops while the restore service runs; the step "open"
+// The step "service" stops while the restore service runs, "replacing"
+// while a server replaces the database; the step "open"
 // only starts the data module as the program does and prints the number of
 // patients ("opened <n>"). The step "module" runs the whole restore, prints
 // "refused" or "restored" and whether the file T6_CANARY_FILE exists then
@@ -50,13 +51,20 @@ int main(int argc, char** argv)
         return 0;
     }
     t6::RunHooks hooks;
+    int pollsAfterSaved = -1;
     hooks.step = [&](const char* step) {
         if (stopAt == QLatin1String(step))
             StopHere(step);
+        if (qstrcmp(step, "saved") == 0)
+            pollsAfterSaved = 0;
     };
     hooks.poll = [&] {
         if (stopAt == QLatin1String("service"))
             StopHere("service");
+        // On a server: while the server replaces the database with the one
+        // this process sends.
+        if (stopAt == QLatin1String("replacing") && pollsAfterSaved >= 0 && ++pollsAfterSaved == 3)
+            StopHere("replacing");
     };
     if (stopAt == QLatin1String("module")) {
         try {

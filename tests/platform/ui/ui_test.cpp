@@ -65,6 +65,13 @@ TEST(MessageBox, IconsTitlesAndGermanButtons)
         EXPECT_EQ(ButtonTexts(box.get()), c.texts);
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
     }
+    // A question whose "Ja" must be chosen on purpose: "Nein" is the default.
+    for (const auto& [buttons, expected] : {std::pair{t6::MessageButtons::YesNo, QMessageBox::Yes},
+                                            std::pair{t6::MessageButtons::YesNoDefaultNo, QMessageBox::No}}) {
+        auto box = t6::BuildMessageBox(t6::MessageKind::Confirmation, "x", buttons);
+        EXPECT_EQ(ButtonTexts(box.get()), (QStringList{"Ja", "Nein"}));
+        EXPECT_EQ(box->defaultButton(), box->button(expected));
+    }
 }
 
 TEST(MessageBox, HandlerAnswersWithTheClickedButton)
@@ -94,6 +101,7 @@ TEST(MessageBox, ClosingWithoutChoiceGivesTheDefaultAnswer)
     const Case cases[] = {{t6::MessageButtons::Ok, t6::MessageAnswer::Ok},
                           {t6::MessageButtons::OkCancel, t6::MessageAnswer::Cancel},
                           {t6::MessageButtons::YesNo, t6::MessageAnswer::No},
+                          {t6::MessageButtons::YesNoDefaultNo, t6::MessageAnswer::No},
                           {t6::MessageButtons::YesNoCancel, t6::MessageAnswer::Cancel}};
     for (const Case& c : cases) {
         WhenBoxShown([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });

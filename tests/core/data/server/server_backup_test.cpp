@@ -39,8 +39,6 @@ protected:
     }
     // Files on the server beside the database (the server runs here).
     QString OnServer(const char* name) const { return folders.databaseDir + name; }
-    // The rebuilt database's backup that a running restore sends to the
-    // server, in its one work folder; empty when there is not one.
     // A message of one story: no work file named, no line said twice (the
     // engine's words come once).
     static void ExpectOneStoryWithoutWorkFiles(const QString& text)
@@ -53,6 +51,21 @@ protected:
         lines.removeDuplicates();
         EXPECT_EQ(lines.size(), all) << text.toStdString();
     }
+    // The start's text for a database on the server that is shut down or
+    // missing without this workstation's marker.
+    void ExpectShutDownText(const t6test::MessageRecorder::Entry& m) const
+    {
+        EXPECT_EQ(m.kind, t6::MessageKind::Error);
+        EXPECT_TRUE(m.text.startsWith(
+            QStringLiteral("Die Datenbank %1 auf dem Server ist heruntergefahren oder fehlt.").arg(connection.database)))
+            << m.text.toStdString();
+        for (const QString& part : { OnServer("Tremora_bkp.gbk"), QStringLiteral("gbak -rep"),
+                 QStringLiteral("Abgebrochene Wiederherstellung") })
+            EXPECT_TRUE(m.text.contains(part)) << part.toStdString() << "\n" << m.text.toStdString();
+        EXPECT_FALSE(m.text.contains("I/O error")) << m.text.toStdString();
+    }
+    // The rebuilt database's backup that a running restore sends to the
+    // server, in its one work folder; empty when there is not one.
     QString RebuiltBackup() const
     {
         const QStringList work = QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::Dirs | QDir::Hidden);
@@ -396,22 +409,231 @@ TEST_F(ServerBackupTest, AStartAfterAServerDiedInTheRestorePutsThePreviousDataba
     messages.messages.clear();
     ASSERT_TRUE(server->start()) << server->log().toStdString();
 
-    // Both signs are there: the marker of this workstation, and the half
-    // database shut down, which any other workstation sees as well.
-    EXPECT_EQ(t6::FindHalfRestore(folders, connection), t6::HalfRestore::ShutDown);
+    // This workstation's marker and the half database that does not open:
+    // a broken restore. Another workstation, without the marker, is told
+    // that the database is shut down and offered nothing.
+    EXPECT_EQ(t6::FindHalfRestore(folders, connection), t6::HalfRestore::Incomplete);
     ASSERT_TRUE(QFileInfo::exists(t6::RestoreMarkerFile(folders, connection)));
     const t6::DataFolders other = t6::MakeDataFolders(tmp.path() + "/anderer", tmp.path() + "/temp/Anderer");
     EXPECT_EQ(t6::FindHalfRestore(other, connection), t6::HalfRestore::ShutDown);
+    EXPECT_FALSE(t6::RecoverFromHalfRestore(other, connection));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    ExpectShutDownText(messages.messages[0]);
+    messages.messages.clear();
+
     messages.queueAnswer(t6::MessageAnswer::Yes);
     EXPECT_TRUE(t6::RecoverFromHalfRestore(folders, connection));
-    ASSERT_GE(messages.messages.size(), 1u);
-    EXPECT_TRUE(messages.messages[0].text.startsWith("Die letzte Wiederherstellung der Datenbank"))
-        << messages.messages[0].text.toStdString();
-    EXPECT_TRUE(messages.messages[0].text.contains(OnServer("Tremora_bkp.gbk"))) << messages.messages[0].text.toStdString();
+    ASSERT_EQ(messages.messages.size(), 2u);
+    const QString question = messages.messages[0].text;
+    EXPECT_TRUE(question.startsWith("Die letzte Wiederherstellung aus " + archive + " ist abgebrochen"))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(OnServer("Tremora_bkp.gbk"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(OnServer("Tremora_abgebrochen.gbk"))) << question.toStdString();
+    EXPECT_TRUE(question.contains("gbak -rep")) << question.toStdString();
+    EXPECT_EQ(messages.messages[0].buttons, t6::MessageButtons::YesNo);
+    EXPECT_TRUE(messages.messages[1].text.startsWith("Die bisherige Datenbank wurde zurückgeholt."))
+        << messages.messages[1].text.toStdString();
     EXPECT_EQ(t6::FindHalfRestore(folders, connection), t6::HalfRestore::None);
     TDM1 again;
     ASSERT_TRUE(Start(again));
     EXPECT_EQ(Names(again), before);
+}
+
+// A restore through the server broken off at each of its steps, by a kill
+// of the restoring program or by the server going away: the start's check
+// uses a database that opens whole (the old one, or the new one the server
+// completed) and says so once; only the half-replaced one leads to the
+// offer, and "Ja" brings the old rows back.
+TEST_F(ServerBackupTest, ARestoreBrokenOffAtAnyStepLeavesTheStartAWholeDatabase)
+{
+    const QStringList restored = { "Alt" };
+    {
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        AddPatient(dm, "Alt");
+        t6::RunBackup(dm, tmp.file("praxis.bkp"));
+        AddPatient(dm, "Nach der Sicherung");
+        dm.IBDatabase1.close();
+    }
+    const QString archive = tmp.file("praxis.bkp");
+    const QStringList old = { "Alt", "Nach der Sicherung" };
+    // Each case begins with the old rows.
+    const auto oldRowsBack = [&] {
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        if (Names(dm) != old) {
+            dm.IBDatabase1.execute("delete from PATIENTEN where NAME <> 'Alt'");
+            dm.CommitRetaining();
+            AddPatient(dm, "Nach der Sicherung");
+        }
+        dm.IBDatabase1.close();
+    };
+    const auto rowsNow = [&] {
+        TDM1 dm;
+        EXPECT_TRUE(Start(dm));
+        const QStringList names = dm.IBDatabase1.isConnected() ? Names(dm) : QStringList { "nicht geöffnet" };
+        dm.IBDatabase1.close();
+        return names;
+    };
+    // The start's check on `at`'s folders: one message of `kind`, its
+    // question answered "Ja".
+    const auto startCheck = [&](const t6::DataFolders& at, t6::HalfRestore expected) {
+        EXPECT_EQ(t6::FindHalfRestore(at, connection), expected);
+        if (expected == t6::HalfRestore::Incomplete)
+            messages.queueAnswer(t6::MessageAnswer::Yes);
+        EXPECT_TRUE(t6::RecoverFromHalfRestore(at, connection));
+        switch (expected) {
+        case t6::HalfRestore::None:
+            EXPECT_TRUE(messages.messages.empty()) << messages.messages[0].text.toStdString();
+            break;
+        case t6::HalfRestore::Replaced:
+        case t6::HalfRestore::Unchanged:
+            ASSERT_EQ(messages.messages.size(), 1u);
+            EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Information);
+            EXPECT_TRUE(messages.messages[0].text.contains(archive)) << messages.messages[0].text.toStdString();
+            break;
+        default:
+            ASSERT_EQ(messages.messages.size(), 2u);
+            EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Confirmation);
+            EXPECT_TRUE(messages.messages[0].text.contains(archive)) << messages.messages[0].text.toStdString();
+        }
+        messages.messages.clear();
+        EXPECT_FALSE(QFileInfo::exists(t6::RestoreMarkerFile(at, connection)));
+    };
+
+    // A kill of the restoring program (t6_restore_helper, a workstation
+    // of its own).
+    const t6::DataFolders child = t6::MakeDataFolders(tmp.path() + "/kind", tmp.path() + "/kind-temp/Kessmar");
+    const struct {
+        const char* step;
+        t6::HalfRestore found;
+    } kills[] = { { "extracted", t6::HalfRestore::None }, { "checked", t6::HalfRestore::None },
+        { "restored", t6::HalfRestore::None }, { "saved", t6::HalfRestore::None },
+        { "replacing", t6::HalfRestore::Incomplete }, { "swapped", t6::HalfRestore::Replaced } };
+    for (const auto& k : kills) {
+        SCOPED_TRACE(k.step);
+        oldRowsBack();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TREMORA_DB_PATH", connection.database);
+        env.insert("TREMORA_DB_USER", connection.user);
+        env.insert("TREMORA_DB_PASSWORD", connection.password);
+        env.insert("TREMORA_DB_CONNECT_TIMEOUT", QString::number(t6test::kConnectBound));
+        env.insert("FIREBIRD_LOCK", tmp.path() + "/kind-lock");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(T6_RESTORE_HELPER), { child.dataRoot, child.tempDir, archive, k.step });
+        ASSERT_TRUE(p.waitForStarted(t6test::kLongestWait));
+        QByteArray out;
+        ASSERT_TRUE(WaitFor(p, "\n", &out)) << out.constData();
+        ASSERT_EQ(out.trimmed(), QByteArray("at ") + k.step);
+        p.kill();
+        p.waitForFinished(t6test::kLongestWait);
+        // The server ends its side of the restore once it sees the
+        // connection gone; until then the database may still be in use.
+        const QDeadlineTimer deadline(t6test::kLongestWait);
+        while (k.found == t6::HalfRestore::Incomplete && !deadline.hasExpired()) {
+            t6::fb::Database probe;
+            try {
+                probe.connect(connection);
+                break;
+            } catch (const DatabaseError& e) {
+                if (!e.text().contains("in use", Qt::CaseInsensitive) && !e.text().contains("lock", Qt::CaseInsensitive))
+                    break;
+            }
+            QThread::msleep(100);
+        }
+        startCheck(child, k.found);
+        EXPECT_EQ(rowsNow(), k.found == t6::HalfRestore::Replaced ? restored : old);
+    }
+
+    // The server going away at a step of this workstation's restore, and
+    // coming back.
+    const struct {
+        const char* step;
+        t6::HalfRestore found;
+    } losses[] = { { "extracted", t6::HalfRestore::None }, { "restored", t6::HalfRestore::None },
+        { "saved", t6::HalfRestore::None }, { "swapped", t6::HalfRestore::Replaced } };
+    for (const auto& l : losses) {
+        SCOPED_TRACE(l.step);
+        oldRowsBack();
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        t6::RunHooks hooks;
+        hooks.step = [&](const char* step) {
+            if (QByteArray(step) == l.step)
+                server->kill();
+        };
+        EXPECT_THROW(t6::RunRestore(dm, archive, hooks), RunError);
+        dm.IBDatabase1.close();
+        messages.messages.clear();
+        ASSERT_TRUE(server->start()) << server->log().toStdString();
+        startCheck(folders, l.found);
+        EXPECT_EQ(rowsNow(), l.found == t6::HalfRestore::Replaced ? restored : old);
+    }
+}
+
+// A database that its administrator shut down (no restore, no marker) and
+// a database missing on the server: the start says so in German, names the
+// previous database and the README's command, offers nothing and changes
+// nothing.
+TEST_F(ServerBackupTest, AShutDownOrMissingDatabaseIsNoBrokenRestore)
+{
+    {
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        AddPatient(dm, "Bleibt");
+        t6::RunBackup(dm, tmp.file("praxis.bkp"));
+        t6::RunRestore(dm, tmp.file("praxis.bkp"));
+        AddPatient(dm, "Danach");
+        dm.IBDatabase1.close();
+    }
+    const auto gfix = [&](const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ISC_USER", connection.user);
+        env.insert("ISC_PASSWORD", connection.password);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start("gfix", args + QStringList { connection.database });
+        EXPECT_TRUE(p.waitForFinished(t6test::kLongestWait));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().constData();
+    };
+    gfix({ "-shut", "full", "-force", "0" });
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray shut = bytes(folders.databaseFile);
+    const QString moved = folders.databaseDir + "weg.gdb";
+    for (const char* state : { "shut down", "missing" }) {
+        SCOPED_TRACE(state);
+        if (QByteArray(state) == "missing") {
+            ASSERT_TRUE(QFile::rename(folders.databaseFile, moved));
+        }
+        EXPECT_EQ(t6::FindHalfRestore(folders, connection), t6::HalfRestore::ShutDown);
+        EXPECT_FALSE(t6::RecoverFromHalfRestore(folders, connection));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        ExpectShutDownText(messages.messages[0]);
+        messages.messages.clear();
+        // The program's own start says the same, once, and ends.
+        const auto program = StartWorkstation({ "0" });
+        QByteArray out;
+        EXPECT_TRUE(program->waitForFinished(t6test::kLongestWait));
+        out += program->readAllStandardOutput();
+        EXPECT_NE(program->exitCode(), 0) << out.constData();
+        const QStringList shown = Messages(out);
+        ASSERT_EQ(shown.size(), 1) << out.constData();
+        EXPECT_TRUE(shown[0].startsWith(
+            QStringLiteral("MESSAGE Die Datenbank %1 auf dem Server ist heruntergefahren oder fehlt.").arg(connection.database)))
+            << out.constData();
+    }
+    ASSERT_TRUE(QFile::rename(moved, folders.databaseFile));
+    EXPECT_EQ(bytes(folders.databaseFile), shut);
+    gfix({ "-online" });
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    EXPECT_EQ(Names(dm), QStringList({ "Bleibt", "Danach" }));
 }
 
 } // namespace

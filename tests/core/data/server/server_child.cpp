@@ -77,6 +77,7 @@ int main(int argc, char** argv)
     t6::SetMessageHandler([](t6::MessageKind, const QString& text, t6::MessageButtons buttons) {
         Out(QStringLiteral("MESSAGE ") + QString(text).replace(QLatin1Char('\n'), QStringLiteral(" | ")));
         return buttons == t6::MessageButtons::YesNo || buttons == t6::MessageButtons::YesNoCancel
+                || buttons == t6::MessageButtons::YesNoDefaultNo
             ? t6::MessageAnswer::Yes
             : t6::MessageAnswer::Ok;
     });

@@ -1,0 +1,23 @@
+#pragma once
+// The child programs of the tests that end tremora6 from outside: the
+// program as app/main.cpp starts it, with `drive` run once its message loop
+// runs (it then finds the windows and works them as a user would).
+#include <QApplication>
+#include <QTimer>
+
+#include "app/startup.h"
+#include "platform/common/private_dir.h"
+
+inline int RunTremoraChild(int argc, char** argv, void (*drive)())
+{
+    // Before the database engine is first used: it reads FIREBIRD_LOCK once.
+    t6::UsePrivateEngineLockDir();
+    QApplication app(argc, argv);
+    t6::NameTremoraProgram();
+    t6::StartOptions options;
+    options.programDir = QStringLiteral(T6_BINARY_DIR "/bin/");
+    QTimer::singleShot(0, drive);
+    const int code = t6::RunTremora(std::move(options));
+    t6::ShutdownDatabaseEngine();
+    return code;
+}

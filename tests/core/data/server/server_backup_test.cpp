@@ -274,12 +274,13 @@ TEST_F(ServerBackupTest, ARestoreCancelledWhileTheServerIsStoppedEndsAtOnceAndCh
             server->resume();
         ASSERT_GE(took, 0) << "the run never reached the server";
         EXPECT_LT(took, connection.callTimeoutSeconds * 1000) << "the cancel waited for the server";
-        EXPECT_GT(ticks, 0) << "the window thread stood still";
         EXPECT_FALSE(w.Running());
         ASSERT_EQ(messages.messages.size(), 2u) << messages.messages.back().text.toStdString();
         const auto& said = messages.messages[1];
         EXPECT_EQ(said.kind, t6::MessageKind::Information) << said.text.toStdString();
         if (stopped) {
+            // The run waited for the stopped server at least a second.
+            EXPECT_GT(ticks, 0) << "the window thread stood still";
             EXPECT_TRUE(said.text.startsWith("Die Wiederherstellung wurde abgebrochen (bevor die Datenbank ersetzt "
                                              "wurde). Der Datenbankserver antwortet zurzeit nicht"))
                 << said.text.toStdString();

@@ -39,6 +39,20 @@ protected:
     }
     // Files on the server beside the database (the server runs here).
     QString OnServer(const char* name) const { return folders.databaseDir + name; }
+    // Patients "Neu00", "Neu01", ... with a measurement of 200 KB each, so
+    // that a restore takes many exchanges with the server.
+    void AddMeasuredPatients(TDM1& dm, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int patient = AddPatient(dm, QStringLiteral("Neu%1").arg(i, 2, 10, QLatin1Char('0')));
+            QByteArray data(200000, '\0');
+            for (int b = 0; b < data.size(); ++b)
+                data[b] = char((b * 7919 + i * 31) >> 3);
+            dm.IBDatabase1.execute("insert into MESSUNGEN (COUNTER, PATIENT, TYP, DATEN) values (?, ?, 100, ?)",
+                { int(dm.IBDatabase1.generatorNext("MESSUNG_COUNTER")), patient, data });
+            dm.CommitRetaining();
+        }
+    }
     // A message of one story: no work file named, no line said twice (the
     // engine's words come once).
     static void ExpectOneStoryWithoutWorkFiles(const QString& text)
@@ -307,15 +321,7 @@ TEST_F(ServerBackupTest, AServerThatStopsInsideTheReplaceIsReportedAfterOneCallB
     connection.callTimeoutSeconds = 4;
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
-    for (int i = 0; i < 20; ++i) {
-        const int patient = AddPatient(dm, QStringLiteral("Neu%1").arg(i, 2, 10, QLatin1Char('0')));
-        QByteArray data(200000, '\0');
-        for (int b = 0; b < data.size(); ++b)
-            data[b] = char((b * 7919 + i * 31) >> 3);
-        dm.IBDatabase1.execute("insert into MESSUNGEN (COUNTER, PATIENT, TYP, DATEN) values (?, ?, 100, ?)",
-            { int(dm.IBDatabase1.generatorNext("MESSUNG_COUNTER")), patient, data });
-        dm.CommitRetaining();
-    }
+    AddMeasuredPatients(dm, 20);
     const QString archive = tmp.file("praxis.bkp");
     t6::RunBackup(dm, archive);
 
@@ -371,15 +377,7 @@ TEST_F(ServerBackupTest, AStartAfterAServerDiedInTheRestorePutsThePreviousDataba
     ASSERT_TRUE(Start(dm));
     AddPatient(dm, "Alt");
     // Enough data that the restore takes many exchanges with the server.
-    for (int i = 0; i < 40; ++i) {
-        const int patient = AddPatient(dm, QStringLiteral("Neu%1").arg(i, 2, 10, QLatin1Char('0')));
-        QByteArray data(200000, '\0');
-        for (int b = 0; b < data.size(); ++b)
-            data[b] = char((b * 7919 + i * 31) >> 3);
-        dm.IBDatabase1.execute("insert into MESSUNGEN (COUNTER, PATIENT, TYP, DATEN) values (?, ?, 100, ?)",
-            { int(dm.IBDatabase1.generatorNext("MESSUNG_COUNTER")), patient, data });
-        dm.CommitRetaining();
-    }
+    AddMeasuredPatients(dm, 40);
     const QString archive = tmp.file("praxis.bkp");
     t6::RunBackup(dm, archive);
     AddPatient(dm, "Nach der Sicherung");

@@ -39,6 +39,15 @@ protected:
     }
     // Files on the server beside the database (the server runs here).
     QString OnServer(const char* name) const { return folders.databaseDir + name; }
+    // "Bleibt" backed up into praxis.bkp, then "Auch" added; the archive.
+    QString BackupBeforeALaterPatient(TDM1& dm)
+    {
+        AddPatient(dm, "Bleibt");
+        const QString archive = tmp.file("praxis.bkp");
+        t6::RunBackup(dm, archive);
+        AddPatient(dm, "Auch");
+        return archive;
+    }
     // Patients "Neu00", "Neu01", ... with a measurement of 200 KB each, so
     // that a restore takes many exchanges with the server.
     void AddMeasuredPatients(TDM1& dm, int count)
@@ -157,10 +166,7 @@ TEST_F(ServerBackupTest, RestoreIsRefusedWhileAnotherWorkstationIsConnected)
 {
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
-    AddPatient(dm, "Bleibt");
-    const QString archive = tmp.file("praxis.bkp");
-    t6::RunBackup(dm, archive);
-    AddPatient(dm, "Auch");
+    const QString archive = BackupBeforeALaterPatient(dm);
 
     auto other = StartPeer({ "hold" });
     ASSERT_TRUE(other->waitForReadyRead(t6test::kLongestWait));
@@ -250,10 +256,7 @@ TEST_F(ServerBackupTest, ARestoreCancelledWhileTheServerIsStoppedEndsAtOnceAndCh
     connection.callTimeoutSeconds = 90;
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
-    AddPatient(dm, "Bleibt");
-    const QString archive = tmp.file("praxis.bkp");
-    t6::RunBackup(dm, archive);
-    AddPatient(dm, "Auch");
+    const QString archive = BackupBeforeALaterPatient(dm);
     const QStringList before = Names(dm);
     const QVariant created = dm.IBDatabase1.queryValue("select MON$CREATION_DATE from MON$DATABASE");
 

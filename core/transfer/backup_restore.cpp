@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdlib>
@@ -39,14 +40,15 @@ Q_LOGGING_CATEGORY(lcRestore, "tremora.restore")
 
 using fb::DatabaseError;
 
-RunError::RunError(const QString& text)
+RunError::RunError(const QString& text, bool saysState)
     : std::runtime_error(text.toStdString())
     , text_(text)
+    , saysState_(saysState)
 {
 }
 
-RunCancelled::RunCancelled(const QString& text)
-    : RunError(text)
+RunCancelled::RunCancelled(const QString& text, bool saysState)
+    : RunError(text, saysState)
 {
 }
 
@@ -121,22 +123,112 @@ void RemoveOrThrow(const QString& path, const QString& what)
         throw RunError(what + QStringLiteral("\nDie Datei %1 kann nicht entfernt werden: %2").arg(path, error));
 }
 
-// Runs work with the data module disconnected and connects it again
-// whatever happened; the first error wins.
-template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what, Work&& work)
+// The bounds of a look at a server after a run went wrong: a server that
+// does not answer within it is taken as not answering now. The run's own
+// call bound has passed already where a server stopped answering; after a
+// cancel, which ends a run within two seconds, the look is shorter.
+constexpr int kLookSeconds = 3;
+constexpr int kLookAfterCancelSeconds = 1;
+
+// A database as found.
+struct Found {
+    bool answers = true; // the engine or the server answered
+    bool opens = false;
+    QVariant created; // when it was created, where it opens
+};
+
+// Looks at a database as it is now: whether it opens and when it was
+// created. On a server with a short bound, on a helper thread while the
+// window keeps painting; a cancel asked for meanwhile is not taken here.
+Found Look(const fb::ConnectionParams& database, const RunHooks& hooks, int bound = kLookSeconds)
 {
+    fb::ConnectionParams p = database;
+    if (p.isRemote()) {
+        p.connectTimeoutSeconds = p.connectTimeoutSeconds > 0 ? qMin(p.connectTimeoutSeconds, bound) : bound;
+        p.callTimeoutSeconds = p.callTimeoutSeconds > 0 ? qMin(p.callTimeoutSeconds, bound) : bound;
+    }
+    Found found;
+    RunHooks painting;
+    painting.poll = NoCancel(hooks.poll);
+    WhilePolling(painting, [&](const RunHooks&) {
+        try {
+            fb::Database db;
+            db.connect(p);
+            found.created = db.queryValue(QStringLiteral("select MON$CREATION_DATE from MON$DATABASE"));
+            found.opens = true;
+            db.disconnect();
+        } catch (const DatabaseError& e) {
+            found.answers = !(p.isRemote() && e.kind() == DatabaseError::Kind::ConnectionLost
+                && (e.text().contains(fb::NoConnectAnswerText(p.connectTimeoutSeconds))
+                    || e.text().contains(fb::NoAnswerText(p.callTimeoutSeconds))));
+        }
+    });
+    return found;
+}
+
+// A failure after which the server was found not answering: the data
+// module is not connected again (that would wait for the connect bound).
+class ServerSilent : public RunError {
+public:
+    explicit ServerSilent(const QString& text)
+        : RunError(text, true)
+    {
+    }
+};
+
+// When the database of the data module was created; empty when that
+// cannot be read.
+QVariant CreationOfOpen(TDM1& dm)
+{
+    try {
+        return dm.IBDatabase1.queryValue(QStringLiteral("select MON$CREATION_DATE from MON$DATABASE"));
+    } catch (const DatabaseError&) {
+        return {};
+    }
+}
+
+// The user never chose the files in a run's work folder: a text names
+// them by no path.
+QString HideWorkFiles(QString text, const TDM1& dm)
+{
+    for (const QString& base : { dm.Folders().tempDir, dm.Folders().databaseDir }) {
+        if (base.isEmpty())
+            continue;
+        static const QString kFile = QStringLiteral("[A-Za-z0-9]{6}/[^\\s,;:\"')]*");
+        const QRegularExpression path(QRegularExpression::escape(base + QLatin1String(kWorkFolderPrefix)) + kFile);
+        text.replace(path, QStringLiteral("(Arbeitsdatei)"));
+    }
+    return text;
+}
+
+// Runs work with the data module disconnected and connects it again
+// whatever happened; the first error wins. A cancel is passed on with the
+// state of the database as found once it is connected again. A server that
+// stopped answering is looked at with a short bound first and not waited
+// for: the data module then stays disconnected and the caller says so.
+template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, Work&& work)
+{
+    const QVariant before = CreationOfOpen(dm);
     try {
         DisconnectDataModule(dm);
     } catch (const DatabaseError& e) {
         throw RunError(e.text());
     }
     QString error;
+    QString cancelled;
+    bool saysState = false;
+    bool silent = false;
     try {
         work();
     } catch (const RunCancelled& e) {
-        error = what + QLatin1Char('\n') + e.text();
+        cancelled = e.text();
+    } catch (const ServerSilent& e) {
+        error = e.text();
+        saysState = true;
+        silent = true;
     } catch (const RunError& e) {
         error = e.text();
+        saysState = e.saysState();
     } catch (const DatabaseError& e) {
         error = what + QLatin1Char('\n') + e.text();
     } catch (const cab::CabinetError& e) {
@@ -144,16 +236,37 @@ template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what
     } catch (const std::exception& e) {
         error = what + QLatin1Char('\n') + QString::fromLocal8Bit(e.what());
     }
-    try {
-        ReconnectDataModule(dm);
-    } catch (const DatabaseError& e) {
-        if (error.isEmpty())
-            error = what + QLatin1Char('\n') + e.text();
-        else
-            error += QStringLiteral("\n\n") + e.text();
+    const bool wrong = !error.isEmpty() || !cancelled.isEmpty();
+    if (!wrong || !dm.Connection().isRemote()
+        || (!silent
+            && Look(dm.Connection(), hooks, cancelled.isEmpty() ? kLookSeconds : kLookAfterCancelSeconds).answers)) {
+        try {
+            ReconnectDataModule(dm);
+        } catch (const DatabaseError& e) {
+            // The caller says which database is in use (none); the engine's
+            // words come once, with the first error.
+            if (!wrong)
+                error = what + QLatin1Char('\n') + e.text();
+        }
+    }
+    if (!cancelled.isEmpty()) {
+        QString text = cancelled;
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        const bool same = dm.IBDatabase1.isConnected() && !before.isNull() && CreationOfOpen(dm) == before
+            && (dm.Connection().isRemote() || AttachedToFileOnDisk(dm.DatabaseFile()));
+        if (same)
+            throw RunCancelled(text + QStringLiteral("; die Datenbank ist unverändert."), true);
+        if (!dm.IBDatabase1.isConnected() && dm.Connection().isRemote())
+            throw RunCancelled(text
+                + QStringLiteral(" (bevor die Datenbank ersetzt wurde). Der Datenbankserver antwortet zurzeit nicht; "
+                                 "sobald er wieder antwortet, arbeitet Tremora 6 mit der Datenbank weiter, wie sie "
+                                 "vorher war."),
+                true);
+        throw RunCancelled(text + QLatin1Char('.'));
     }
     if (!error.isEmpty())
-        throw RunError(error);
+        throw RunError(HideWorkFiles(error, dm), saysState);
 }
 
 fb::ConnectionParams WithDatabase(const fb::ConnectionParams& login, const QString& path)
@@ -787,7 +900,7 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
     const QString what = QStringLiteral("Die Datensicherung nach %1 ist fehlgeschlagen.").arg(archive);
     RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
     RemoveLeftovers(dm);
-    WithDataModuleClosed(dm, what, [&] {
+    WithDataModuleClosed(dm, what, hooks, [&] {
         WorkFolder work(WorkBase(dm), what);
         // For a database on a server, the server sends its backup here and
         // the archive is packed on this workstation.
@@ -815,6 +928,118 @@ void MarkRestore(const TDM1& dm, const RestoreMarker& marker, const QString& wha
                   .arg(RestoreMarkerFile(dm.Folders(), dm.Connection()), error));
 }
 
+// A failed run's text: what happened, the state of the database as found
+// with what to do, and the engine's own words once at the end.
+QString OneStory(const QString& happened, const QString& stateAndTodo, const DatabaseError& e, const TDM1& dm)
+{
+    const QString engine = HideWorkFiles(e.engineText(), dm).trimmed();
+    return happened + QLatin1Char('\n') + stateAndTodo
+        + (engine.isEmpty() ? QString() : QStringLiteral("\n\n") + engine);
+}
+
+// The server's replacing of the database failed. What the server now
+// holds decides, as at the next start (it is looked at, not assumed): the
+// database before stays, and so does a new one that the server completed
+// (then this returns and the run goes on as done); only one that does not
+// open whole is replaced by the saved one (nobody else could work on it
+// meanwhile), which is looked at again. A server that does not answer is
+// looked at with a short bound only. The text says what happened, in what
+// state the database now is and what to do, with the engine's words once
+// at its end.
+void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, const QString& what)
+{
+    const fb::ConnectionParams& database = dm.Connection();
+    const ServerFiles server = ServerFilesFor(database);
+    QString happened = what;
+    if (happened.endsWith(QLatin1Char('.')))
+        happened.chop(1);
+    const QString silentState
+        = QStringLiteral("Ob er die Datenbank %1 schon ersetzt hat, lässt sich nicht prüfen, solange er nicht "
+                         "antwortet; die bisherige Datenbank ist auf dem Server als %2 gesichert.")
+              .arg(database.pathOnServer(), server.safetyBackup);
+    const QString silentTodo = QStringLiteral("Sorgen Sie dafür, dass der Datenbankserver wieder antwortet, und "
+                                              "starten Sie Tremora 6 dann neu: beim Start wird die Datenbank geprüft.");
+    const QString goOn = QStringLiteral("Sie können weiterarbeiten und die Wiederherstellung später erneut versuchen.");
+    const QString notOpen = QStringLiteral("Die Datenbank %1 auf dem Server lässt sich nicht öffnen; die bisherige "
+                                           "Datenbank liegt dort als Sicherung %2.")
+                                .arg(database.pathOnServer(), server.safetyBackup);
+    const QString fetch = QStringLiteral("Bitte lassen Sie sie zurückholen, wie es die Anleitung (README) beschreibt, "
+                                         "bevor an einem Arbeitsplatz weitergearbeitet wird.");
+    bool silent = !Look(database, hooks).answers;
+    QString state;
+    QString todo;
+    if (!silent) {
+        QString unreachable;
+        HalfRestore found = HalfRestore::None;
+        WhilePolling(RunHooks { NoCancel(hooks.poll), {}, {} },
+            [&](const RunHooks&) { found = FindHalfRestore(dm.Folders(), database, &unreachable); });
+        if (found == HalfRestore::Replaced)
+            return;
+        silent = !unreachable.isEmpty();
+        if (silent) {
+            // Said below.
+        } else if (found == HalfRestore::Unchanged) {
+            ClearRestoreMarker(dm.Folders(), database);
+            state = QStringLiteral("Die Datenbank auf dem Server ist unverändert.");
+            todo = goOn;
+        } else if (found == HalfRestore::Incomplete) {
+            fb::RestoreOptions replace;
+            replace.replace = true;
+            try {
+                fb::RestoreDatabase(database, server.safetyBackup, replace, NoCancel(hooks.poll));
+            } catch (const DatabaseError&) {
+                // What the put-back left is looked at below.
+            }
+            const Found back = Look(database, hooks);
+            if (back.opens) {
+                ClearRestoreMarker(dm.Folders(), database);
+                state = QStringLiteral("Die bisherige Datenbank ist aus ihrer Sicherung %1 zurückgeholt und wieder "
+                                       "in Gebrauch.")
+                            .arg(server.safetyBackup);
+                todo = goOn;
+            } else {
+                silent = !back.answers;
+                state = notOpen;
+                todo = fetch;
+            }
+        } else {
+            state = notOpen;
+            todo = fetch;
+        }
+    }
+    if (silent) {
+        happened += QStringLiteral(": Der Datenbankserver antwortet nicht mehr.");
+        throw ServerSilent(OneStory(happened, silentState + QLatin1Char(' ') + silentTodo, e, dm));
+    }
+    happened += QStringLiteral(": Der Datenbankserver konnte die Datenbank nicht ersetzen.");
+    throw RunError(OneStory(happened, state + QLatin1Char(' ') + todo, e, dm), true);
+}
+
+// The server cannot save its database before the replace: nothing has
+// been replaced, which is certain, not assumed.
+[[noreturn]] void SavingFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, const QString& what)
+{
+    QString happened = what;
+    if (happened.endsWith(QLatin1Char('.')))
+        happened.chop(1);
+    happened += QStringLiteral(": Die bisherige Datenbank kann auf dem Server nicht gesichert werden.");
+    const bool silent = !Look(dm.Connection(), hooks).answers;
+    const QString state = QStringLiteral("Die Datenbank auf dem Server ist unverändert; ersetzt würde sie erst nach "
+                                         "dieser Sicherung.");
+    if (silent)
+        throw ServerSilent(OneStory(happened,
+            state
+                + QStringLiteral(" Der Datenbankserver antwortet zurzeit nicht; sobald er wieder antwortet, arbeitet "
+                                 "Tremora 6 mit ihr weiter. Die Wiederherstellung können Sie dann erneut versuchen."),
+            e, dm));
+    throw RunError(OneStory(happened,
+                       state
+                           + QStringLiteral(" Prüfen Sie, ob auf dem Server genug Platz ist, und versuchen Sie die "
+                                            "Wiederherstellung erneut."),
+                       e, dm),
+        true);
+}
+
 // A restore on a server. Nothing of the archive reaches the server: the
 // backup is restored, checked and rebuilt on this workstation; the server
 // first saves its database into "Tremora_bkp.gbk" beside it and then
@@ -834,21 +1059,21 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
                              "Wiederherstellung geben Sie den vollständigen Pfad an, z. B. "
                              "server:/var/lib/firebird/data/Tremora.gdb.")
                   .arg(database.database));
-    WithDataModuleClosed(dm, what, [&] {
-        RequireNoOtherWorkstation(database, what);
+    WithDataModuleClosed(dm, what, hooks, [&] {
+        // A server that does not answer holds this for the connect bound:
+        // the window keeps painting meanwhile.
+        WhilePolling(hooks, [&](const RunHooks&) { RequireNoOtherWorkstation(database, what); });
         WorkFolder work(WorkBase(dm), what);
         const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
         const QString clean = work.file(QStringLiteral("Tremora_neu.gbk"));
         fb::BackupDatabase(WithDatabase(database, rebuilt), clean, hooks.poll);
         RemoveIfExists(rebuilt);
+        Step(hooks, "saving");
 
         try {
             fb::BackupDatabase(database, server.safetyBackup, hooks.poll);
         } catch (const DatabaseError& e) {
-            throw RunError(what
-                + QStringLiteral("\nDie bisherige Datenbank kann auf dem Server nicht gesichert werden; sie "
-                                 "bleibt unverändert.\n")
-                + e.text());
+            SavingFailed(dm, e, hooks, what);
         }
         Step(hooks, "saved");
 
@@ -865,32 +1090,9 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         try {
             fb::RestoreDatabaseFromLocalFile(database, clean, replace, NoCancel(hooks.poll));
         } catch (const DatabaseError& e) {
-            // What the server now holds decides, as at the next start: the
-            // database before, or a new one that the server completed,
-            // stays; only one that does not open whole is replaced by the
-            // saved one (nobody else could work on it meanwhile).
-            const HalfRestore found = FindHalfRestore(dm.Folders(), database);
-            if (found != HalfRestore::Replaced) {
-                QString text = what + QLatin1Char('\n') + e.text();
-                if (found == HalfRestore::Unchanged) {
-                    ClearRestoreMarker(dm.Folders(), database);
-                    text += QStringLiteral("\n\nDie Datenbank auf dem Server ist unverändert.");
-                } else if (found == HalfRestore::Incomplete) {
-                    try {
-                        fb::RestoreDatabase(database, server.safetyBackup, replace, NoCancel(hooks.poll));
-                        ClearRestoreMarker(dm.Folders(), database);
-                        text += QStringLiteral("\n\nDie bisherige Datenbank wurde wiederhergestellt.");
-                    } catch (const DatabaseError& again) {
-                        text += QStringLiteral("\n\nDie bisherige Datenbank liegt als Sicherung %1 auf dem Server.\n")
-                                    .arg(server.safetyBackup)
-                            + again.text();
-                    }
-                } else {
-                    text += QStringLiteral("\n\nDie bisherige Datenbank liegt als Sicherung %1 auf dem Server.")
-                                .arg(server.safetyBackup);
-                }
-                throw RunError(text);
-            }
+            // A new database that the server completed stays, as at the
+            // next start.
+            ReplaceFailed(dm, e, hooks, what);
         }
         Step(hooks, "swapped");
     });
@@ -903,7 +1105,7 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
     const BackupFiles files = BackupFilesFor(dm.DatabaseFile());
     bool swapped = false;
     try {
-        WithDataModuleClosed(dm, what, [&] {
+        WithDataModuleClosed(dm, what, hooks, [&] {
             WorkFolder work(files.folder, what);
             const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
 
@@ -968,8 +1170,18 @@ void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks)
             RunServerRestore(dm, archive, hooks, what);
         else
             RunLocalRestore(dm, archive, hooks, what);
+    } catch (const RunCancelled& e) {
+        const QString inUse = InUseSentence(dm);
+        if (e.saysState())
+            throw;
+        throw RunCancelled(e.text() + QStringLiteral("\n\n") + inUse);
     } catch (const RunError& e) {
-        throw RunError(e.text() + QStringLiteral("\n\n") + InUseSentence(dm));
+        // Said once: a text that says the state gets the database in use
+        // only where none is open.
+        const QString inUse = InUseSentence(dm);
+        if (e.saysState())
+            throw;
+        throw RunError(e.text() + QStringLiteral("\n\n") + inUse);
     }
     // The program goes on with the database as it lies on disk.
     if (!dm.Connection().isRemote() && !AttachedToFileOnDisk(dm.DatabaseFile()))

@@ -41,28 +41,34 @@ struct RunHooks {
     fb::ServicePoll poll; // between the queries of a running service
     cab::Progress progress; // while packing or unpacking
     // Named points of a run ("extracted", "checked", "restored", "linked",
-    // "swapped"; on a server "saved" in place of "linked"), for tests that
-    // stop a run there.
+    // "swapped"; on a server "saving" and "saved" in place of "linked"),
+    // for tests that stop a run there.
     std::function<void(const char* step)> step;
 };
 
 // A run that failed: its German text for the user's error box.
+// saysState: the text already says in what state the run left the
+// database, as found after the failure.
 class RunError : public std::runtime_error {
 public:
-    explicit RunError(const QString& text);
+    explicit RunError(const QString& text, bool saysState = false);
     const QString& text() const { return text_; }
+    bool saysState() const { return saysState_; }
 
 private:
     QString text_;
+    bool saysState_ = false;
 };
 
 // A run that the user cancelled (the wait window's "Abbrechen"): thrown by
 // the window's poll function, so that the run ends at its next poll the
 // way it ends on an error. The steps that replace the database never stop
-// half-way for it (see NoCancel).
+// half-way for it (see NoCancel). The runs pass it on with the state of
+// the database as found after it ("...; die Datenbank ist unverändert."),
+// for an information box, not an error box.
 class RunCancelled : public RunError {
 public:
-    explicit RunCancelled(const QString& text);
+    explicit RunCancelled(const QString& text, bool saysState = false);
 };
 
 // The poll without cancellation, for a step that must run to its end once
@@ -103,7 +109,10 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 // first member, whatever its name), as described above. The data module is
 // connected again at the end, to the database file as it then lies on disk
 // (the restored one, or the old one when the restore failed); the error
-// text says which database is in use. Throws RunError when anything failed.
+// text says which database is in use. Throws RunError when anything failed
+// (one text: what happened, the database's state as found, what to do, the
+// engine's words once), RunCancelled when the user cancelled. Where a
+// server stopped answering, the data module stays disconnected.
 void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 
 // The tables of the local database that a restore reads and keeps.

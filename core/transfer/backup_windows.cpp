@@ -226,6 +226,7 @@ void TBack_Rest::rkGlassButton3Click()
 RunHooks TBack_Rest::Hooks()
 {
     RunHooks hooks = PollingHooks();
+    hooks.step = step;
     hooks.poll = [this] {
         ProcessPendingMessages();
         if (cancelAsked_)
@@ -273,8 +274,12 @@ void TBack_Rest::RunBusy(bool backup, const std::function<void(const RunHooks&)>
         changePending = changePending || pending;
     });
     QString error;
+    QString cancelled;
     try {
         run(Hooks());
+    } catch (const RunCancelled& e) {
+        // Nothing changed: the user's own decision, said as such.
+        (e.saysState() ? cancelled : error) = e.text();
     } catch (const RunError& e) {
         error = e.text();
     }
@@ -282,7 +287,11 @@ void TBack_Rest::RunBusy(bool backup, const std::function<void(const RunHooks&)>
     Finish();
     if (!error.isEmpty())
         ShowError(error);
-    if (lost && !dm_.IBDatabase1.isConnected() && programs)
+    if (!cancelled.isEmpty())
+        ShowInfo(cancelled);
+    // A server that stopped answering leaves the data module disconnected:
+    // the program's own handling of a lost connection takes over.
+    if ((lost || dm_.Connection().isRemote()) && !dm_.IBDatabase1.isConnected() && programs)
         programs(changePending);
 }
 

@@ -48,6 +48,8 @@ public:
     // The main window's "Patient schließen" (runs only while enabled).
     std::function<void()> closePatient;
     FileAsker askFile;
+    // The named points of the runs (RunHooks::step), for tests.
+    std::function<void(const char* step)> step;
 
     void LMDFileSaveEdit1Change();
     void LMDFileOpenEdit1Change();

@@ -44,10 +44,11 @@ QString ConnectionParams::pathOnServer() const
     return h.isEmpty() ? database : database.mid(h.size() + 1);
 }
 
-DatabaseError::DatabaseError(const QString& text, Kind kind)
+DatabaseError::DatabaseError(const QString& text, Kind kind, const QString& engine)
     : std::runtime_error(text.toStdString())
     , text_(text)
     , kind_(kind)
+    , engine_(engine)
 {
 }
 

@@ -65,13 +65,17 @@ public:
     // login refused by the engine, or a service run cancelled by its caller.
     enum class Kind { Other, Conflict, ConnectionLost, LoginRefused, Cancelled };
 
-    explicit DatabaseError(const QString& text, Kind kind = Kind::Other);
+    // `engine`: the engine's own words within `text` (English as a rule),
+    // for callers that compose a message of their own and quote them once.
+    explicit DatabaseError(const QString& text, Kind kind = Kind::Other, const QString& engine = {});
     const QString& text() const { return text_; }
     Kind kind() const { return kind_; }
+    const QString& engineText() const { return engine_; }
 
 private:
     QString text_;
     Kind kind_;
+    QString engine_;
 };
 
 // The German texts put in front of the engine's message for these kinds.

@@ -255,7 +255,7 @@ void Status::check(const QString& what, const QString& secret)
             call->progress();
         NotifyConnectionLost(call && call->changePending);
     }
-    throw DatabaseError(Scrub(lead + what + QLatin1Char('\n') + text, secret), k);
+    throw DatabaseError(Scrub(lead + what + QLatin1Char('\n') + text, secret), k, Scrub(text, secret));
 }
 
 QString Scrub(QString text, const QString& secret)

@@ -9,6 +9,10 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <chrono>
 #include <set>
 
 #include <dirent.h>
@@ -60,12 +64,100 @@ QString CancelledText()
     return QStringLiteral("Der Vorgang wurde abgebrochen.");
 }
 
+// A thread that makes the blocking calls of one run on a server, so that
+// the caller's thread keeps calling the run's poll (a window keeps
+// painting and can cancel) while a server that stopped answering holds a
+// call until its bound.
+class CallThread {
+public:
+    CallThread()
+        : thread_([this] { loop(); })
+    {
+    }
+    ~CallThread()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    CallThread(const CallThread&) = delete;
+    CallThread& operator=(const CallThread&) = delete;
+
+    // Runs `job` there and calls `waiting` (which must not throw) every 50
+    // ms until the job has ended; the job's error is thrown on here.
+    void run(const std::function<void()>& job, const std::function<void()>& waiting)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            job_ = &job;
+            done_ = false;
+            failed_ = nullptr;
+        }
+        wake_.notify_all();
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (ended_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; }))
+                    break;
+            }
+            waiting();
+        }
+        std::exception_ptr failed;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            failed = failed_;
+            failed_ = nullptr;
+        }
+        if (failed)
+            std::rethrow_exception(failed);
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || job_; });
+            if (stop_)
+                return;
+            const std::function<void()>* job = job_;
+            job_ = nullptr;
+            lock.unlock();
+            std::exception_ptr failed;
+            try {
+                (*job)();
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            lock.lock();
+            failed_ = failed;
+            done_ = true;
+            ended_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable ended_;
+    const std::function<void()>* job_ = nullptr;
+    bool done_ = false;
+    bool stop_ = false;
+    std::exception_ptr failed_;
+    std::thread thread_;
+};
+
 // One run of a service: the attachment to the service manager, the
 // parameters it is started with, and on a server the watch that ends a
 // query that gets no answer for the bound. The client library cannot
 // cancel a service query, so the watchdog shuts down the run's own
 // connection (a copy of its socket, taken when the run attached), as the
-// library's abort does for an attachment.
+// library's abort does for an attachment. On a server the calls run on a
+// thread of the run (CallThread) while the poll goes on here; a cancel
+// asked for while a call waits ends that call the same way once the
+// server has had the second it takes to answer a query.
 class ServiceRun {
 public:
     // A run that cannot be cancelled (the service would go on without us)
@@ -78,6 +170,8 @@ public:
         , poll_(std::move(poll))
         , cancel_(cancel)
     {
+        if (p.isRemote())
+            calls_ = std::make_unique<CallThread>();
         Status st;
         st.attaching(detail::ConnectBound(p));
         IXpbBuilder* spb = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
@@ -89,12 +183,24 @@ public:
             spb->insertInt(&st, isc_spb_connect_timeout, bound);
         const QByteArray name = p.isRemote() ? detail::NameBytes(p.host()) + ":service_mgr" : QByteArray("service_mgr");
         const bool watched = p.isRemote() && p.callTimeoutSeconds > 0;
-        const std::set<int> before = watched ? OpenSockets() : std::set<int>();
-        IProvider* provider = detail::Master()->getDispatcher();
-        svc_ = provider->attachServiceManager(&st, name.constData(), spb->getBufferLength(&st), spb->getBuffer(&st));
+        const std::set<int> before = p.isRemote() ? OpenSockets() : std::set<int>();
+        attachSockets_ = &before;
+        try {
+            blocking([&] {
+                IProvider* provider = detail::Master()->getDispatcher();
+                svc_ = provider->attachServiceManager(
+                    &st, name.constData(), spb->getBufferLength(&st), spb->getBuffer(&st));
+                provider->release();
+                st.check(what + QStringLiteral("\nDer Dienst der Datenbank ist nicht erreichbar."), p.password);
+            });
+        } catch (...) {
+            attachSockets_ = nullptr;
+            spb->dispose();
+            release();
+            throw;
+        }
+        attachSockets_ = nullptr;
         spb->dispose();
-        provider->release();
-        st.check(what + QStringLiteral("\nDer Dienst der Datenbank ist nicht erreichbar."), p.password);
         start_ = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
         if (st.failed()) {
             release();
@@ -104,6 +210,8 @@ public:
         // answers a query: the bound is never shorter than two.
         if (watched)
             watch(before, qMax(2, p.callTimeoutSeconds));
+        else if (p.isRemote())
+            keepSocket(before);
     }
 
     ~ServiceRun() { release(); }
@@ -116,10 +224,12 @@ public:
 
     void start()
     {
-        detail::BusyScope busy(&watch_);
         st_.check(what_);
-        svc_->start(&st_, start_->getBufferLength(&st_), start_->getBuffer(&st_));
-        check();
+        blocking([&] {
+            detail::BusyScope busy(&watch_);
+            svc_->start(&st_, start_->getBufferLength(&st_), start_->getBuffer(&st_));
+            check();
+        });
         started_ = true;
     }
     bool started() const { return started_; }
@@ -137,18 +247,26 @@ public:
     // and `receive` items. False when the poll cancels the run.
     bool query(const QByteArray& send, const QByteArray& receive, Answer* answer)
     {
-        const bool goOn = poll_();
-        if (!goOn && !cancelled_ && cancel_ == Cancel::Allowed) {
+        bool goOn = true;
+        try {
+            goOn = poll_();
+        } catch (...) {
+            ended_ = true;
+            throw;
+        }
+        if ((!goOn || cancelPending_) && !cancelled_ && cancel_ == Cancel::Allowed) {
             cancelled_ = true;
             return false;
         }
         static const unsigned char kOneSecond[] = { isc_info_svc_timeout, 4, 0, 1, 0, 0, 0 };
         const QByteArray items = QByteArray(reinterpret_cast<const char*>(kOneSecond), sizeof kOneSecond) + send;
-        detail::BusyScope busy(&watch_);
-        svc_->query(&st_, unsigned(items.size()), reinterpret_cast<const unsigned char*>(items.constData()),
-            unsigned(receive.size()), reinterpret_cast<const unsigned char*>(receive.constData()),
-            unsigned(buffer_.size()), buffer_.data());
-        check();
+        blocking([&] {
+            detail::BusyScope busy(&watch_);
+            svc_->query(&st_, unsigned(items.size()), reinterpret_cast<const unsigned char*>(items.constData()),
+                unsigned(receive.size()), reinterpret_cast<const unsigned char*>(receive.constData()),
+                unsigned(buffer_.size()), buffer_.data());
+            check();
+        });
         *answer = Answer();
         const unsigned char* p = buffer_.data();
         const unsigned char* end = p + buffer_.size();
@@ -199,6 +317,8 @@ public:
     }
 
     // The service ends (it is detached); nothing of it is touched after.
+    // A run given up (cancelled, or its poll failed) is cut off first: a
+    // server that stopped answering would hold the detach.
     void release()
     {
         watch_.disarm();
@@ -207,6 +327,8 @@ public:
             start_->dispose();
             start_ = nullptr;
         }
+        if (socket_ >= 0 && (cancelled_ || ended_))
+            ::shutdown(socket_, SHUT_RDWR);
         if (svc_) {
             Status st;
             svc_->detach(&st);
@@ -227,26 +349,97 @@ private:
         st_.check(what_, secret_);
     }
 
-    // The run's connection is the one socket that its attach opened.
-    void watch(const std::set<int>& before, int timeoutSeconds)
+    // Runs a call of the client library: here for the embedded engine, on
+    // the run's thread for a server while the poll goes on here.
+    void blocking(const std::function<void()>& call)
+    {
+        if (!calls_) {
+            call();
+            return;
+        }
+        callStart_ = detail::SteadyMs();
+        cutOff_ = false;
+        std::exception_ptr pollFailed;
+        bool cancelWanted = false;
+        try {
+            calls_->run(call, [&] {
+                if (!cancelWanted) {
+                    try {
+                        cancelWanted = !poll_() && cancel_ == Cancel::Allowed;
+                    } catch (...) {
+                        pollFailed = std::current_exception();
+                        cancelWanted = true;
+                    }
+                }
+                if (cancelWanted && !cutOff_ && detail::SteadyMs() - callStart_ >= kAnswerMs)
+                    cutOff();
+            });
+        } catch (...) {
+            if (!cutOff_)
+                throw;
+        }
+        if (pollFailed) {
+            ended_ = true;
+            std::rethrow_exception(pollFailed);
+        }
+        if (cutOff_) {
+            cancelled_ = true;
+            throwCancelled();
+        }
+        // The call ended by itself: the cancel is taken at the next query.
+        cancelPending_ = cancelPending_ || cancelWanted;
+    }
+
+    // Ends the waiting call for a cancel: the run's connection is shut
+    // down (during the attach: the one socket the attach opened).
+    void cutOff()
+    {
+        int fd = socket_;
+        if (fd < 0 && attachSockets_) {
+            for (int s : OpenSockets()) {
+                if (attachSockets_->count(s))
+                    continue;
+                if (fd >= 0)
+                    return; // not told apart from another thread's socket
+                fd = s;
+            }
+        }
+        if (fd < 0)
+            return;
+        cutOff_ = true;
+        ::shutdown(fd, SHUT_RDWR);
+    }
+
+    // The run's connection is the one socket that its attach opened; false
+    // when it cannot be told apart from another thread's.
+    bool keepSocket(const std::set<int>& before)
     {
         int found = -1;
         for (int fd : OpenSockets()) {
             if (before.count(fd))
                 continue;
             if (found >= 0)
-                return; // not told apart from another thread's socket: no bound
+                return false;
             found = fd;
         }
         if (found < 0)
-            return;
+            return false;
         socket_ = ::fcntl(found, F_DUPFD_CLOEXEC, 0);
-        if (socket_ < 0)
+        return socket_ >= 0;
+    }
+
+    void watch(const std::set<int>& before, int timeoutSeconds)
+    {
+        if (!keepSocket(before))
             return;
         const int fd = socket_;
         watch_.arm(timeoutSeconds, [fd] { ::shutdown(fd, SHUT_RDWR); });
         watchdog_ = std::make_unique<detail::Watchdog>(&watch_);
     }
+
+    // A server answers a query within a second (it waits that long for
+    // output): a call that waits longer for a run being cancelled is ended.
+    static constexpr qint64 kAnswerMs = 1000;
 
     QString what_;
     QString secret_;
@@ -258,9 +451,15 @@ private:
     std::vector<unsigned char> buffer_ = std::vector<unsigned char>(32768);
     detail::CallWatch watch_;
     std::unique_ptr<detail::Watchdog> watchdog_;
+    std::unique_ptr<CallThread> calls_;
+    const std::set<int>* attachSockets_ = nullptr; // while attaching
+    qint64 callStart_ = 0;
     int socket_ = -1; // our copy of the run's socket
     bool started_ = false;
     bool cancelled_ = false;
+    bool cutOff_ = false; // the waiting call was ended for a cancel
+    bool cancelPending_ = false; // asked for while a call waited
+    bool ended_ = false; // given up on a failed poll
 };
 
 // Runs `body`; a lost connection or a cancel gets `state` (what the run
@@ -272,7 +471,7 @@ template <typename State, typename Body> void WithState(State state, Body body)
     } catch (const DatabaseError& e) {
         if (e.kind() != DatabaseError::Kind::ConnectionLost && e.kind() != DatabaseError::Kind::Cancelled)
             throw;
-        throw DatabaseError(e.text() + QLatin1Char('\n') + state(), e.kind());
+        throw DatabaseError(e.text() + QLatin1Char('\n') + state(), e.kind(), e.engineText());
     }
 }
 
@@ -431,7 +630,8 @@ void RunToEnd(ServiceRun& run, const QString& what, const QString& secret, const
         run.throwCancelled();
     const QString errors = ErrorLines(output);
     if (!errors.isEmpty())
-        throw DatabaseError(detail::Scrub(what + QLatin1Char('\n') + errors, secret));
+        throw DatabaseError(
+            detail::Scrub(what + QLatin1Char('\n') + errors, secret), DatabaseError::Kind::Other, detail::Scrub(errors, secret));
     if (lastWords)
         RequireFinished(output, lastWords, what);
 }
@@ -642,7 +842,7 @@ void RestoreDatabaseFromStream(const ConnectionParams& database, const BackupSou
                 if (run->cancelled() && e.kind() == DatabaseError::Kind::Other)
                     run->throwCancelled();
                 if (inputEnded && e.kind() == DatabaseError::Kind::Other)
-                    throw DatabaseError(e.text() + QLatin1Char('\n') + kEndedEarly);
+                    throw DatabaseError(e.text() + QLatin1Char('\n') + kEndedEarly, e.kind(), e.engineText());
                 throw;
             }
             if (run->cancelled())
@@ -657,9 +857,10 @@ void RestoreDatabaseFromStream(const ConnectionParams& database, const BackupSou
         std::rethrow_exception(sourceFailed);
     const QString errors = ErrorLines(output);
     if (!errors.isEmpty())
-        throw DatabaseError(detail::Scrub(
-            what + QLatin1Char('\n') + (inputEnded ? kEndedEarly + QLatin1Char('\n') : QString()) + errors,
-            database.password));
+        throw DatabaseError(detail::Scrub(what + QLatin1Char('\n')
+                                    + (inputEnded ? kEndedEarly + QLatin1Char('\n') : QString()) + errors,
+                                database.password),
+            DatabaseError::Kind::Other, detail::Scrub(errors, database.password));
     RequireFinished(output, kRestoreFinished, what);
 }
 

@@ -19,10 +19,16 @@
 //   reads its backup through this process (a stream, or a local file sent
 //   to a server) tells the service that its input ended and waits for the
 //   service to end, so that the service removes what it had restored.
-//   While a query waits for a server that does not answer, the poll is not
-//   called; the bound ends that wait. RestoreDatabase (the service reads a
-//   backup file by its name) cannot be cancelled: the service would go on
-//   without us; its poll's answer is ignored. A cancelled BackupDatabase
+//   On a server the calls of a run are made on a thread of the run while
+//   the caller's thread keeps calling the poll (every 50 ms while a call
+//   waits), so that a window keeps painting while a server that does not
+//   answer holds a call until its bound; a poll that cancels (returns false
+//   or throws) meanwhile ends the waiting call once it has waited a second
+//   (the longest a server that answers takes for a query), so that a cancel
+//   takes effect within about a second also while the server is stopped.
+//   An exception of the poll is thrown on by the run. RestoreDatabase
+//   (the service reads a backup file by its name) cannot be cancelled: the
+//   service would go on without us; its poll's answer is ignored. A cancelled BackupDatabase
 //   leaves the database as it was; a backup file that the server writes by
 //   name may then still grow on the server and is not to be used.
 // - A lost connection during a run never calls the program-wide handler of

@@ -332,8 +332,10 @@ TEST_F(Backup, ARestoreCancelledWhileUnpackingOrWhileTheServiceReadsLeavesNothin
         try {
             RunRestore(dm, archive, hooks);
             ADD_FAILURE() << "a cancelled restore went through";
-        } catch (const RunError& e) {
-            EXPECT_TRUE(e.text().contains("Die Wiederherstellung wurde abgebrochen.")) << e.text().toStdString();
+        } catch (const RunCancelled& e) {
+            // Nothing changed, as found after the run: said as such.
+            EXPECT_EQ(e.text(), "Die Wiederherstellung wurde abgebrochen; die Datenbank ist unverändert.");
+            EXPECT_TRUE(e.saysState());
         }
         cab::SlowUnpackingForTests(0);
         EXPECT_FALSE(steps.contains("extracted")) << steps.join(' ').toStdString();

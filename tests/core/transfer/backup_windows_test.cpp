@@ -380,8 +380,8 @@ TEST_F(BackupWindowsTest, LeftoversOfKilledRunsGoWhenTheBackupWindowOpens)
 }
 
 // "Abbrechen" of the wait window ends a restore at its next poll: the
-// window is idle again, the database connected and unchanged, and the
-// message says so in the window that started the run.
+// window is idle again, the database connected and unchanged, and an
+// information (not a failure box) says so in the window that started it.
 TEST_F(BackupWindowsTest, ARestoreCancelledFromItsWaitWindowLeavesTheDatabase)
 {
     const QString archive = tmp.file("sicherung.bkp");
@@ -401,12 +401,9 @@ TEST_F(BackupWindowsTest, ARestoreCancelledFromItsWaitWindowLeavesTheDatabase)
     w.rkGlassButton2Click();
     EXPECT_TRUE(offered);
     ASSERT_EQ(messages.messages.size(), 2u);
-    const QString text = messages.messages[1].text;
-    EXPECT_EQ(messages.messages[1].kind, MessageKind::Error);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.\nDie "
-                                               "Wiederherstellung wurde abgebrochen.")
-                                    .arg(archive)))
-        << text.toStdString();
+    // The user's own decision, nothing changed: information, no failure.
+    EXPECT_EQ(messages.messages[1].kind, MessageKind::Information);
+    EXPECT_EQ(messages.messages[1].text, "Die Wiederherstellung wurde abgebrochen; die Datenbank ist unverändert.");
     EXPECT_FALSE(w.Running());
     EXPECT_FALSE(w.ui().rkGlassButton3->isVisible());
     EXPECT_TRUE(dm.IBDatabase1.isConnected());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -215,6 +216,34 @@ TEST_F(FirebirdServerTest, BackupThroughTheServerEndsAtTheBoundOrWhenCancelled)
         ExpectMentions(e.text(), { "abgebrochen", "ist unverändert" });
     }
     EXPECT_FALSE(QFileInfo::exists(local));
+
+    // Stopped, then cancelled: the poll goes on while the call waits for
+    // the server (a window keeps painting), and the cancel ends the run
+    // long before the call bound would have.
+    int polls = 0;
+    int whileStopped = 0;
+    QElapsedTimer sinceCancel;
+    const int callBound = 120;
+    try {
+        t6::fb::BackupDatabaseToLocalFile(Bounded(callBound), local, [&] {
+            if (++polls == 3)
+                server->pause();
+            if (polls <= 3)
+                return true;
+            if (++whileStopped == 5)
+                sinceCancel.start();
+            return whileStopped < 5;
+        });
+        ADD_FAILURE() << "a cancelled backup from a stopped server reported success";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::Cancelled);
+        ExpectMentions(e.text(), { "abgebrochen", "ist unverändert" });
+    }
+    ASSERT_TRUE(sinceCancel.isValid()) << "the poll stood still while the server was stopped";
+    EXPECT_LT(sinceCancel.elapsed(), callBound * 1000);
+    EXPECT_FALSE(QFileInfo::exists(local));
+    EXPECT_EQ(lostCalls, 0);
+    server->resume();
 
     t6::fb::BackupDatabaseToLocalFile(connection, local);
     EXPECT_GT(QFileInfo(local).size(), 300 * 8192);

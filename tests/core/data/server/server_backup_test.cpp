@@ -1,7 +1,9 @@
 // Backup and restore of a database on a real Firebird server: the backup
 // comes to this workstation and is packed here, a restore is unpacked here
 // and sent to the server, and the server's database is never lost on the way.
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -39,8 +41,41 @@ protected:
     }
     // Files on the server beside the database (the server runs here).
     QString OnServer(const char* name) const { return folders.databaseDir + name; }
-    // The rebuilt database's backup that a running restore sends to the
-    // server, in its one work folder; empty when there is not one.
+    // "Bleibt" backed up into praxis.bkp, then "Auch" added; the archive.
+    QString BackupBeforeALaterPatient(TDM1& dm)
+    {
+        AddPatient(dm, "Bleibt");
+        const QString archive = tmp.file("praxis.bkp");
+        t6::RunBackup(dm, archive);
+        AddPatient(dm, "Auch");
+        return archive;
+    }
+    // Patients "Neu00", "Neu01", ... with a measurement of 200 KB each, so
+    // that a restore takes many exchanges with the server.
+    void AddMeasuredPatients(TDM1& dm, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int patient = AddPatient(dm, QStringLiteral("Neu%1").arg(i, 2, 10, QLatin1Char('0')));
+            QByteArray data(200000, '\0');
+            for (int b = 0; b < data.size(); ++b)
+                data[b] = char((b * 7919 + i * 31) >> 3);
+            dm.IBDatabase1.execute("insert into MESSUNGEN (COUNTER, PATIENT, TYP, DATEN) values (?, ?, 100, ?)",
+                { int(dm.IBDatabase1.generatorNext("MESSUNG_COUNTER")), patient, data });
+            dm.CommitRetaining();
+        }
+    }
+    // A message of one story: no work file named, no line said twice (the
+    // engine's words come once).
+    static void ExpectOneStoryWithoutWorkFiles(const QString& text)
+    {
+        EXPECT_FALSE(text.contains(".tremora-work-")) << text.toStdString();
+        EXPECT_FALSE(text.contains("Tremora_neu.gbk")) << text.toStdString();
+        EXPECT_FALSE(text.contains("Kopie.gdb")) << text.toStdString();
+        QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+        const qsizetype all = lines.size();
+        lines.removeDuplicates();
+        EXPECT_EQ(lines.size(), all) << text.toStdString();
+    }
     // The start's text for a database on the server that is shut down or
     // missing without this workstation's marker.
     void ExpectShutDownText(const t6test::MessageRecorder::Entry& m) const
@@ -54,6 +89,8 @@ protected:
             EXPECT_TRUE(m.text.contains(part)) << part.toStdString() << "\n" << m.text.toStdString();
         EXPECT_FALSE(m.text.contains("I/O error")) << m.text.toStdString();
     }
+    // The rebuilt database's backup that a running restore sends to the
+    // server, in its one work folder; empty when there is not one.
     QString RebuiltBackup() const
     {
         const QStringList work = QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::Dirs | QDir::Hidden);
@@ -131,10 +168,7 @@ TEST_F(ServerBackupTest, RestoreIsRefusedWhileAnotherWorkstationIsConnected)
 {
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
-    AddPatient(dm, "Bleibt");
-    const QString archive = tmp.file("praxis.bkp");
-    t6::RunBackup(dm, archive);
-    AddPatient(dm, "Auch");
+    const QString archive = BackupBeforeALaterPatient(dm);
 
     auto other = StartPeer({ "hold" });
     ASSERT_TRUE(other->waitForReadyRead(t6test::kLongestWait));
@@ -192,12 +226,149 @@ TEST_F(ServerBackupTest, ARestoreThatBreaksWhileReplacingPutsTheOldDatabaseBack)
         t6::RunRestore(dm, archive, hooks);
         ADD_FAILURE() << "restore from a broken backup reported success";
     } catch (const RunError& e) {
-        EXPECT_TRUE(e.text().startsWith("Die Wiederherstellung aus")) << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains("Die bisherige Datenbank wurde wiederhergestellt")) << e.text().toStdString();
+        // One text: what happened, the state as found, what to do, the
+        // engine's words once after it; no work file named.
+        const QString text = e.text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen: Der "
+                                                   "Datenbankserver konnte die Datenbank nicht ersetzen.\nDie bisherige "
+                                                   "Datenbank ist aus ihrer Sicherung %2 zurückgeholt und wieder in "
+                                                   "Gebrauch. Sie können weiterarbeiten")
+                                        .arg(archive, OnServer("Tremora_bkp.gbk"))))
+            << text.toStdString();
+        ExpectOneStoryWithoutWorkFiles(text);
+        EXPECT_FALSE(text.contains("unverändert")) << text.toStdString();
+        const QStringList parts = text.split("\n\n");
+        ASSERT_EQ(parts.size(), 2) << text.toStdString();
+        EXPECT_FALSE(parts[1].isEmpty()) << "the engine's own words";
     }
     ASSERT_TRUE(dm.IBDatabase1.isConnected());
     EXPECT_EQ(Names(dm), before);
     EXPECT_FALSE(QFileInfo::exists(OnServer("Tremora_restore.gdb")));
+}
+
+// "Abbrechen" of the wait window while the run works on the server: with
+// the server answering, and with the server stopped (SIGSTOP) as the run
+// asks it to save the database. Either way the run ends without waiting
+// for the server's bounds (the call bound is far longer than what the run
+// may take), the window thread keeps running meanwhile, and an information
+// says that it was cancelled before anything was replaced; the database is
+// as it was.
+TEST_F(ServerBackupTest, ARestoreCancelledWhileTheServerIsStoppedEndsAtOnceAndChangesNothing)
+{
+    connection.callTimeoutSeconds = 90;
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    const QString archive = BackupBeforeALaterPatient(dm);
+    const QStringList before = Names(dm);
+    const QVariant created = dm.IBDatabase1.queryValue("select MON$CREATION_DATE from MON$DATABASE");
+
+    t6::AcquisitionState state;
+    t6::BackupWindows windows(
+        dm, state, nullptr, [] { return false; }, [] {});
+    t6::TBack_Rest& w = *windows.BackRest;
+    auto& ui = w.ui();
+    ui.LMDFileOpenEdit1->setText(archive);
+    for (const bool stopped : { false, true }) {
+        SCOPED_TRACE(stopped ? "server stopped" : "server answering");
+        QElapsedTimer sinceCancel;
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ticks += sinceCancel.isValid() ? 1 : 0; });
+        ticker.start(50);
+        w.step = [&](const char* step) {
+            if (QByteArray(step) != "saving")
+                return;
+            if (stopped)
+                server->pause();
+            // Taken by the window thread at the run's next poll.
+            QTimer::singleShot(0, &w, [&] {
+                sinceCancel.start();
+                ui.rkGlassButton3->click();
+            });
+        };
+        messages.queueAnswer(t6::MessageAnswer::Yes);
+        ui.rkGlassButton2->click();
+        const qint64 took = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+        if (stopped)
+            server->resume();
+        ASSERT_GE(took, 0) << "the run never reached the server";
+        EXPECT_LT(took, connection.callTimeoutSeconds * 1000) << "the cancel waited for the server";
+        EXPECT_FALSE(w.Running());
+        ASSERT_EQ(messages.messages.size(), 2u) << messages.messages.back().text.toStdString();
+        const auto& said = messages.messages[1];
+        EXPECT_EQ(said.kind, t6::MessageKind::Information) << said.text.toStdString();
+        if (stopped) {
+            // The run waited for the stopped server at least a second.
+            EXPECT_GT(ticks, 0) << "the window thread stood still";
+            EXPECT_TRUE(said.text.startsWith("Die Wiederherstellung wurde abgebrochen (bevor die Datenbank ersetzt "
+                                             "wurde). Der Datenbankserver antwortet zurzeit nicht"))
+                << said.text.toStdString();
+            EXPECT_FALSE(dm.IBDatabase1.isConnected());
+            t6::ReconnectDataModule(dm);
+        } else {
+            EXPECT_EQ(said.text, "Die Wiederherstellung wurde abgebrochen; die Datenbank ist unverändert.");
+        }
+        ASSERT_TRUE(dm.IBDatabase1.isConnected());
+        EXPECT_EQ(dm.IBDatabase1.queryValue("select MON$CREATION_DATE from MON$DATABASE"), created);
+        EXPECT_EQ(Names(dm), before);
+        EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
+        messages.messages.clear();
+    }
+}
+
+// The server stops answering (SIGSTOP) while it replaces the database:
+// the run ends once the call bound has passed and the server has been
+// looked at briefly, not after further connect bounds, and says that the
+// state on the server cannot be checked while it does not answer, where
+// the previous database is saved and what to do; no work file is named.
+TEST_F(ServerBackupTest, AServerThatStopsInsideTheReplaceIsReportedAfterOneCallBound)
+{
+    connection.callTimeoutSeconds = 4;
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    AddMeasuredPatients(dm, 20);
+    const QString archive = tmp.file("praxis.bkp");
+    t6::RunBackup(dm, archive);
+
+    // The server stops once about half of the new database has been sent
+    // (in pieces of at most 32000 bytes, a poll before each).
+    qint64 pieces = 0;
+    qint64 sent = 0;
+    QElapsedTimer sincePause;
+    t6::RunHooks hooks;
+    hooks.step = [&](const char* step) {
+        if (QByteArray(step) == "saved")
+            pieces = QFileInfo(RebuiltBackup()).size() / 32000;
+    };
+    hooks.poll = [&] {
+        if (pieces == 0 || sincePause.isValid())
+            return;
+        if (++sent >= pieces / 2) {
+            sincePause.start();
+            server->pause();
+        }
+    };
+    QString text;
+    try {
+        t6::RunRestore(dm, archive, hooks);
+        ADD_FAILURE() << "a restore on a stopped server reported success";
+    } catch (const RunError& e) {
+        text = e.text();
+    }
+    const qint64 took = sincePause.isValid() ? sincePause.elapsed() : -1;
+    server->resume();
+    ASSERT_GT(pieces, 10);
+    ASSERT_GE(took, 0) << "the restore ended before the server replaced the database";
+    // The connect bound (kConnectBound, two minutes) was never waited for.
+    EXPECT_LT(took, t6test::kConnectBound * 1000);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen: Der "
+                                               "Datenbankserver antwortet nicht mehr.\nOb er die Datenbank %2 schon "
+                                               "ersetzt hat, lässt sich nicht prüfen")
+                                    .arg(archive, folders.databaseFile)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(OnServer("Tremora_bkp.gbk"))) << text.toStdString();
+    EXPECT_FALSE(text.contains("unverändert")) << text.toStdString();
+    ExpectOneStoryWithoutWorkFiles(text);
 }
 
 // The server dies while its restore service writes the new database: the
@@ -211,15 +382,7 @@ TEST_F(ServerBackupTest, AStartAfterAServerDiedInTheRestorePutsThePreviousDataba
     ASSERT_TRUE(Start(dm));
     AddPatient(dm, "Alt");
     // Enough data that the restore takes many exchanges with the server.
-    for (int i = 0; i < 40; ++i) {
-        const int patient = AddPatient(dm, QStringLiteral("Neu%1").arg(i, 2, 10, QLatin1Char('0')));
-        QByteArray data(200000, '\0');
-        for (int b = 0; b < data.size(); ++b)
-            data[b] = char((b * 7919 + i * 31) >> 3);
-        dm.IBDatabase1.execute("insert into MESSUNGEN (COUNTER, PATIENT, TYP, DATEN) values (?, ?, 100, ?)",
-            { int(dm.IBDatabase1.generatorNext("MESSUNG_COUNTER")), patient, data });
-        dm.CommitRetaining();
-    }
+    AddMeasuredPatients(dm, 40);
     const QString archive = tmp.file("praxis.bkp");
     t6::RunBackup(dm, archive);
     AddPatient(dm, "Nach der Sicherung");

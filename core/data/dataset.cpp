@@ -291,9 +291,11 @@ void Dataset::append()
     requireBrowse("Anfügen");
     requireUpdate(update_.insert, "Anfügen");
     const int keyAt = generatorField_.isEmpty() ? -1 : requireField(generatorField_);
-    // A row whose key cannot be given is refused before anything changes.
-    const QVariant key = keyAt < 0 ? QVariant() : QVariant(NextKey(db_, generator_));
+    // The new row is a change from here on: a connection lost while its key
+    // is taken loses it. A row whose key cannot be given is refused before
+    // anything is written.
     db_.noteChangePending();
+    const QVariant key = keyAt < 0 ? QVariant() : QVariant(NextKey(db_, generator_));
     buffer_ = QVariantList();
     for (int i = 0; i < fields_.size(); ++i)
         buffer_.append(QVariant());

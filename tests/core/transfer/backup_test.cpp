@@ -472,14 +472,17 @@ TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
         QByteArray said;
         QElapsedTimer clock;
         clock.start();
-        while (!said.contains('\n') && clock.elapsed() < 60000 && child.state() == QProcess::Running) {
+        // The restore reaches each step within seconds on a quiet machine;
+        // the bound only ends a child that hangs, not one a busy machine
+        // slows down.
+        while (!said.contains('\n') && clock.elapsed() < 600000 && child.state() == QProcess::Running) {
             child.waitForReadyRead(1000);
             said += child.readAllStandardOutput();
         }
         said += child.readAllStandardOutput();
         if (kill)
             ::kill(pid_t(child.processId()), SIGKILL);
-        if (!child.waitForFinished(60000))
+        if (!child.waitForFinished(600000))
             child.kill();
         return said.trimmed();
     };

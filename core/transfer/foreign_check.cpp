@@ -374,21 +374,6 @@ QString ValueText(const QVariant& v)
     }
 }
 
-// The rows of one table as sorted lines, read by the columns named.
-QStringList TableLines(fb::Database& db, const QString& table, const QStringList& columns)
-{
-    QStringList lines;
-    const fb::ResultSet rs
-        = db.query(QStringLiteral("select %1 from %2").arg(columns.join(QStringLiteral(", ")), table));
-    for (const QVariantList& r : rs.rows) {
-        QStringList cells;
-        for (int c = 0; c < r.size(); ++c)
-            cells << columns.value(c) + QLatin1Char('=') + ValueText(r.at(c));
-        lines << cells.join(QLatin1Char('|'));
-    }
-    lines.sort();
-    return lines;
-}
 
 QStringList SystemTables(fb::Database& db)
 {
@@ -411,6 +396,110 @@ QStringList ColumnsOf(fb::Database& db, const QString& table)
                                      .rows)
         names << Name(r.at(0));
     return names;
+}
+
+// Names that the engine numbers as it makes objects, each by what it
+// stands for: the NOT NULL constraints (INTEG_n) by their column, the
+// security classes (SQL$n, SQL$DEFAULTn) by the objects that name them. The
+// engine hands the numbers out in the order it makes the objects: a
+// database whose NOT NULLs were set again (as a restore readies a copy)
+// numbers them apart from one created from the schema, and two restores of
+// one backup number the tables' security classes in whatever order the
+// engine's deferred work takes the tables.
+struct NumberedNames {
+    std::map<QString, QString> label;
+    QString operator()(const QString& column, const QString& name) const
+    {
+        static const QStringList named { QStringLiteral("RDB$CONSTRAINT_NAME"), QStringLiteral("RDB$SECURITY_CLASS"),
+            QStringLiteral("RDB$DEFAULT_CLASS") };
+        static const QRegularExpression numbered(QStringLiteral("^(INTEG_|SQL\\$DEFAULT|SQL\\$)\\d+$"));
+        if (!named.contains(column))
+            return {};
+        const QRegularExpressionMatch m = numbered.match(name);
+        if (!m.hasMatch())
+            return {};
+        const auto it = label.find(name);
+        // One that nothing names stands for nothing but its kind.
+        return QStringLiteral("=") + (it != label.end() ? it->second : m.captured(1) + QLatin1Char('#'));
+    }
+};
+
+// Which columns there are to read the reference says.
+NumberedNames NumberedNamesOf(fb::Database& db, fb::Database& reference)
+{
+    NumberedNames out;
+    std::map<QString, QStringList> users;
+    for (const QVariantList& r :
+        db.query(QStringLiteral("select c.RDB$CONSTRAINT_NAME, c.RDB$RELATION_NAME, k.RDB$TRIGGER_NAME "
+                                "from RDB$RELATION_CONSTRAINTS c join RDB$CHECK_CONSTRAINTS k "
+                                "on k.RDB$CONSTRAINT_NAME = c.RDB$CONSTRAINT_NAME "
+                                "where c.RDB$CONSTRAINT_TYPE = 'NOT NULL'"))
+            .rows)
+        users[Name(r.at(0))] << QStringLiteral("NOT NULL %1.%2").arg(Name(r.at(1)), Name(r.at(2)));
+    // The system tables whose rows name a security class, by the columns
+    // that name the row; those of this engine that have the column.
+    static const std::vector<std::pair<QString, QStringList>> owners {
+        { QStringLiteral("RDB$DATABASE"), {} },
+        { QStringLiteral("RDB$RELATIONS"), { QStringLiteral("RDB$RELATION_NAME") } },
+        { QStringLiteral("RDB$RELATION_FIELDS"), { QStringLiteral("RDB$RELATION_NAME"), QStringLiteral("RDB$FIELD_NAME") } },
+        { QStringLiteral("RDB$FIELDS"), { QStringLiteral("RDB$FIELD_NAME") } },
+        { QStringLiteral("RDB$PROCEDURES"), { QStringLiteral("RDB$PACKAGE_NAME"), QStringLiteral("RDB$PROCEDURE_NAME") } },
+        { QStringLiteral("RDB$FUNCTIONS"), { QStringLiteral("RDB$PACKAGE_NAME"), QStringLiteral("RDB$FUNCTION_NAME") } },
+        { QStringLiteral("RDB$PACKAGES"), { QStringLiteral("RDB$PACKAGE_NAME") } },
+        { QStringLiteral("RDB$GENERATORS"), { QStringLiteral("RDB$GENERATOR_NAME") } },
+        { QStringLiteral("RDB$EXCEPTIONS"), { QStringLiteral("RDB$EXCEPTION_NAME") } },
+        { QStringLiteral("RDB$CHARACTER_SETS"), { QStringLiteral("RDB$CHARACTER_SET_NAME") } },
+        { QStringLiteral("RDB$COLLATIONS"), { QStringLiteral("RDB$COLLATION_NAME") } },
+        { QStringLiteral("RDB$ROLES"), { QStringLiteral("RDB$ROLE_NAME") } },
+    };
+    for (const auto& [table, keys] : owners) {
+        const QStringList columns = ColumnsOf(reference, table);
+        for (const QString& classColumn : { QStringLiteral("RDB$SECURITY_CLASS"), QStringLiteral("RDB$DEFAULT_CLASS") }) {
+            if (!columns.contains(classColumn)
+                || !std::all_of(keys.begin(), keys.end(), [&](const QString& k) { return columns.contains(k); }))
+                continue;
+            QStringList selected { classColumn };
+            for (const QString& k : keys)
+                selected << QStringLiteral("coalesce(%1, '')").arg(k);
+            for (const QVariantList& r :
+                db.query(QStringLiteral("select %1 from %2 where %3 is not null")
+                             .arg(selected.join(QStringLiteral(", ")), table, classColumn))
+                    .rows) {
+                QStringList key;
+                for (int i = 1; i < r.size(); ++i)
+                    key << Name(r.at(i));
+                users[Name(r.at(0))] << QStringLiteral("%1 %2 %3").arg(classColumn, table, key.join(QLatin1Char('.')));
+            }
+        }
+    }
+    for (auto& [name, who] : users) {
+        who.sort();
+        out.label[name] = who.join(QStringLiteral(", "));
+    }
+    return out;
+}
+
+
+// The rows of one table as sorted lines, read by the columns named; a name
+// the engine numbered is written as what it stands for.
+QStringList TableLines(fb::Database& db, const QString& table, const QStringList& columns,
+    const NumberedNames& numbered = {})
+{
+    QStringList lines;
+    const fb::ResultSet rs
+        = db.query(QStringLiteral("select %1 from %2").arg(columns.join(QStringLiteral(", ")), table));
+    for (const QVariantList& r : rs.rows) {
+        QStringList cells;
+        for (int c = 0; c < r.size(); ++c) {
+            QString value = r.at(c).isNull() ? QString() : numbered(columns.value(c), Name(r.at(c)));
+            if (value.isEmpty())
+                value = ValueText(r.at(c));
+            cells << columns.value(c) + QLatin1Char('=') + value;
+        }
+        lines << cells.join(QLatin1Char('|'));
+    }
+    lines.sort();
+    return lines;
 }
 
 const QString kSettings = QStringLiteral(
@@ -482,6 +571,8 @@ QStringList MetadataDifferences(fb::Database& file, fb::Database& reference)
     for (const QString& t : tables)
         if (!order.contains(t))
             order << t;
+    const NumberedNames fileNumbered = NumberedNamesOf(file, reference);
+    const NumberedNames referenceNumbered = NumberedNamesOf(reference, reference);
     QStringList differences;
     for (const QString& table : order) {
         // Where the engine keeps a table's pages depends on the rows.
@@ -497,8 +588,8 @@ QStringList MetadataDifferences(fb::Database& file, fb::Database& reference)
             columns.end());
         if (columns.isEmpty())
             continue;
-        const QStringList lines = SortedDifferences(
-            TableLines(file, table, columns), TableLines(reference, table, columns), table + QStringLiteral(": "));
+        const QStringList lines = SortedDifferences(TableLines(file, table, columns, fileNumbered),
+            TableLines(reference, table, columns, referenceNumbered), table + QStringLiteral(": "));
         if (!lines.isEmpty()) {
             differences << lines;
             if (structure.contains(table))

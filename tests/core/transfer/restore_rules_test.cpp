@@ -285,7 +285,8 @@ TEST_F(RestoreKeysAtTheLimit, NewRowsAreRefusedAndTheOwnBackupRestores)
 // a genuine one and one without the seeds, restored again and again while
 // threads of this process keep every core busy (the references are made
 // on a thread of their own meanwhile), are readied in place every time,
-// and no restore says in the log that it rebuilt.
+// and no restore says in the log that it rebuilt. So is the practice's own
+// backup of a database that a restore readied, and its backup in turn.
 TEST_F(RestoreRules, TheSameArchiveTakesTheSamePathOnABusyMachine)
 {
     const QString genuine = tmp.file("echt.bkp");
@@ -318,13 +319,25 @@ TEST_F(RestoreRules, TheSameArchiveTakesTheSamePathOnABusyMachine)
             RunRestore(dm, archive, hooks);
             paths << QFileInfo(archive).fileName() + (steps.contains("activated") ? " activated" : " rebuilt");
         }
+    // The practice's own backup of a database readied in place: its NOT
+    // NULLs were set again by the restore and carry later numbers.
+    const QString own = tmp.file("eigene.bkp");
+    RunBackup(dm, own);
+    for (int round = 0; round < 2; ++round) {
+        QStringList steps;
+        RunHooks hooks;
+        hooks.step = [&](const char* step) { steps << QLatin1String(step); };
+        RunRestore(dm, own, hooks);
+        paths << QFileInfo(own).fileName() + (steps.contains("activated") ? " activated" : " rebuilt");
+        RunBackup(dm, own);
+    }
     stop = true;
     for (std::thread& t : busy)
         t.join();
     qInstallMessageHandler(previous);
     for (const QString& path : paths)
         EXPECT_TRUE(path.endsWith(" activated")) << paths.join(", ").toStdString();
-    EXPECT_EQ(logged, QStringList());
+    EXPECT_EQ(logged.join(QLatin1Char('\n')).toStdString(), "");
     ExpectLikeCreated();
 }
 

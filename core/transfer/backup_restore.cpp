@@ -1059,6 +1059,15 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
                              "Wiederherstellung geben Sie den vollständigen Pfad an, z. B. "
                              "server:/var/lib/firebird/data/Tremora.gdb.")
                   .arg(database.database));
+    // A server that does not answer would hold every first step (closing
+    // the data module, the check for other workstations) for its bounds,
+    // with no way to cancel: a short look first, while the window paints.
+    if (!Look(database, hooks).answers)
+        throw RunError(what
+                + QStringLiteral("\nDer Datenbankserver antwortet zurzeit nicht; die Wiederherstellung wurde nicht "
+                                 "begonnen. Die Datenbank bleibt unverändert. Prüfen Sie, ob der Server läuft und "
+                                 "erreichbar ist, und versuchen Sie es dann erneut."),
+            true);
     WithDataModuleClosed(dm, what, hooks, [&] {
         // A server that does not answer holds this for the connect bound:
         // the window keeps painting meanwhile.
@@ -1171,17 +1180,15 @@ void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks)
         else
             RunLocalRestore(dm, archive, hooks, what);
     } catch (const RunCancelled& e) {
-        const QString inUse = InUseSentence(dm);
         if (e.saysState())
             throw;
-        throw RunCancelled(e.text() + QStringLiteral("\n\n") + inUse);
+        throw RunCancelled(e.text() + QStringLiteral("\n\n") + InUseSentence(dm));
     } catch (const RunError& e) {
-        // Said once: a text that says the state gets the database in use
-        // only where none is open.
-        const QString inUse = InUseSentence(dm);
+        // Said once: a text that says the state is not followed by the
+        // database in use (which would ask a server that may not answer).
         if (e.saysState())
             throw;
-        throw RunError(e.text() + QStringLiteral("\n\n") + inUse);
+        throw RunError(e.text() + QStringLiteral("\n\n") + InUseSentence(dm));
     }
     // The program goes on with the database as it lies on disk.
     if (!dm.Connection().isRemote() && !AttachedToFileOnDisk(dm.DatabaseFile()))

@@ -105,9 +105,7 @@ Probe ProbeDatabase(const fb::ConnectionParams& database)
     } catch (const fb::DatabaseError& e) {
         p.error = e.text();
         const auto says = [&](const char* words) { return e.text().contains(QLatin1String(words), Qt::CaseInsensitive); };
-        // The engine names a database that is shut down with this word
-        // ("database ... shutdown", "shutdown in progress").
-        if (says("shutdown"))
+        if (fb::SaysShutDown(e))
             p.state = Probe::ShutDown;
         else if (e.kind() == fb::DatabaseError::Kind::ConnectionLost) {
             p.state = Probe::NotReached;
@@ -115,7 +113,7 @@ Probe ProbeDatabase(const fb::ConnectionParams& database)
         } else if (e.kind() == fb::DatabaseError::Kind::LoginRefused || says("already opened")
             || says("incompatible with current") || says("lock"))
             p.state = Probe::NotReached;
-        else if (database.isRemote() && (says("No such file") || (says("I/O error") && says("\"open\""))))
+        else if (database.isRemote() && fb::SaysNoFileOnServer(e))
             p.state = Probe::Missing;
         else
             p.state = Probe::Fails;

@@ -81,6 +81,17 @@ QString NoConnectAnswerText(int seconds)
     return QStringLiteral("Der Server hat nicht innerhalb von %1 geantwortet.").arg(Seconds(seconds));
 }
 
+bool SaysShutDown(const DatabaseError& e)
+{
+    return e.text().contains(QLatin1String("shutdown"), Qt::CaseInsensitive);
+}
+
+bool SaysNoFileOnServer(const DatabaseError& e)
+{
+    const auto says = [&](const char* words) { return e.text().contains(QLatin1String(words), Qt::CaseInsensitive); };
+    return says("No such file") || (says("I/O error") && says("\"open\""));
+}
+
 QString UnsavedChangeText()
 {
     return QStringLiteral("Die letzte Änderung wurde nicht gespeichert.");

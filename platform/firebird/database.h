@@ -91,6 +91,12 @@ QString UnsavedChangeText();
 QString ServerUnreachableText();
 QString NoConnectAnswerText(int seconds);
 
+// What the engine's words in an error say of the database: that it is shut
+// down ("database ... shutdown", "shutdown in progress"), or that a server
+// found no file to open.
+bool SaysShutDown(const DatabaseError& e);
+bool SaysNoFileOnServer(const DatabaseError& e);
+
 // Called once for every error of kind ConnectionLost, on the thread that
 // raised it and before the error is thrown, with whether a change was
 // pending (written or begun and not committed). The program decides there

@@ -3,8 +3,10 @@
 #include "platform/common/file_io.h"
 #include "platform/firebird/fb_internal.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <exception>
 #include <memory>
@@ -518,13 +520,27 @@ bool RemoveHalfRestored(const ConnectionParams& database)
 {
     if (!database.isRemote())
         return ::unlink(QFile::encodeName(database.database).constData()) == 0 || errno == ENOENT;
-    try {
-        Database db;
-        db.connect(database);
-        db.dropDatabase();
-        return true;
-    } catch (const DatabaseError&) {
-        return false;
+    // The server's service goes on after the run has left it: once it has
+    // met the end of its input it removes what it restored itself, and until
+    // then it keeps the database shut down. What it left is dropped once it
+    // opens; one that is gone was removed. A busy server may take a while:
+    // the call bound (at least 10 s) is waited for that.
+    QElapsedTimer waited;
+    waited.start();
+    const qint64 bound = qint64(qMax(10, database.callTimeoutSeconds)) * 1000;
+    for (;;) {
+        try {
+            Database db;
+            db.connect(database);
+            db.dropDatabase();
+            return true;
+        } catch (const DatabaseError& e) {
+            if (SaysNoFileOnServer(e))
+                return true;
+            if (e.kind() == DatabaseError::Kind::ConnectionLost || !SaysShutDown(e) || waited.elapsed() > bound)
+                return false;
+        }
+        QThread::msleep(200);
     }
 }
 

@@ -316,6 +316,54 @@ TEST_F(ServerBackupTest, ARestoreCancelledWhileTheServerIsStoppedEndsAtOnceAndCh
     }
 }
 
+// A server that no longer answers when "Wiederherstellen" is pressed: the
+// run looks at it briefly while the window keeps painting and ends with one
+// message, before anything is closed or sent, instead of waiting for the
+// call bounds of closing the database and of the check for other
+// workstations; the database is as it was once the server answers again.
+TEST_F(ServerBackupTest, ARestoreOnAServerThatDoesNotAnswerIsNotBegun)
+{
+    connection.callTimeoutSeconds = 90;
+    connection.connectTimeoutSeconds = 90;
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    const QString archive = BackupBeforeALaterPatient(dm);
+    const QStringList before = Names(dm);
+
+    t6::AcquisitionState state;
+    t6::BackupWindows windows(
+        dm, state, nullptr, [] { return false; }, [] {});
+    t6::TBack_Rest& w = *windows.BackRest;
+    auto& ui = w.ui();
+    ui.LMDFileOpenEdit1->setText(archive);
+    QStringList steps;
+    w.step = [&](const char* step) { steps << QLatin1String(step); };
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    server->pause();
+    QElapsedTimer run;
+    run.start();
+    messages.queueAnswer(t6::MessageAnswer::Yes);
+    ui.rkGlassButton2->click();
+    const qint64 took = run.elapsed();
+    server->resume();
+    EXPECT_LT(took, connection.callTimeoutSeconds * 1000) << "the run waited for the server's bounds";
+    EXPECT_GT(ticks, 0) << "the window thread stood still";
+    EXPECT_EQ(steps, QStringList());
+    ASSERT_EQ(messages.messages.size(), 2u) << messages.messages.back().text.toStdString();
+    const QString said = messages.messages[1].text;
+    EXPECT_TRUE(said.contains("Der Datenbankserver antwortet zurzeit nicht; die Wiederherstellung wurde nicht "
+                              "begonnen. Die Datenbank bleibt unverändert."))
+        << said.toStdString();
+    EXPECT_EQ(said.count("unverändert"), 1) << said.toStdString();
+    EXPECT_FALSE(w.Running());
+    ASSERT_TRUE(dm.IBDatabase1.isConnected());
+    EXPECT_EQ(Names(dm), before);
+    EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
 // The server stops answering (SIGSTOP) while it replaces the database:
 // the run ends once the call bound has passed and the server has been
 // looked at briefly, not after further connect bounds, and says that the

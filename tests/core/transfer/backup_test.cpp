@@ -440,30 +440,35 @@ TEST_F(Backup, ADiskThatFillsWhileTheCopyIsWrittenIsNamedAsSuch)
     ExpectWorkFilesGone();
 }
 
-// A restore in a child process, killed with SIGKILL at each point it
-// reports; the start's check then uses the database, which opens (in the
+// A restore in a child process, killed with SIGKILL at one of the points
+// it reports (one test per point, so that each stays short on a busy
+// machine); the start's check then uses the database, which opens (in the
 // next start of the program and here) and holds either the old or the
 // restored rows. The child has a lock folder of its own, as the program
 // has on a workstation: a process killed inside the engine can leave the
 // engine's shared state locked for processes that share its lock folder
 // while it dies.
-TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
-{
-    const QString archive = tmp.file("sicherung.bkp");
-    const QStringList restored = Snapshot(db());
-    const int restoredPatients = Count("select count(*) from PATIENTEN");
-    RunBackup(dm, archive);
-    AddPatient("Nach", "Sicherung");
-    const QStringList old = Snapshot(db());
-    DisconnectDataModule(dm);
-    ASSERT_TRUE(QFile::copy(DbFile(), tmp.file("alt.gdb")));
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("FIREBIRD_LOCK", tmp.file("child-lock"));
-    QDir().mkpath(tmp.file("child-lock"));
-    // Runs the helper; returns its first line of output, and kills it when
-    // kill is set.
-    auto runChild = [&](const QString& step, bool kill) {
+class RestoreBrokenOff : public Backup {
+protected:
+    void SetUp() override
+    {
+        Backup::SetUp();
+        archive = tmp.file("sicherung.bkp");
+        restored = Snapshot(db());
+        restoredPatients = Count("select count(*) from PATIENTEN");
+        RunBackup(dm, archive);
+        AddPatient("Nach", "Sicherung");
+        old = Snapshot(db());
+        DisconnectDataModule(dm);
+        marker = RestoreMarkerFile(folders, connection);
+    }
+    // Runs the helper at `step`; returns its first line of output, and
+    // kills it when kill is set.
+    QByteArray RunChild(const QString& step, bool kill)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FIREBIRD_LOCK", tmp.file("child-lock"));
+        QDir().mkpath(tmp.file("child-lock"));
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -485,61 +490,78 @@ TEST_F(Backup, ARestoreKilledAtAnyStepLeavesADatabaseThatOpens)
         if (!child.waitForFinished(600000))
             child.kill();
         return said.trimmed();
-    };
-
-    // Before the rename the database and its safety copy are one file; the
-    // start then finds the database unchanged, after it replaced: either
-    // way complete, used, and said once, naming the archive.
-    const struct {
-        const char* step;
-        HalfRestore found;
-    } steps[] = { { "service", HalfRestore::None }, { "extracted", HalfRestore::None },
-        { "checked", HalfRestore::None }, { "activated", HalfRestore::None }, { "restored", HalfRestore::None },
-        { "linked", HalfRestore::Unchanged }, { "swapped", HalfRestore::Replaced } };
-    const QString marker = RestoreMarkerFile(folders, connection);
-    for (const auto& s : steps) {
-        SCOPED_TRACE(s.step);
-        const bool replaced = s.found == HalfRestore::Replaced;
-        ASSERT_EQ(runChild(QString::fromLatin1(s.step), true), QByteArray("at ") + s.step);
-        EXPECT_EQ(QFileInfo::exists(marker), s.found != HalfRestore::None);
-        EXPECT_EQ(FindHalfRestore(folders, connection), s.found);
-        // The start's check: no question, the marker goes.
-        EXPECT_TRUE(RecoverFromHalfRestore(folders, connection));
-        ASSERT_EQ(messages.messages.size(), s.found == HalfRestore::None ? 0u : 1u);
-        if (s.found != HalfRestore::None) {
-            const QString said = messages.messages[0].text;
-            EXPECT_EQ(messages.messages[0].kind, MessageKind::Information);
-            EXPECT_TRUE(said.contains(archive)) << said.toStdString();
-            EXPECT_TRUE(said.contains(replaced ? "wurde nicht bestätigt" : "bevor sie die Datenbank"))
-                << said.toStdString();
-            messages.messages.clear();
-        }
-        EXPECT_FALSE(QFileInfo::exists(marker));
-        // The safety copy is the old database where the restore replaced
-        // it; a second name of the unchanged database is no copy and goes.
-        EXPECT_EQ(QFileInfo::exists(DbDir() + "Tremora_bkp.gdb"), replaced);
-        if (replaced) {
-            EXPECT_EQ(SnapshotOf(DbDir() + "Tremora_bkp.gdb"), old);
-        }
-        // The program's next start opens the database.
-        EXPECT_EQ(runChild(QStringLiteral("open"), false),
-            QByteArray("opened ") + QByteArray::number(replaced ? restoredPatients : restoredPatients + 1));
-        EXPECT_EQ(SnapshotOf(DbFile()), replaced ? restored : old);
-        EXPECT_EQ(t6test::WorkFoldersIn(DbDir()).size(), 1u);
-
-        // A restore here first removes the killed run's work folder, which
-        // the removal of leftovers knows as the program's own; then the
-        // old state is put back for the next step.
-        ReconnectDataModule(dm);
-        RunRestore(dm, archive);
-        EXPECT_EQ(Snapshot(db()), restored);
-        ExpectWorkFilesGone();
-        DisconnectDataModule(dm);
-        QFile::remove(DbFile());
-        ASSERT_TRUE(QFile::copy(tmp.file("alt.gdb"), DbFile()));
-        QFile::remove(DbDir() + "Tremora_bkp.gdb");
     }
+    QString archive;
+    QStringList restored;
+    int restoredPatients = 0;
+    QStringList old;
+    QString marker;
+};
 
+struct KillStep {
+    const char* step;
+    HalfRestore found;
+};
+
+void PrintTo(const KillStep& s, std::ostream* os)
+{
+    *os << s.step;
+}
+
+class ARestoreKilled : public RestoreBrokenOff, public ::testing::WithParamInterface<KillStep> {};
+
+// Before the rename the database and its safety copy are one file; the
+// start then finds the database unchanged, after it replaced: either way
+// complete, used, and said once, naming the archive.
+TEST_P(ARestoreKilled, LeavesADatabaseThatOpens)
+{
+    const KillStep s = GetParam();
+    SCOPED_TRACE(s.step);
+    const bool replaced = s.found == HalfRestore::Replaced;
+    ASSERT_EQ(RunChild(QString::fromLatin1(s.step), true), QByteArray("at ") + s.step);
+    EXPECT_EQ(QFileInfo::exists(marker), s.found != HalfRestore::None);
+    EXPECT_EQ(FindHalfRestore(folders, connection), s.found);
+    // The start's check: no question, the marker goes.
+    EXPECT_TRUE(RecoverFromHalfRestore(folders, connection));
+    ASSERT_EQ(messages.messages.size(), s.found == HalfRestore::None ? 0u : 1u);
+    if (s.found != HalfRestore::None) {
+        const QString said = messages.messages[0].text;
+        EXPECT_EQ(messages.messages[0].kind, MessageKind::Information);
+        EXPECT_TRUE(said.contains(archive)) << said.toStdString();
+        EXPECT_TRUE(said.contains(replaced ? "wurde nicht bestätigt" : "bevor sie die Datenbank"))
+            << said.toStdString();
+        messages.messages.clear();
+    }
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    // The safety copy is the old database where the restore replaced
+    // it; a second name of the unchanged database is no copy and goes.
+    EXPECT_EQ(QFileInfo::exists(DbDir() + "Tremora_bkp.gdb"), replaced);
+    if (replaced) {
+        EXPECT_EQ(SnapshotOf(DbDir() + "Tremora_bkp.gdb"), old);
+    }
+    // The program's next start opens the database.
+    EXPECT_EQ(RunChild(QStringLiteral("open"), false),
+        QByteArray("opened ") + QByteArray::number(replaced ? restoredPatients : restoredPatients + 1));
+    EXPECT_EQ(SnapshotOf(DbFile()), replaced ? restored : old);
+    EXPECT_EQ(t6test::WorkFoldersIn(DbDir()).size(), 1u);
+
+    // A restore here first removes the killed run's work folder, which
+    // the removal of leftovers knows as the program's own.
+    ReconnectDataModule(dm);
+    RunRestore(dm, archive);
+    EXPECT_EQ(Snapshot(db()), restored);
+    ExpectWorkFilesGone();
+}
+
+INSTANTIATE_TEST_SUITE_P(AtStep, ARestoreKilled,
+    ::testing::Values(KillStep { "service", HalfRestore::None }, KillStep { "extracted", HalfRestore::None },
+        KillStep { "checked", HalfRestore::None }, KillStep { "activated", HalfRestore::None },
+        KillStep { "restored", HalfRestore::None }, KillStep { "linked", HalfRestore::Unchanged },
+        KillStep { "swapped", HalfRestore::Replaced }),
+    [](const ::testing::TestParamInfo<KillStep>& info) { return std::string(info.param.step); });
+
+TEST_F(RestoreBrokenOff, AReplacedDatabaseThatIsNotWholeLeadsToTheOffer)
+{
     // A replaced database that does not open (damaged) or is not whole (a
     // database without the program's tables): the start offers the previous
     // one and says what each answer keeps; "Ja" is the default only where

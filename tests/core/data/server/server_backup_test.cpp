@@ -496,21 +496,24 @@ TEST_F(ServerBackupTest, AStartAfterAServerDiedInTheRestorePutsThePreviousDataba
 // uses a database that opens whole (the old one, or the new one the server
 // completed) and says so once; only the half-replaced one leads to the
 // offer, and "Ja" brings the old rows back.
-TEST_F(ServerBackupTest, ARestoreBrokenOffAtAnyStepLeavesTheStartAWholeDatabase)
-{
-    const QStringList restored = { "Alt" };
+class ServerRestoreBrokenOff : public ServerBackupTest {
+protected:
+    void SetUp() override
     {
+        ServerBackupTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         TDM1 dm;
         ASSERT_TRUE(Start(dm));
         AddPatient(dm, "Alt");
         t6::RunBackup(dm, tmp.file("praxis.bkp"));
         AddPatient(dm, "Nach der Sicherung");
         dm.IBDatabase1.close();
+        archive = tmp.file("praxis.bkp");
     }
-    const QString archive = tmp.file("praxis.bkp");
-    const QStringList old = { "Alt", "Nach der Sicherung" };
     // Each case begins with the old rows.
-    const auto oldRowsBack = [&] {
+    void oldRowsBack()
+    {
         TDM1 dm;
         ASSERT_TRUE(Start(dm));
         if (Names(dm) != old) {
@@ -519,17 +522,19 @@ TEST_F(ServerBackupTest, ARestoreBrokenOffAtAnyStepLeavesTheStartAWholeDatabase)
             AddPatient(dm, "Nach der Sicherung");
         }
         dm.IBDatabase1.close();
-    };
-    const auto rowsNow = [&] {
+    }
+    QStringList rowsNow()
+    {
         TDM1 dm;
         EXPECT_TRUE(Start(dm));
         const QStringList names = dm.IBDatabase1.isConnected() ? Names(dm) : QStringList { "nicht geöffnet" };
         dm.IBDatabase1.close();
         return names;
-    };
+    }
     // The start's check on `at`'s folders: one message of `kind`, its
     // question answered "Ja".
-    const auto startCheck = [&](const t6::DataFolders& at, t6::HalfRestore expected) {
+    void startCheck(const t6::DataFolders& at, t6::HalfRestore expected)
+    {
         EXPECT_EQ(t6::FindHalfRestore(at, connection), expected);
         if (expected == t6::HalfRestore::Incomplete)
             messages.queueAnswer(t6::MessageAnswer::Yes);
@@ -551,8 +556,14 @@ TEST_F(ServerBackupTest, ARestoreBrokenOffAtAnyStepLeavesTheStartAWholeDatabase)
         }
         messages.messages.clear();
         EXPECT_FALSE(QFileInfo::exists(t6::RestoreMarkerFile(at, connection)));
-    };
+    }
+    QString archive;
+    const QStringList restored = { "Alt" };
+    const QStringList old = { "Alt", "Nach der Sicherung" };
+};
 
+TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
+{
     // A kill of the restoring program (t6_restore_helper, a workstation
     // of its own).
     const t6::DataFolders child = t6::MakeDataFolders(tmp.path() + "/kind", tmp.path() + "/kind-temp/Kessmar");
@@ -599,6 +610,10 @@ TEST_F(ServerBackupTest, ARestoreBrokenOffAtAnyStepLeavesTheStartAWholeDatabase)
         EXPECT_EQ(rowsNow(), k.found == t6::HalfRestore::Replaced ? restored : old);
     }
 
+}
+
+TEST_F(ServerRestoreBrokenOff, AServerGoneAtAStepLeavesTheStartAWholeDatabase)
+{
     // The server going away at a step of this workstation's restore, and
     // coming back.
     const struct {

@@ -39,6 +39,19 @@ protected:
             names << row[0].toString();
         return names;
     }
+    // The backup windows on `dm`, the restore's archive field set to
+    // `archive`.
+    struct RestoreWindow {
+        RestoreWindow(TDM1& dm, const QString& archive)
+            : windows(dm, state, nullptr, [] { return false; }, [] {})
+            , w(*windows.BackRest)
+        {
+            w.ui().LMDFileOpenEdit1->setText(archive);
+        }
+        t6::AcquisitionState state;
+        t6::BackupWindows windows;
+        t6::TBack_Rest& w;
+    };
     // Files on the server beside the database (the server runs here).
     QString OnServer(const char* name) const { return folders.databaseDir + name; }
     // "Bleibt" backed up into praxis.bkp, then "Auch" added; the archive.
@@ -262,12 +275,9 @@ TEST_F(ServerBackupTest, ARestoreCancelledWhileTheServerIsStoppedEndsAtOnceAndCh
     const QStringList before = Names(dm);
     const QVariant created = dm.IBDatabase1.queryValue("select MON$CREATION_DATE from MON$DATABASE");
 
-    t6::AcquisitionState state;
-    t6::BackupWindows windows(
-        dm, state, nullptr, [] { return false; }, [] {});
-    t6::TBack_Rest& w = *windows.BackRest;
+    RestoreWindow window(dm, archive);
+    t6::TBack_Rest& w = window.w;
     auto& ui = w.ui();
-    ui.LMDFileOpenEdit1->setText(archive);
     for (const bool stopped : { false, true }) {
         SCOPED_TRACE(stopped ? "server stopped" : "server answering");
         QElapsedTimer sinceCancel;
@@ -330,12 +340,9 @@ TEST_F(ServerBackupTest, ARestoreOnAServerThatDoesNotAnswerIsNotBegun)
     const QString archive = BackupBeforeALaterPatient(dm);
     const QStringList before = Names(dm);
 
-    t6::AcquisitionState state;
-    t6::BackupWindows windows(
-        dm, state, nullptr, [] { return false; }, [] {});
-    t6::TBack_Rest& w = *windows.BackRest;
+    RestoreWindow window(dm, archive);
+    t6::TBack_Rest& w = window.w;
     auto& ui = w.ui();
-    ui.LMDFileOpenEdit1->setText(archive);
     QStringList steps;
     w.step = [&](const char* step) { steps << QLatin1String(step); };
     int ticks = 0;

@@ -374,7 +374,6 @@ QString ValueText(const QVariant& v)
     }
 }
 
-
 QStringList SystemTables(fb::Database& db)
 {
     QStringList names;
@@ -424,7 +423,7 @@ struct NumberedNames {
     }
 };
 
-// Which columns there are to read the reference says.
+// Those of `db`; which columns there are to read the reference says.
 NumberedNames NumberedNamesOf(fb::Database& db, fb::Database& reference)
 {
     NumberedNames out;
@@ -478,7 +477,6 @@ NumberedNames NumberedNamesOf(fb::Database& db, fb::Database& reference)
     }
     return out;
 }
-
 
 // The rows of one table as sorted lines, read by the columns named; a name
 // the engine numbered is written as what it stands for.

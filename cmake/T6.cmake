@@ -3,11 +3,21 @@ include(GoogleTest)
 
 set(T6_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
 
-# t6_add_test(NAME <target> SOURCES ... LIBS ... [GUI])
+# t6_add_test(NAME <target> SOURCES ... LIBS ... [GUI] [SHARDS <n>])
 # One GoogleTest program per folder. GUI tests get a QApplication on the
 # offscreen platform; the others a QCoreApplication.
+#
+# ctest runs each program once with all its tests (SHARDS > 1: in that many
+# processes side by side, each taking every n-th test), named <target> or
+# <target>.<i>. Starting a test program loads Qt and the database engine
+# from the disk; on a machine whose page cache other work keeps taking away
+# that took as long as a short test itself, once per test. With
+# -DT6_TEST_EACH=ON every test is a ctest test of its own (ctest -R by the
+# test's name); a single test also runs as
+# <program> --gtest_filter=<Suite>.<Test>.
+option(T6_TEST_EACH "one ctest test per GoogleTest test" OFF)
 function(t6_add_test)
-  cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "NAME;SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
   if(T_GUI)
@@ -20,16 +30,38 @@ function(t6_add_test)
     T6_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     T6_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     T6_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(environment "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
   # The bounds are limits that only a hung program reaches, also on a busy
-  # machine (scripts/test-busy), where listing the tests of a program means
-  # loading it from the disk again and a test takes several times as long;
+  # machine (scripts/test-busy), where a test takes several times as long;
   # a test's own waits for a state end within 300 s and say what they
   # waited for.
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 300
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-               TIMEOUT 900)
+  if(T6_TEST_EACH)
+    gtest_discover_tests(${T_NAME}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 300
+      PROPERTIES ENVIRONMENT "${environment}"
+                 TIMEOUT 900)
+    return()
+  endif()
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
+  endif()
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    if(T_SHARDS EQUAL 1)
+      set(test ${T_NAME})
+    else()
+      set(test ${T_NAME}.${i})
+    endif()
+    add_test(NAME ${test} COMMAND ${T_NAME}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # The long programs are split and start first (COST orders a run
+    # without earlier timings).
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}"
+      TIMEOUT 900
+      COST ${T_SHARDS})
+  endforeach()
 endfunction()
 
 # t6_library(<target> [STATIC] SOURCES ... LIBS ...): a library of ours with

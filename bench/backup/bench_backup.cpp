@@ -36,6 +36,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -229,6 +231,15 @@ void LoadCounter(benchmark::State& state)
     state.counters["loadavg_1min"] = load[0];
 }
 
+// Processor time of every thread of this process so far, in seconds.
+double ProcessCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // The cached archive and a data module opened on a database made from the
 // schema in a temporary folder, which a restore replaces.
 struct RestoreTarget {
@@ -323,25 +334,37 @@ void BM_RestoreBesideBareService(benchmark::State& state)
     Load load(int(state.range(0)));
     double restoreSeconds = 0;
     double bareSeconds = 0;
+    double restoreCpu = 0;
+    double bareCpu = 0;
     QElapsedTimer clock;
     for (auto _ : state) {
         QFile::remove(bare.database);
         clock.start();
+        double cpu = ProcessCpuSeconds();
         fb::RestoreDatabase(bare, gbk);
         bareSeconds += double(clock.nsecsElapsed()) / 1e9;
+        bareCpu += ProcessCpuSeconds() - cpu;
         last = -1;
         clock.start();
+        cpu = ProcessCpuSeconds();
         try {
             RunRestore(dm, archive, hooks);
         } catch (const RunError&) {
             ++failed;
         }
         restoreSeconds += double(clock.nsecsElapsed()) / 1e9;
+        restoreCpu += ProcessCpuSeconds() - cpu;
     }
     LoadCounter(state);
     state.counters["restore_s"] = restoreSeconds;
     state.counters["bare_s"] = bareSeconds;
     state.counters["ratio"] = restoreSeconds / bareSeconds;
+    // Processor time of the whole process (every thread): without a load of
+    // its own that is what the restore and the bare restore need.
+    if (state.range(0) == 0) {
+        state.counters["restore_cpu_s"] = restoreCpu;
+        state.counters["bare_cpu_s"] = bareCpu;
+    }
     state.counters["rewound"] = rewound;
     state.counters["failed"] = failed;
 }

@@ -1,4 +1,4 @@
-t6_add_test(NAME test_measure_platform_ui GUI
+t6_add_test(NAME test_measure_platform_ui GUI SHARDS 2
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/xy_window_test.cpp ${CMAKE_CURRENT_LIST_DIR}/trial_run_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/plot_canvas_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ssm_window_test.cpp

@@ -506,12 +506,14 @@ const QString kSettings = QStringLiteral(
 // What the engine fills itself as it restores and uses a database, not what
 // the backup defines: the numbers it gives relations, fields, indexes and
 // counters as it creates them, an index's selectivity (computed from the
-// rows whenever the index is built), the record formats of the tables and
-// the next relation number. They may differ between two restores of the
-// same archive and run no code; comparing them would make the choice
-// between readying a copy in place and rebuilding it depend on the engine's
-// timing instead of the archive. An empty column list leaves out the
-// whole table.
+// rows whenever the index is built), the record formats of the tables, the
+// summary of a table's columns that it writes from the rows of
+// RDB$RELATION_FIELDS and RDB$FIELDS (compared there) together with the
+// field numbers it gave them, and the next relation number. They may differ
+// between two restores of the same archive and run no code; comparing them
+// would make the choice between readying a copy in place and rebuilding it
+// depend on the engine's timing instead of the archive. An empty column
+// list leaves out the whole table.
 const std::map<QString, QStringList>& EngineFilled()
 {
     static const std::map<QString, QStringList> filled {
@@ -519,7 +521,8 @@ const std::map<QString, QStringList>& EngineFilled()
         { QStringLiteral("RDB$INDICES"), { QStringLiteral("RDB$STATISTICS"), QStringLiteral("RDB$INDEX_ID") } },
         { QStringLiteral("RDB$INDEX_SEGMENTS"), { QStringLiteral("RDB$STATISTICS") } },
         { QStringLiteral("RDB$RELATIONS"),
-            { QStringLiteral("RDB$RELATION_ID"), QStringLiteral("RDB$FORMAT"), QStringLiteral("RDB$FIELD_ID") } },
+            { QStringLiteral("RDB$RELATION_ID"), QStringLiteral("RDB$FORMAT"), QStringLiteral("RDB$FIELD_ID"),
+                QStringLiteral("RDB$RUNTIME") } },
         { QStringLiteral("RDB$RELATION_FIELDS"), { QStringLiteral("RDB$FIELD_ID") } },
         { QStringLiteral("RDB$GENERATORS"), { QStringLiteral("RDB$GENERATOR_ID") } },
         { QStringLiteral("RDB$DATABASE"), { QStringLiteral("RDB$RELATION_ID") } },

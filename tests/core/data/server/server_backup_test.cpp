@@ -542,6 +542,7 @@ protected:
     // question answered "Ja".
     void startCheck(const t6::DataFolders& at, t6::HalfRestore expected)
     {
+        messages.messages.clear();
         EXPECT_EQ(t6::FindHalfRestore(at, connection), expected);
         if (expected == t6::HalfRestore::Incomplete)
             messages.queueAnswer(t6::MessageAnswer::Yes);
@@ -613,8 +614,16 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
             }
             QThread::msleep(100);
         }
-        startCheck(child, k.found);
-        EXPECT_EQ(rowsNow(), k.found == t6::HalfRestore::Replaced ? restored : old);
+        // The kill in the server's replacing may come before the server has
+        // begun to replace the database (on a busy machine it takes the
+        // pieces sent before the kill in its own time): the old database is
+        // then untouched and whole.
+        t6::HalfRestore found = k.found;
+        if (found == t6::HalfRestore::Incomplete
+            && t6::FindHalfRestore(child, connection) == t6::HalfRestore::Unchanged)
+            found = t6::HalfRestore::Unchanged;
+        startCheck(child, found);
+        EXPECT_EQ(rowsNow(), found == t6::HalfRestore::Replaced ? restored : old);
     }
 
 }

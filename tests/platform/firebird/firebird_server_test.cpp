@@ -89,6 +89,20 @@ protected:
         return [count, n, what]() { return ++*count == n ? what() : true; };
     }
 
+    // Runs what once, at the first poll after the backup's first bytes have
+    // reached the file: the service runs then. (A count of polls came too early
+    // on a busy machine, while the service was still being attached.)
+    static t6::fb::ServicePoll OnceWritten(const QString& file, std::function<bool()> what)
+    {
+        auto done = std::make_shared<bool>(false);
+        return [done, file, what]() {
+            if (*done || QFileInfo(file).size() == 0)
+                return true;
+            *done = true;
+            return what();
+        };
+    }
+
     t6test::TempDir tmp;
     std::unique_ptr<t6test::FirebirdServer> server;
     ConnectionParams connection;
@@ -195,7 +209,7 @@ TEST_F(FirebirdServerTest, BackupThroughTheServerEndsAtTheBoundOrWhenCancelled)
     CreateFilled();
     const QString local = tmp.file("Tremora.gbk");
     try {
-        t6::fb::BackupDatabaseToLocalFile(Bounded(kBound), local, OnPoll(3, [&] {
+        t6::fb::BackupDatabaseToLocalFile(Bounded(kBound), local, OnceWritten(local, [&] {
             server->pause();
             return true;
         }));
@@ -220,15 +234,18 @@ TEST_F(FirebirdServerTest, BackupThroughTheServerEndsAtTheBoundOrWhenCancelled)
     // Stopped, then cancelled: the poll goes on while the call waits for
     // the server (a window keeps painting), and the cancel ends the run
     // long before the call bound would have.
-    int polls = 0;
     int whileStopped = 0;
     QElapsedTimer sinceCancel;
     const int callBound = 120;
     try {
+        bool paused = false;
         t6::fb::BackupDatabaseToLocalFile(Bounded(callBound), local, [&] {
-            if (++polls == 3)
+            if (!paused && QFileInfo(local).size() > 0) {
                 server->pause();
-            if (polls <= 3)
+                paused = true;
+                return true;
+            }
+            if (!paused)
                 return true;
             if (++whileStopped == 5)
                 sinceCancel.start();

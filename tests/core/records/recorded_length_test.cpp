@@ -3,7 +3,9 @@
 // note the evaluation and the pages print.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QTranslator>
 
 #include "core/records/acquisition_state.h"
 #include "core/records/recorded_length.h"
@@ -85,6 +87,19 @@ TEST(RecordedLengthTest, SecondsAreWrittenWithTheGermanCommaWhateverTheLocale)
     EXPECT_EQ(RecordedSecondsText(1234.5), QStringLiteral("1.234,5"));
     QLocale::setDefault(before);
     SetNumberLocale(QLocale::system());
+}
+
+// The English texts write their numbers as English does.
+TEST(RecordedLengthTest, EnglishTextsWriteTheirOwnNumbers)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(T6_BINARY_DIR "/bin/translations/tremora6_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    const std::vector<StoredTrial> series { Trial(Blocks(100, 5), 10), Trial(Blocks(45, 5), 10) };
+    EXPECT_EQ(RecordedNote(ShortTrials(series, 10), 2, QStringLiteral("s")),
+        QStringLiteral(" (recorded: trial 2: 4.5s)"));
+    QCoreApplication::removeTranslator(&english);
+    EXPECT_EQ(RecordedSecondsText(4.5), QStringLiteral("4,5"));
 }
 
 TEST(RecordedLengthTest, NoteNamesTheShortTrials)

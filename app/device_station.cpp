@@ -1,5 +1,8 @@
 #include "app/device_station.h"
 
+#include "core/records/recorded_length.h"
+#include "platform/devices/library_watch.h"
+
 namespace t6 {
 
 DeviceStation::DeviceStation(AcquisitionState& state, DeviceBackend backend, MainWindowDeviceUi& ui)
@@ -8,10 +11,17 @@ DeviceStation::DeviceStation(AcquisitionState& state, DeviceBackend backend, Mai
       tick_(state, *backend_.kabrix, *backend_.sendrix, windows_, timers_.Timer1, timers_.Entprell_Timer)
 {
     timers_.Connect(link_, tick_);
+    // A trial the device's software stalled is ended; its box names what
+    // the live slot holds.
+    SetRecordedSecondsSource([&state] {
+        const double seconds = LiveRecordedSeconds(state);
+        return seconds > 0 ? RecordedSecondsText(seconds) : QString();
+    });
 }
 
 DeviceStation::~DeviceStation()
 {
+    SetRecordedSecondsSource({});
     timers_.Timer1.stop();
     timers_.Timer2.stop();
     timers_.Entprell_Timer.stop();

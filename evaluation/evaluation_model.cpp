@@ -4,6 +4,7 @@
 
 #include "core/data/tdm1.h"
 #include "core/records/label_tables.h"
+#include "core/records/recorded_length.h"
 #include "core/records/type_codes.h"
 #include "evaluation/evaluation_text.h"
 #include "platform/common/numbers.h"
@@ -233,6 +234,7 @@ namespace {
 void SetFactsOfTrials(EvaluationFacts& f, const LoadedMeasurement& m, const LabelTables& labels)
 {
     f.Duration = QStringLiteral("%1s").arg(m.Duration);
+    f.Recorded = RecordedNote(ShortTrials(m.Trials, m.Duration), m.TrialCount(), QStringLiteral("s"));
     f.Zoom = LabelAt(labels.ZoomNames, m.ZoomClass());
 }
 

@@ -181,6 +181,9 @@ struct EvaluationFacts {
     QString Procedure; // "Einzelmessung", "%d Messdurchgänge", "StavoKybernetikTest"
     bool DurationRow = true;
     QString Duration; // "%ds"
+    // The recorded length of trials that ended early, after Duration:
+    // " (aufgezeichnet: 4,5s)"; empty for full trials.
+    QString Recorded;
     bool PauseRow = false;
     QString Pause; // "%ds"
     QString Zoom; // ZoomNames by zoom class

@@ -6,6 +6,7 @@
 #include "core/patients/groups.h"
 #include "core/queries/patient_view.h"
 #include "core/queries/query_builder.h"
+#include "core/records/recorded_length.h"
 #include "core/records/type_codes.h"
 #include "platform/common/numbers.h"
 #include "platform/firebird/database.h"
@@ -298,7 +299,13 @@ ReportDocument ComposeReport(const PrintSources& s, const PrintPageChoice& pages
         std::unique_ptr<Canvas> canvas = s.Canvases->Create(Blank(g.BitmapSize()));
         DrawResultPicture(*canvas, g, in);
         const QImage picture = s.Canvases->Finish(*canvas);
-        doc.pages.push_back(s.Drucken->Page3(header, p, typ, loadedDate, picture, env, label));
+        // The picture's table shows a shortened trial's recorded length; the
+        // page says it in words too.
+        QString note;
+        if (const auto recorded = PictureRecordedSeconds(typ, in))
+            note = QStringLiteral("%1: %2s").arg(ReportText(QT_TRANSLATE_NOOP("Report", "Messdauer"))).arg(trials.Duration)
+                + RecordedNote({ ShortTrial { 1, *recorded } }, 1, QStringLiteral("s"));
+        doc.pages.push_back(s.Drucken->Page3(header, p, typ, loadedDate, picture, env, label, note));
     }
     return doc;
 }

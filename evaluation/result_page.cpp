@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/records/label_tables.h"
+#include "core/records/recorded_length.h"
 #include "core/records/type_codes.h"
 #include "evaluation/evaluation_text.h"
 #include "platform/common/messages.h"
@@ -472,14 +473,20 @@ ReportPage TSKTDruck::Page(
         // A row whose blobs do not read has no known duration or trials.
         const QString duration = m.Damaged ? QStringLiteral("-") : QStringLiteral("%1s").arg(m.Duration);
         const QString trials = m.Damaged ? QStringLiteral("-") : QString::number(n);
-        page.Label(0, 181, 125, 13,
-            QStringLiteral("%1: %2").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Messdauer")), duration), 9);
+        // Trials that ended early: their recorded length beside the set
+        // one, on a line of its own; the trial count and pause move below.
+        const QString recorded
+            = m.Damaged ? QString() : RecordedNote(ShortTrials(m.Trials, m.Duration), n, QStringLiteral("s"));
+        const bool shortened = !recorded.isEmpty();
+        const double factsY = shortened ? 194 : 181;
+        page.Label(0, 181, shortened ? 380 : 125, 13,
+            QStringLiteral("%1: %2").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Messdauer")), duration + recorded), 9);
         page.LastItem().color = grey;
-        page.Label(130, 181, 135, 13,
+        page.Label(shortened ? 0 : 130, factsY, 135, 13,
             QStringLiteral("%1: %2").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Messdurchgänge")), trials), 9);
         page.LastItem().color = grey;
         if (n >= 2 && m.Row.Pause) {
-            page.Label(270, 181, 110, 13,
+            page.Label(shortened ? 140 : 270, factsY, 110, 13,
                 QStringLiteral("%1: %2s").arg(Txt(QT_TRANSLATE_NOOP("TAuswert_Form", "Pausenzeit"))).arg(*m.Row.Pause),
                 9);
             page.LastItem().color = grey;

@@ -7,6 +7,7 @@
 
 #include "core/acquisition/pipeline_math.h"
 #include "core/records/label_tables.h"
+#include "core/records/recorded_length.h"
 #include "core/records/type_codes.h"
 #include "core/records/plot_scale.h"
 #include "platform/common/colors.h"
@@ -417,13 +418,19 @@ void DrawZoneShares(Canvas& c, const ResultPictureGeometry& g, std::int32_t typ,
     }
 }
 
+// The kinds whose facts table has one column of values.
+bool OnePlotTable(std::int32_t typ)
+{
+    return typ == 100 || typ == 101 || typ == 120 || typ == 121 || typ == 150 || typ == 151;
+}
+
 void DrawFactsTable(Canvas& c, const ResultPictureGeometry& g, std::int32_t typ, const ResultPictureInput& in,
     const ResultPictureFacts& facts, int boxWidth)
 {
     const PrintTrials& mm = *in.Measurement;
     const int x0 = g.PictureOffsetX;
     const int plots = PicturePlots(typ);
-    const bool single = typ == 100 || typ == 101 || typ == 120 || typ == 121 || typ == 150 || typ == 151;
+    const bool single = OnePlotTable(typ);
     int a = 0, b = 0;
     if (single) {
         a = g.PlotWidth - boxWidth - 10;
@@ -458,6 +465,15 @@ void DrawFactsTable(Canvas& c, const ResultPictureGeometry& g, std::int32_t typ,
     }
     const QLocale locale = NumberLocale();
     const auto one = [&](double v) { return locale.toString(v, 'f', 1); };
+    // A trial that ended early shows its recorded length before the set one.
+    const auto duration = [&](int trial, const QString& set) {
+        if (trial < 1 || trial > int(mm.Trials.size()))
+            return set;
+        const StoredTrial& t = mm.Trials[std::size_t(trial - 1)];
+        if (!EndedEarly(t, mm.Duration))
+            return set;
+        return ReportText(QT_TRANSLATE_NOOP("Report", "%1 von %2")).arg(RecordedSecondsText(RecordedSeconds(t)), set);
+    };
     if (single) {
         const int sx = b - RoundEven(a / 2.5);
         c.MoveTo(sx, g.PlotHeight + 10);
@@ -467,7 +483,7 @@ void DrawFactsTable(Canvas& c, const ResultPictureGeometry& g, std::int32_t typ,
         const bool empty = facts.PlotSamples[1] == 0;
         centred(cx, 0.5, in.Labels ? TypeName(*in.Labels, typ) : QString());
         centred(cx, 1.5, QString::number(mm.LoadedZoom[1]));
-        centred(cx, 2.5, QStringLiteral("%1 sec").arg(mm.Duration));
+        centred(cx, 2.5, duration(in.Trial, QStringLiteral("%1 sec").arg(mm.Duration)));
         centred(cx, 3.75, empty ? kNoValue : one(st.Amplitude));
         centred(cx, 4.75, empty ? kNoValue : one(st.Frequenz));
         centred(cx, 5.75, empty ? kNoValue : one(st.Koordinationsfaktor));
@@ -485,7 +501,7 @@ void DrawFactsTable(Canvas& c, const ResultPictureGeometry& g, std::int32_t typ,
                                                : in.Labels->SensorNames[std::size_t(i - 1)];
             centred(cx, 0.5, name);
             centred(cx, 1.5, QString::number(mm.LoadedZoom[std::size_t(i)]));
-            centred(cx, 2.5, QString::number(mm.Duration));
+            centred(cx, 2.5, duration(i, QString::number(mm.Duration)));
             const bool empty = facts.PlotSamples[std::size_t(i)] == 0;
             centred(cx, 3.75, empty ? kNoValue : one(st.Amplitude));
             centred(cx, 4.75, empty ? kNoValue : one(st.Frequenz));
@@ -519,6 +535,37 @@ PictureFamily PictureFamilyOf(std::int32_t typ)
 int PicturePlots(std::int32_t typ)
 {
     return PictureFamilyOf(typ) == PictureFamily::TwoPlots ? 2 : 1;
+}
+
+std::vector<int> PictureTableTrials(std::int32_t typ, const ResultPictureInput& in)
+{
+    if (OnePlotTable(typ))
+        return { in.Trial };
+    if (PicturePlots(typ) == 2)
+        return { 1, 2 };
+    return {};
+}
+
+std::optional<double> PictureRecordedSeconds(std::int32_t typ, const ResultPictureInput& in)
+{
+    if (!in.Measurement)
+        return std::nullopt;
+    const PrintTrials& mm = *in.Measurement;
+    bool early = false;
+    double seconds = 0;
+    for (const int k : PictureTableTrials(typ, in)) {
+        if (k < 1 || k > int(mm.Trials.size()))
+            continue;
+        const StoredTrial& t = mm.Trials[std::size_t(k - 1)];
+        if (t.Blocks.isEmpty())
+            continue;
+        // One full plot makes the recording full.
+        if (!EndedEarly(t, mm.Duration))
+            return std::nullopt;
+        early = true;
+        seconds = std::max(seconds, RecordedSeconds(t));
+    }
+    return early ? std::optional<double>(seconds) : std::nullopt;
 }
 
 ResultPictureGeometry ResultGeometry(std::int32_t typ, int w, int h)

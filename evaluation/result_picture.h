@@ -103,6 +103,14 @@ int BoardShare(std::int32_t bandCount, std::int32_t eventCount);
 // counted as 1 below two).
 int BoardPoints(std::int32_t bandCount, std::int32_t eventCount);
 
+// The trials whose facts table a result picture of `typ` shows: trial
+// `input.Trial` for the kinds of one plot, trials 1 and 2 for the kinds of
+// two plots (one recording), none for the others.
+std::vector<int> PictureTableTrials(std::int32_t typ, const ResultPictureInput& input);
+// The recorded seconds of those trials when they ended early (the fullest
+// of them): the page shows them beside the set measuring time.
+std::optional<double> PictureRecordedSeconds(std::int32_t typ, const ResultPictureInput& input);
+
 // GenerateBackBufferForPrint: geometry, background, replay, zone shares and
 // fact table on a canvas of geometry.BitmapSize().
 ResultPictureFacts DrawResultPicture(

@@ -7,6 +7,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/acquisition/acquisition_tick.h"
 #include "core/data/tdm1.h"
 #include "core/queries/patient_view.h"
@@ -252,7 +254,10 @@ void TAuswert_Form::FormResize()
                 value->adjustSize();
                 value->move(230 - value->width(), y);
             }
-            y += caption->height();
+            // A value of two lines (a recorded length under the set one)
+            // pushes the next row down.
+            y += value && value->text().contains(QLatin1Char('\n')) ? std::max(caption->height(), value->height())
+                                                                    : caption->height();
         };
         if (measurement_.Loaded()) {
             rule(ui_->Bevel1);
@@ -481,7 +486,10 @@ void TAuswert_Form::ShowFacts()
     ui_->LMDLabel8->show();
     ui_->LMDLabel9->setVisible(f.DurationRow);
     ui_->LMDLabel10->setVisible(f.DurationRow);
-    ui_->LMDLabel10->setText(f.Duration);
+    // A trial that ended early shows its recorded length under the set one.
+    ui_->LMDLabel10->setText(
+        f.Recorded.isEmpty() ? f.Duration : f.Duration + QLatin1Char('\n') + f.Recorded.trimmed());
+    ui_->LMDLabel10->setAlignment(Qt::AlignRight | Qt::AlignTop);
     ui_->LMDLabel11->setVisible(f.PauseRow);
     ui_->LMDLabel12->setVisible(f.PauseRow);
     ui_->LMDLabel12->setText(f.Pause);

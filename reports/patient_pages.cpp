@@ -295,7 +295,7 @@ ReportPage PatientReportForm::Page2(const HeaderContent& header, const PatientSh
 
 ReportPage PatientReportForm::Page3(const HeaderContent& header, const PatientSheetData& p, std::int32_t printedType,
     const QDateTime& loadedDate, const QImage& resultPicture, const ReportEnvironment& env,
-    const QString& pageLabel) const
+    const QString& pageLabel, const QString& durationNote) const
 {
     ReportPage page;
     AddHeader(page, header);
@@ -314,6 +314,8 @@ ReportPage PatientReportForm::Page3(const HeaderContent& header, const PatientSh
         10);
     if (!resultPicture.isNull())
         page.Picture(0, 186, 397, 403, resultPicture);
+    if (!durationNote.isEmpty())
+        page.Label(0, 174, 381, 12, durationNote, 9);
     AddPracticeFooter(page, env.practice);
     return page;
 }

@@ -91,10 +91,11 @@ public:
     ReportPage Page2(const HeaderContent& header, const PatientSheetData& p, PainMapState& pain,
         const ReportEnvironment& env, CanvasFactory& canvases, const QString& pageLabel) const;
     // Page 3: type name, measurement date, practice footer and the result
-    // picture (may be null).
+    // picture (may be null); `durationNote`, when given, is printed as text
+    // above the picture (the measuring time of a trial that ended early).
     ReportPage Page3(const HeaderContent& header, const PatientSheetData& p, std::int32_t printedType,
         const QDateTime& loadedDate, const QImage& resultPicture, const ReportEnvironment& env,
-        const QString& pageLabel) const;
+        const QString& pageLabel, const QString& durationNote = QString()) const;
 
     const LogoBox& Logo() const { return logo_; }
 

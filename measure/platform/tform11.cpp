@@ -487,6 +487,7 @@ void TForm11::TrialEnd()
     AcquisitionState& st = St();
     StopDevices();
     services_.SuperviseOnly();
+    const int endedSlot = std::clamp<int>(st.TrialIndex, 1, kCyberSlots);
     const CyberTrialEnd end = test_.EndTrial();
     const bool nextRight = IsRightSlot(st.TrialIndex);
     // The counts shown leave out the trial that is scheduled next.
@@ -530,6 +531,10 @@ void TForm11::TrialEnd()
         break;
     }
     ShowStability(StabilityPercent(st.TrialPoints[static_cast<std::size_t>(std::clamp(test_.SelectedTrial, 1, 20))]));
+    // A kept trial that ended before its time shows the time it recorded
+    // (until the pause counts).
+    if (end == CyberTrialEnd::Next || end == CyberTrialEnd::Complete)
+        ShowEndedTrialTime(ui_->LMDLabel1, st, endedSlot);
     QScrollArea* box = nextRight ? ui_->ScrollBox1 : ui_->ScrollBox2;
     box->ensureWidgetVisible(Vorschau(std::clamp<int>(st.TrialIndex, 1, kCyberSlots)));
     RepaintPreviews();

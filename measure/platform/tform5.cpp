@@ -539,6 +539,10 @@ void TForm5::StopTrialNow()
 {
     AcquisitionState& st = St();
     services_.StopStation();
+    // A trial that ended before its time (device software, data time-out)
+    // shows the time it recorded, read from the live slot before it moves.
+    if (run_.Mode != RunMode::Continuous)
+        ShowEndedTrialTime(ui_->LMDLabel16, st);
     const StopOutcome outcome = run_.StopTrial();
     const int k = st.TrialIndex;
     const bool series = run_.Mode == RunMode::Series;

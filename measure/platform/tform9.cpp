@@ -300,6 +300,8 @@ void TForm9::StopNow()
     ui_->GlassButton1->setEnabled(false);
     services_.Debounce(kXtYtDebounceId);
     services_.StopStation();
+    if (ui_->LMDRadioButton1->isChecked())
+        ShowEndedTrialTime(ui_->LMDLabel16, st);
     run_.Recording = false;
     st.ReplayFirstRecord = 0;
     st.AutostartArmed = false;

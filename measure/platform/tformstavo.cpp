@@ -428,7 +428,9 @@ void TFormStavo::StopNow()
         ui_->GlassButton2->setEnabled(true);
     }
     ui_->VistaProBar1->setValue(0);
-    ui_->LMDLabel1->setText(QStringLiteral("0"));
+    // A recording that ended before its time shows the time it recorded.
+    if (!Records() || !ui_->LMDRadioButton1->isChecked() || !ShowEndedTrialTime(ui_->LMDLabel1, st))
+        ui_->LMDLabel1->setText(QStringLiteral("0"));
     st.AutostartArmed = false;
     ui_->LMDCheckBox1->setEnabled(st.DataStreams[kComparisonFirstSlot].size() > 0);
     SetIdleControlsEnabled(true);

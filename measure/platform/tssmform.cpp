@@ -343,6 +343,9 @@ void TSSMForm::StartSeries()
 void TSSMForm::StopSeries()
 {
     const bool complete = series_.Stop();
+    // A series stopped in a trial shows the time that trial recorded.
+    if (!complete)
+        ShowEndedTrialTime(ui_->LMDLabel6, St(), St().TrialIndex);
     ui_->ScrollBox2->setEnabled(true);
     ui_->ScrollBox3->setEnabled(true);
     ui_->GlassButton1->setText(Tr("Start"));

@@ -16,6 +16,7 @@
 
 #include "core/data/tdm1.h"
 #include "core/records/measurement_row_tdm1.h"
+#include "core/records/recorded_length.h"
 #include "measure/platform/multi_plot.h"
 #include "platform/common/numbers.h"
 #include "platform/common/messages.h"
@@ -79,6 +80,26 @@ PlotReplay SlotReplay(const AcquisitionState& st, int slot, bool countQuadrants)
     }
     r.Settings.CountQuadrants = countQuadrants;
     return r;
+}
+
+bool ShowEndedTrialTime(QLabel* label, const AcquisitionState& st)
+{
+    if (!LiveTrialEndedEarly(st))
+        return false;
+    label->setText(RecordedSecondsText(LiveRecordedSeconds(st)));
+    return true;
+}
+
+bool ShowEndedTrialTime(QLabel* label, const AcquisitionState& st, int slot)
+{
+    const auto s = static_cast<std::size_t>(std::clamp(slot, 0, kStreamSlots - 1));
+    StoredTrial trial;
+    trial.Blocks = st.DataStreams[s].data();
+    trial.Header = DecodeTrialHeader(st.HeaderStreams[s].data());
+    if (!trial.Header || !EndedEarly(trial, trial.Header->DurationSec))
+        return false;
+    label->setText(RecordedSecondsText(RecordedSeconds(trial)));
+    return true;
 }
 
 QStringList PlatformModelNames(TDM1& data, const QString& column)

@@ -49,6 +49,15 @@ void ShowStanceSide(PlotFrame& frame, bool right, bool preview, const PictureLis
 // Runs on a pipeline state of its own.
 PlotReplay SlotReplay(const AcquisitionState& state, int slot, bool countQuadrants);
 
+// The trial-time label ("Zeit (sec):") once a trial has ended: a trial
+// kept with less than its measuring time (the device's software stalled, no
+// data came, the device was lost, the trial was stopped) shows the seconds
+// it recorded ("4,5"); after a full trial the label stays as it is. The
+// live trial (its slot still filled), or the trial kept in `slot` with its
+// header. True when the trial ended early.
+bool ShowEndedTrialTime(QLabel* label, const AcquisitionState& state);
+bool ShowEndedTrialTime(QLabel* label, const AcquisitionState& state, int slot);
+
 // The platform models offered by a window: NAME of every GERAETE row of
 // kind 0 with `column` = 1, in query order. A database error is shown.
 QStringList PlatformModelNames(TDM1& data, const QString& column);

@@ -396,6 +396,11 @@ void SeatWindow::Stop()
     for (int m = 0; m < 4; ++m)
         if (st.RadioDevices[static_cast<std::size_t>(m)].Active && services_.Radio)
             services_.Radio->StopMeasurement(m);
+    // A trial that ended before its time (device software, data time-out,
+    // Stop) shows the time it recorded; the tick that ended a full trial
+    // shows the full time itself.
+    if (ui_->LMDRadioButton1->isChecked())
+        ShowEndedTrialTime(ui_->LMDLabel16, st);
     if (services_.Base.Timer2)
         SetTimerEnabled(*services_.Base.Timer2, true);
     st.ReplayFirstRecord = 0;

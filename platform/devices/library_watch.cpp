@@ -40,6 +40,12 @@ std::int64_t RunQueueWaitNs()
 
 QString Tr(const char* text) { return QCoreApplication::translate("DeviceLibrary", text); }
 
+std::function<QString()>& RecordedSecondsSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+
 QString Seconds(double s) { return QLocale::system().toString(s, 'f', s < 0.95 ? 2 : 1); }
 
 // Pages the calling thread has waited for from disk since it started.
@@ -85,7 +91,10 @@ double LibraryFaults::DroppedSeconds(int rateHz) const
     return rateHz > 0 ? static_cast<double>(most) / rateHz : 0.0;
 }
 
-QString LibraryFaultText(const LibraryFaults& f, const LibraryWording& w, int rateHz, bool duringTrial)
+void SetRecordedSecondsSource(std::function<QString()> source) { RecordedSecondsSource() = std::move(source); }
+
+QString LibraryFaultText(const LibraryFaults& f, const LibraryWording& w, int rateHz, bool duringTrial,
+                         const QString& keptSeconds)
 {
     QStringList says;
     says << (duringTrial ? Tr("Bei dieser Messung hat die Software %1 nicht richtig gearbeitet.")
@@ -111,6 +120,10 @@ QString LibraryFaultText(const LibraryFaults& f, const LibraryWording& w, int ra
     else if (!w.savesTrials)
         says << (f.stalled ? Tr("Was bis dahin gemessen wurde, bleibt erhalten.")
                            : Tr("Die Messwerte dieser Messung bleiben erhalten."));
+    else if (f.stalled && !keptSeconds.isEmpty())
+        says << Tr("Was bis dahin aufgezeichnet wurde (%1 Sekunden), bleibt erhalten und kann wie gewohnt "
+                   "gespeichert werden.")
+                    .arg(keptSeconds);
     else if (f.stalled)
         says << Tr("Was bis dahin aufgezeichnet wurde, bleibt erhalten und kann wie gewohnt gespeichert werden.");
     else if (f.Dropped())
@@ -203,7 +216,10 @@ void LibraryWatch::Say(bool duringTrial)
              f.slowestCall.isEmpty() ? "-" : qPrintable(f.slowestCall), static_cast<long long>(f.slowestMs),
              static_cast<long long>(f.droppedBlocks), qPrintable(QString::number(f.DroppedSeconds(trialRateHz_), 'f', 2)),
              trialRateHz_, static_cast<long long>(f.brokenBytes), static_cast<long long>(f.unwrittenBlocks));
-    const QString text = LibraryFaultText(f, wording_, trialRateHz_, duringTrial);
+    // The trial's recorded length is read now: the window that ended it
+    // still holds it in its live slot.
+    const QString kept = duringTrial && f.stalled && RecordedSecondsSource() ? RecordedSecondsSource()() : QString();
+    const QString text = LibraryFaultText(f, wording_, trialRateHz_, duringTrial, kept);
     // Shown once the running call has returned to the message loop: a box
     // opened inside a timer tick would let further ticks run into a read
     // that is not finished.

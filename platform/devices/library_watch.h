@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 #include <vector>
 
@@ -69,8 +70,15 @@ struct LibraryWording {
 };
 
 // The box of a trial (duringTrial) or of an idle stretch; rateHz gives the
-// dropped samples' seconds.
-QString LibraryFaultText(const LibraryFaults& faults, const LibraryWording& wording, int rateHz, bool duringTrial);
+// dropped samples' seconds. keptSeconds, when known, is the length the
+// trial recorded as text ("4,5"): a trial the library stalled names it.
+QString LibraryFaultText(const LibraryFaults& faults, const LibraryWording& wording, int rateHz, bool duringTrial,
+                         const QString& keptSeconds = QString());
+
+// Where the program tells the watches what the running trial has recorded,
+// as seconds in text ("4,5"; empty when it cannot tell). Read when a trial
+// ends; an empty function (the default) names no length.
+void SetRecordedSecondsSource(std::function<QString()> source);
 
 class LibraryWatch {
 public:

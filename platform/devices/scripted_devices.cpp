@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/devices/library_watch.h"
 #include "platform/devices/sample_blocks.h"
 
 namespace t6 {
@@ -33,6 +34,8 @@ void Deliver(ScriptedUnit* u, std::uint8_t* buffer, std::size_t length, std::uin
         return;
     ScriptedRead r = std::move(u->reads.front());
     u->reads.pop_front();
+    if (r.stallMs > kLibraryCallStallMs)
+        u->stalled = true;
     const std::size_t n = std::min<std::size_t>(length, static_cast<std::size_t>(r.bytes.size()));
     if (buffer && n > 0)
         std::memcpy(buffer, r.bytes.constData(), n);
@@ -57,6 +60,11 @@ void Report(const ScriptedUnit* u, std::uint8_t& a, std::uint8_t& b, DeviceTextT
 void ScriptedUnit::queueBlocks(const std::vector<SampleBlock>& blocks) { reads.push_back({BlockBytes(blocks), -1}); }
 
 void ScriptedUnit::queueBytes(const QByteArray& bytes, int reportedCount) { reads.push_back({bytes, reportedCount}); }
+
+void ScriptedUnit::queueStall(int ms, const std::vector<SampleBlock>& blocks)
+{
+    reads.push_back({BlockBytes(blocks), -1, ms});
+}
 
 void ScriptedUnit::queueEmpty(int polls)
 {
@@ -162,8 +170,10 @@ void ScriptedKabrix::GetIN_PORT(int dev, std::uint8_t& flags)
 void ScriptedKabrix::StartMeasurement(int dev)
 {
     calls << Call("StartMeasurement", dev);
-    if (ScriptedUnit* u = unit(dev))
+    if (ScriptedUnit* u = unit(dev)) {
         u->measuring = u->open;
+        u->stalled = false;
+    }
 }
 
 void ScriptedKabrix::GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count)
@@ -275,8 +285,15 @@ void ScriptedSendrix::SetOptions(int dev, int channel, int b, int c)
 void ScriptedSendrix::StartMeasurement(int dev)
 {
     calls << Call("StartMeasurement", dev);
-    if (ScriptedUnit* u = unit(dev))
+    if (ScriptedUnit* u = unit(dev)) {
         u->measuring = u->open && !u->asleep;
+        u->stalled = false;
+    }
+}
+
+bool ScriptedSendrix::CallStalled() const
+{
+    return std::any_of(modules.begin(), modules.end(), [](const ScriptedUnit& u) { return u.measuring && u.stalled; });
 }
 
 void ScriptedSendrix::GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count)

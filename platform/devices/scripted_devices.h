@@ -31,6 +31,9 @@ struct ScriptedChannelReport {
 struct ScriptedRead {
     QByteArray bytes;
     int reportedCount = -1;
+    // How long the call takes, as its caller would time it: beyond a second
+    // (kLibraryCallStallMs) the library has stalled the running trial.
+    int stallMs = 0;
 };
 
 // One scripted device (the base station or one radio module).
@@ -54,10 +57,13 @@ struct ScriptedUnit {
     std::vector<int> sleptSensors;            // SlaveGotoSleep
     bool asleep = false;                      // switched off: reports no sensors, sends nothing
     int pollsWhileIdle = 0;                   // GetValues outside Start..Stop
+    bool stalled = false;                     // a call of this measurement stalled
 
     void queueBlocks(const std::vector<SampleBlock>& blocks);
     void queueBytes(const QByteArray& bytes, int reportedCount = -1);
     void queueEmpty(int polls = 1);
+    // A read whose call takes `ms` and hands over `blocks` (none by default).
+    void queueStall(int ms, const std::vector<SampleBlock>& blocks = {});
     // The device goes silent: nothing queued is delivered any more.
     void stopSending() { reads.clear(); }
 };
@@ -91,6 +97,7 @@ public:
     void GetIN_PORT(int dev, std::uint8_t& flags) override;
     void StartMeasurement(int dev) override;
     void GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count) override;
+    bool CallStalled() const override { return station.measuring && station.stalled; }
 
 private:
     ScriptedUnit* unit(int dev) { return dev == 0 ? &station : nullptr; }
@@ -122,6 +129,7 @@ public:
     void StartMeasurement(int dev) override;
     void GetValues(int dev, std::uint8_t* buffer, std::size_t length, std::uint16_t& count) override;
     void SlaveGotoSleep(int dev, int sensor) override;
+    bool CallStalled() const override;
 
 private:
     ScriptedUnit* unit(int dev);

@@ -4,6 +4,10 @@
 <context>
     <name>DeviceLibrary</name>
     <message>
+        <source>Was bis dahin aufgezeichnet wurde (%1 Sekunden), bleibt erhalten und kann wie gewohnt gespeichert werden.</source>
+        <translation>What was recorded until then (%1 seconds) is kept and can be saved as usual.</translation>
+    </message>
+    <message>
         <source>Das Programm arbeitet ohne Geräte weiter; Messungen sind nicht möglich.</source>
         <translation>The program carries on without devices; no measurement is possible.</translation>
     </message>
@@ -2343,7 +2347,27 @@ The files before it were written (%2).</translation>
     </message>
 </context>
 <context>
+    <name>RecordedLength</name>
+    <message>
+        <source>de_DE</source>
+        <comment>locale of the numbers in these texts</comment>
+        <translation>en_US</translation>
+    </message>
+    <message>
+        <source>Durchgang %1: %2</source>
+        <translation>trial %1: %2</translation>
+    </message>
+    <message>
+        <source>aufgezeichnet</source>
+        <translation>recorded</translation>
+    </message>
+</context>
+<context>
     <name>Report</name>
+    <message>
+        <source>%1 von %2</source>
+        <translation>%1 of %2</translation>
+    </message>
     <message>
         <source>VELTRIX Sitztachometer</source>
         <translation>VELTRIX seat tachometer</translation>

@@ -286,9 +286,11 @@ TEST_F(DeviceLibraryProgramTest, SlowLibraryIsSaidAndAStalledOneEndsTheTrialKeep
     ASSERT_EQ(f.messages.messages.size(), 1u);
     const QString text = f.messages.messages[0].text;
     EXPECT_TRUE(text.contains("nicht geantwortet; die Messung wurde deshalb angehalten")) << text.toStdString();
-    EXPECT_TRUE(text.contains("bleibt erhalten und kann wie gewohnt gespeichert werden")) << text.toStdString();
     // 11 polls at 50 Hz: five blocks of 5 samples (none was due at the
-    // poll that stalled).
+    // poll that stalled), named in the box as the seconds kept.
+    EXPECT_TRUE(text.contains("Was bis dahin aufgezeichnet wurde (0,5 Sekunden), bleibt erhalten und kann wie gewohnt "
+                              "gespeichert werden"))
+        << text.toStdString();
     const StoredMeasurement m = f.NewestMeasurement();
     ASSERT_EQ(m.TrialCount(), 1);
     EXPECT_EQ(m.Trials[0].BlockCount(), 5);

@@ -289,6 +289,45 @@ TEST_F(EvaluationWindowTest, PrintStoredResultPrintsTheRowOfItsCounter)
     EXPECT_TRUE(form->PrintStoredResult(6, cyber).isEmpty()) << "a row of another patient is not printed";
 }
 
+// A trial that ended early (4.5 s of 10) shows its recorded length beside
+// the set one on screen and on the printed page, where the trial count moves
+// to a line of its own; a full trial of the same setting shows none.
+TEST_F(EvaluationWindowTest, TrialEndedEarlyShowsItsRecordedLength)
+{
+    rtest::OpenerSpy opener;
+    struct Case {
+        const char* name;
+        int blocks;
+        QString screen;
+        QString page;
+    };
+    const Case cases[] = {
+        { "ended early", 45, "10s\n(aufgezeichnet: 4,5s)", "Messdauer: 10s (aufgezeichnet: 4,5s)" },
+        { "full", 100, "10s", "Messdauer: 10s" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray trial = SwayTrial(1200, 10).left(c.blocks * int(kSampleBlockSize));
+        const int counter = AddRow(100, Blobs({ trial }, 10));
+        OpenFromTile(counter);
+        EXPECT_EQ(Text(form->ui().LMDLabel10), c.screen);
+        // The row below the duration starts under its last line.
+        EXPECT_GE(form->ui().LMDLabel11->isVisible() ? form->ui().LMDLabel11->y() : form->ui().LMDLabel13->y(),
+            form->ui().LMDLabel10->geometry().bottom());
+
+        form->rkGlassButton2Click();
+        const QString pdf = form->LastPrint();
+        ASSERT_FALSE(pdf.isEmpty());
+        const auto words = rtest::Words(pdf);
+        EXPECT_EQ(rtest::TextAt(words, 1, rtest::BX(0), rtest::BY(181)), c.page);
+        const bool early = c.blocks < 100;
+        EXPECT_EQ(rtest::TextAt(words, 1, rtest::BX(early ? 0 : 130), rtest::BY(early ? 194 : 181)),
+            "Messdurchgänge: 1");
+        EXPECT_EQ(rtest::Run("pdftotext", { pdf, "-" }).contains("aufgezeichnet"), early);
+        form->close();
+    }
+}
+
 TEST_F(EvaluationWindowTest, DamagedRecordsOpenWithTheirRowAndAMessage)
 {
     QByteArray shortHeader = Header(3).left(20);

@@ -280,6 +280,34 @@ TEST_F(PrintDialogTest, SecondPlotOfAOnePlotRecordStaysEmptyAfterATwoPlotRecord)
     EXPECT_TRUE(PageText(pdf, 1).contains("Stavolin 2-fach")); // the kind's name in the top line
 }
 
+// Trials that ended early print their recorded length beside the set one:
+// on the test result page of the XY kind and as words above the result
+// picture of page 3; a full trial's page 3 has no such line.
+TEST_F(PrintDialogTest, TrialsEndedEarlyPrintTheirRecordedLength)
+{
+    const QByteArray early = etest::SwayTrial(900, 10).left(45 * int(kSampleBlockSize));
+    AddRow(albers, 100, Day(9), Record({ early }, 10));
+    AddRow(albers, 151, Day(8), Record({ early }, 10));
+    AddRow(albers, 151, Day(7), Record({ etest::SwayTrial(900, 10) }, 10));
+    Choose(0);
+    ASSERT_EQ(form->PrintHeaderCount(), 3);
+    form->ui().CheckBox2->setChecked(false);
+    form->ui().CheckBox3->setChecked(false);
+    for (int row = 0; row < 3; ++row)
+        form->SetTicked(row, true);
+    rtest::OpenerSpy opener;
+    const QString pdf = form->LMDButton1Click();
+    ASSERT_FALSE(pdf.isEmpty());
+    ASSERT_EQ(rtest::Info(pdf).value("Pages"), "3");
+    const auto words = rtest::Words(pdf);
+    const QString note = QStringLiteral("Messdauer: 10s (aufgezeichnet: 4,5s)");
+    EXPECT_EQ(rtest::TextAt(words, 1, rtest::BX(0), rtest::BY(181)), note);
+    EXPECT_EQ(rtest::TextAt(words, 2, rtest::BX(0), rtest::BY(174)), note);
+    EXPECT_FALSE(PageText(pdf, 3).contains("Messdauer"));
+    EXPECT_FALSE(PageText(pdf, 3).contains("aufgezeichnet"));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 // Records without trials print their pages without dividing by zero and
 // without a score: the result page, page 3 with an empty picture and the
 // tachometer page with zero rates and no concentration factor.

@@ -172,6 +172,37 @@ TEST(ResultPicture, FactTableOfASinglePlotTrial)
     EXPECT_GT(p.CurveOps(), 100);
 }
 
+// A trial that ended early shows its recorded length before the set one, in
+// the value column of the table; a full trial and the two-plot kinds' full
+// plot keep the set time alone. The page's words follow from the same trials.
+TEST(ResultPicture, TrialEndedEarlyShowsItsRecordedLengthInTheTable)
+{
+    const QByteArray early = SwayTrial(900, 10).left(45 * int(kSampleBlockSize));
+    const Picture one = Draw(Trials(150, { early }, 10));
+    EXPECT_EQ(one.Count("4,5 von 10 sec"), 1);
+    EXPECT_EQ(one.Count("10 sec"), 0);
+    // The cell stays inside the picture's right edge.
+    for (const CanvasOp& op : one.ops)
+        if (op.kind == CanvasOp::Text && op.text == "4,5 von 10 sec")
+            EXPECT_LE(op.rect.right(), one.g.PictureWidth - 10);
+    EXPECT_EQ(Draw(Trials(150, { SwayTrial(900, 10) }, 10)).Count("10 sec"), 1);
+
+    // Two plots: each column its own plot's length.
+    const Picture two = Draw(Trials(122, { early, SwayTrial(900, 10, 1, 1) }, 10));
+    EXPECT_EQ(two.Count("4,5 von 10"), 1);
+    EXPECT_EQ(two.Count("10"), 1);
+
+    const auto recorded = [](int typ, const PrintTrials& t) {
+        ResultPictureInput in;
+        in.Measurement = &t;
+        return PictureRecordedSeconds(typ, in);
+    };
+    EXPECT_EQ(recorded(150, Trials(150, { early }, 10)), std::optional<double>(4.5));
+    EXPECT_EQ(recorded(150, Trials(150, { SwayTrial(900, 10) }, 10)), std::nullopt);
+    EXPECT_EQ(recorded(122, Trials(122, { early, early }, 10)), std::optional<double>(4.5));
+    EXPECT_EQ(recorded(122, Trials(122, { early, SwayTrial(900, 10, 1, 1) }, 10)), std::nullopt);
+}
+
 // A trial without samples has no statistics: the table shows no score (not
 // the reset statistics' 1000) and no amplitude, frequency or factor.
 TEST(ResultPicture, EmptyTrialDrawsTheBackgroundQuarterSharesAndNoScore)

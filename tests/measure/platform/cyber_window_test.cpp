@@ -24,6 +24,7 @@
 #include "measure/platform/cyber_test.h"
 #include "core/records/measurement_record.h"
 #include "core/records/measurement_row_tdm1.h"
+#include "core/records/recorded_length.h"
 #include "measure/platform/tform11.h"
 #include "measurement_services.h"
 #include "platform/common/tick_count.h"
@@ -363,6 +364,34 @@ TEST_F(CyberWindowTest, StationLostInAPauseEndsTheArmedTrialByTheTimeout)
     EXPECT_FALSE(form->Test().TestRunning);
     form->close();
     EXPECT_FALSE(form->isVisible());
+}
+
+// A trial that a stalled call of the station's software ends is kept with
+// what it recorded: the time label shows those seconds (until the pause
+// counts), a full trial's label does not.
+TEST_F(CyberWindowTest, StalledCallKeepsTheTrialAndShowsTheTimeItRecorded)
+{
+    Open();
+    Press(ui().GlassButton1);
+    RunPause();
+    const int slot = st.TrialIndex;
+    QueueStation(50);
+    kabrix.station.queueStall(1500);
+    RunTicks();
+    EXPECT_FALSE(timers.Timer1.isActive());
+    const QByteArray kept = st.DataStreams[static_cast<std::size_t>(slot)].data();
+    ASSERT_FALSE(kept.isEmpty());
+    ASSERT_TRUE(EndedEarly(kept, 50, 10));
+    EXPECT_EQ(ui().LMDLabel1->text(), RecordedSecondsText(RecordedSeconds(kept, 50)));
+    EXPECT_TRUE(ui().LMDLabel1->text().contains(QLatin1Char(',')));
+
+    kabrix.station.reads.clear();
+    RunPause();
+    QueueStation(120);
+    RunTicks();
+    EXPECT_FALSE(ui().LMDLabel1->text().contains(QLatin1Char(',')));
+    Press(ui().GlassButton1); // Stop
+    form->close();
 }
 
 TEST_F(CyberWindowTest, FehlerFollowsTheTabAndDiscardsTheRunningTrial)

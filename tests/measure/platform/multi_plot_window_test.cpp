@@ -11,6 +11,7 @@
 #include <QSpinBox>
 
 #include "core/acquisition/grades.h"
+#include "core/records/recorded_length.h"
 #include "measure/platform/multi_plot.h"
 #include "measure/platform/multi_plot_widget.h"
 #include "measure/platform/tformstavo.h"
@@ -128,6 +129,28 @@ TEST_F(MultiPlotWindowTest, TenSecondRecordingIsSavedWithOneEntryPerNonEmptyPlot
     four->close();
     EXPECT_FALSE(four->isVisible());
     EXPECT_EQ(st.MeasurementType, TypeStavolin4fach);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// A stalled call of the station's software (1.5 s) ends the recording of
+// all plots: the time label shows the 4.5 s recorded, where a full
+// recording resets it to 0, and every stored plot reads as ended early.
+TEST_F(MultiPlotWindowTest, StalledCallEndsTheRecordingShowingTheTimeItRecorded)
+{
+    Open(*four);
+    Queue(45, 15);
+    kabrix.station.queueStall(1500);
+    Queue(20, 15);
+    Start();
+    RunTicks();
+    EXPECT_FALSE(timers.Timer1.isActive());
+    EXPECT_EQ(st.DataStreams[0].size(), 45 * kSampleBlockSize);
+    EXPECT_EQ(four->ui().LMDLabel1->text(), QStringLiteral("4,5"));
+    four->ui().GlassButton5->click();
+    const StoredMeasurement m = LastRow();
+    ASSERT_EQ(m.TrialCount(), 4);
+    for (const StoredTrial& t : m.Trials)
+        EXPECT_TRUE(EndedEarly(t, 10));
     EXPECT_TRUE(messages.messages.empty());
 }
 

@@ -22,6 +22,7 @@
 #include "core/settings/settings.h"
 #include "core/records/measurement_record.h"
 #include "core/records/measurement_row_tdm1.h"
+#include "core/records/recorded_length.h"
 #include "measure/platform/tssmform.h"
 #include "measurement_services.h"
 #include "platform/common/tick_count.h"
@@ -409,6 +410,28 @@ TEST_F(SSMWindowTest, StopMidSeriesAndPreviewChoice)
     EXPECT_EQ(ui().LMDLabel4->text(), QStringLiteral("Teilmessung 2"));
     form->close();
     EXPECT_FALSE(form->isVisible());
+}
+
+// A stalled call of the station's software in trial 2 ends the series: the
+// time label shows what that trial recorded, not a whole second.
+TEST_F(SSMWindowTest, StalledCallEndsTheSeriesShowingTheTimeTheTrialRecorded)
+{
+    t6test::MessageRecorder messages;
+    Open();
+    QueueTrial();
+    for (std::uint8_t bits : { 1, 0, 1, 0, 1, 0, 0, 0, 0 })
+        kabrix.station.queueBlocks({ Block(bits) });
+    kabrix.station.queueStall(1500);
+    Start();
+    RunTicks(100);
+    EXPECT_FALSE(timers.Timer1.isActive());
+    ASSERT_EQ(st.TrialIndex, 2);
+    const QByteArray kept = st.DataStreams[2].data();
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(ui().LMDLabel6->text(), RecordedSecondsText(RecordedSeconds(kept, 50)));
+    EXPECT_TRUE(ui().LMDLabel6->text().contains(QLatin1Char(',')));
+    EXPECT_FALSE(ui().GlassButton3->isEnabled()) << "an incomplete series is not saved";
+    EXPECT_TRUE(messages.messages.empty());
 }
 
 // Under xvfb-run with T6_SCREENSHOT=<file.png> (and QT_QPA_PLATFORM=xcb): the

@@ -102,6 +102,23 @@ TEST_F(XtYtWindowTest, TenSecondTrialIsSavedAsOneEntryWithItsHeader)
     EXPECT_NE(store.Value(QString::fromLatin1(ProgramKey), XtYtAxisConfigValue()), nullptr);
 }
 
+// A call of the station's software that stalls (1.5 s) ends the trial: the
+// time label shows the 4.5 s recorded instead of the last whole second.
+TEST_F(XtYtWindowTest, StalledCallEndsTheTrialShowingTheTimeItRecorded)
+{
+    Open();
+    Queue(45);
+    kabrix.station.queueStall(1500);
+    Queue(20);
+    Start();
+    RunTicks();
+    EXPECT_FALSE(timers.Timer1.isActive());
+    EXPECT_EQ(st.DataStreams[0].size(), 45 * kSampleBlockSize);
+    EXPECT_EQ(ui().LMDLabel16->text(), QStringLiteral("4,5"));
+    EXPECT_TRUE(ui().GlassButton3->isEnabled());
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 TEST_F(XtYtWindowTest, ADurationWorthZeroIsRefusedAndStartsNothing)
 {
     Open();

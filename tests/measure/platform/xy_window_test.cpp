@@ -26,6 +26,7 @@
 #include "core/records/measurement_record.h"
 #include "core/records/measurement_row_tdm1.h"
 #include "core/records/plot_scale.h"
+#include "core/records/recorded_length.h"
 #include "measure/platform/sensor_panel.h"
 #include "measure/platform/tform5.h"
 #include "measurement_services.h"
@@ -36,6 +37,7 @@
 #include "platform/media/picture_list.h"
 #include "platform/media/sound_player.h"
 #include "platform/registry/registry_store.h"
+#include "newest_measurement.h"
 #include "platform_window_fixture.h"
 #include "test_database.h"
 #include "test_support.h"
@@ -407,6 +409,45 @@ TEST_F(XYWindowTest, TrialCutByDataTimeoutIsKeptAsFarAsRecorded)
     const auto header = DecodeTrialHeader(st.HeaderStreams[1].data());
     ASSERT_TRUE(header);
     EXPECT_EQ(header->DurationSec, 2);
+}
+
+// A trial the device's software stalls (a call of 1.5 s) or whose data stop
+// ends early: the time label shows the seconds it recorded, not the last
+// whole second, and the row keeps the set time with exactly those blocks.
+TEST_F(XYWindowTest, TrialEndedEarlyShowsTheTimeItRecorded)
+{
+    t6test::MessageRecorder messages;
+    struct Case {
+        const char* name;
+        bool stall;
+        int blocks;
+        QString shown;
+    };
+    for (const Case& c : { Case { "stalled call", true, 45, "4,5" }, Case { "data time-out", false, 80, "8,0" } }) {
+        SCOPED_TRACE(c.name);
+        st.ProgramSettings.StavlinXYSettings.messdauer = 10;
+        Open(0);
+        ui().LMDEdit1->setText(QStringLiteral("10"));
+        QueueBlocks(c.blocks);
+        if (c.stall) {
+            kabrix.station.queueStall(1500);
+            QueueBlocks(20); // never taken: the trial has ended
+        }
+        form->GlassButton1Click();
+        RunTicks();
+        EXPECT_FALSE(timers.Timer1.isActive());
+        EXPECT_EQ(ui().LMDLabel16->text(), c.shown);
+        EXPECT_TRUE(ui().GlassButton3->isEnabled());
+        form->LMDButton3Click();
+        const StoredMeasurement m = t6test::NewestMeasurement(dm.Messungen);
+        ASSERT_EQ(m.TrialCount(), 1);
+        EXPECT_EQ(m.Trials[0].BlockCount(), c.blocks);
+        EXPECT_EQ(m.Trials[0].Header->DurationSec, 10);
+        EXPECT_TRUE(EndedEarly(m.Trials[0], 10));
+        kabrix.station.reads.clear();
+        form->close();
+    }
+    EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_F(XYWindowTest, TrialWithoutAnyDataIsNotMeasured)

@@ -809,6 +809,33 @@ TEST_F(SeatWindowTest, DataTimeoutStopsTheTrialAndClosingAsksToSave)
     EXPECT_EQ(dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt(), 0);
 }
 
+// A module whose call stalls (1.5 s) ends the trial at once: the time label
+// shows the seconds recorded (15 blocks of 3 at 50 Hz), the trial can be
+// saved; a full trial afterwards shows its whole seconds as before.
+TEST_F(SeatWindowTest, TrialStalledByTheModuleShowsTheTimeItRecorded)
+{
+    ScriptedUnit& m = sendrix.addModule("SRXB0001");
+    Make<TDovraXYForm>();
+    Open();
+    QueueSway(m, 0, 15);
+    m.queueStall(1500);
+    QueueSway(m, 0, 20);
+    Press();
+    EXPECT_EQ(RunTicks(), 16);
+    EXPECT_FALSE(timers.Timer1.isActive());
+    EXPECT_EQ(st.DataStreams[0].size(), 15 * kSampleBlockSize);
+    EXPECT_EQ(form->ui().LMDLabel16->text(), QStringLiteral("0,9"));
+    EXPECT_TRUE(form->ui().GlassButton3->isEnabled());
+
+    m.reads.clear();
+    QueueSway(m, 0, 60);
+    Press();
+    RunTicks();
+    EXPECT_EQ(st.DataStreams[0].size(), 34 * kSampleBlockSize);
+    EXPECT_EQ(form->ui().LMDLabel16->text(), QStringLiteral("2"));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 // --- Seat tachometer ---------------------------------------------------------------------
 
 namespace {

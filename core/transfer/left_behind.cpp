@@ -29,6 +29,8 @@ namespace {
 
 using State = AsideContext::State;
 
+std::atomic<int> g_slowMs { 0 };
+
 // The works left behind, each with its thread. Never destroyed: a thread
 // still running at exit must not meet a destroyed list.
 struct LeftBehind {
@@ -107,8 +109,10 @@ AsideWork::AsideWork(std::function<void(const AsideContext&)> work, const RunHoo
         state_->done = true;
         return;
     }
-    state_->thread = StartThread([state = state_, work = std::move(work)]() mutable {
+    state_->thread = StartThread([state = state_, work = std::move(work), slowMs = g_slowMs.load()]() mutable {
         try {
+            if (slowMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
             work(AsideContext(state));
         } catch (...) {
             state->failed = std::current_exception();
@@ -191,6 +195,11 @@ void WaitForWorkLeftBehind()
         for (auto& work : works)
             work.first.join();
     }
+}
+
+void SlowAsideWorkForTests(int ms)
+{
+    g_slowMs = ms;
 }
 
 int WorkLeftBehindCount()

@@ -71,4 +71,9 @@ void WaitForWorkLeftBehind();
 // How many works left behind have not ended yet.
 int WorkLeftBehindCount();
 
+// For tests: every work started on a helper thread from now on takes `ms`
+// longer, a wait that no stop shortens (as one long engine call); 0 ends
+// that.
+void SlowAsideWorkForTests(int ms);
+
 } // namespace t6

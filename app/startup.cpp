@@ -33,7 +33,7 @@
 #include "core/actions/dialog_window.h"
 #include "core/transfer/backup_windows.h"
 #include "core/transfer/half_restore.h"
-#include "core/transfer/left_behind.h"
+#include "platform/common/left_behind.h"
 #include "core/transfer/restore_lock.h"
 #include "core/patients/tform2.h"
 #include "core/records/acquisition_state.h"

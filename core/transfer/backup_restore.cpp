@@ -4,11 +4,11 @@
 #include "core/data/tdm1.h"
 #include "core/transfer/foreign_check.h"
 #include "core/transfer/half_restore.h"
-#include "core/transfer/left_behind.h"
 #include "core/transfer/restore_lock.h"
 #include "core/transfer/work_folder.h"
 #include "platform/cabinet/member_stream.h"
 #include "platform/common/file_io.h"
+#include "platform/common/left_behind.h"
 #include "platform/common/private_dir.h"
 #include "platform/common/threads.h"
 #include "platform/firebird/database.h"
@@ -731,6 +731,14 @@ QString InUseSentence(TDM1& dm)
         .arg(dm.Connection().database, created);
 }
 
+// The run's poll for a wait aside (see left_behind.h); none without one.
+std::function<void()> PollOf(const RunHooks& hooks)
+{
+    if (!hooks.poll)
+        return {};
+    return [poll = hooks.poll] { poll(); };
+}
+
 // The two references for the copy of an archive's backup: a database that
 // this engine creates from the schema, as tremora6_dbinit does, which the
 // copy must define exactly once it is readied; and that database backed
@@ -802,7 +810,7 @@ QString RestoreIntoWorkFolder(const TDM1& dm, const std::shared_ptr<WorkFolder>&
     const auto refs = std::make_shared<References>();
     const fb::ConnectionParams login = dm.Connection();
     AsideWork maker([refs, login, work](const AsideContext& aside) { *refs = MakeReferences(login, *work, aside); },
-        hooks);
+        hooks.step);
     fb::ConnectionParams copy = WithDatabase(login, work->file(QStringLiteral("Kopie.gdb")));
     copy.noDatabaseTriggers = true;
     RestoreArchiveMember(archive, copy, work->file(QLatin1String(kBackupMember)), hooks);
@@ -810,7 +818,7 @@ QString RestoreIntoWorkFolder(const TDM1& dm, const std::shared_ptr<WorkFolder>&
     // changes that ready it need no flush each.
     fb::SetForcedWrites(copy, false);
     Step(hooks, "copied");
-    maker.Wait(hooks);
+    maker.Wait(PollOf(hooks));
     Step(hooks, "extracted");
     const QString unchanged = QStringLiteral("Die Datenbank bleibt unverändert.");
     const fb::ConnectionParams rebuilt = WithDatabase(login, work->file(QStringLiteral("Tremora.gdb")));
@@ -882,8 +890,9 @@ QString RestoreIntoWorkFolder(const TDM1& dm, const std::shared_ptr<WorkFolder>&
                               .arg(SystemText()));
             }
         },
-        hooks, AsideWork::Start::AsideWhenPolled);
-    check.Wait(hooks);
+        // Without a poll nobody waits to paint: the check runs here.
+        hooks.step, hooks.poll ? AsideWork::Start::Aside : AsideWork::Start::Here);
+    check.Wait(PollOf(hooks));
     if (*alike) {
         if (::rename(QFile::encodeName(copy.database).constData(), QFile::encodeName(rebuilt.database).constData()) != 0)
             throw RunError(what

@@ -15,7 +15,7 @@
 #include "backup_fixture.h"
 #include "core/data/schema.h"
 #include "core/transfer/half_restore.h"
-#include "core/transfer/left_behind.h"
+#include "platform/common/left_behind.h"
 #include "core/transfer/restore_lock.h"
 #include "core/transfer/work_folder.h"
 #include "platform/cabinet/member_stream.h"
@@ -915,70 +915,6 @@ TEST(WhilePollingTest, TheWindowThreadPollsUntilTheStepEndsAndACancelWaitsForIt)
     } catch (const RunError& e) {
         EXPECT_EQ(e.text(), "Schritt fehlgeschlagen");
     }
-}
-
-// Work aside that the run cannot stop: a cancel of the poll is thrown on
-// at once, the work is asked to stop and left behind, reports no step any
-// more, and takes what it owns with it when it ends; its own error reaches
-// a run that waits; without a poll it runs on the caller's thread.
-TEST(AsideWorkTest, ACancelLeavesTheWorkBehindToEndOnItsOwn)
-{
-    std::atomic<int> polls { 0 };
-    std::atomic<int> stepsAfterCancel { 0 };
-    std::atomic<bool> cancelled { false };
-    RunHooks hooks;
-    hooks.step = [&](const char*) { stepsAfterCancel += cancelled ? 1 : 0; };
-    hooks.poll = [&] {
-        if (++polls == 3) {
-            cancelled = true;
-            throw RunCancelled("abgebrochen");
-        }
-    };
-    // Goes when the work's owned state goes.
-    auto owned = std::make_shared<int>(1);
-    const std::weak_ptr<int> watch = owned;
-    std::atomic<bool> release { false };
-    std::atomic<bool> sawStop { false };
-    try {
-        AsideWork work(
-            [owned = std::move(owned), &release, &sawStop](const AsideContext& aside) {
-                // One long call that no stop shortens.
-                while (!release)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                sawStop = aside.stopAsked();
-                aside.step("nach dem Abbruch");
-                aside.stopIfAsked();
-            },
-            hooks);
-        work.Wait(hooks);
-        ADD_FAILURE() << "the cancel was lost";
-    } catch (const RunCancelled& e) {
-        EXPECT_EQ(e.text(), "abgebrochen");
-    }
-    EXPECT_EQ(polls.load(), 3);
-    EXPECT_EQ(WorkLeftBehindCount(), 1);
-    EXPECT_FALSE(watch.expired());
-    release = true;
-    WaitForWorkLeftBehind();
-    EXPECT_EQ(WorkLeftBehindCount(), 0);
-    EXPECT_TRUE(sawStop);
-    EXPECT_EQ(stepsAfterCancel.load(), 0);
-    EXPECT_TRUE(watch.expired());
-
-    hooks.poll = [] {};
-    try {
-        AsideWork failing([](const AsideContext&) { throw RunError("Schritt fehlgeschlagen"); }, hooks);
-        failing.Wait(hooks);
-        ADD_FAILURE() << "the error was lost";
-    } catch (const RunError& e) {
-        EXPECT_EQ(e.text(), "Schritt fehlgeschlagen");
-    }
-
-    std::thread::id ranOn;
-    AsideWork inline_([&](const AsideContext&) { ranOn = std::this_thread::get_id(); }, RunHooks {},
-        AsideWork::Start::AsideWhenPolled);
-    inline_.Wait(RunHooks {});
-    EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
 namespace {

@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "backup_fixture.h"
-#include "core/transfer/left_behind.h"
+#include "platform/common/left_behind.h"
 #include "core/transfer/work_folder.h"
 #include "core/transfer/backup_windows.h"
 #include "core/records/acquisition_state.h"

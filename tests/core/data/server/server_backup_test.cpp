@@ -16,7 +16,7 @@
 #include "core/transfer/exchange.h"
 #include "core/transfer/foreign_check.h"
 #include "core/transfer/half_restore.h"
-#include "core/transfer/left_behind.h"
+#include "platform/common/left_behind.h"
 #include "foreign_archive.h"
 #include "core/records/acquisition_state.h"
 #include "platform/cabinet/cabinet.h"

@@ -1,6 +1,5 @@
-#include "core/transfer/left_behind.h"
+#include "platform/common/left_behind.h"
 
-#include "core/transfer/backup_restore.h"
 #include "platform/common/threads.h"
 
 #include <chrono>
@@ -72,6 +71,11 @@ void JoinEnded()
 
 } // namespace
 
+WorkStopped::WorkStopped()
+    : std::runtime_error("work stopped")
+{
+}
+
 AsideContext::AsideContext(std::shared_ptr<State> state)
     : state_(std::move(state))
 {
@@ -85,7 +89,7 @@ bool AsideContext::stopAsked() const
 void AsideContext::stopIfAsked() const
 {
     if (stopAsked())
-        throw RunCancelled(QStringLiteral("Der Vorgang wurde abgebrochen."));
+        throw WorkStopped();
 }
 
 void AsideContext::step(const char* name) const
@@ -95,12 +99,12 @@ void AsideContext::step(const char* name) const
         state_->step(name);
 }
 
-AsideWork::AsideWork(std::function<void(const AsideContext&)> work, const RunHooks& hooks, Start start)
+AsideWork::AsideWork(std::function<void(const AsideContext&)> work, Step step, Start start)
     : state_(std::make_shared<State>())
 {
     JoinEnded();
-    state_->step = hooks.step;
-    if (start == Start::AsideWhenPolled && !hooks.poll) {
+    state_->step = std::move(step);
+    if (start == Start::Here) {
         try {
             work(AsideContext(state_));
         } catch (...) {
@@ -150,7 +154,7 @@ AsideWork::~AsideWork()
     left.works.emplace_back(std::move(state_->thread), state_);
 }
 
-void AsideWork::Wait(const RunHooks& hooks)
+void AsideWork::Wait(const std::function<void()>& poll)
 {
     if (!state_->thread.joinable()) {
         if (state_->failed)
@@ -160,7 +164,7 @@ void AsideWork::Wait(const RunHooks& hooks)
     for (;;) {
         {
             std::unique_lock<std::mutex> wait(state_->lock);
-            if (!hooks.poll) {
+            if (!poll) {
                 state_->ended.wait(wait, [&] { return state_->done; });
                 break;
             }
@@ -168,7 +172,7 @@ void AsideWork::Wait(const RunHooks& hooks)
                 break;
         }
         try {
-            hooks.poll();
+            poll();
         } catch (...) {
             // Cancelled: the work is asked to stop and left behind by the
             // destructor; the run does not wait for it.

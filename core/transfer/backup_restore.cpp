@@ -1134,12 +1134,17 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
             // restore_lock.h); one that got in first is refused.
             FileLock old;
             QString lockError;
-            if (!old.Take(files.database, &lockError))
+            if (!old.Take(files.database, &lockError) && lockError.isEmpty())
                 throw RunError(what
                     + QStringLiteral("\nEin anderes Programm hat die Datenbank %1 geöffnet (etwa ein zweites "
                                      "Tremora 6 oder ein Werkzeug von Firebird); solange es mit ihr arbeitet, kann "
                                      "sie nicht ersetzt werden. Die Datenbank bleibt unverändert. Bitte beenden Sie "
-                                     "das andere Programm und versuchen Sie die Wiederherstellung dann erneut. (%2)")
+                                     "das andere Programm und versuchen Sie die Wiederherstellung dann erneut.")
+                          .arg(files.database));
+            if (!old.held())
+                throw RunError(what
+                    + QStringLiteral("\nDie Datenbank %1 kann nicht gesperrt werden: %2\nDie Datenbank bleibt "
+                                     "unverändert.")
                           .arg(files.database, lockError));
             const auto work = std::make_shared<WorkFolder>(files.folder, what);
             const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
@@ -1153,7 +1158,8 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
                 throw RunError(what
                     + QStringLiteral("\nDie wiederhergestellte Datenbank kann nicht gesperrt werden: %1\nDie "
                                      "Datenbank bleibt unverändert.")
-                          .arg(lockError));
+                          .arg(lockError.isEmpty() ? QStringLiteral("Ein anderes Programm hat sie geöffnet.")
+                                                   : lockError));
 
             // The old database keeps a second name, then the new one
             // replaces it in one step.

@@ -39,7 +39,7 @@ bool FileLock::Take(const QString& path, QString* error)
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (error)
-            *error = SystemText();
+            *error = errno == EWOULDBLOCK ? QString() : SystemText();
         ::close(fd);
         return false;
     }

@@ -24,8 +24,8 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
     // Opens the file (which must exist) and locks it without waiting;
-    // false (with the reason in `error`) when another holds a lock of it or
-    // it cannot be opened.
+    // false when another holds a lock of it (`error` then empty) or it
+    // cannot be opened or locked (the reason in `error`).
     bool Take(const QString& path, QString* error = nullptr);
     void Release();
     bool held() const { return fd_ >= 0; }

@@ -950,8 +950,11 @@ TEST_F(Backup, NoOtherProgramWritesIntoTheDatabaseWhileARestoreHasItClosed)
     QString secondSaid;
     int secondCode = -1;
     RunHooks hooks;
+    // Once the member is restored and the references are made: a child
+    // started while this process's engine works on a file of its own would
+    // inherit that file's lock.
     hooks.step = [&](const char* step) {
-        if (qstrcmp(step, "restoring") != 0)
+        if (qstrcmp(step, "extracted") != 0)
             return;
         QProcess isql;
         StartIsql(isql, tmp.file("isql-lock"), DbFile(),
@@ -1026,6 +1029,7 @@ TEST_F(Backup, ARestoreRefusesWhileAnotherProgramHasTheDatabaseOpen)
                                             .arg(archive, DbFile())))
             << e.text().toStdString();
         EXPECT_TRUE(e.text().contains("Die Datenbank bleibt unverändert.")) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains("Resource temporarily")) << e.text().toStdString();
     }
     isql.closeWriteChannel();
     ASSERT_TRUE(isql.waitForFinished(120000));

@@ -33,6 +33,8 @@
 #include "core/actions/dialog_window.h"
 #include "core/transfer/backup_windows.h"
 #include "core/transfer/half_restore.h"
+#include "platform/common/left_behind.h"
+#include "core/transfer/restore_lock.h"
 #include "core/patients/tform2.h"
 #include "core/records/acquisition_state.h"
 #include "core/settings/settings.h"
@@ -210,6 +212,7 @@ void EndAtExit()
     t->Shutdown();
     if (t->DM1)
         t->DM1->IBDatabase1.close();
+    WaitForWorkLeftBehind();
     fb::ShutdownEngine(kEngineShutdownMs);
     std::fflush(nullptr);
     ::_exit(1);
@@ -427,6 +430,12 @@ bool OpenDataModule(Tremora& t, const StartOptions& options, DataFolders* folder
     }
     if (!settingsNotice.isEmpty())
         ShowMessage(MessageKind::Warning, settingsNotice);
+    // While another start of the program restores the database, it is
+    // closed and locked there: this start says why it cannot go on.
+    if (!connection.isRemote() && LocalRestoreRunning(connection.database)) {
+        ShowError(RestoreRunningText(connection.database));
+        return false;
+    }
     // A restore that broke off leaves nothing to upgrade: the previous
     // database is offered first.
     if (!RecoverFromHalfRestore(*folders, connection))
@@ -1008,6 +1017,9 @@ int RunTremora(StartOptions options)
 
 void ShutdownDatabaseEngine()
 {
+    // Work that a cancelled restore left behind ends (and removes its
+    // files) before the engine goes.
+    WaitForWorkLeftBehind();
     fb::ShutdownEngine(kEngineShutdownMs);
 }
 

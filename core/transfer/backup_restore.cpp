@@ -4,9 +4,11 @@
 #include "core/data/tdm1.h"
 #include "core/transfer/foreign_check.h"
 #include "core/transfer/half_restore.h"
+#include "core/transfer/restore_lock.h"
 #include "core/transfer/work_folder.h"
 #include "platform/cabinet/member_stream.h"
 #include "platform/common/file_io.h"
+#include "platform/common/left_behind.h"
 #include "platform/common/private_dir.h"
 #include "platform/common/threads.h"
 #include "platform/firebird/database.h"
@@ -729,6 +731,14 @@ QString InUseSentence(TDM1& dm)
         .arg(dm.Connection().database, created);
 }
 
+// The run's poll for a wait aside (see left_behind.h); none without one.
+std::function<void()> PollOf(const RunHooks& hooks)
+{
+    if (!hooks.poll)
+        return {};
+    return [poll = hooks.poll] { poll(); };
+}
+
 // The two references for the copy of an archive's backup: a database that
 // this engine creates from the schema, as tremora6_dbinit does, which the
 // copy must define exactly once it is readied; and that database backed
@@ -740,13 +750,15 @@ struct References {
     fb::ConnectionParams restored;
 };
 
-References MakeReferences(const fb::ConnectionParams& login, const WorkFolder& work)
+References MakeReferences(const fb::ConnectionParams& login, const WorkFolder& work, const AsideContext& aside)
 {
     References refs;
     refs.created = WithDatabase(login, work.file(QStringLiteral("Referenz.gdb")));
     CreateCurrentDatabase(refs.created);
+    aside.stopIfAsked();
     const QString backup = work.file(QStringLiteral("Referenz.gbk"));
-    fb::BackupDatabase(refs.created, backup);
+    fb::BackupDatabase(refs.created, backup, [&aside] { return !aside.stopAsked(); });
+    aside.stopIfAsked();
     refs.restored = WithDatabase(login, work.file(QStringLiteral("Referenz_wh.gdb")));
     refs.restored.noDatabaseTriggers = true;
     fb::RestoreOptions foreign;
@@ -788,107 +800,107 @@ void LogRebuild(const QString& archive, const QStringList& differences)
 // (an older schema, say) only gives its rows to a new database made from
 // the schema. Either way the seeds are in place and every counter stands
 // at least at its keys. Returns the new database's path.
-QString RestoreIntoWorkFolder(
-    const TDM1& dm, const WorkFolder& work, const QString& archive, const RunHooks& hooks, const QString& what)
+QString RestoreIntoWorkFolder(const TDM1& dm, const std::shared_ptr<WorkFolder>& work, const QString& archive,
+    const RunHooks& hooks, const QString& what)
 {
-    // The references are made while the archive is restored.
-    References refs;
-    std::exception_ptr referenceFailed;
-    std::thread maker = StartThread([&] {
-        try {
-            refs = MakeReferences(dm.Connection(), work);
-        } catch (...) {
-            referenceFailed = std::current_exception();
-        }
-    });
-    struct Join {
-        std::thread& t;
-        ~Join()
-        {
-            if (t.joinable())
-                t.join();
-        }
-    } join { maker };
-    fb::ConnectionParams copy = WithDatabase(dm.Connection(), work.file(QStringLiteral("Kopie.gdb")));
+    // The references are made while the archive is restored. The long
+    // steps below run aside while the window keeps painting; a cancel does
+    // not wait for them: they own what they use, work folder included,
+    // and remove it when they end (see left_behind.h).
+    const auto refs = std::make_shared<References>();
+    const fb::ConnectionParams login = dm.Connection();
+    AsideWork maker([refs, login, work](const AsideContext& aside) { *refs = MakeReferences(login, *work, aside); },
+        hooks.step);
+    fb::ConnectionParams copy = WithDatabase(login, work->file(QStringLiteral("Kopie.gdb")));
     copy.noDatabaseTriggers = true;
-    RestoreArchiveMember(archive, copy, work.file(QLatin1String(kBackupMember)), hooks);
+    RestoreArchiveMember(archive, copy, work->file(QLatin1String(kBackupMember)), hooks);
     // Until it is flushed whole and renamed, the copy is a work file: the
     // changes that ready it need no flush each.
     fb::SetForcedWrites(copy, false);
-    // The long steps from here on keep the window painting.
-    WhilePolling(hooks, [&](const RunHooks&) { maker.join(); });
-    if (referenceFailed)
-        std::rethrow_exception(referenceFailed);
+    Step(hooks, "copied");
+    maker.Wait(PollOf(hooks));
     Step(hooks, "extracted");
     const QString unchanged = QStringLiteral("Die Datenbank bleibt unverändert.");
-    const fb::ConnectionParams rebuilt = WithDatabase(dm.Connection(), work.file(QStringLiteral("Tremora.gdb")));
-    bool alike = false;
-    WhilePolling(hooks, [&](const RunHooks& quiet) {
-        fb::Database db;
-        db.connect(copy);
-        fb::Database ref;
-        ref.connect(refs.restored);
-        fb::Database created;
-        created.connect(refs.created);
-        RequireWholeDatabase(db, what);
-        RefuseFindings(ForeignObjects(db, ref, LocalTables()), what, unchanged);
-        RequireSoundKeys(db, KeyedTables(), what, unchanged, &copy);
-        Step(hooks, "checked");
-        QStringList differences = MetadataDifferences(db, ref);
-        if (differences.isEmpty())
-            differences = SchemaDifferences(db, created, SchemaMatch::BeforeActivation);
-        alike = differences.isEmpty();
-        if (!alike)
-            LogRebuild(archive, differences);
-        ref.disconnect();
-        if (alike) {
-            ActivateLikeCreated(db, created, what, unchanged);
-            // The seeds of the schema (group 0, the seed devices) and the
-            // counters' least values, where the backup lacks them.
-            const QString missing = MissingUpgradeScript(db);
-            if (!missing.isEmpty()) {
-                fb::RunScript(db, missing);
-                db.commit();
+    const fb::ConnectionParams rebuilt = WithDatabase(login, work->file(QStringLiteral("Tremora.gdb")));
+    const auto alike = std::make_shared<bool>(false);
+    AsideWork check(
+        [work, refs, copy, rebuilt, archive, what, unchanged, alike](const AsideContext& aside) {
+            RunHooks quiet;
+            quiet.poll = [&aside] { aside.stopIfAsked(); };
+            fb::Database db;
+            db.connect(copy);
+            fb::Database ref;
+            ref.connect(refs->restored);
+            fb::Database created;
+            created.connect(refs->created);
+            RequireWholeDatabase(db, what);
+            aside.stopIfAsked();
+            RefuseFindings(ForeignObjects(db, ref, LocalTables()), what, unchanged);
+            aside.stopIfAsked();
+            RequireSoundKeys(db, KeyedTables(), what, unchanged, &copy);
+            aside.step("checked");
+            aside.stopIfAsked();
+            QStringList differences = MetadataDifferences(db, ref);
+            if (differences.isEmpty())
+                differences = SchemaDifferences(db, created, SchemaMatch::BeforeActivation);
+            *alike = differences.isEmpty();
+            if (!*alike)
+                LogRebuild(archive, differences);
+            ref.disconnect();
+            aside.stopIfAsked();
+            if (*alike) {
+                ActivateLikeCreated(db, created, what, unchanged);
+                aside.stopIfAsked();
+                // The seeds of the schema (group 0, the seed devices) and
+                // the counters' least values, where the backup lacks them.
+                const QString missing = MissingUpgradeScript(db);
+                if (!missing.isEmpty()) {
+                    fb::RunScript(db, missing);
+                    db.commit();
+                }
+                RaiseCountersToKeys(db);
+                RequireSchemaOfCreated(db, created, what);
+            } else {
+                try {
+                    RebuildFromCheckedCopy(db, rebuilt, quiet);
+                } catch (const DatabaseError& e) {
+                    throw RunError(what
+                        + QStringLiteral("\nDie Zeilen der Sicherung verletzen Regeln des Aufbaus von Tremora 6; sie "
+                                         "wird deshalb nicht verwendet. Die Datenbank bleibt unverändert.\n")
+                        + e.text());
+                }
+                // Only read: nothing of the copy is kept.
+                db.rollback();
+                fb::Database out;
+                out.connect(rebuilt);
+                RequireSchemaOfCreated(out, created, what);
+                out.disconnect();
             }
-            RaiseCountersToKeys(db);
-            RequireSchemaOfCreated(db, created, what);
-        } else {
-            try {
-                RebuildFromCheckedCopy(db, rebuilt, quiet);
-            } catch (const DatabaseError& e) {
-                throw RunError(what
-                    + QStringLiteral("\nDie Zeilen der Sicherung verletzen Regeln des Aufbaus von Tremora 6; sie wird "
-                                     "deshalb nicht verwendet. Die Datenbank bleibt unverändert.\n")
-                    + e.text());
+            db.disconnect();
+            created.disconnect();
+            RemoveIfExists(refs->restored.database);
+            RemoveIfExists(refs->created.database);
+            if (*alike) {
+                aside.stopIfAsked();
+                fb::SetForcedWrites(copy, true);
+                if (!FlushToDisk(copy.database))
+                    throw RunError(what
+                        + QStringLiteral("\nDie wiederhergestellte Datenbank kann nicht auf die Festplatte "
+                                         "geschrieben werden: %1\nDie Datenbank bleibt unverändert.")
+                              .arg(SystemText()));
             }
-            // Only read: nothing of the copy is kept.
-            db.rollback();
-            fb::Database out;
-            out.connect(rebuilt);
-            RequireSchemaOfCreated(out, created, what);
-            out.disconnect();
-        }
-        db.disconnect();
-        created.disconnect();
-    });
-    RemoveIfExists(refs.restored.database);
-    RemoveIfExists(refs.created.database);
-    if (alike) {
-        WhilePolling(hooks, [&](const RunHooks&) {
-            fb::SetForcedWrites(copy, true);
-            if (!FlushToDisk(copy.database))
-                throw RunError(what
-                    + QStringLiteral("\nDie wiederhergestellte Datenbank kann nicht auf die Festplatte geschrieben "
-                                     "werden: %1\nDie Datenbank bleibt unverändert.")
-                          .arg(SystemText()));
-        });
+        },
+        // Without a poll nobody waits to paint: the check runs here.
+        hooks.step, hooks.poll ? AsideWork::Start::Aside : AsideWork::Start::Here);
+    check.Wait(PollOf(hooks));
+    if (*alike) {
         if (::rename(QFile::encodeName(copy.database).constData(), QFile::encodeName(rebuilt.database).constData()) != 0)
             throw RunError(what
                 + QStringLiteral("\nDie Datei %1 kann nicht umbenannt werden: %2").arg(copy.database, SystemText()));
     } else {
         RemoveIfExists(copy.database);
     }
-    Step(hooks, alike ? "activated" : "rebuilt");
+    Step(hooks, *alike ? "activated" : "rebuilt");
     Step(hooks, "restored");
     return rebuilt.database;
 }
@@ -1072,9 +1084,9 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         // A server that does not answer holds this for the connect bound:
         // the window keeps painting meanwhile.
         WhilePolling(hooks, [&](const RunHooks&) { RequireNoOtherWorkstation(database, what); });
-        WorkFolder work(WorkBase(dm), what);
+        const auto work = std::make_shared<WorkFolder>(WorkBase(dm), what);
         const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
-        const QString clean = work.file(QStringLiteral("Tremora_neu.gbk"));
+        const QString clean = work->file(QStringLiteral("Tremora_neu.gbk"));
         fb::BackupDatabase(WithDatabase(database, rebuilt), clean, hooks.poll);
         RemoveIfExists(rebuilt);
         Step(hooks, "saving");
@@ -1112,11 +1124,42 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
 void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, const QString& what)
 {
     const BackupFiles files = BackupFilesFor(dm.DatabaseFile());
+    // A second start of the program meanwhile is told why it must wait.
+    const RestoreRunning running(files.database);
     bool swapped = false;
     try {
         WithDataModuleClosed(dm, what, hooks, [&] {
-            WorkFolder work(files.folder, what);
+            Step(hooks, "closed");
+            // Nobody opens the database while it is closed here (see
+            // restore_lock.h); one that got in first is refused.
+            FileLock old;
+            QString lockError;
+            if (!old.Take(files.database, &lockError) && lockError.isEmpty())
+                throw RunError(what
+                    + QStringLiteral("\nEin anderes Programm hat die Datenbank %1 geöffnet (etwa ein zweites "
+                                     "Tremora 6 oder ein Werkzeug von Firebird); solange es mit ihr arbeitet, kann "
+                                     "sie nicht ersetzt werden. Die Datenbank bleibt unverändert. Bitte beenden Sie "
+                                     "das andere Programm und versuchen Sie die Wiederherstellung dann erneut.")
+                          .arg(files.database));
+            if (!old.held())
+                throw RunError(what
+                    + QStringLiteral("\nDie Datenbank %1 kann nicht gesperrt werden: %2\nDie Datenbank bleibt "
+                                     "unverändert.")
+                          .arg(files.database, lockError));
+            const auto work = std::make_shared<WorkFolder>(files.folder, what);
             const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
+            // The last point where a cancel stops the run.
+            if (hooks.poll)
+                hooks.poll();
+            // The restored database is locked before it takes the name, and
+            // released just before the data module opens it.
+            FileLock fresh;
+            if (!fresh.Take(rebuilt, &lockError))
+                throw RunError(what
+                    + QStringLiteral("\nDie wiederhergestellte Datenbank kann nicht gesperrt werden: %1\nDie "
+                                     "Datenbank bleibt unverändert.")
+                          .arg(lockError.isEmpty() ? QStringLiteral("Ein anderes Programm hat sie geöffnet.")
+                                                   : lockError));
 
             // The old database keeps a second name, then the new one
             // replaces it in one step.

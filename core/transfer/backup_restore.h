@@ -40,9 +40,10 @@ class Database;
 struct RunHooks {
     fb::ServicePoll poll; // between the queries of a running service
     cab::Progress progress; // while packing or unpacking
-    // Named points of a run ("extracted", "checked", "restored", "linked",
-    // "swapped"; on a server "saving" and "saved" in place of "linked"),
-    // for tests that stop a run there.
+    // Named points of a run ("closed" (locally), "restoring", "copied",
+    // "extracted", "checked", "restored", "linked", "swapped"; on a server
+    // "saving" and "saved" in place of "linked"), for tests that stop a run
+    // there. "checked" comes from a helper thread.
     std::function<void(const char* step)> step;
 };
 
@@ -106,7 +107,10 @@ void ReconnectDataModule(TDM1& dm);
 void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 
 // Replaces the database with the rows of the backup in `archive` (its
-// first member, whatever its name), as described above. The data module is
+// first member, whatever its name), as described above. A local database
+// stays locked meanwhile (see restore_lock.h); a cancel ends the run
+// without waiting for the work it cannot stop, which is left to end on its
+// own (see platform/common/left_behind.h). The data module is
 // connected again at the end, to the database file as it then lies on disk
 // (the restored one, or the old one when the restore failed); the error
 // text says which database is in use. Throws RunError when anything failed

@@ -18,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <mutex>
 #include <vector>
 
 namespace t6 {
@@ -27,6 +28,14 @@ namespace {
 // Descriptors of the markers of the work folders that live in this
 // process: a marker stays locked while its run lasts, so that the removal
 // of leftovers (in this or another process) never takes a folder in use.
+// A folder of work that a cancelled run left behind goes on its work's
+// thread, hence the lock.
+std::mutex& MarkersLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 std::vector<std::pair<QString, int>>& OpenMarkers()
 {
     static std::vector<std::pair<QString, int>> markers;
@@ -35,6 +44,7 @@ std::vector<std::pair<QString, int>>& OpenMarkers()
 
 int MarkerFd(const QString& folder)
 {
+    const std::lock_guard<std::mutex> guard(MarkersLock());
     for (const auto& [path, fd] : OpenMarkers())
         if (path == folder)
             return fd;
@@ -65,19 +75,25 @@ WorkFolder::WorkFolder(const QString& base, const QString& what)
         ::rmdir(name.constData());
         throw RunError(what + QStringLiteral("\nDer Arbeitsordner %1 kann nicht angelegt werden: %2").arg(path_, reason));
     }
-    OpenMarkers().emplace_back(path_, fd);
+    {
+        const std::lock_guard<std::mutex> guard(MarkersLock());
+        OpenMarkers().emplace_back(path_, fd);
+    }
     SyncFolder(folder);
 }
 
 WorkFolder::~WorkFolder()
 {
-    auto& markers = OpenMarkers();
-    for (auto it = markers.begin(); it != markers.end(); ++it)
-        if (it->first == path_) {
-            ::close(it->second);
-            markers.erase(it);
-            break;
-        }
+    {
+        const std::lock_guard<std::mutex> guard(MarkersLock());
+        auto& markers = OpenMarkers();
+        for (auto it = markers.begin(); it != markers.end(); ++it)
+            if (it->first == path_) {
+                ::close(it->second);
+                markers.erase(it);
+                break;
+            }
+    }
     // The marker goes last: a run killed while its folder is removed leaves
     // a folder that the removal of leftovers still knows as one of ours.
     const QByteArray folder = QFile::encodeName(path_);

@@ -3,6 +3,7 @@
 // restore, failed runs, a hostile member name, an old schema, and a restore
 // killed at each of its steps.
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 #include <atomic>
@@ -14,6 +15,8 @@
 #include "backup_fixture.h"
 #include "core/data/schema.h"
 #include "core/transfer/half_restore.h"
+#include "platform/common/left_behind.h"
+#include "core/transfer/restore_lock.h"
 #include "core/transfer/work_folder.h"
 #include "platform/cabinet/member_stream.h"
 #include "platform/common/threads.h"
@@ -73,8 +76,10 @@ protected:
         child.start(QStringLiteral(T6_RESTORE_HELPER), { folders.dataRoot, folders.tempDir, archive, step });
         ASSERT_TRUE(child.waitForStarted());
     }
+    // Work that a cancelled run left behind takes its files when it ends.
     void ExpectWorkFilesGone()
     {
+        WaitForWorkLeftBehind();
         EXPECT_EQ(t6test::WorkFoldersIn(DbDir()), QStringList());
         EXPECT_EQ(t6test::WorkFoldersIn(folders.tempDir), QStringList());
     }
@@ -910,4 +915,127 @@ TEST(WhilePollingTest, TheWindowThreadPollsUntilTheStepEndsAndACancelWaitsForIt)
     } catch (const RunError& e) {
         EXPECT_EQ(e.text(), "Schritt fehlgeschlagen");
     }
+}
+
+namespace {
+
+// A program of the engine (isql) on `database` with its own engine and
+// lock folder, fed `sql` on its standard input.
+void StartIsql(QProcess& isql, const QString& lockDir, const QString& database, const QByteArray& sql)
+{
+    QDir().mkpath(lockDir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD_LOCK", lockDir);
+    isql.setProcessEnvironment(env);
+    isql.start(QStringLiteral("isql-fb"), { "-q", "-bail", "-user", "SYSDBA", database });
+    ASSERT_TRUE(isql.waitForStarted());
+    isql.write(sql);
+}
+
+} // namespace
+
+// While a restore has the database closed, nobody else can open it: a
+// tool of the engine that would write into it is refused, and a second
+// start of the program says why it must wait and ends. Nothing reaches
+// the old file, which is then the safety copy.
+TEST_F(Backup, NoOtherProgramWritesIntoTheDatabaseWhileARestoreHasItClosed)
+{
+    const QString archive = tmp.file("sicherung.bkp");
+    RunBackup(dm, archive);
+    const QStringList restored = Snapshot(db());
+    AddPatient("Nach", "Sicherung");
+    const QStringList before = Snapshot(db());
+    QString isqlSaid;
+    int isqlCode = -1;
+    QString secondSaid;
+    int secondCode = -1;
+    RunHooks hooks;
+    // Once the member is restored and the references are made: a child
+    // started while this process's engine works on a file of its own would
+    // inherit that file's lock.
+    hooks.step = [&](const char* step) {
+        if (qstrcmp(step, "extracted") != 0)
+            return;
+        QProcess isql;
+        StartIsql(isql, tmp.file("isql-lock"), DbFile(),
+            "insert into PATIENTEN (COUNTER, NAME) values (99999, 'Fremd');\ncommit;\n");
+        isql.closeWriteChannel();
+        ASSERT_TRUE(isql.waitForFinished(120000));
+        isqlCode = isql.exitCode();
+        isqlSaid = QString::fromLocal8Bit(isql.readAllStandardError());
+
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TREMORA_DATA_ROOT", folders.dataRoot);
+        env.insert("TREMORA_CONFIG_DIR", tmp.file("zweiter-config"));
+        env.insert("TMPDIR", tmp.file("zweiter-temp"));
+        env.insert("FIREBIRD_LOCK", tmp.file("zweiter-lock"));
+        env.insert("TREMORA_DEVICES", "none");
+        env.remove("TREMORA_DB_PATH");
+        for (const char* dir : { "zweiter-config", "zweiter-temp", "zweiter-lock" })
+            QDir().mkpath(tmp.file(dir));
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(T6_SECOND_START), {});
+        ASSERT_TRUE(second.waitForStarted());
+        if (!second.waitForFinished(120000)) {
+            second.kill();
+            second.waitForFinished();
+        }
+        secondCode = second.exitCode();
+        secondSaid = QString::fromUtf8(second.readAllStandardOutput());
+    };
+    RunRestore(dm, archive, hooks);
+
+    EXPECT_NE(isqlCode, 0);
+    EXPECT_TRUE(isqlSaid.contains("lock")) << isqlSaid.toStdString();
+    EXPECT_EQ(secondCode, 1) << secondSaid.toStdString();
+    EXPECT_EQ(secondSaid, "message: " + RestoreRunningText(DbFile()) + "\n");
+    EXPECT_EQ(Snapshot(db()), restored);
+    EXPECT_EQ(SnapshotOf(DbDir() + "Tremora_bkp.gdb"), before);
+    // Once the restore has ended, the program starts as ever.
+    EXPECT_FALSE(LocalRestoreRunning(DbFile()));
+    ExpectWorkFilesGone();
+}
+
+// A program that opened the database in the moment between the data
+// module's close and the lock: the restore refuses, says so, and replaces
+// nothing.
+TEST_F(Backup, ARestoreRefusesWhileAnotherProgramHasTheDatabaseOpen)
+{
+    const QString archive = tmp.file("sicherung.bkp");
+    RunBackup(dm, archive);
+    AddPatient("Nach", "Sicherung");
+    const QStringList before = Snapshot(db());
+    QProcess isql;
+    RunHooks hooks;
+    hooks.step = [&](const char* step) {
+        if (qstrcmp(step, "closed") != 0)
+            return;
+        StartIsql(isql, tmp.file("isql-lock"), DbFile(), "select count(*) from PATIENTEN;\n");
+        // Attached once its engine holds the file.
+        const QDeadlineTimer bound(120000);
+        FileLock probe;
+        while (probe.Take(DbFile()) && !bound.hasExpired()) {
+            probe.Release();
+            isql.waitForReadyRead(20);
+        }
+    };
+    try {
+        RunRestore(dm, archive, hooks);
+        ADD_FAILURE() << "the database was replaced under another program";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.\nEin anderes "
+                                                       "Programm hat die Datenbank %2 geöffnet")
+                                            .arg(archive, DbFile())))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("Die Datenbank bleibt unverändert.")) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains("Resource temporarily")) << e.text().toStdString();
+    }
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(120000));
+    if (!dm.IBDatabase1.isConnected())
+        ReconnectDataModule(dm);
+    EXPECT_EQ(Snapshot(db()), before);
+    EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora_bkp.gdb"));
+    ExpectWorkFilesGone();
 }

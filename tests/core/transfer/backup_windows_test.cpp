@@ -9,13 +9,18 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <cstdio>
 #include <unistd.h>
 
 #include "backup_fixture.h"
+#include "platform/common/left_behind.h"
 #include "core/transfer/work_folder.h"
 #include "core/transfer/backup_windows.h"
 #include "core/records/acquisition_state.h"
@@ -408,6 +413,89 @@ TEST_F(BackupWindowsTest, ARestoreCancelledFromItsWaitWindowLeavesTheDatabase)
     EXPECT_FALSE(w.ui().rkGlassButton3->isVisible());
     EXPECT_TRUE(dm.IBDatabase1.isConnected());
     EXPECT_EQ(t6test::Snapshot(db()), before);
+    WaitForWorkLeftBehind();
     EXPECT_EQ(t6test::WorkFoldersIn(DbDir()), QStringList());
+    w.hide();
+}
+
+// "Abbrechen" at each step of a restore that takes seconds ends the run
+// soon, also where the run waits for work it cannot stop (the making of
+// the reference databases, the check and activation of the copy, here
+// held 6 s each as one long engine call would): that work is left to end
+// on its own and removes its files then. The window keeps processing its
+// events throughout (a timer of the test ticks).
+TEST_F(BackupWindowsTest, AbbrechenEndsARestoreSoonAtEveryStepWhileTheWindowPaints)
+{
+    // Rows and recordings enough that restoring, checking and activating
+    // take seconds.
+    db().execute("execute block as declare i integer = 0; begin while (i < 20000) do begin "
+                 "insert into PATIENTEN (COUNTER, NAME, VORNAME) values (gen_id(PATIENT_COUNTER, 1), "
+                 "'Name ' || :i, 'Vorname'); i = i + 1; end end");
+    dm.CommitRetaining();
+    for (int i = 0; i < 60; ++i)
+        AddRecording(p1, 100, 10000, t6test::Noise(400000, quint32(100 + i)));
+    const QString archive = tmp.file("gross.bkp");
+    RunBackup(dm, archive);
+    AddPatient("Nach", "Sicherung");
+    const QStringList before = t6test::Snapshot(db());
+    TBack_Rest& w = *windows->BackRest;
+    w.show();
+    w.ui().LMDFileOpenEdit1->setText(archive);
+    constexpr int kHoldMs = 6000;
+    SlowAsideWorkForTests(kHoldMs);
+
+    // While the member is restored (the references are made meanwhile),
+    // while the run waits for the references, during the check, and at
+    // the last step before the replace.
+    for (const char* at : { "restoring", "copied", "checked", "restored" }) {
+        SCOPED_TRACE(at);
+        QElapsedTimer sinceClick;
+        const auto click = [&] {
+            w.ui().rkGlassButton3->click();
+            sinceClick.start();
+        };
+        // "checked" is reported from the helper thread: the timer clicks.
+        std::atomic<bool> reached { false };
+        w.step = [&](const char* step) {
+            if (qstrcmp(step, at) != 0)
+                return;
+            if (QThread::currentThread() == w.thread())
+                click();
+            else
+                reached = true;
+        };
+        qint64 longestGap = 0;
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestGap = qMax(longestGap, sinceTick.restart());
+            if (reached.exchange(false))
+                click();
+        });
+        ticker.start();
+        messages.queueAnswer(MessageAnswer::Yes);
+        messages.messages.clear();
+        w.rkGlassButton2Click();
+        const qint64 toEnd = sinceClick.isValid() ? sinceClick.elapsed() : -1;
+        longestGap = qMax(longestGap, sinceTick.elapsed());
+        ticker.stop();
+        w.step = nullptr;
+        ASSERT_GE(toEnd, 0) << "the step was not reached";
+        // Far below the work held aside: the run did not wait for it.
+        EXPECT_LT(toEnd, kHoldMs / 2);
+        EXPECT_LT(longestGap, 2000);
+        ASSERT_EQ(messages.messages.size(), 2u);
+        EXPECT_EQ(messages.messages[1].text, "Die Wiederherstellung wurde abgebrochen; die Datenbank ist unverändert.");
+        EXPECT_EQ(t6test::Snapshot(db()), before);
+        EXPECT_FALSE(w.Running());
+        EXPECT_TRUE(dm.IBDatabase1.isConnected());
+        // What was left behind ends and takes its files with it.
+        WaitForWorkLeftBehind();
+        EXPECT_EQ(t6test::WorkFoldersIn(DbDir()), QStringList());
+        std::printf("%s: %lld ms to the end, longest gap %lld ms\n", at, toEnd, longestGap);
+    }
+    SlowAsideWorkForTests(0);
     w.hide();
 }

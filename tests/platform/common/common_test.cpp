@@ -4,7 +4,12 @@
 #include <QFile>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <optional>
+#include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -13,6 +18,7 @@
 
 #include "platform/common/colors.h"
 #include "platform/common/cp1252.h"
+#include "platform/common/left_behind.h"
 #include "platform/common/numbers.h"
 #include "platform/common/private_dir.h"
 #include "platform/common/rounding.h"
@@ -217,4 +223,80 @@ TEST(PrivateDir, EngineLockFolderIsTheUsersOwn)
     EXPECT_TRUE(t6::UsePrivateEngineLockDir(&error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(qEnvironmentVariableIsSet("FIREBIRD_LOCK"));
+}
+
+// Work aside that the run cannot stop: a cancel of the poll is thrown on
+// at once, the work is asked to stop and left behind, reports no step any
+// more, and takes what it owns with it when it ends; its own error reaches
+// a run that waits; Start::Here runs it on the caller's thread.
+TEST(AsideWorkTest, ACancelLeavesTheWorkBehindToEndOnItsOwn)
+{
+    struct Cancelled : std::runtime_error {
+        Cancelled()
+            : std::runtime_error("abgebrochen")
+        {
+        }
+    };
+    std::atomic<int> polls { 0 };
+    std::atomic<int> stepsAfterCancel { 0 };
+    std::atomic<bool> cancelled { false };
+    const auto step = [&](const char*) { stepsAfterCancel += cancelled ? 1 : 0; };
+    const auto poll = [&] {
+        if (++polls == 3) {
+            cancelled = true;
+            throw Cancelled();
+        }
+    };
+    // Goes when the work's owned state goes.
+    auto owned = std::make_shared<int>(1);
+    const std::weak_ptr<int> watch = owned;
+    std::atomic<bool> release { false };
+    std::atomic<bool> sawStop { false };
+    try {
+        t6::AsideWork work(
+            [owned = std::move(owned), &release, &sawStop](const t6::AsideContext& aside) {
+                // One long call that no stop shortens.
+                while (!release)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                sawStop = aside.stopAsked();
+                aside.step("nach dem Abbruch");
+                aside.stopIfAsked();
+            },
+            step);
+        work.Wait(poll);
+        ADD_FAILURE() << "the cancel was lost";
+    } catch (const Cancelled&) {
+    }
+    EXPECT_EQ(polls.load(), 3);
+    EXPECT_EQ(t6::WorkLeftBehindCount(), 1);
+    EXPECT_FALSE(watch.expired());
+    release = true;
+    t6::WaitForWorkLeftBehind();
+    EXPECT_EQ(t6::WorkLeftBehindCount(), 0);
+    EXPECT_TRUE(sawStop);
+    EXPECT_EQ(stepsAfterCancel.load(), 0);
+    EXPECT_TRUE(watch.expired());
+
+    // A work that ends by itself: its step is reported, its error thrown
+    // on to the run that waited.
+    std::atomic<int> steps { 0 };
+    try {
+        t6::AsideWork failing(
+            [](const t6::AsideContext& aside) {
+                aside.step("vorher");
+                throw std::runtime_error("Schritt fehlgeschlagen");
+            },
+            [&](const char*) { ++steps; });
+        failing.Wait([] {});
+        ADD_FAILURE() << "the error was lost";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Schritt fehlgeschlagen");
+    }
+    EXPECT_EQ(steps.load(), 1);
+
+    std::thread::id ranOn;
+    t6::AsideWork here([&](const t6::AsideContext&) { ranOn = std::this_thread::get_id(); }, {},
+        t6::AsideWork::Start::Here);
+    here.Wait({});
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
 }

@@ -7,13 +7,16 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <cctype>
+#include <cstdio>
 
 #include "core/transfer/backup_restore.h"
 #include "core/transfer/backup_windows.h"
 #include "core/transfer/exchange.h"
 #include "core/transfer/foreign_check.h"
 #include "core/transfer/half_restore.h"
+#include "platform/common/left_behind.h"
 #include "foreign_archive.h"
 #include "core/records/acquisition_state.h"
 #include "platform/cabinet/cabinet.h"
@@ -324,6 +327,71 @@ TEST_F(ServerBackupTest, ARestoreCancelledWhileTheServerIsStoppedEndsAtOnceAndCh
         EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
         messages.messages.clear();
     }
+}
+
+// "Abbrechen" at each step of a restore on a server ends the run soon,
+// also where it waits for work on this workstation that it cannot stop
+// (the references, the check of the copy; held 6 s each here): the run
+// leaves that work to end on its own. Once the server has saved its
+// database, the replace is not stopped half-way: a cancel then lets it
+// end as quickly. The window thread keeps running throughout.
+TEST_F(ServerBackupTest, AbbrechenEndsARestoreSoonAtEveryStep)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    const QString archive = BackupBeforeALaterPatient(dm);
+    const QStringList before = Names(dm);
+    RestoreWindow window(dm, archive);
+    t6::TBack_Rest& w = window.w;
+    constexpr int kHoldMs = 6000;
+    t6::SlowAsideWorkForTests(kHoldMs);
+    for (const char* at : { "restoring", "copied", "checked", "restored", "saving", "saved" }) {
+        SCOPED_TRACE(at);
+        const bool replaced = qstrcmp(at, "saved") == 0;
+        QElapsedTimer sinceClick;
+        std::atomic<bool> reached { false };
+        w.step = [&](const char* step) {
+            if (qstrcmp(step, at) == 0)
+                reached = true;
+        };
+        qint64 longestGap = 0;
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestGap = qMax(longestGap, sinceTick.restart());
+            if (reached.exchange(false)) {
+                w.ui().rkGlassButton3->click();
+                sinceClick.start();
+            }
+        });
+        ticker.start();
+        messages.queueAnswer(t6::MessageAnswer::Yes);
+        w.rkGlassButton2Click();
+        const qint64 toEnd = sinceClick.isValid() ? sinceClick.elapsed() : -1;
+        longestGap = qMax(longestGap, sinceTick.elapsed());
+        ticker.stop();
+        w.step = nullptr;
+        ASSERT_GE(toEnd, 0) << "the step was not reached";
+        EXPECT_LT(toEnd, kHoldMs / 2);
+        EXPECT_LT(longestGap, 2000);
+        EXPECT_FALSE(w.Running());
+        ASSERT_TRUE(dm.IBDatabase1.isConnected());
+        if (replaced) {
+            ASSERT_EQ(messages.messages.size(), 1u) << messages.messages.back().text.toStdString();
+            EXPECT_EQ(Names(dm), QStringList { "Bleibt" });
+        } else {
+            ASSERT_EQ(messages.messages.size(), 2u);
+            EXPECT_EQ(messages.messages[1].text, "Die Wiederherstellung wurde abgebrochen; die Datenbank ist unverändert.");
+            EXPECT_EQ(Names(dm), before);
+        }
+        t6::WaitForWorkLeftBehind();
+        EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
+        messages.messages.clear();
+        std::printf("%s: %lld ms to the end, longest gap %lld ms\n", at, toEnd, longestGap);
+    }
+    t6::SlowAsideWorkForTests(0);
 }
 
 // A server that no longer answers when "Wiederherstellen" is pressed: the

@@ -402,6 +402,12 @@ bool SaveAxisConfig(RegistryStore& store, const QString& valueName, const AxisCo
     return store.Flush();
 }
 
+bool SaveAutostartThreshold(RegistryStore& store, const AcquisitionState& state)
+{
+    RegistryIni(store, ProgramKey).WriteInteger(kSettings, "autostart_threshold", state.ProgramSettings.autostart_schwelle);
+    return store.Flush();
+}
+
 bool SaveSettings(RegistryStore& store, const AcquisitionState& state)
 {
     WriteProgramSettings(store, state.ProgramSettings, state.CustomerHeaderData, state.PracticeDetails);

@@ -1,13 +1,15 @@
 // A child program for the test of settings confirmed in a dialog: tremora6
 // as app/main.cpp starts it, which then confirms, through the menu and the
 // dialogs' own buttons, a report header line ("Druckoptionen"), the
-// practice's name ("Personalisierung") and, in the open platform XY window,
+// practice's name ("Personalisierung"), an autostart threshold of 70
+// ("Autostartschwelle") and, in the open platform XY window,
 // an axis set-up of the sensor dialog. It prints "CONFIRMED" and waits with
 // the XY window open; the test kills it there.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 
 #include <cstdio>
@@ -74,6 +76,11 @@ void Confirm()
         practice->findChild<QPushButton*>(QStringLiteral("rkGlassButton1"))->click(); // "OK"
     });
     form1->Actions().Execute(QStringLiteral("Personalisierung"));
+    WhenModal("TForm13", [](QWidget* w) {
+        w->findChild<QSlider*>(QStringLiteral("TrackBar1"))->setValue(70);
+        w->findChild<QPushButton*>(QStringLiteral("rkGlassButton1"))->click(); // "OK"
+    });
+    form1->Actions().Execute(QStringLiteral("Einstellungen"));
     WhenModal("Form5", [](QWidget* w) {
         ConfirmSensorDialog();
         static_cast<t6::TForm5*>(w)->LMDLabel3Click(); // "Einstellungen"

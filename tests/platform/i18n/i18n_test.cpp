@@ -86,8 +86,7 @@ TEST(LanguagePack, ChoiceIsKeptUnderTheProgramKeyForTheNextStart)
         t6::LanguagePack pack;
         pack.init(t6::RegistryLanguageStore(store, t6::ProgramKey), kTranslations);
         EXPECT_EQ(pack.currentIndex(), 0);
-        ASSERT_TRUE(pack.switchTo(1));
-        ASSERT_TRUE(store.Flush());
+        ASSERT_TRUE(pack.switchTo(1)); // written at once: no Flush() of the caller
     }
     t6::RegistryStore store(t6::ProgramKey, file);
     const t6::RegistryValue* kept = store.Value(t6::ProgramKey, "localizerext");

@@ -649,10 +649,11 @@ void ShowSimulatorInTitles(Tremora& t)
 {
     TForm1& form1 = *t.Form1;
     DeviceStation& devices = *form1.Devices();
-    // While the simulator stands in for the devices, the main window and
-    // every measurement window say so in their title.
+    // While the simulator stands in for the devices, the main window, the
+    // about box and every measurement window say so in their title.
     if (devices.Simulated()) {
-        for (QWidget* w : {static_cast<QWidget*>(&form1), static_cast<QWidget*>(t.Form5.get()),
+        for (QWidget* w : {static_cast<QWidget*>(&form1), static_cast<QWidget*>(t.StartForm.get()),
+                           static_cast<QWidget*>(t.Form5.get()),
                            static_cast<QWidget*>(t.SSMForm.get()), static_cast<QWidget*>(t.Form11.get()),
                            static_cast<QWidget*>(t.Form9.get()), static_cast<QWidget*>(t.FormStavo4.get()),
                            static_cast<QWidget*>(t.FormStavo2.get()), static_cast<QWidget*>(t.Form12.get())})
@@ -664,12 +665,12 @@ void ShowSimulatorInTitles(Tremora& t)
 
 // Without devices every window of the program says so in its title (the
 // main window, the measurement windows, evaluation, progress, the pickers
-// and dialogs): each window that the start created, the splash excepted, and
-// each window made later (the progress windows are made when first used) as
-// it is first shown. Message boxes and file dialogs keep their titles.
-bool IsProgramWindow(const QWidget* w, const Tremora& t)
+// and dialogs, the about box): each window that the start created, and each
+// window made later (the progress windows are made when first used) as it is
+// first shown. Message boxes and file dialogs keep their titles.
+bool IsProgramWindow(const QWidget* w, const Tremora&)
 {
-    return w->isWindow() && w != t.StartForm.get() && (qobject_cast<const QDialog*>(w) || qobject_cast<const QMainWindow*>(w))
+    return w->isWindow() && (qobject_cast<const QDialog*>(w) || qobject_cast<const QMainWindow*>(w))
         && !qobject_cast<const QMessageBox*>(w) && !qobject_cast<const QFileDialog*>(w);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/firebird/database.h"
 #include "platform/media/picture_index.h"
 #include "platform/media/picture_list.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/search_edits.h"
 
 namespace t6 {
@@ -35,6 +36,7 @@ TExportForm::TExportForm(
     ui_->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui_->ListView1->setModel(&patients_);
+    ShowCutTextsAsToolTips(*ui_->ListView1);
     list_ = std::make_unique<MeasurementTickList>(*ui_->MessungenListe, headers_);
     list_->ticked = [this] { UpdateExportButton(); };
     SetHeaders();

@@ -646,8 +646,12 @@ Die Dateien davor wurden geschrieben (%2).</source>
 The files before it were written (%2).</translation>
     </message>
     <message>
-        <source>Exportieren beendet</source>
-        <translation>Export finished</translation>
+        <source>Exportieren beendet: &quot;%1&quot; geschrieben.</source>
+        <translation>Export finished: &quot;%1&quot; written.</translation>
+    </message>
+    <message>
+        <source>Exportieren beendet: %1 Dateien im Ordner &quot;%2&quot; geschrieben.</source>
+        <translation>Export finished: %1 files written in the folder &quot;%2&quot;.</translation>
     </message>
 </context>
 <context>
@@ -2910,6 +2914,22 @@ trials):</translation>
 <context>
     <name>TBack_Rest</name>
     <message>
+        <source>Die Datensicherung wurde in &quot;%1&quot; gespeichert.</source>
+        <translation>The backup was saved in &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Die Datensicherung wurde in &quot;%1&quot; gespeichert; der geladene Patient wurde geschlossen.</source>
+        <translation>The backup was saved in &quot;%1&quot;; the loaded patient was closed.</translation>
+    </message>
+    <message>
+        <source>Die Datenbank wurde durch die Datensicherung &quot;%1&quot; ersetzt; der geladene Patient wurde geschlossen.</source>
+        <translation>The database was replaced by the backup &quot;%1&quot;; the loaded patient was closed.</translation>
+    </message>
+    <message>
+        <source>Die Datenbank wurde durch die Datensicherung &quot;%1&quot; ersetzt.</source>
+        <translation>The database was replaced by the backup &quot;%1&quot;.</translation>
+    </message>
+    <message>
         <source>Abbrechen</source>
         <translation>Cancel</translation>
     </message>
@@ -2984,6 +3004,10 @@ trials):</translation>
 </context>
 <context>
     <name>TExportieren_Form</name>
+    <message>
+        <source>Die Patienten- und Messdaten wurden in &quot;%1&quot; exportiert.</source>
+        <translation>The patient and measurement data were exported to &quot;%1&quot;.</translation>
+    </message>
     <message>
         <source>Daten exportieren</source>
         <translation>Export data</translation>

@@ -4,6 +4,8 @@
 // simulator.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -304,7 +306,7 @@ TEST(DeviceLibraries, FaultyCountsPassOnlyTheBlocksTheLibraryWrote)
             ASSERT_EQ(messages.messages.size(), 1u);
             const QString text = messages.messages[0].text;
             messages.messages.clear();
-            EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(c.says)))) << text.toStdString();
             EXPECT_TRUE(text.contains(QStringLiteral("gespeichert werden"))) << text.toStdString();
             EXPECT_TRUE(text.contains(QStringLiteral("Software des Geräteherstellers"))) << text.toStdString();
             for (const char* word : {"libkabrix", "/", "Byte", "Messblöcke", "Abruf", "GetValues"})
@@ -367,7 +369,9 @@ TEST(DeviceLibraries, SlowCallsAreSaidOncePerTrialAndStalledOnesEndIt)
     };
     const Case cases[] = {
         {"40", false, "Millisekunden für eine Antwort gebraucht, vorgesehen sind höchstens 10"},
-        {"1100", true, "Sekunden lang nicht geantwortet; die Messung wurde deshalb angehalten"},
+        // The seconds with the decimal comma of a German text (the tests run
+        // under C.UTF-8).
+        {"1100", true, ",\\d+ Sekunden lang nicht geantwortet; die Messung wurde deshalb angehalten"},
     };
     t6test::TempDir dir;
     ASSERT_TRUE(t6test::InstallTestDeviceLibraries(dir.path()));
@@ -394,7 +398,7 @@ TEST(DeviceLibraries, SlowCallsAreSaidOncePerTrialAndStalledOnesEndIt)
             QCoreApplication::processEvents();
             ASSERT_EQ(messages.messages.size(), std::size_t(trial + 1));
             const QString text = messages.messages.back().text;
-            EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(c.says)))) << text.toStdString();
             EXPECT_TRUE(text.contains(QStringLiteral("gespeichert werden"))) << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("GetValues"))) << text.toStdString();
         }

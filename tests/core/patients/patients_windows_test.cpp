@@ -141,7 +141,7 @@ TEST_F(PatientWindowsTest, NewPatientIsSavedAndReadBackColumnByColumn)
         w.ControlExit(ui.LMDComboBoxExt1);
         type(ui.LMDEdit10, "180");
         type(ui.LMDEdit9, "81");
-        EXPECT_EQ(ui.LMDLabel13->text(), BmiText("180", "81", NumberLocale()));
+        EXPECT_EQ(ui.LMDLabel13->text(), BmiText("180", "81", TextLocale()));
         type(ui.LMDEdit13, "AOK");
         ui.LMDRadioButton12->click();
         type(ui.LMDEdit15, "V-1");

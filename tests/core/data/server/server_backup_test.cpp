@@ -852,7 +852,9 @@ TEST_F(ServerBackupTest, ExchangeWindowsWorkOnAWorkstationWithoutADatabaseFolder
     const QString archive = tmp.file("tausch.exp");
     e.ui().LMDFileSaveEdit1->setText(archive);
     e.rkGlassButton1Click();
-    ASSERT_TRUE(messages.messages.empty()) << messages.messages[0].text.toStdString();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Information) << messages.messages[0].text.toStdString();
+    messages.messages.clear();
     EXPECT_TRUE(t6::cab::IsCabinetFile(archive));
 
     t6::TImportieren_Form& i = *windows.Importieren;

@@ -798,8 +798,8 @@ void CreateReportWindows(Tremora& t)
 // What the user confirms in a dialog is written to the settings at once, so
 // that a program killed later (or losing its display) does not lose it: the
 // practice details, the report header lines and logo, the autostart
-// threshold, and the sensor dialog's axis set-up under the value of the
-// measurement window that opened it. The rest of the settings are written at the end as before.
+// threshold, the raw export's folder, and the sensor dialog's axis set-up
+// under the value of the measurement window that opened it. The rest of the settings are written at the end as before.
 void WriteConfirmedSettingsAtOnce(Tremora& t)
 {
     AcquisitionState& st = *t.state;
@@ -807,6 +807,7 @@ void WriteConfirmedSettingsAtOnce(Tremora& t)
     t.Form4->confirmed = [&st, &store] { SavePracticeDetails(store, st); };
     t.Reports->DruckKopfzeile().confirmed = [&st, &store] { SaveReportHeader(store, st); };
     t.Form13->confirmed = [&st, &store] { SaveAutostartThreshold(store, st); };
+    t.ExportForm->exportPathChanged = [&st, &store] { SaveExportPath(store, st); };
     QHash<int, QString> axisValues{ { TypeStavolinXY, XYAxisConfigValue() },
         { TypeStavolinXtYt, XtYtAxisConfigValue() }, { TypeStavolinSSM, SSMAxisConfigValue() },
         { TypeStavolinSKT, SKTAxisConfigValue() }, { TypeStavolin2fach, Stavo2AxisConfigValue() },

@@ -408,6 +408,12 @@ bool SaveAutostartThreshold(RegistryStore& store, const AcquisitionState& state)
     return store.Flush();
 }
 
+bool SaveExportPath(RegistryStore& store, const AcquisitionState& state)
+{
+    RegistryIni(store, ProgramKey).WriteString(kSettings, "export_path", state.ProgramSettings.export_path);
+    return store.Flush();
+}
+
 bool SaveSettings(RegistryStore& store, const AcquisitionState& state)
 {
     WriteProgramSettings(store, state.ProgramSettings, state.CustomerHeaderData, state.PracticeDetails);

@@ -162,15 +162,17 @@ void TExportForm::LMDEdit3CustomButtons0Click()
                                         : QFileDialog::getExistingDirectory(this, tr("Exportieren nach..."), start);
     if (chosen.isEmpty())
         return;
-    state_.ProgramSettings.export_path = chosen;
     ui_->LMDEdit3->setText(chosen);
-    ui_->LMDEdit3->setToolTip(chosen);
+    LMDEdit3Exit();
 }
 
 void TExportForm::LMDEdit3Exit()
 {
+    const bool changed = state_.ProgramSettings.export_path != ui_->LMDEdit3->text();
     state_.ProgramSettings.export_path = ui_->LMDEdit3->text();
     ui_->LMDEdit3->setToolTip(ui_->LMDEdit3->text());
+    if (changed && exportPathChanged)
+        exportPathChanged();
 }
 
 void TExportForm::LMDButton1Click()

@@ -11,8 +11,8 @@
 
 namespace t6 {
 
-// The locale used for decimal texts: QLocale::system() unless a test set
-// another one with SetNumberLocale.
+// The locale of decimals stored as text (the settings): QLocale::system()
+// unless a test set another one with SetNumberLocale.
 QLocale NumberLocale();
 void SetNumberLocale(const QLocale& locale);
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include <functional>
 #include <vector>
 
 #include "core/patients/patient_list_view.h"
@@ -209,27 +210,29 @@ TEST_F(NamesAndTitlesTest, PatientListsOfPrintExportAndImportShowCutNamesWholeAs
     f.AddMeasurement(patient, QDateTime(QDate(2026, 3, 2), QTime(9, 0)), 100, 20001);
     ASSERT_EQ(f.Start(), StartResult::Running);
 
+    // The two windows whose list is a view over their own patient model.
+    struct ViewWindow {
+        const char* where;
+        QDialog* window;
+        std::function<void(int)> select;
+    };
     TDruckForm& print = *f.program->DruckForm;
-    print.resize(640, 480);
-    print.show();
-    auto* printList = print.findChild<QTreeView*>(QStringLiteral("ListView1"));
-    ASSERT_NE(printList, nullptr);
-    const int printRow = ExpectCutCellShowsWholeName("Drucken", *printList, *printList->header());
-    ASSERT_GE(printRow, 0);
-    print.SelectPatientRow(printRow);
-    ExpectHeadingCut(print);
-    print.reject();
-
     TExportForm& raw = *f.program->ExportForm;
-    raw.resize(640, 480);
-    raw.show();
-    auto* rawList = raw.findChild<QTreeView*>(QStringLiteral("ListView1"));
-    ASSERT_NE(rawList, nullptr);
-    const int rawRow = ExpectCutCellShowsWholeName("Rohdaten Exportieren", *rawList, *rawList->header());
-    ASSERT_GE(rawRow, 0);
-    raw.SelectPatientRow(rawRow);
-    ExpectHeadingCut(raw);
-    raw.reject();
+    const ViewWindow viewWindows[] = {
+        { "Drucken", &print, [&print](int row) { print.SelectPatientRow(row); } },
+        { "Rohdaten Exportieren", &raw, [&raw](int row) { raw.SelectPatientRow(row); } },
+    };
+    for (const ViewWindow& v : viewWindows) {
+        v.window->resize(640, 480);
+        v.window->show();
+        auto* list = v.window->findChild<QTreeView*>(QStringLiteral("ListView1"));
+        ASSERT_NE(list, nullptr) << v.where;
+        const int row = ExpectCutCellShowsWholeName(v.where, *list, *list->header());
+        ASSERT_GE(row, 0) << v.where;
+        v.select(row);
+        ExpectHeadingCut(*v.window);
+        v.window->reject();
+    }
 
     // "Daten exportieren" writes the patient to a file that "Daten
     // importieren" then lists.

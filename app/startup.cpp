@@ -658,10 +658,11 @@ void ShowSimulatorInTitles(Tremora& t)
 {
     TForm1& form1 = *t.Form1;
     DeviceStation& devices = *form1.Devices();
-    // While the simulator stands in for the devices, the main window and
-    // every measurement window say so in their title.
+    // While the simulator stands in for the devices, the main window, the
+    // about box and every measurement window say so in their title.
     if (devices.Simulated()) {
-        for (QWidget* w : {static_cast<QWidget*>(&form1), static_cast<QWidget*>(t.Form5.get()),
+        for (QWidget* w : {static_cast<QWidget*>(&form1), static_cast<QWidget*>(t.StartForm.get()),
+                           static_cast<QWidget*>(t.Form5.get()),
                            static_cast<QWidget*>(t.SSMForm.get()), static_cast<QWidget*>(t.Form11.get()),
                            static_cast<QWidget*>(t.Form9.get()), static_cast<QWidget*>(t.FormStavo4.get()),
                            static_cast<QWidget*>(t.FormStavo2.get()), static_cast<QWidget*>(t.Form12.get())})
@@ -673,12 +674,12 @@ void ShowSimulatorInTitles(Tremora& t)
 
 // Without devices every window of the program says so in its title (the
 // main window, the measurement windows, evaluation, progress, the pickers
-// and dialogs): each window that the start created, the splash excepted, and
-// each window made later (the progress windows are made when first used) as
-// it is first shown. Message boxes and file dialogs keep their titles.
-bool IsProgramWindow(const QWidget* w, const Tremora& t)
+// and dialogs, the about box): each window that the start created, and each
+// window made later (the progress windows are made when first used) as it is
+// first shown. Message boxes and file dialogs keep their titles.
+bool IsProgramWindow(const QWidget* w, const Tremora&)
 {
-    return w->isWindow() && w != t.StartForm.get() && (qobject_cast<const QDialog*>(w) || qobject_cast<const QMainWindow*>(w))
+    return w->isWindow() && (qobject_cast<const QDialog*>(w) || qobject_cast<const QMainWindow*>(w))
         && !qobject_cast<const QMessageBox*>(w) && !qobject_cast<const QFileDialog*>(w);
 }
 
@@ -805,15 +806,17 @@ void CreateReportWindows(Tremora& t)
 
 // What the user confirms in a dialog is written to the settings at once, so
 // that a program killed later (or losing its display) does not lose it: the
-// practice details, the report header lines and logo, and the sensor
-// dialog's axis set-up under the value of the measurement window that
-// opened it. The rest of the settings are written at the end as before.
+// practice details, the report header lines and logo, the autostart
+// threshold, the raw export's folder, and the sensor dialog's axis set-up
+// under the value of the measurement window that opened it. The rest of the settings are written at the end as before.
 void WriteConfirmedSettingsAtOnce(Tremora& t)
 {
     AcquisitionState& st = *t.state;
     RegistryStore& store = *t.store;
     t.Form4->confirmed = [&st, &store] { SavePracticeDetails(store, st); };
     t.Reports->DruckKopfzeile().confirmed = [&st, &store] { SaveReportHeader(store, st); };
+    t.Form13->confirmed = [&st, &store] { SaveAutostartThreshold(store, st); };
+    t.ExportForm->exportPathChanged = [&st, &store] { SaveExportPath(store, st); };
     QHash<int, QString> axisValues{ { TypeStavolinXY, XYAxisConfigValue() },
         { TypeStavolinXtYt, XtYtAxisConfigValue() }, { TypeStavolinSSM, SSMAxisConfigValue() },
         { TypeStavolinSKT, SKTAxisConfigValue() }, { TypeStavolin2fach, Stavo2AxisConfigValue() },

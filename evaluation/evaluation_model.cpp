@@ -339,7 +339,7 @@ std::optional<ChartTimeBar> MakeTimeBar(int width, int durationSec)
     ChartTimeBar bar;
     bar.Tenths = int(k);
     bar.Length = int(std::min<std::int64_t>(len, width));
-    bar.Label = k < 10 ? QStringLiteral("%1 sec").arg(NumberLocale().toString(double(k) / 10.0, 'f', 1))
+    bar.Label = k < 10 ? QStringLiteral("%1 sec").arg(FormatDecimal(double(k) / 10.0, 1))
                        : QStringLiteral("%1 sec").arg(k / 10);
     return bar;
 }

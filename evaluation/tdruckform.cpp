@@ -18,6 +18,7 @@
 #include "platform/i18n/string_table.h"
 #include "platform/media/picture_index.h"
 #include "platform/media/picture_list.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/search_edits.h"
 #include "reports/print_to_pdf.h"
 #include "reports/report_windows.h"
@@ -41,6 +42,7 @@ TDruckForm::TDruckForm(PrintDialogServices services, QWidget* parent)
     ui_->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui_->ListView1->setModel(&patients_);
+    ShowCutTextsAsToolTips(*ui_->ListView1);
     list_ = std::make_unique<MeasurementTickList>(*ui_->MessungenListe, headers_);
     list_->ticked = [this] { UpdatePrintButton(); };
     SetHeaders();

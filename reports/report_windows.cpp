@@ -36,7 +36,7 @@ ReportEnvironment ReportWindows::Environment() const
     env.handedness
         = { ReportText(QT_TRANSLATE_NOOP("Report", "rechts")), ReportText(QT_TRANSLATE_NOOP("Report", "links")) };
     env.today = QDate::currentDate();
-    env.locale = NumberLocale();
+    env.locale = TextLocale();
     if (src_.bodyFigure)
         env.bodyFigure = src_.bodyFigure();
     return env;

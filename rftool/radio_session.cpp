@@ -96,7 +96,7 @@ bool RadioSession::HidCtlEnumerate(const hid::EnumeratedDevice& device)
         return true;
     hid::HidDevice* taken = hid_.checkOut(device.index);
     if (!taken) {
-        setMessage(QStringLiteral("Kein Zugriff auf das Funkgerät."));
+        setMessage(QString::fromUtf8(kNoAccessMessage));
         emit stateChanged();
         return true;
     }

@@ -14,6 +14,9 @@
 
 namespace t6::rftool {
 
+// The message when a radio device is found but cannot be opened.
+inline constexpr const char* kNoAccessMessage = "Kein Zugriff auf das Funkgerät.";
+
 class RadioSession : public QObject {
     Q_OBJECT
 public:

@@ -105,7 +105,19 @@ void TForm2::render()
     ui_->rkGlassButton1->setEnabled(b.join);
     ui_->GlassButton3->setEnabled(b.calibration);
     ui_->VistaProBar1->setValue(session_->progress());
-    ui_->LMDSimpleLabel1->setText(session_->message());
+    // Without a radio device every button stays grey: the title and the
+    // message line say why, until a device is taken (a device found but not
+    // opened keeps its own message).
+    const bool noDevice = session_->currentDevice() == nullptr;
+    const bool sayNoDevice = noDevice && session_->message() != QString::fromUtf8(kNoAccessMessage);
+    ui_->LMDSimpleLabel1->setText(sayNoDevice ? QString::fromUtf8(kNoDeviceLine) : session_->message());
+    ui_->LMDSimpleLabel1->setToolTip(noDevice ? QString::fromUtf8(kNoDeviceHint) : QString());
+    QString title = windowTitle();
+    title.remove(QString::fromUtf8(kNoDeviceTitleNote));
+    if (noDevice)
+        title += QString::fromUtf8(kNoDeviceTitleNote);
+    if (title != windowTitle())
+        setWindowTitle(title);
     ui_->PaintBox1->setCursor(session_->handCursor() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 

@@ -15,6 +15,13 @@ class QPainter;
 
 namespace t6::rftool {
 
+// While no radio device is taken: the note after the title, the line in
+// the message label and its tool tip.
+inline constexpr const char* kNoDeviceTitleNote = " - ohne Geräte";
+inline constexpr const char* kNoDeviceLine = "Kein Funkgerät angeschlossen.";
+inline constexpr const char* kNoDeviceHint
+    = "Scan, Join und Kanalwechsel sind erst möglich, wenn das Funkgerät per USB angeschlossen ist.";
+
 class TForm2 : public QWidget {
     Q_OBJECT
 public:

@@ -44,6 +44,8 @@ void TForm13::TrackBar1Change()
 void TForm13::rkGlassButton1Click()
 {
     ApplyAutostartThreshold(state_.ProgramSettings, ui_->TrackBar1->value());
+    if (confirmed)
+        confirmed();
     accept();
 }
 

@@ -3,6 +3,7 @@
 // running program's threshold at every show; "OK" keeps the new position,
 // "Abbrechen" leaves the setting as it was.
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 #include "core/records/acquisition_state.h"
@@ -30,6 +31,10 @@ public:
     void TrackBar1Change();
     void rkGlassButton1Click();
     void rkGlassButton2Click();
+
+    // Called after "OK" has set the threshold (the program writes it to the
+    // settings at once).
+    std::function<void()> confirmed;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -124,7 +124,8 @@ bool DateField::takeText()
         setOptionalDate(typed);
         return true;
     }
-    ShowError(problem);
+    // A typing slip: a hint what to type, not an error.
+    ShowMessage(MessageKind::Warning, problem);
     KeepRefusedText();
     return false;
 }

@@ -203,9 +203,10 @@ void TDBFilterForm::rkGlassButton3Click()
               { ui_->LMDEdit6, QT_TRANSLATE_NOOP("TDBFilterForm", "Körpergewicht") } };
     for (const auto& [edit, what] : bounds) {
         if (!NormalizeBound(edit->text())) {
-            ShowError(QCoreApplication::translate(
-                "TDBFilterForm", "%1: Bitte geben Sie eine ganze Zahl ein (oder lassen Sie das Feld leer).")
-                          .arg(QCoreApplication::translate("TDBFilterForm", what)));
+            ShowMessage(MessageKind::Warning,
+                QCoreApplication::translate(
+                    "TDBFilterForm", "%1: Bitte geben Sie eine ganze Zahl ein (oder lassen Sie das Feld leer).")
+                    .arg(QCoreApplication::translate("TDBFilterForm", what)));
             edit->setFocus();
             edit->selectAll();
             return;

@@ -401,7 +401,7 @@ void TForm2::HeightWeightExit(QLineEdit* edit, const QString& column)
 
 void TForm2::UpdateBmi()
 {
-    ui_->LMDLabel13->setText(BmiText(ui_->LMDEdit10->text(), ui_->LMDEdit9->text(), NumberLocale()));
+    ui_->LMDLabel13->setText(BmiText(ui_->LMDEdit10->text(), ui_->LMDEdit9->text(), TextLocale()));
 }
 
 void TForm2::LMDButton1Click()

@@ -10,6 +10,7 @@
 
 #include "core/records/acquisition_state.h"
 #include "core/records/type_codes.h"
+#include "platform/common/numbers.h"
 #include "platform/devices/sample_block.h"
 
 namespace t6 {
@@ -107,10 +108,9 @@ bool LiveTrialEndedEarly(const AcquisitionState& st)
 
 QString RecordedSecondsText(double seconds)
 {
-    // The locale of the texts the number stands in, not the system's: the
-    // German texts write "4,5" on any system.
-    return QLocale(QCoreApplication::translate("RecordedLength", "de_DE", "locale of the numbers in these texts"))
-        .toString(seconds, 'f', 1);
+    // The language of the texts the number stands in, not the system's
+    // locale: the German texts write "4,5" on any system.
+    return FormatDecimal(seconds, 1);
 }
 
 std::vector<ShortTrial> ShortTrials(const std::vector<StoredTrial>& trials, std::int32_t setSec)

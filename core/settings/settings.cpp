@@ -402,6 +402,18 @@ bool SaveAxisConfig(RegistryStore& store, const QString& valueName, const AxisCo
     return store.Flush();
 }
 
+bool SaveAutostartThreshold(RegistryStore& store, const AcquisitionState& state)
+{
+    RegistryIni(store, ProgramKey).WriteInteger(kSettings, "autostart_threshold", state.ProgramSettings.autostart_schwelle);
+    return store.Flush();
+}
+
+bool SaveExportPath(RegistryStore& store, const AcquisitionState& state)
+{
+    RegistryIni(store, ProgramKey).WriteString(kSettings, "export_path", state.ProgramSettings.export_path);
+    return store.Flush();
+}
+
 bool SaveSettings(RegistryStore& store, const AcquisitionState& state)
 {
     WriteProgramSettings(store, state.ProgramSettings, state.CustomerHeaderData, state.PracticeDetails);

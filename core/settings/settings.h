@@ -72,11 +72,14 @@ void WriteAxisConfig(RegistryStore& store, const QString& valueName, const AxisC
 void LoadSettings(RegistryStore& store, AcquisitionState& state, const QDate& today = QDate::currentDate());
 // What a dialog's confirmation keeps is written at once, so that a program
 // that is killed later does not lose it: the report header lines and logo,
-// the practice details, a measurement window's axis value. Each writes its
+// the practice details, a measurement window's axis value, the autostart
+// threshold, the raw export's folder. Each writes its
 // values, then Flush(); returns the flush result (a failure has been shown).
 bool SaveReportHeader(RegistryStore& store, const AcquisitionState& state);
 bool SavePracticeDetails(RegistryStore& store, const AcquisitionState& state);
 bool SaveAxisConfig(RegistryStore& store, const QString& valueName, const AxisConfig& config);
+bool SaveAutostartThreshold(RegistryStore& store, const AcquisitionState& state);
+bool SaveExportPath(RegistryStore& store, const AcquisitionState& state);
 // Exit of the main program: WriteProgramSettings, then Flush(). Returns the
 // flush result (a failure has been shown to the user).
 bool SaveSettings(RegistryStore& store, const AcquisitionState& state);

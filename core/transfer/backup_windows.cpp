@@ -23,6 +23,7 @@
 #include "platform/common/numbers.h"
 #include "platform/media/picture_index.h"
 #include "platform/media/picture_list.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/search_edits.h"
 
 namespace t6 {
@@ -47,7 +48,7 @@ QIcon PatientIcon(const PictureList* pictures)
 
 // The patient lists give the name column the room the window has; the
 // number and "Letzter Zugriff" take what their texts need. A name that still
-// does not fit ends with "…".
+// does not fit ends with "…" and shows whole as its tool tip.
 void GiveNamesTheirWidth(QTreeWidget* list)
 {
     QHeaderView* header = list->header();
@@ -57,6 +58,7 @@ void GiveNamesTheirWidth(QTreeWidget* list)
     for (int c = 1; c < list->columnCount(); ++c)
         header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     list->setTextElideMode(Qt::ElideRight);
+    ShowCutTextsAsToolTips(*list);
 }
 
 std::vector<std::int32_t> Checked(const QTreeWidget* list)
@@ -196,7 +198,13 @@ void TBack_Rest::rkGlassButton1Click()
     const QString archive = ui_->LMDFileSaveEdit1->text();
     if (archive.isEmpty() || !MayReplace(archive))
         return;
-    RunBusy(true, [this, &archive](const RunHooks& hooks) { RunBackup(dm_, archive, hooks); });
+    const bool patientWasLoaded = patientLoaded && patientLoaded();
+    if (RunBusy(true, [this, &archive](const RunHooks& hooks) { RunBackup(dm_, archive, hooks); }))
+        ShowInfo(patientWasLoaded
+                ? Tr("TBack_Rest", "Die Datensicherung wurde in \"%1\" gespeichert; der geladene Patient wurde "
+                                   "geschlossen.").arg(QDir::toNativeSeparators(archive))
+                : Tr("TBack_Rest", "Die Datensicherung wurde in \"%1\" gespeichert.")
+                      .arg(QDir::toNativeSeparators(archive)));
 }
 
 void TBack_Rest::rkGlassButton2Click()
@@ -209,7 +217,13 @@ void TBack_Rest::rkGlassButton2Click()
     if (!AskYesNo(Tr("TBack_Rest",
             "Patienten- und Messdaten werden von den gesicherten Daten ersetzt. Möchten Sie fortfahren?")))
         return;
-    RunBusy(false, [this, &archive](const RunHooks& hooks) { RunRestore(dm_, archive, hooks); });
+    const bool patientWasLoaded = patientLoaded && patientLoaded();
+    if (RunBusy(false, [this, &archive](const RunHooks& hooks) { RunRestore(dm_, archive, hooks); }))
+        ShowInfo(patientWasLoaded
+                ? Tr("TBack_Rest", "Die Datenbank wurde durch die Datensicherung \"%1\" ersetzt; der geladene Patient "
+                                   "wurde geschlossen.").arg(QDir::toNativeSeparators(archive))
+                : Tr("TBack_Rest", "Die Datenbank wurde durch die Datensicherung \"%1\" ersetzt.")
+                      .arg(QDir::toNativeSeparators(archive)));
 }
 
 void TBack_Rest::rkGlassButton3Click()
@@ -239,7 +253,7 @@ RunHooks TBack_Rest::Hooks()
 // One run of backup or restore: the run's own file field gives way to its
 // busy bar, every other control is locked, the bar steps while the run
 // polls, and an error is shown once the window is idle again.
-void TBack_Rest::RunBusy(bool backup, const std::function<void(const RunHooks&)>& run)
+bool TBack_Rest::RunBusy(bool backup, const std::function<void(const RunHooks&)>& run)
 {
     running_ = true;
     cancelAsked_ = false;
@@ -293,6 +307,7 @@ void TBack_Rest::RunBusy(bool backup, const std::function<void(const RunHooks&)>
     // the program's own handling of a lost connection takes over.
     if ((lost || dm_.Connection().isRemote()) && !dm_.IBDatabase1.isConnected() && programs)
         programs(changePending);
+    return error.isEmpty() && cancelled.isEmpty();
 }
 
 void TBack_Rest::Finish()
@@ -502,6 +517,9 @@ void TExportieren_Form::rkGlassButton1Click()
     ui_->Label2->setText(Tr("TExportieren_Form", "Geben Sie den Speicherort an:"));
     if (!error.isEmpty())
         ShowError(error);
+    else
+        ShowInfo(Tr("TExportieren_Form", "Die Patienten- und Messdaten wurden in \"%1\" exportiert.")
+                     .arg(QDir::toNativeSeparators(archive)));
 }
 
 void TExportieren_Form::reject()
@@ -728,6 +746,7 @@ BackupWindows::BackupWindows(TDM1& dm, AcquisitionState& state, const PictureLis
     dm2.SetLogin(dm.Connection());
     BackRest = std::make_unique<TBack_Rest>(dm, parent);
     BackRest->closePatient = std::move(closePatient);
+    BackRest->patientLoaded = [&state] { return state.CurrentPatient > 0; };
     Exportieren = std::make_unique<TExportieren_Form>(dm, dm2, state, pictures, std::move(filterOn), parent);
     Importieren = std::make_unique<TImportieren_Form>(dm, dm2, state, pictures, parent);
 }

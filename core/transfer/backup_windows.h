@@ -47,6 +47,9 @@ public:
 
     // The main window's "Patient schließen" (runs only while enabled).
     std::function<void()> closePatient;
+    // Whether a patient is loaded (the message after a restore says that it
+    // was closed).
+    std::function<bool()> patientLoaded;
     FileAsker askFile;
     // The named points of the runs (RunHooks::step), for tests.
     std::function<void(const char* step)> step;
@@ -68,7 +71,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void RunBusy(bool backup, const std::function<void(const RunHooks&)>& run);
+    // True when the run ended without error or cancel.
+    bool RunBusy(bool backup, const std::function<void(const RunHooks&)>& run);
     // What the runs of this window report to: the wait keeps the window
     // painting, and a cancel asked for ends the run at its next poll.
     RunHooks Hooks();

@@ -442,8 +442,14 @@ void ShowRawExportReport(const RawExportReport& report)
                           .arg(report.Written.size()));
         return;
     }
-    if (!report.Written.isEmpty())
-        ShowInfo(Tr(QT_TRANSLATE_NOOP("RawExport", "Exportieren beendet")));
+    // Success names what was written: the file, or the count and the folder.
+    if (report.Written.size() == 1)
+        ShowInfo(Tr(QT_TRANSLATE_NOOP("RawExport", "Exportieren beendet: \"%1\" geschrieben."))
+                     .arg(QDir::toNativeSeparators(report.Written.front())));
+    else if (!report.Written.isEmpty())
+        ShowInfo(Tr(QT_TRANSLATE_NOOP("RawExport", "Exportieren beendet: %1 Dateien im Ordner \"%2\" geschrieben."))
+                     .arg(report.Written.size())
+                     .arg(QDir::toNativeSeparators(QFileInfo(report.Written.front()).path())));
 }
 
 } // namespace t6

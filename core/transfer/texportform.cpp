@@ -19,6 +19,7 @@
 #include "platform/firebird/database.h"
 #include "platform/media/picture_index.h"
 #include "platform/media/picture_list.h"
+#include "platform/ui/elided_label.h"
 #include "platform/ui/search_edits.h"
 
 namespace t6 {
@@ -35,6 +36,7 @@ TExportForm::TExportForm(
     ui_->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui_->ListView1->setModel(&patients_);
+    ShowCutTextsAsToolTips(*ui_->ListView1);
     list_ = std::make_unique<MeasurementTickList>(*ui_->MessungenListe, headers_);
     list_->ticked = [this] { UpdateExportButton(); };
     SetHeaders();
@@ -160,15 +162,17 @@ void TExportForm::LMDEdit3CustomButtons0Click()
                                         : QFileDialog::getExistingDirectory(this, tr("Exportieren nach..."), start);
     if (chosen.isEmpty())
         return;
-    state_.ProgramSettings.export_path = chosen;
     ui_->LMDEdit3->setText(chosen);
-    ui_->LMDEdit3->setToolTip(chosen);
+    LMDEdit3Exit();
 }
 
 void TExportForm::LMDEdit3Exit()
 {
+    const bool changed = state_.ProgramSettings.export_path != ui_->LMDEdit3->text();
     state_.ProgramSettings.export_path = ui_->LMDEdit3->text();
     ui_->LMDEdit3->setToolTip(ui_->LMDEdit3->text());
+    if (changed && exportPathChanged)
+        exportPathChanged();
 }
 
 void TExportForm::LMDButton1Click()

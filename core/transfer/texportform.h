@@ -42,6 +42,9 @@ public:
     // The folder dialog; returns the chosen folder or an empty text when the
     // user cancels. Tests replace it.
     std::function<QString(const QString& start)> chooseFolder;
+    // Called when the export folder changed (the program writes it to the
+    // settings at once).
+    std::function<void()> exportPathChanged;
 
     void LadePatientenDaten();
     // Selects the patient list's row (-1: none), as a click does.

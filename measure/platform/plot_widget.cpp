@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/common/rounding.h"
+#include "platform/common/numbers.h"
 
 namespace t6 {
 namespace {
@@ -242,7 +243,7 @@ void PlotCanvas::DrawStripFrame()
     const ScaleBar bar = TimeScaleBar(w, d);
     f.setPointSize(8);
     p.setFont(f);
-    const QString label = bar.Label(QLocale());
+    const QString label = bar.Label(TextLocale());
     const QFontMetrics fm = p.fontMetrics();
     for (int y : {h / 2 - 10, h - 10}) {
         p.drawLine(w - bar.Length - 5, y, w - 5, y);

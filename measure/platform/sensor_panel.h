@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "core/records/acquisition_state.h"
+#include "platform/common/numbers.h"
 
 class QFrame;
 class QLabel;
@@ -39,7 +40,7 @@ struct SensorPanelSlotView {
 // The refresh of one supervision second (slot i = sensor i + 1): adjusts
 // ActiveChannels to the sensors present, records the icon per slot in
 // BatteryIconState and returns what each slot shows.
-std::array<SensorPanelSlotView, 4> RefreshSensorPanel(AcquisitionState& state, const QLocale& locale = QLocale());
+std::array<SensorPanelSlotView, 4> RefreshSensorPanel(AcquisitionState& state, const QLocale& locale = TextLocale());
 
 // "Batterie: %.1f V\n\r<hint>\n\rSignalstärke: <dB> db" of a radio sensor.
 QString RadioSensorHint(std::uint8_t battery, const QString& hintText, std::uint8_t rssi, const QLocale& locale);

@@ -16,6 +16,7 @@
 #include "measure/platform/measurement_window.h"
 #include "measure/platform/plot_widget.h"
 #include "measure/platform/sensor_panel.h"
+#include "platform/common/numbers.h"
 
 namespace Ui {
 class TForm11;
@@ -33,7 +34,7 @@ inline QString SKTAxisConfigValue()
 // kind occupies place k ("Batterie: %.1f V", its radio serial, "RFKanal:");
 // places beyond them are emptied. Adjusts ActiveChannels to the modules.
 std::array<SensorPanelSlotView, 4> RefreshCyberRadioPanel(
-    AcquisitionState& state, int counted, const QLocale& locale = QLocale());
+    AcquisitionState& state, int counted, const QLocale& locale = TextLocale());
 
 class TForm11 : public MeasurementDialog, public MeasurementWindowLink {
     Q_OBJECT

@@ -26,6 +26,7 @@
 #include "platform/media/picture_list.h"
 #include "platform/media/sound_player.h"
 #include "ui_tform5.h"
+#include "platform/common/numbers.h"
 
 namespace t6 {
 namespace {
@@ -314,7 +315,7 @@ void TForm5::ShowTrialCaption(int k, int stability)
 
 void TForm5::ShowValues(int stability, double frequency, double coordination)
 {
-    const QLocale locale;
+    const QLocale locale = TextLocale();
     ui_->LMDLabel11->setText(Percent(stability));
     ui_->LMDLabel7->setText(locale.toString(frequency, 'f', 1) + QStringLiteral(" Hz"));
     ui_->LMDLabel9->setText(locale.toString(coordination, 'f', 1));
@@ -745,7 +746,7 @@ void TForm5::Vorschau1Click(int k)
     run_.SelectedPreview = k;
     RepaintPreviews();
     PaintBox1Paint();
-    const QLocale locale;
+    const QLocale locale = TextLocale();
     ui_->LMDLabel7->setText(locale.toString(st.TrialFrequency[k], 'f', 1) + QStringLiteral(" Hz"));
     ui_->LMDLabel9->setText(locale.toString(st.TrialCoordFactor[k], 'f', 1));
     ShowTrialCaption(k, run_.TrialStability(k));
@@ -824,7 +825,7 @@ void TForm5::TimerProc(QObject*)
         ui_->LMDLabel16->setText(QString::number(rate > 0 ? st.SampleCounter / rate : 0));
         const TStat& stat = st.pipeline.Stats[static_cast<std::size_t>(run_.Channel())];
         const int stability = StabilityPercent(stat.Punkte.Punkte);
-        const QLocale locale;
+        const QLocale locale = TextLocale();
         if (run_.Mode != RunMode::Series)
             ui_->LMDLabel11->setText(Percent(stability));
         ui_->LMDLabel32->setText(QStringLiteral("| %1: %2%").arg(QCoreApplication::translate("TForm5", "Stabilität")).arg(stability));

@@ -17,6 +17,7 @@
 #include "platform/media/picture_index.h"
 #include "platform/media/picture_list.h"
 #include "ui_tform9.h"
+#include "platform/common/numbers.h"
 
 namespace t6 {
 namespace {
@@ -216,7 +217,7 @@ void TForm9::LMDExtSpinEdit1Change()
 {
     const int z = ZoomLevel();
     ui_->LMDLabel15->setText(
-        QLocale().toString(ZoomScalePlatform[static_cast<std::size_t>(z)], 'f', 2) + QStringLiteral(" g"));
+        FormatDecimal(ZoomScalePlatform[static_cast<std::size_t>(z)], 2) + QStringLiteral(" g"));
     Settings().zoom = z;
     PaintBox1Paint();
 }
@@ -439,7 +440,7 @@ void TForm9::TimerProc(QObject*)
     ui_->LMDLabel11->setText(QString::number(points));
     ui_->LMDLabel12->setText(GradeWordForScore(points));
     LayoutScoreRow();
-    const QLocale locale;
+    const QLocale locale = TextLocale();
     ui_->LMDLabel7->setText(locale.toString(stat.Frequenz, 'f', 1));
     ui_->LMDLabel8->setText(locale.toString(stat.Amplitude, 'f', 1));
     ui_->LMDLabel9->setText(locale.toString(stat.Koordinationsfaktor, 'f', 1));

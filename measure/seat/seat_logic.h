@@ -19,6 +19,7 @@
 #include "core/records/acquisition_state.h"
 #include "core/records/measurement_record.h"
 #include "core/records/measurement_row.h"
+#include "platform/common/numbers.h"
 
 namespace t6 {
 
@@ -131,7 +132,7 @@ struct SensorPanelStep {
 // One supervision tick of the sensor panel: Active flags, selection clamp,
 // icons and hints, battery state and the low-battery count.
 SensorPanelStep SeatSensorPanel(AcquisitionState& state, const SeatWindowMember& member, LowBatteryGuard& guard,
-    bool durationValid, const QLocale& locale = QLocale());
+    bool durationValid, const QLocale& locale = TextLocale());
 // "Batterie: %.1f V\n\r<SN_FUNK>\n\rRFKanal: <rssi>" of a module.
 QString ModuleHint(const TSendrixDEV& module, int divisor, const QLocale& locale);
 // A left click on sensor bit tag: the modules of the kind get Active :=

@@ -297,7 +297,7 @@ void SeatWindow::LMDExtSpinEdit1Change()
     if (member_.ZoomSetting)
         SeatZoom(St().ProgramSettings, member_.Type) = zoom;
     if (member_.ScaleLabel)
-        ui_->LMDLabel15->setText(QLocale().toString(SeatScaleValue(member_, zoom), 'f', 2) + QStringLiteral(" g"));
+        ui_->LMDLabel15->setText(FormatDecimal(SeatScaleValue(member_, zoom), 2) + QStringLiteral(" g"));
     PaintBox1Paint();
 }
 
@@ -452,7 +452,7 @@ void SeatWindow::TrialDisplay()
     ui_->LMDLabel16->setText(QString::number(rate > 0 ? st.SampleCounter / rate : 0));
     const TStat& stat = st.pipeline.Stats[static_cast<std::size_t>(SelectedSensor(st.ActiveChannels) & 3)];
     ShowScore(stat.Punkte.Punkte);
-    const QLocale locale;
+    const QLocale locale = TextLocale();
     ui_->LMDLabel7->setText(locale.toString(stat.Frequenz, 'f', 1));
     ui_->LMDLabel8->setText(locale.toString(stat.Amplitude, 'f', 1));
     ui_->LMDLabel9->setText(locale.toString(stat.Koordinationsfaktor, 'f', 1));

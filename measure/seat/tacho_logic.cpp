@@ -112,7 +112,7 @@ TachoTexts FormatTachoFigures(const TachoFigures& f)
 {
     // The user's decimal separator, no digit grouping (a yearly figure in
     // kilometres easily has more than three digits).
-    QLocale locale = NumberLocale();
+    QLocale locale = TextLocale();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const auto text = [&locale](double v, int decimals) { return locale.toString(v, 'f', decimals); };
     return { text(f.PathPerHour, 1), text(f.PathPer8Hours, 1), text(f.PathPerYear, 1), text(f.PulsesPerHour, 0),

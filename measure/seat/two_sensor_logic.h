@@ -11,6 +11,7 @@
 
 #include "core/records/acquisition_state.h"
 #include "measure/seat/seat_logic.h"
+#include "platform/common/numbers.h"
 
 namespace t6 {
 
@@ -72,6 +73,6 @@ struct TwoSensorPanelStep {
 // is changed only where the tick changes it; the selection becomes sensors
 // 1 and 2 when a module appears and none when all are gone.
 TwoSensorPanelStep TwoSensorPanel(
-    AcquisitionState& st, std::array<SeatSlotView, 4>& views, bool durationValid, const QLocale& locale = QLocale());
+    AcquisitionState& st, std::array<SeatSlotView, 4>& views, bool durationValid, const QLocale& locale = TextLocale());
 
 } // namespace t6

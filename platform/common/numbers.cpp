@@ -21,6 +21,31 @@ void SetNumberLocale(const QLocale& locale) { OverrideLocale() = locale; }
 
 QString FormatReal(double value, int decimals) { return NumberLocale().toString(value, 'f', decimals); }
 
+namespace {
+QLocale& CurrentTextLocale()
+{
+    static QLocale locale = [] {
+        QLocale german(QLocale::German, QLocale::Germany);
+        german.setNumberOptions(QLocale::OmitGroupSeparator);
+        return german;
+    }();
+    return locale;
+}
+}  // namespace
+
+QLocale TextLocale() { return CurrentTextLocale(); }
+
+void SetTextLanguage(const QString& code)
+{
+    QLocale locale = code.startsWith(QLatin1String("en"), Qt::CaseInsensitive)
+        ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+        : QLocale(QLocale::German, QLocale::Germany);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    CurrentTextLocale() = locale;
+}
+
+QString FormatDecimal(double value, int decimals) { return TextLocale().toString(value, 'f', decimals); }
+
 QString FormatRealExact(double value)
 {
     QLocale loc = NumberLocale();

@@ -1,6 +1,8 @@
 #pragma once
-// Decimal texts follow the user's locale; dates are dd.MM.yyyy. C's strtod
-// must not be used for user or settings text (it follows the C locale).
+// Decimals stored as text (the settings) follow the user's locale; decimals
+// shown in the program's texts follow the program's language; dates are
+// dd.MM.yyyy. C's strtod must not be used for user or settings text (it
+// follows the C locale).
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -9,12 +11,22 @@
 
 namespace t6 {
 
-// The locale used for decimal texts: QLocale::system() unless a test set
-// another one with SetNumberLocale.
+// The locale of decimals stored as text (the settings): QLocale::system()
+// unless a test set another one with SetNumberLocale.
 QLocale NumberLocale();
 void SetNumberLocale(const QLocale& locale);
 
 QString FormatReal(double value, int decimals);
+
+// The locale of decimals in the program's texts (windows, messages,
+// reports): a German text writes "1,5 Sekunden" whatever the system locale
+// is, an English one "1.5 seconds"; no digit grouping. German until the
+// language pack names another language with SetTextLanguage.
+QLocale TextLocale();
+// `code`: the language pack's code ("de", "en"); unknown codes give German.
+void SetTextLanguage(const QString& code);
+// A decimal of a text: FormatDecimal(1.5, 1) is "1,5" in German.
+QString FormatDecimal(double value, int decimals);
 // A real as the settings store keeps it: shortest text that reads back equal.
 QString FormatRealExact(double value);
 std::optional<double> ParseReal(const QString& text);

@@ -146,9 +146,9 @@ DeviceBackend LoadLibraries(const QString& folder, const LibraryOptions& options
     const QDir dir(folder);
     const QString kabrixFile = dir.filePath(QLatin1String(kKabrixLibraryName));
     const QString sendrixFile = dir.filePath(QLatin1String(kSendrixLibraryName));
-    const QStringList unsafe = UnsafeLibraryPlaces(dir.absolutePath(), { kabrixFile, sendrixFile });
+    const QString unsafe = UnsafeLibraryPlaces(dir.absolutePath(), { kabrixFile, sendrixFile });
     if (!unsafe.isEmpty())
-        return NoDevices(unsafe);
+        return NoDevices({ unsafe });
 
     const bool kabrixThere = LibraryPresent(kabrixFile);
     const bool sendrixThere = LibraryPresent(sendrixFile);
@@ -234,12 +234,16 @@ DeviceBackend OpenProgramDeviceBackend(const QString& settingText, const QString
         ShowInfo(text);
     }
     if (!backend.errors.isEmpty()) {
+        // Nobody at the practice can mend this: say what it means for the
+        // day's work and whom to call; the details are for that person.
         const QString text
-            = backend.errors.join(QLatin1Char('\n')) + QLatin1Char('\n')
-              + QCoreApplication::translate("DeviceLibrary",
-                                            "Das Programm arbeitet ohne Geräte weiter; Messungen sind nicht möglich.");
+            = QCoreApplication::translate("DeviceLibrary",
+                  "Die Geräte können nicht verwendet werden. Das Programm arbeitet ohne Geräte weiter; Messungen "
+                  "sind nicht möglich. Bitte geben Sie diese Meldung an Ihre IT weiter.")
+              + QStringLiteral("\n\n") + QCoreApplication::translate("DeviceLibrary", "Für die IT:") + QLatin1Char('\n')
+              + backend.errors.join(QLatin1Char('\n'));
         qWarning("%s", qPrintable(text));
-        ShowError(text);
+        ShowMessage(MessageKind::Warning, text);
     }
     return backend;
 }

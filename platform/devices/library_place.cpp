@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <climits>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,42 +113,52 @@ std::vector<Place> PlacesOnTheWay(const QString& named, bool isFolder)
     return places;
 }
 
-// What is wrong with one place, with advice that fits; empty when nothing.
-QString Judge(const Place& place)
+// What is wrong with one place; nullopt when nothing.
+struct Finding {
+    QString line;          // the place and what is wrong with it
+    QString foreignOwner;  // the place, when someone else owns it
+    QString openToOthers;  // the place, when others may write it
+};
+
+std::optional<Finding> Judge(const Place& place)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(place.path).constData(), &st) != 0)
-        return {};
+        return std::nullopt;
     const uid_t self = ::getuid();
-    const QString user = UserName(self);
     const bool foreignOwner = st.st_uid != self && st.st_uid != 0;
     const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     const bool stickyFolder = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
     const bool openToOthers = othersWrite && (place.strict || !stickyFolder);
     if (!foreignOwner && !openToOthers)
-        return {};
-    QStringList says;
-    // Who may own the places: root, and the program's user where that is
-    // not root.
-    const QString owners = self == 0 ? QStringLiteral("root") : Tr("root oder \"%1\"").arg(user);
-    if (foreignOwner)
-        says << Tr("%1 gehört dem Benutzer \"%2\"; geladen wird nur, was %3 gehört, denn sonst könnte \"%2\" die "
-                   "Gerätebibliothek austauschen. Bitte übergeben Sie \"%4\" an %3 (als root: chown %5 \"%4\") oder "
-                   "legen Sie die Bibliotheken in einen Ordner von %3.")
-                    .arg(place.what, UserName(st.st_uid), owners, place.path, user);
-    if (openToOthers)
-        says << Tr("%1 darf auch von anderen Benutzern verändert werden (Modus %2); so könnte jeder von ihnen die "
-                   "Gerätebibliothek austauschen. Nur der Besitzer darf dort schreiben: chmod go-w \"%3\"")
-                    .arg(place.what, QString::asprintf("%04o", unsigned(st.st_mode & 07777)),
-                         place.path);
-    return says.join(QLatin1Char(' '));
+        return std::nullopt;
+    Finding finding;
+    QStringList wrong;
+    if (foreignOwner) {
+        wrong << Tr("gehört dem Benutzer \"%1\"").arg(UserName(st.st_uid));
+        finding.foreignOwner = place.path;
+    }
+    if (openToOthers) {
+        wrong << Tr("darf auch von anderen Benutzern verändert werden (Modus %1)")
+                     .arg(QString::asprintf("%04o", unsigned(st.st_mode & 07777)));
+        finding.openToOthers = place.path;
+    }
+    finding.line = QStringLiteral("- %1 %2.").arg(place.what, wrong.join(Tr(" und ")));
+    return finding;
+}
+
+QString Quoted(const QStringList& paths)
+{
+    QStringList quoted;
+    for (const QString& p : paths)
+        quoted << QLatin1Char('"') + p + QLatin1Char('"');
+    return quoted.join(QLatin1Char(' '));
 }
 
 }  // namespace
 
-QStringList UnsafeLibraryPlaces(const QString& folder, const QStringList& files)
+QString UnsafeLibraryPlaces(const QString& folder, const QStringList& files)
 {
-    QStringList unsafe;
     QSet<QString> judged;
     std::vector<Place> places = PlacesOnTheWay(folder, true);
     for (const QString& file : files) {
@@ -155,6 +166,9 @@ QStringList UnsafeLibraryPlaces(const QString& folder, const QStringList& files)
         places.insert(places.end(), more.begin(), more.end());
     }
     // A place met twice is judged by its strictest role, named by its first.
+    QStringList lines;
+    QStringList giveAway;
+    QStringList close;
     for (const Place& p : places) {
         if (judged.contains(p.path))
             continue;
@@ -162,11 +176,34 @@ QStringList UnsafeLibraryPlaces(const QString& folder, const QStringList& files)
         Place strictest = p;
         for (const Place& q : places)
             strictest.strict = strictest.strict || (q.path == p.path && q.strict);
-        const QString why = Judge(strictest);
-        if (!why.isEmpty())
-            unsafe << why;
+        if (const auto finding = Judge(strictest)) {
+            lines << finding->line;
+            if (!finding->foreignOwner.isEmpty())
+                giveAway << finding->foreignOwner;
+            if (!finding->openToOthers.isEmpty())
+                close << finding->openToOthers;
+        }
     }
-    return unsafe;
+    if (lines.isEmpty())
+        return {};
+    // Who may own the places: root, and the program's user where that is
+    // not root.
+    const uid_t self = ::getuid();
+    const QString user = UserName(self);
+    const QString owners = self == 0 ? QStringLiteral("root") : Tr("root oder dem Benutzer \"%1\"").arg(user);
+    QStringList text;
+    text << Tr("Die Gerätebibliotheken werden nur aus Ordnern und Dateien geladen, die %1 gehören und die nur ihr "
+               "Besitzer verändern darf; sonst könnte ein anderer Benutzer eine Gerätebibliothek austauschen. "
+               "Das trifft hier nicht zu:")
+                .arg(owners);
+    text << lines;
+    QStringList commands;
+    if (!giveAway.isEmpty())
+        commands << QStringLiteral("chown %1 %2").arg(user, Quoted(giveAway));
+    if (!close.isEmpty())
+        commands << QStringLiteral("chmod go-w %1").arg(Quoted(close));
+    text << Tr("Abhilfe (als root): %1").arg(commands.join(QStringLiteral("; ")));
+    return text.join(QLatin1Char('\n'));
 }
 
 }  // namespace t6

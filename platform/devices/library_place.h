@@ -12,10 +12,11 @@
 
 namespace t6 {
 
-// German texts, one per unsafe place, each naming the place, what is wrong
-// (the actual owner, or the mode that lets others write) and what fits to
-// mend it; empty when every place is safe. Missing files are left to the
-// loader. `folder` is absolute; `files` lie in it.
-QStringList UnsafeLibraryPlaces(const QString& folder, const QStringList& files);
+// A German text for the administrator: the rule, one line per unsafe place
+// naming it and what is wrong (its owner, or the mode that lets others
+// write), then the commands that mend them all; empty when every place is
+// safe. Missing files are left to the loader. `folder` is absolute; `files`
+// lie in it.
+QString UnsafeLibraryPlaces(const QString& folder, const QStringList& files);
 
 }  // namespace t6

@@ -15,6 +15,7 @@
 #include "platform/common/messages.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/device_types.h"
+#include "platform/common/numbers.h"
 
 namespace t6 {
 namespace {
@@ -46,7 +47,7 @@ std::function<QString()>& RecordedSecondsSource()
     return source;
 }
 
-QString Seconds(double s) { return QLocale::system().toString(s, 'f', s < 0.95 ? 2 : 1); }
+QString Seconds(double s) { return FormatDecimal(s, s < 0.95 ? 2 : 1); }
 
 // Pages the calling thread has waited for from disk since it started.
 long MajorFaults()

@@ -6,6 +6,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "platform/common/numbers.h"
+
 namespace t6 {
 
 LanguagePack::LanguagePack(QObject* parent) : QObject(parent)
@@ -80,6 +82,7 @@ void LanguagePack::installTranslators()
 {
     lastError_.clear();
     const QString code = current().code;
+    SetTextLanguage(code);
     // Qt's own texts (standard buttons, dialogs) from Qt's translation folder,
     // or from ours when a copy lies there.
     auto qt = std::make_unique<QTranslator>();

@@ -8,7 +8,10 @@ KeyValueStore RegistryLanguageStore(RegistryStore& store, const QString& key)
 {
     RegistryStore* s = &store;
     return {[s, key](const QString& name) { return RegistryIni(*s, key).ReadString(QString(), name, QString()); },
-            [s, key](const QString& name, const QString& value) { RegistryIni(*s, key).WriteString(QString(), name, value); }};
+            [s, key](const QString& name, const QString& value) {
+                RegistryIni(*s, key).WriteString(QString(), name, value);
+                s->Flush();
+            }};
 }
 
 }  // namespace t6

@@ -1,7 +1,7 @@
 #pragma once
 // The language pack's store over the program's registry key: the choice is
-// the text value "LocalizerExt" directly under the key. Like every setting it
-// reaches the file when the program flushes its store (at exit).
+// the text value "LocalizerExt" directly under the key. A switch is written
+// to the file at once, so that a program killed later keeps the choice.
 #include <QString>
 
 #include "platform/i18n/language_pack.h"

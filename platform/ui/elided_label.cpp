@@ -90,6 +90,8 @@ public:
         option.features |= QStyleOptionViewItem::HasDisplay;
         if (!index.data(Qt::DecorationRole).isNull())
             option.features |= QStyleOptionViewItem::HasDecoration;
+        if (index.data(Qt::CheckStateRole).isValid())
+            option.features |= QStyleOptionViewItem::HasCheckIndicator;
         option.decorationSize = view_.iconSize().isValid() ? view_.iconSize() : QSize(16, 16);
         option.text = text;
         QStyle* style = view_.style();

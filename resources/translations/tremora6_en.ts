@@ -12,6 +12,14 @@
         <translation>The program carries on without devices; no measurement is possible.</translation>
     </message>
     <message>
+        <source>Für die IT:</source>
+        <translation>For the IT:</translation>
+    </message>
+    <message>
+        <source>Die Geräte können nicht verwendet werden. Das Programm arbeitet ohne Geräte weiter; Messungen sind nicht möglich. Bitte geben Sie diese Meldung an Ihre IT weiter.</source>
+        <translation>The devices cannot be used. The program carries on without devices; no measurement is possible. Please pass this message on to your IT.</translation>
+    </message>
+    <message>
         <source>Die Gerätebibliothek &quot;%1&quot; ist nicht vorhanden.</source>
         <translation>The device library &quot;%1&quot; is missing.</translation>
     </message>
@@ -152,16 +160,28 @@
         <translation>The file &quot;%1&quot;, which the device library &quot;%2&quot; points to,</translation>
     </message>
     <message>
-        <source>root oder &quot;%1&quot;</source>
-        <translation>root or &quot;%1&quot;</translation>
+        <source>root oder dem Benutzer &quot;%1&quot;</source>
+        <translation>root or the user &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>%1 gehört dem Benutzer &quot;%2&quot;; geladen wird nur, was %3 gehört, denn sonst könnte &quot;%2&quot; die Gerätebibliothek austauschen. Bitte übergeben Sie &quot;%4&quot; an %3 (als root: chown %5 &quot;%4&quot;) oder legen Sie die Bibliotheken in einen Ordner von %3.</source>
-        <translation>%1 belongs to the user &quot;%2&quot;; only what belongs to %3 is loaded, since &quot;%2&quot; could otherwise exchange the device library. Please hand &quot;%4&quot; over to %3 (as root: chown %5 &quot;%4&quot;) or put the libraries into a folder of %3.</translation>
+        <source>gehört dem Benutzer &quot;%1&quot;</source>
+        <translation>belongs to the user &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>%1 darf auch von anderen Benutzern verändert werden (Modus %2); so könnte jeder von ihnen die Gerätebibliothek austauschen. Nur der Besitzer darf dort schreiben: chmod go-w &quot;%3&quot;</source>
-        <translation>%1 may be changed by other users too (mode %2); any of them could exchange the device library. Only the owner may write there: chmod go-w &quot;%3&quot;</translation>
+        <source>darf auch von anderen Benutzern verändert werden (Modus %1)</source>
+        <translation>may be changed by other users too (mode %1)</translation>
+    </message>
+    <message>
+        <source> und </source>
+        <translation> and </translation>
+    </message>
+    <message>
+        <source>Die Gerätebibliotheken werden nur aus Ordnern und Dateien geladen, die %1 gehören und die nur ihr Besitzer verändern darf; sonst könnte ein anderer Benutzer eine Gerätebibliothek austauschen. Das trifft hier nicht zu:</source>
+        <translation>The device libraries are loaded only from folders and files that belong to %1 and that only their owner may change; otherwise another user could exchange a device library. Here this is not so:</translation>
+    </message>
+    <message>
+        <source>Abhilfe (als root): %1</source>
+        <translation>Remedy (as root): %1</translation>
     </message>
     <message>
         <source>der Basisstation</source>
@@ -634,8 +654,12 @@ Die Dateien davor wurden geschrieben (%2).</source>
 The files before it were written (%2).</translation>
     </message>
     <message>
-        <source>Exportieren beendet</source>
-        <translation>Export finished</translation>
+        <source>Exportieren beendet: &quot;%1&quot; geschrieben.</source>
+        <translation>Export finished: &quot;%1&quot; written.</translation>
+    </message>
+    <message>
+        <source>Exportieren beendet: %1 Dateien im Ordner &quot;%2&quot; geschrieben.</source>
+        <translation>Export finished: %1 files written in the folder &quot;%2&quot;.</translation>
     </message>
 </context>
 <context>
@@ -2349,11 +2373,6 @@ The files before it were written (%2).</translation>
 <context>
     <name>RecordedLength</name>
     <message>
-        <source>de_DE</source>
-        <comment>locale of the numbers in these texts</comment>
-        <translation>en_US</translation>
-    </message>
-    <message>
         <source>Durchgang %1: %2</source>
         <translation>trial %1: %2</translation>
     </message>
@@ -2918,6 +2937,22 @@ trials):</translation>
 <context>
     <name>TBack_Rest</name>
     <message>
+        <source>Die Datensicherung wurde in &quot;%1&quot; gespeichert.</source>
+        <translation>The backup was saved in &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Die Datensicherung wurde in &quot;%1&quot; gespeichert; der geladene Patient wurde geschlossen.</source>
+        <translation>The backup was saved in &quot;%1&quot;; the loaded patient was closed.</translation>
+    </message>
+    <message>
+        <source>Die Datenbank wurde durch die Datensicherung &quot;%1&quot; ersetzt; der geladene Patient wurde geschlossen.</source>
+        <translation>The database was replaced by the backup &quot;%1&quot;; the loaded patient was closed.</translation>
+    </message>
+    <message>
+        <source>Die Datenbank wurde durch die Datensicherung &quot;%1&quot; ersetzt.</source>
+        <translation>The database was replaced by the backup &quot;%1&quot;.</translation>
+    </message>
+    <message>
         <source>Abbrechen</source>
         <translation>Cancel</translation>
     </message>
@@ -2992,6 +3027,10 @@ trials):</translation>
 </context>
 <context>
     <name>TExportieren_Form</name>
+    <message>
+        <source>Die Patienten- und Messdaten wurden in &quot;%1&quot; exportiert.</source>
+        <translation>The patient and measurement data were exported to &quot;%1&quot;.</translation>
+    </message>
     <message>
         <source>Daten exportieren</source>
         <translation>Export data</translation>

@@ -1,13 +1,16 @@
 // A child program for the test of settings confirmed in a dialog: tremora6
 // as app/main.cpp starts it, which then confirms, through the menu and the
 // dialogs' own buttons, a report header line ("Druckoptionen"), the
-// practice's name ("Personalisierung") and, in the open platform XY window,
+// practice's name ("Personalisierung"), an autostart threshold of 70
+// ("Autostartschwelle"), the raw export's folder ("Rohdaten Exportieren")
+// and, in the open platform XY window,
 // an axis set-up of the sensor dialog. It prints "CONFIRMED" and waits with
 // the XY window open; the test kills it there.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include "app/tform1.h"
 #include "child_program.h"
 #include "core/dialogs/tform4.h"
+#include "core/transfer/texportform.h"
 #include "measure/platform/tform5.h"
 #include "reports/tdruckkopfzeile.h"
 
@@ -74,6 +78,18 @@ void Confirm()
         practice->findChild<QPushButton*>(QStringLiteral("rkGlassButton1"))->click(); // "OK"
     });
     form1->Actions().Execute(QStringLiteral("Personalisierung"));
+    WhenModal("TForm13", [](QWidget* w) {
+        w->findChild<QSlider*>(QStringLiteral("TrackBar1"))->setValue(70);
+        w->findChild<QPushButton*>(QStringLiteral("rkGlassButton1"))->click(); // "OK"
+    });
+    form1->Actions().Execute(QStringLiteral("Einstellungen"));
+    WhenModal("TExportForm", [](QWidget* w) {
+        auto* form = static_cast<t6::TExportForm*>(w);
+        form->chooseFolder = [](const QString&) { return QStringLiteral("/srv/praxis/export"); };
+        form->LMDEdit3CustomButtons0Click(); // the folder button
+        form->reject();
+    });
+    form1->Actions().Execute(QStringLiteral("export_data"));
     WhenModal("Form5", [](QWidget* w) {
         ConfirmSensorDialog();
         static_cast<t6::TForm5*>(w)->LMDLabel3Click(); // "Einstellungen"

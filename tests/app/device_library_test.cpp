@@ -354,8 +354,8 @@ TEST_F(DeviceLibraryProgramTest, SeatMeasurementStoresTheBlocksTheModuleDelivere
     EXPECT_TRUE(BlockBytes(delivered).startsWith(m.Trials[0].Blocks));
 }
 
-// On the simulator the main window and the measurement windows name it, in
-// either language.
+// On the simulator the main window, the about box and the measurement
+// windows name it, in either language.
 TEST_F(DeviceLibraryProgramTest, SimulatorNamesItselfInTheTitles)
 {
     qputenv(kDevicesEnvironmentVariable, "simulator");
@@ -368,6 +368,7 @@ TEST_F(DeviceLibraryProgramTest, SimulatorNamesItselfInTheTitles)
     EXPECT_EQ(form5.windowTitle(), QString::fromUtf8("2D-Messung - Gerätesimulator"));
     for (const auto& w : f.program->SeatWindows)
         EXPECT_TRUE(w->windowTitle().endsWith(SimulatorTitleNote())) << w->windowTitle().toStdString();
+    EXPECT_EQ(f.program->StartForm->windowTitle(), QString::fromUtf8("Informationen über Tremora 6 - Gerätesimulator"));
 
     f.Form1().SpracheExecute(1);  // English
     EXPECT_EQ(f.Form1().windowTitle(), QString::fromUtf8("Tremora 6 - Device simulator"));

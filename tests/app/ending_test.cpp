@@ -373,8 +373,9 @@ TEST_F(EndingTest, DisplayGoneWhileWaitingOrRecording)
 
 // What the user confirmed in a dialog is in the settings file although the
 // program is killed afterwards, before it could write its settings at the
-// end: the report header line, the practice's name and the sensor dialog's
-// axis set-up of the XY window, which is still open.
+// end: the report header line, the practice's name, the autostart
+// threshold, the raw export's folder and the sensor dialog's axis set-up of
+// the XY window, which is still open.
 TEST_F(EndingTest, SettingsConfirmedInADialogOutliveAKill)
 {
     start(kConfirmingChild);
@@ -386,6 +387,9 @@ TEST_F(EndingTest, SettingsConfirmedInADialogOutliveAKill)
     t6::RegistryStore store(t6::ProgramKey, tmp.path() + "/config/Kessmar/Tremora6.reg");
     EXPECT_EQ(t6::ReadCustomerHeader(store).Line(0), "Praxis am Markt");
     EXPECT_EQ(t6::ReadPracticeDetails(store).Text(t6::PracticeDetails::Name), "Dr. Beispiel");
+    EXPECT_EQ(t6::RegistryIni(store, t6::ProgramKey).ReadInteger("Settings", "autostart_threshold", 0), 70);
+    EXPECT_EQ(t6::RegistryIni(store, t6::ProgramKey).ReadString("Settings", "export_path", QString()),
+              "/srv/praxis/export");
     const t6::AxisConfig axes = t6::ReadAxisConfig(store, "StavolinXYAxisConfig", t6::AxisConfig{});
     EXPECT_EQ(axes[0].XSource, 1);
 }

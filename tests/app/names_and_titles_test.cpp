@@ -6,12 +6,21 @@
 #include <QHelpEvent>
 #include <QMainWindow>
 #include <QToolTip>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QHeaderView>
+#include <QFileInfo>
+#include <QLineEdit>
 
+#include <functional>
 #include <vector>
 
 #include "core/patients/patient_list_view.h"
 #include "core/patients/tform3.h"
 #include "core/picker/tform6.h"
+#include "core/transfer/backup_windows.h"
+#include "core/transfer/texportform.h"
+#include "evaluation/tdruckform.h"
 #include "evaluation/evaluation_windows.h"
 #include "evaluation/progress_windows.h"
 #include "evaluation/tauswert_form.h"
@@ -22,6 +31,8 @@
 #include "platform/devices/device_backend.h"
 #include "platform/ui/elided_label.h"
 #include "platform/ui/simulator_note.h"
+#include "ui_texportieren_form.h"
+#include "ui_timportieren_form.h"
 
 using namespace t6;
 using t6test::WhileModal;
@@ -142,6 +153,110 @@ TEST_F(NamesAndTitlesTest, LongNamesEndInAnEllipsisWithTheWholeNameAsToolTip)
     EXPECT_TRUE(pickerShown);
 }
 
+// The tool tip the view gives for a cell; empty when it gives none.
+QString TipOfCell(QAbstractItemView& view, const QModelIndex& cell)
+{
+    QToolTip::hideText();
+    const QPoint at = view.visualRect(cell).center();
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &help);
+    const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return tip;
+}
+
+// The list's cell with the long name shows it whole as tool tip once its
+// column cuts it, and none while the column is wide enough; returns the row.
+int ExpectCutCellShowsWholeName(const QString& where, QAbstractItemView& view, QHeaderView& header)
+{
+    SCOPED_TRACE(where.toStdString());
+    const QAbstractItemModel& model = *view.model();
+    QModelIndex cell;
+    for (int r = 0; r < model.rowCount() && !cell.isValid(); ++r)
+        for (int c = 0; c < model.columnCount(); ++c)
+            if (model.index(r, c).data().toString().contains(kName))
+                cell = model.index(r, c);
+    EXPECT_TRUE(cell.isValid()) << "the long name is not listed";
+    if (!cell.isValid())
+        return -1;
+    // The width is set by hand here, whatever the list's own sizing rule.
+    header.setSectionResizeMode(cell.column(), QHeaderView::Interactive);
+    header.resizeSection(cell.column(), 3000);
+    EXPECT_EQ(TipOfCell(view, cell), QString());
+    header.resizeSection(cell.column(), 120);
+    EXPECT_TRUE(TipOfCell(view, cell).contains(kName)) << TipOfCell(view, cell).toStdString();
+    return cell.row();
+}
+
+// The measurements heading names the chosen patient: cut with "…", whole as
+// its tool tip.
+void ExpectHeadingCut(QWidget& window)
+{
+    auto* label = window.findChild<ElidedLabel*>(QStringLiteral("LMDLabel7"));
+    ASSERT_NE(label, nullptr) << window.objectName().toStdString();
+    window.grab();
+    EXPECT_TRUE(label->text().contains(kName)) << label->text().toStdString();
+    EXPECT_TRUE(label->shownText().contains(QStringLiteral("…"))) << label->shownText().toStdString();
+    EXPECT_TRUE(label->toolTip().contains(kName)) << label->toolTip().toStdString();
+}
+
+// The patient lists of "Drucken", "Rohdaten Exportieren", "Daten
+// exportieren" and "Daten importieren" cut a long name as the patient
+// picker does, with the whole name as tool tip.
+TEST_F(NamesAndTitlesTest, PatientListsOfPrintExportAndImportShowCutNamesWholeAsToolTip)
+{
+    f.CreateDatabaseWithPlatformAndPatient();
+    const int patient = f.AddPatient(kVorname, kName);
+    f.AddMeasurement(patient, QDateTime(QDate(2026, 3, 2), QTime(9, 0)), 100, 20001);
+    ASSERT_EQ(f.Start(), StartResult::Running);
+
+    // The two windows whose list is a view over their own patient model.
+    struct ViewWindow {
+        const char* where;
+        QDialog* window;
+        std::function<void(int)> select;
+    };
+    TDruckForm& print = *f.program->DruckForm;
+    TExportForm& raw = *f.program->ExportForm;
+    const ViewWindow viewWindows[] = {
+        { "Drucken", &print, [&print](int row) { print.SelectPatientRow(row); } },
+        { "Rohdaten Exportieren", &raw, [&raw](int row) { raw.SelectPatientRow(row); } },
+    };
+    for (const ViewWindow& v : viewWindows) {
+        v.window->resize(640, 480);
+        v.window->show();
+        auto* list = v.window->findChild<QTreeView*>(QStringLiteral("ListView1"));
+        ASSERT_NE(list, nullptr) << v.where;
+        const int row = ExpectCutCellShowsWholeName(v.where, *list, *list->header());
+        ASSERT_GE(row, 0) << v.where;
+        v.select(row);
+        ExpectHeadingCut(*v.window);
+        v.window->reject();
+    }
+
+    // "Daten exportieren" writes the patient to a file that "Daten
+    // importieren" then lists.
+    TExportieren_Form& exchange = *f.program->Backup->Exportieren;
+    exchange.show();
+    QTreeWidget* exportList = exchange.ui().ListView1;
+    const int exportRow = ExpectCutCellShowsWholeName("Daten exportieren", *exportList, *exportList->header());
+    ASSERT_GE(exportRow, 0);
+    exportList->topLevelItem(exportRow)->setCheckState(0, Qt::Checked);
+    const QString archive = f.tmp.path() + "/lang.exp";
+    exchange.ui().LMDFileSaveEdit1->setText(archive);
+    exchange.rkGlassButton1Click();
+    exchange.hide();
+    ASSERT_TRUE(QFileInfo::exists(archive));
+
+    TImportieren_Form& import = *f.program->Backup->Importieren;
+    import.show();
+    import.ui().LMDFileOpenEdit1->setText(archive);
+    ASSERT_TRUE(import.HasArchive());
+    QTreeWidget* importList = import.ui().ListView1;
+    EXPECT_GE(ExpectCutCellShowsWholeName("Daten importieren", *importList, *importList->header()), 0);
+    import.hide();
+}
+
 // Without devices every window of the program ends its title with
 // " - ohne Geräte", also after its title changes; with devices none does.
 void ExpectTitles(t6test::ProgramFixture& f, const char* devices, bool noted)
@@ -156,12 +271,13 @@ void ExpectTitles(t6test::ProgramFixture& f, const char* devices, bool noted)
     const std::vector<QWidget*> windows{&f.Form1(), f.program->Form5.get(), f.program->SSMForm.get(),
                                         f.program->Form11.get(), f.program->Form12.get(), f.program->Form6.get(),
                                         &f.program->Evaluation->Form(), &f.Form1().Patients()->Picker(),
-                                        &f.program->Reports->DruckKopfzeile(), f.program->Form4.get()};
+                                        &f.program->Reports->DruckKopfzeile(), f.program->Form4.get(),
+                                        f.program->StartForm.get()};
     for (QWidget* w : windows)
         EXPECT_EQ(w->windowTitle().endsWith(NoDevicesTitleNote()), noted) << w->windowTitle().toStdString();
     int count = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if ((!qobject_cast<QDialog*>(w) && !qobject_cast<QMainWindow*>(w)) || w == f.program->StartForm.get())
+        if (!qobject_cast<QDialog*>(w) && !qobject_cast<QMainWindow*>(w))
             continue;
         ++count;
         EXPECT_EQ(w->windowTitle().endsWith(NoDevicesTitleNote()), noted)

@@ -104,7 +104,7 @@ TEST_F(PatientSheet, PageOneShowsThePatientAtItsPositions)
         { 308, 300, "180 cm" },
         { 308, 318, "81 kg" },
         { 234, 336, "BMI:" },
-        { 308, 336, "25.00" },
+        { 308, 336, "25,00" }, // the decimal comma whatever the system locale
         { 90, 376, "Alpha, Zeta" },
         { 146, 405, "privat, Allianz" },
         { 146, 423, "V-9" },

@@ -96,7 +96,6 @@ protected:
 
 TEST_F(RfToolWindow, ControlsKeepTheirNamesAndStartDisabled)
 {
-    EXPECT_EQ(window->windowTitle(), "RFTool");
     EXPECT_EQ(window->size(), QSize(787, 158));
     for (const char* name : {"LMDButton1", "rkVistaPanel2", "rkVistaPanel4", "rkVistaPanel3", "Panel5", "PaintBox1",
                              "rkVistaPanel1", "VistaProBar1", "LMDSimpleLabel1", "Shape1", "Shape2", "Shape3",
@@ -129,13 +128,35 @@ TEST_F(RfToolWindow, ControlsKeepTheirNamesAndStartDisabled)
     EXPECT_EQ(window->mapBitmap().pixelColor(7, 20), QColor(Qt::white));
 }
 
+// Without a radio device the title says so and the message line says why
+// every button is grey; a device taken clears both, its removal brings them
+// back.
 TEST_F(RfToolWindow, DeviceTakenEnablesScanAndJoin)
 {
-    plugRadio();
+    const auto expectNoDevice = [&] {
+        EXPECT_EQ(window->windowTitle(), "RFTool - ohne Geräte");
+        EXPECT_EQ(ui().LMDSimpleLabel1->text(), "Kein Funkgerät angeschlossen.");
+        EXPECT_TRUE(ui().LMDSimpleLabel1->toolTip().contains("USB")) << ui().LMDSimpleLabel1->toolTip().toStdString();
+        EXPECT_FALSE(ui().GlassButton1->isEnabled());
+        EXPECT_FALSE(ui().rkGlassButton1->isEnabled());
+    };
+    expectNoDevice();
+    // The whole line fits its label.
+    EXPECT_LE(ui().LMDSimpleLabel1->fontMetrics().horizontalAdvance(ui().LMDSimpleLabel1->text()),
+              ui().LMDSimpleLabel1->width());
+
+    const QByteArray path = plugRadio();
     EXPECT_TRUE(ui().GlassButton1->isEnabled());
     EXPECT_TRUE(ui().rkGlassButton1->isEnabled());
     EXPECT_FALSE(ui().GlassButton2->isEnabled());
     EXPECT_NE(window->CurrentDevice(), nullptr);
+    EXPECT_EQ(window->windowTitle(), "RFTool");
+    EXPECT_TRUE(ui().LMDSimpleLabel1->text().isEmpty()) << ui().LMDSimpleLabel1->text().toStdString();
+    EXPECT_TRUE(ui().LMDSimpleLabel1->toolTip().isEmpty());
+
+    backend->unplug(path);
+    hid->checkDevices();
+    expectNoDevice();
 }
 
 TEST_F(RfToolWindow, MapShowsScanColoursAndTheMarker)

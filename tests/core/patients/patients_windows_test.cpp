@@ -141,7 +141,7 @@ TEST_F(PatientWindowsTest, NewPatientIsSavedAndReadBackColumnByColumn)
         w.ControlExit(ui.LMDComboBoxExt1);
         type(ui.LMDEdit10, "180");
         type(ui.LMDEdit9, "81");
-        EXPECT_EQ(ui.LMDLabel13->text(), BmiText("180", "81", NumberLocale()));
+        EXPECT_EQ(ui.LMDLabel13->text(), BmiText("180", "81", TextLocale()));
         type(ui.LMDEdit13, "AOK");
         ui.LMDRadioButton12->click();
         type(ui.LMDEdit15, "V-1");
@@ -1039,6 +1039,8 @@ TEST_F(PatientWindowsTest, EditedBirthDateIsStoredAsShownOrRefused)
         EXPECT_EQ(shownWhenLeft, c.stored.isValid() ? FormatDate(c.stored) : QString());
         ASSERT_EQ(messages.messages.size(), c.refusal == None ? 0u : 1u);
         if (c.refusal != None) {
+            // A typing slip is a hint, not an error.
+            EXPECT_EQ(messages.messages[0].kind, MessageKind::Warning);
             const char* says[] = { "", "kein gültiges Datum", "außerhalb des gültigen Bereichs", "in der Zukunft",
                 "Den 31.02.1970 gibt es nicht: der Februar 1970 hat 28 Tage." };
             EXPECT_TRUE(messages.messages[0].text.contains(QString::fromUtf8(says[c.refusal])))
@@ -1189,6 +1191,7 @@ TEST(DateField, SteppingEscapeAndCalendar)
         EXPECT_EQ(edit->selectedText(), QString::fromLatin1(typed));
         EXPECT_EQ(edit->date(), QDate(1959, 2, 1)) << typed;
         ASSERT_EQ(messages.messages.size(), 1u) << typed;
+        EXPECT_EQ(messages.messages[0].kind, MessageKind::Warning) << typed;
         EXPECT_TRUE(messages.messages[0].text.contains(QString::fromUtf8(says))) << messages.messages[0].text.toStdString();
     }
     edit->setText("29.02.2024");

@@ -84,7 +84,7 @@ TEST(RecordedLengthTest, SecondsAreWrittenWithTheGermanCommaWhateverTheLocale)
     SetNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(RecordedSecondsText(4.5), QStringLiteral("4,5"));
     EXPECT_EQ(RecordedSecondsText(8.0), QStringLiteral("8,0"));
-    EXPECT_EQ(RecordedSecondsText(1234.5), QStringLiteral("1.234,5"));
+    EXPECT_EQ(RecordedSecondsText(1234.5), QStringLiteral("1234,5"));
     QLocale::setDefault(before);
     SetNumberLocale(QLocale::system());
 }
@@ -95,10 +95,12 @@ TEST(RecordedLengthTest, EnglishTextsWriteTheirOwnNumbers)
     QTranslator english;
     ASSERT_TRUE(english.load(QStringLiteral(T6_BINARY_DIR "/bin/translations/tremora6_en.qm")));
     QCoreApplication::installTranslator(&english);
+    SetTextLanguage(QStringLiteral("en"));
     const std::vector<StoredTrial> series { Trial(Blocks(100, 5), 10), Trial(Blocks(45, 5), 10) };
     EXPECT_EQ(RecordedNote(ShortTrials(series, 10), 2, QStringLiteral("s")),
         QStringLiteral(" (recorded: trial 2: 4.5s)"));
     QCoreApplication::removeTranslator(&english);
+    SetTextLanguage(QStringLiteral("de"));
     EXPECT_EQ(RecordedSecondsText(4.5), QStringLiteral("4,5"));
 }
 

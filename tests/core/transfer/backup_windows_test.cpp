@@ -120,7 +120,11 @@ TEST_F(BackupWindowsTest, BackupAndRestoreRunFromTheWindow)
     EXPECT_FALSE(ui.ProgressBar1->isVisible());
     EXPECT_FALSE(w.Timer1.isActive());
     EXPECT_EQ(closed, 1);
-    EXPECT_TRUE(messages.messages.empty());
+    // A backup that succeeded says where it is.
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Information);
+    EXPECT_EQ(messages.messages[0].text, "Die Datensicherung wurde in \"" + tmp.file("sicherung.bkp") + "\" gespeichert.");
+    messages.messages.clear();
 
     // A second backup under the same name asks before it replaces the first.
     const QDateTime written = QFileInfo(tmp.file("sicherung.bkp")).lastModified();
@@ -143,12 +147,20 @@ TEST_F(BackupWindowsTest, BackupAndRestoreRunFromTheWindow)
     EXPECT_EQ(closed, 1);
     EXPECT_NE(t6test::Snapshot(db()), before);
 
+    // A restore that succeeded says that the database was replaced and the
+    // loaded patient closed.
+    state.CurrentPatient = 1;
     messages.queueAnswer(MessageAnswer::Yes);
     w.rkGlassButton2Click();
     EXPECT_EQ(t6test::Snapshot(db()), before);
     EXPECT_EQ(ui.Label4->text(), "Geben Sie den Speicherort der Datensicherung an, die Sie wiederherstellen möchten:");
     EXPECT_EQ(closed, 2);
-    EXPECT_EQ(messages.messages.size(), 2u);
+    ASSERT_EQ(messages.messages.size(), 3u);
+    EXPECT_EQ(messages.messages[2].kind, MessageKind::Information);
+    EXPECT_EQ(messages.messages[2].text, "Die Datenbank wurde durch die Datensicherung \"" + tmp.file("sicherung.bkp")
+            + "\" ersetzt; der geladene Patient wurde geschlossen.");
+    messages.messages.clear();
+    state.CurrentPatient = 0;
 
     // A failed restore says so after the window is idle again.
     QFile text(tmp.file("text.gbk"));
@@ -159,9 +171,9 @@ TEST_F(BackupWindowsTest, BackupAndRestoreRunFromTheWindow)
     ui.LMDFileOpenEdit1->setText(tmp.file("falsch.bkp"));
     messages.queueAnswer(MessageAnswer::Yes);
     w.rkGlassButton2Click();
-    ASSERT_EQ(messages.messages.size(), 4u);
-    EXPECT_EQ(messages.messages[3].kind, MessageKind::Error);
-    EXPECT_TRUE(messages.messages[3].text.contains("Wiederherstellung")) << messages.messages[3].text.toStdString();
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(messages.messages[1].kind, MessageKind::Error);
+    EXPECT_TRUE(messages.messages[1].text.contains("Wiederherstellung")) << messages.messages[1].text.toStdString();
     EXPECT_EQ(t6test::Snapshot(db()), before);
     EXPECT_TRUE(dm.IBDatabase1.isConnected());
     EXPECT_EQ(closed, 3);
@@ -209,7 +221,10 @@ TEST_F(BackupWindowsTest, ExportAndImportThroughTheWindows)
     EXPECT_EQ(QFileInfo(tmp.file("patienten.exp")).size(), qint64(strlen("frueherer Export")));
     messages.queueAnswer(MessageAnswer::Yes);
     e.rkGlassButton1Click();
-    EXPECT_EQ(messages.messages.size(), 2u);
+    ASSERT_EQ(messages.messages.size(), 3u);
+    EXPECT_EQ(messages.messages[2].kind, MessageKind::Information);
+    EXPECT_EQ(messages.messages[2].text,
+        "Die Patienten- und Messdaten wurden in \"" + tmp.file("patienten.exp") + "\" exportiert.");
     messages.messages.clear();
     EXPECT_TRUE(t6test::CabextractList(tmp.file("patienten.exp")).contains("Tremora_exp.gbk"));
     EXPECT_EQ(eu.Label2->text(), "Geben Sie den Speicherort an:");

@@ -361,7 +361,9 @@ TEST_F(RawExportTest, DamagedRecordsAreSkippedWithAMessageAndTheOthersWritten)
     ASSERT_EQ(shown.messages.size(), 2u);
     EXPECT_EQ(shown.messages[0].kind, MessageKind::Error);
     EXPECT_TRUE(shown.messages[0].text.contains("Messung vom 01.01.2026 08:00:00"));
-    EXPECT_EQ(shown.messages[1].text, "Exportieren beendet");
+    EXPECT_EQ(shown.messages[1].kind, MessageKind::Information);
+    EXPECT_EQ(shown.messages[1].text,
+        "Exportieren beendet: \"" + folder + "/Anna Muster_04_03_2026_10_05_09_2D.csv\" geschrieben.");
 
     // Nothing readable ticked: no "Exportieren beendet".
     std::vector<TMessHeader> onlyDamaged = AllTicked();
@@ -626,7 +628,7 @@ TEST_F(RawExportTest, WindowListsPatientsTicksMeasurementsExportsAndGivesThePati
         (QStringList { "Anna Muster_03_03_2026_10_05_09_SKT.csv", "Anna Muster_04_03_2026_10_05_09_2D.csv" }));
     EXPECT_EQ(ReadAll(other + "/Anna Muster_04_03_2026_10_05_09_2D.csv"), "0;4;-5\r\n");
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].text, "Exportieren beendet");
+    EXPECT_EQ(messages.messages[0].text, "Exportieren beendet: 2 Dateien im Ordner \"" + other + "\" geschrieben.");
     EXPECT_TRUE(form.isVisible()); // the window stays open with its ticks
     EXPECT_TRUE(form.ExportMessHeaders()[1].Checked);
 

@@ -327,7 +327,7 @@ TEST_F(PrintDialogTest, RecordsWithoutTrialsPrintEmptyPages)
     EXPECT_TRUE(PageText(pdf, 3).contains("Seite 3/5"));
     EXPECT_TRUE(PageText(pdf, 4).contains("Seite 4/5"));
     const QString tacho = PageText(pdf, 5);
-    EXPECT_TRUE(tacho.contains(NumberLocale().toString(0.0, 'f', 1) + " km")) << tacho.toStdString();
+    EXPECT_TRUE(tacho.contains(FormatDecimal(0.0, 1) + " km")) << tacho.toStdString();
     const auto words = rtest::Words(pdf);
     // The third line of the results block (y 545, leading 14): no score.
     EXPECT_EQ(rtest::TextAt(words, 5, rtest::BX(207), rtest::BY(545 + 28)), "-");

@@ -168,7 +168,7 @@ TEST(ResultPicture, FactTableOfASinglePlotTrial)
     const TStat& st = p.facts.Stats[1];
     EXPECT_LT(st.Punkte.Punkte, 1000);
     EXPECT_EQ(p.Count(QString::number(st.Punkte.Punkte)), 1);
-    EXPECT_EQ(p.Count(NumberLocale().toString(st.Frequenz, 'f', 1)) >= 1, true);
+    EXPECT_EQ(p.Count(FormatDecimal(st.Frequenz, 1)) >= 1, true);
     EXPECT_GT(p.CurveOps(), 100);
 }
 
@@ -211,7 +211,7 @@ TEST(ResultPicture, EmptyTrialDrawsTheBackgroundQuarterSharesAndNoScore)
     EXPECT_EQ(p.CurveOps(), 0);
     EXPECT_EQ(p.Count("25%"), 8); // four quadrants, four rings
     EXPECT_EQ(p.Count("1000"), 0);
-    EXPECT_EQ(p.Count(NumberLocale().toString(0.0, 'f', 1)), 0);
+    EXPECT_EQ(p.Count(FormatDecimal(0.0, 1)), 0);
     EXPECT_EQ(p.Count("-"), 4);
 }
 
@@ -282,7 +282,7 @@ TEST(ResultPicture, TachometerUnderOneSecondPrintsZeroRates)
     const ResultPictureFacts f = DrawTachoPicture(c, g, in);
     EXPECT_EQ(f.SampleCounter, 20);
     const TachoPrintTexts texts = TachoPageTexts(f, 50);
-    const QString zero = NumberLocale().toString(0.0, 'f', 1);
+    const QString zero = QStringLiteral("0,0"); // a German page: the decimal comma
     EXPECT_EQ(texts.Distances[0], zero + " m");
     EXPECT_EQ(texts.Distances[2], zero + " km");
     EXPECT_FALSE(texts.Results[0].contains("inf"));

@@ -60,7 +60,7 @@ TEST_F(XtYtWindowTest, TenSecondTrialIsSavedAsOneEntryWithItsHeader)
 {
     Open();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Stavolin XtYt"));
-    EXPECT_EQ(ui().LMDLabel15->text(), QLocale().toString(0.2, 'f', 2) + QStringLiteral(" g"));
+    EXPECT_EQ(ui().LMDLabel15->text(), QStringLiteral("0,20 g")); // the decimal comma whatever the system locale
     EXPECT_TRUE(ui().GlassButton1->isEnabled());
     Queue(110);
     Start();

@@ -160,7 +160,7 @@ TEST(SeatLogic, SensorPanelActivatesModulesOfTheKindAndClampsTheSelection)
     EXPECT_TRUE(st.RadioDevices[2].Active);
     EXPECT_TRUE(s.Views[1].Enabled && s.Views[1].Selected);
     EXPECT_FALSE(s.Views[2].Enabled);
-    EXPECT_EQ(s.Views[0].Hint, QStringLiteral("Batterie: 4.5 V\n\rRF000001\n\rRFKanal: 196"));
+    EXPECT_EQ(s.Views[0].Hint, QStringLiteral("Batterie: 4,5 V\n\rRF000001\n\rRFKanal: 196"));
     EXPECT_FALSE(SeatSensorPanel(st, SeatXYMember(), guard, false).StartEnabled); // light red duration
 
     // A click on sensor 1 makes only the first seat module active; the next

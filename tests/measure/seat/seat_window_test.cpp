@@ -951,7 +951,7 @@ TEST_F(SeatWindowTest, TachometerTrialShorterThanOneSecondShowsZero)
     TSitztachometerForm& w = Make<TSitztachometerForm>();
     Open();
     RecordAndSave(m, 0);
-    EXPECT_NE(w.tacho.LMDLabel7->text(), "0.0");
+    EXPECT_NE(w.tacho.LMDLabel7->text(), "0,0");
 
     QueueSway(m, 0, 10);
     Press();
@@ -962,9 +962,9 @@ TEST_F(SeatWindowTest, TachometerTrialShorterThanOneSecondShowsZero)
     Press();
     EXPECT_EQ(st.DataStreams[0].size(), 5 * kSampleBlockSize);
     EXPECT_GT(TachoState().TachoPath, 0);
-    EXPECT_EQ(TachoLabels(w).mid(0, 4), QStringList({ "0.0", "0.0", "0.0", "0" }));
+    EXPECT_EQ(TachoLabels(w).mid(0, 4), QStringList({ "0,0", "0,0", "0,0", "0" }));
     const TachoPageInput page = w.PageInput();
-    EXPECT_EQ(page.Distances, (std::array<QString, 3> { "0.0 m", "0.0 m", "0.0 km" }));
+    EXPECT_EQ(page.Distances, (std::array<QString, 3> { "0,0 m", "0,0 m", "0,0 km" }));
     EXPECT_EQ(page.Results[0], "0");
     SetNumberLocale(QLocale::system());
 }

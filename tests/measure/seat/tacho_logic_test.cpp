@@ -60,11 +60,11 @@ TEST_F(TachoCount, ScriptedPathGivesTheFiguresPerHourEightHoursYear)
     EXPECT_NEAR(f.MeanPulsePath, kPulsePath, 1e-9);
 
     const TachoTexts t = FormatTachoFigures(f);
-    EXPECT_EQ(t.PerHour, "5.4");
-    EXPECT_EQ(t.Per8Hours, "43.1");
-    EXPECT_EQ(t.PerYear, "15.7");
+    EXPECT_EQ(t.PerHour, "5,4");
+    EXPECT_EQ(t.Per8Hours, "43,1");
+    EXPECT_EQ(t.PerYear, "15,7");
     EXPECT_EQ(t.Pulses, "281");
-    EXPECT_EQ(t.MeanPulsePath, "1.7");
+    EXPECT_EQ(t.MeanPulsePath, "1,7");
 }
 
 TEST_F(TachoCount, CorrectionFactorsScaleTheirOwnSumOnly)
@@ -171,22 +171,27 @@ TEST_F(TachoCount, TrialShorterThanOneSecondShowsZeroNotInfinity)
 {
     const TachoCounter c = Count(kPath);
     const TachoTexts t = FormatTachoFigures(ComputeTachoFigures(c, 0));
-    EXPECT_EQ(t.PerHour, "0.0");
-    EXPECT_EQ(t.Per8Hours, "0.0");
-    EXPECT_EQ(t.PerYear, "0.0");
+    EXPECT_EQ(t.PerHour, "0,0");
+    EXPECT_EQ(t.Per8Hours, "0,0");
+    EXPECT_EQ(t.PerYear, "0,0");
     EXPECT_EQ(t.Pulses, "0");
-    EXPECT_EQ(t.MeanPulsePath, "1.7");
+    EXPECT_EQ(t.MeanPulsePath, "1,7");
 }
 
-TEST_F(TachoCount, TextsFollowTheNumberLocaleWithoutGrouping)
+// The figures are German texts: a decimal comma whatever the system's
+// number format, and no digit grouping (a yearly figure in kilometres easily
+// has more than three digits).
+TEST_F(TachoCount, TextsUseTheDecimalCommaWithoutGrouping)
 {
-    SetNumberLocale(QLocale(QLocale::German, QLocale::Germany));
     TachoFigures f;
     f.PathPerYear = 12345.67;
     f.PulsesPerHour = 2345.5;
-    const TachoTexts t = FormatTachoFigures(f);
-    EXPECT_EQ(t.PerYear, "12345,7");
-    EXPECT_EQ(t.Pulses, "2346");
+    for (const QLocale& system : { QLocale::c(), QLocale(QLocale::German, QLocale::Germany) }) {
+        SetNumberLocale(system);
+        const TachoTexts t = FormatTachoFigures(f);
+        EXPECT_EQ(t.PerYear, "12345,7");
+        EXPECT_EQ(t.Pulses, "2346");
+    }
 }
 
 } // namespace

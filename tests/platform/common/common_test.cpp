@@ -71,6 +71,42 @@ TEST(Numbers, LocaleFormatAndDates)
     EXPECT_EQ(t6::FromDelphiDateTime(36526.5), dt);
 }
 
+// A decimal in a German text is written with the decimal comma whatever the
+// system's number format (the tests run under C.UTF-8, whose point would
+// give "1.5 Sekunden"); English texts keep the point. No digit grouping.
+TEST(Numbers, DecimalsInTextsFollowTheLanguageNotTheSystem)
+{
+    if (qgetenv("LC_ALL") == "C.UTF-8") {
+        EXPECT_EQ(QLocale::system().decimalPoint(), ".") << "the system's own format, which texts do not take";
+    }
+    struct Case {
+        double value;
+        int decimals;
+        const char* german;
+        const char* english;
+    };
+    const Case cases[] = {
+        { 1.5, 1, "1,5", "1.5" },
+        { 228.24, 1, "228,2", "228.2" },
+        { 0.26, 2, "0,26", "0.26" },
+        { 12345.67, 1, "12345,7", "12345.7" },
+        { -0.5, 1, "-0,5", "-0.5" },
+        { 3.0, 0, "3", "3" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(t6::FormatDecimal(c.value, c.decimals), c.german) << c.value;
+        t6::SetTextLanguage("en");
+        EXPECT_EQ(t6::FormatDecimal(c.value, c.decimals), c.english) << c.value;
+        t6::SetTextLanguage("de");
+    }
+    EXPECT_EQ(t6::TextLocale().toString(2.25, 'f', 2), "2,25");
+    // The settings keep the system's format.
+    t6::SetNumberLocale(QLocale::c());
+    EXPECT_EQ(t6::FormatRealExact(4.4), "4.4");
+    EXPECT_EQ(t6::FormatDecimal(4.4, 1), "4,4");
+    t6::SetNumberLocale(QLocale::system());
+}
+
 TEST(Timers, EnablingARunningTimerDoesNotRestartIt)
 {
     QTimer timer;

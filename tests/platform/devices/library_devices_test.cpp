@@ -4,6 +4,8 @@
 // simulator.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -206,7 +208,7 @@ TEST(DeviceLibraries, UnusableLibrariesAreNamedAndLeaveNoDevices)
             EXPECT_EQ(b.kabrix->GetDeviceCount(), 0);
             EXPECT_EQ(b.sendrix->GetDeviceCount(), 0);
             ASSERT_EQ(messages.messages.size(), 1u);
-            EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
+            EXPECT_EQ(messages.messages[0].kind, MessageKind::Warning);
             const QString text = messages.messages[0].text;
             EXPECT_TRUE(text.contains(QDir(folder).filePath(QLatin1String(c.file)))) << text.toStdString();
             EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
@@ -304,7 +306,7 @@ TEST(DeviceLibraries, FaultyCountsPassOnlyTheBlocksTheLibraryWrote)
             ASSERT_EQ(messages.messages.size(), 1u);
             const QString text = messages.messages[0].text;
             messages.messages.clear();
-            EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(c.says)))) << text.toStdString();
             EXPECT_TRUE(text.contains(QStringLiteral("gespeichert werden"))) << text.toStdString();
             EXPECT_TRUE(text.contains(QStringLiteral("Software des Geräteherstellers"))) << text.toStdString();
             for (const char* word : {"libkabrix", "/", "Byte", "Messblöcke", "Abruf", "GetValues"})
@@ -367,7 +369,9 @@ TEST(DeviceLibraries, SlowCallsAreSaidOncePerTrialAndStalledOnesEndIt)
     };
     const Case cases[] = {
         {"40", false, "Millisekunden für eine Antwort gebraucht, vorgesehen sind höchstens 10"},
-        {"1100", true, "Sekunden lang nicht geantwortet; die Messung wurde deshalb angehalten"},
+        // The seconds with the decimal comma of a German text (the tests run
+        // under C.UTF-8).
+        {"1100", true, ",\\d+ Sekunden lang nicht geantwortet; die Messung wurde deshalb angehalten"},
     };
     t6test::TempDir dir;
     ASSERT_TRUE(t6test::InstallTestDeviceLibraries(dir.path()));
@@ -394,7 +398,7 @@ TEST(DeviceLibraries, SlowCallsAreSaidOncePerTrialAndStalledOnesEndIt)
             QCoreApplication::processEvents();
             ASSERT_EQ(messages.messages.size(), std::size_t(trial + 1));
             const QString text = messages.messages.back().text;
-            EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(c.says)))) << text.toStdString();
             EXPECT_TRUE(text.contains(QStringLiteral("gespeichert werden"))) << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("GetValues"))) << text.toStdString();
         }
@@ -465,6 +469,15 @@ TEST(DeviceLibraries, UnsafePlacesAndMisspeltChoicesGiveNoDevices)
     const Case cases[] = {
         {"folder open to everyone", writable(QFile::WriteOther, true), {"Der Ordner der Gerätebibliotheken", "chmod go-w"}},
         {"folder open to the group", writable(QFile::WriteGroup, true), {"(Modus 0775)", "chmod go-w"}},
+        {"folder and library open to the group",
+         [library](const QString&, const QString& folder) {
+             EXPECT_TRUE(t6test::InstallTestDeviceLibraries(folder));
+             for (const QString& p : { folder, folder + "/libsendrix.so" })
+                 QFile::setPermissions(p, QFile::permissions(p) | QFile::WriteGroup);
+             return library(folder);
+         },
+         {"- Der Ordner der Gerätebibliotheken \"", "maker\" darf auch von anderen Benutzern verändert werden (Modus 0775).",
+          "- Die Gerätebibliothek \"", "/maker/libsendrix.so\" darf auch", "/maker\" \""}},
         {"library open to the group", writable(QFile::WriteGroup, false), {"libsendrix.so\" darf auch von anderen"}},
         {"folder of another user",
          [library](const QString&, const QString& folder) {
@@ -543,8 +556,14 @@ TEST(DeviceLibraries, UnsafePlacesAndMisspeltChoicesGiveNoDevices)
         EXPECT_EQ(b.sendrix->GetDeviceCount(), 0);
         EXPECT_FALSE(QFileInfo::exists(dir.file("constructed"))) << "a library was loaded";
         ASSERT_EQ(messages.messages.size(), 1u);
-        EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
+        // A warning that first says what it means and whom to call, then the
+        // details for that person, each fix once.
+        EXPECT_EQ(messages.messages[0].kind, MessageKind::Warning);
         const QString text = messages.messages[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Die Geräte können nicht verwendet werden."))) << text.toStdString();
+        EXPECT_LT(text.indexOf(QStringLiteral("an Ihre IT weiter")), text.indexOf(QStringLiteral("Für die IT:")));
+        EXPECT_LE(text.count(QStringLiteral("chmod go-w")), 1) << text.toStdString();
+        EXPECT_LE(text.count(QStringLiteral("chown")), 1) << text.toStdString();
         for (const char* says : c.says)
             EXPECT_TRUE(text.contains(QString::fromUtf8(says))) << says << ": " << text.toStdString();
         if (c.never) {

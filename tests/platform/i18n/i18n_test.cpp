@@ -5,6 +5,7 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include "platform/common/numbers.h"
 #include "platform/i18n/language_pack.h"
 #include "platform/i18n/registry_language_store.h"
 #include "platform/registry/registry_store.h"
@@ -71,10 +72,13 @@ TEST(LanguagePack, SwitchRetranslatesWidgetsAndKeepsTheChoice)
     EXPECT_EQ(signalled, 1);
     EXPECT_EQ(store.values.value("LocalizerExt"), "en");
     EXPECT_EQ(pack.current().englishName, "English");
+    // Decimals in texts follow the language, not the system locale.
+    EXPECT_EQ(t6::FormatDecimal(1.5, 1), "1.5");
 
     ASSERT_TRUE(pack.switchTo(0));
     EXPECT_EQ(label->text(), QString::fromUtf8("Gespeicherte Messungen"));
     EXPECT_EQ(store.values.value("LocalizerExt"), "de");
+    EXPECT_EQ(t6::FormatDecimal(1.5, 1), "1,5");
 }
 
 TEST(LanguagePack, ChoiceIsKeptUnderTheProgramKeyForTheNextStart)
@@ -86,8 +90,7 @@ TEST(LanguagePack, ChoiceIsKeptUnderTheProgramKeyForTheNextStart)
         t6::LanguagePack pack;
         pack.init(t6::RegistryLanguageStore(store, t6::ProgramKey), kTranslations);
         EXPECT_EQ(pack.currentIndex(), 0);
-        ASSERT_TRUE(pack.switchTo(1));
-        ASSERT_TRUE(store.Flush());
+        ASSERT_TRUE(pack.switchTo(1)); // written at once: no Flush() of the caller
     }
     t6::RegistryStore store(t6::ProgramKey, file);
     const t6::RegistryValue* kept = store.Value(t6::ProgramKey, "localizerext");

@@ -133,7 +133,9 @@ TEST_F(ServerBackupTest, BackupWindowSavesAndRestoresTheServerDatabaseOnThisWork
     const QString archive = tmp.file("praxis.bkp");
     ui.LMDFileSaveEdit1->setText(archive);
     ui.rkGlassButton1->click();
-    ASSERT_TRUE(messages.messages.empty()) << messages.messages[0].text.toStdString();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Information) << messages.messages[0].text.toStdString();
+    messages.messages.clear();
     EXPECT_TRUE(t6::cab::IsCabinetFile(archive));
     EXPECT_EQ(QFileInfo(archive).permissions() & (QFile::ReadOther | QFile::WriteOther), 0);
     EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty())
@@ -152,8 +154,10 @@ TEST_F(ServerBackupTest, BackupWindowSavesAndRestoresTheServerDatabaseOnThisWork
         ASSERT_TRUE(ui.rkGlassButton2->isEnabled());
         messages.queueAnswer(t6::MessageAnswer::Yes);
         ui.rkGlassButton2->click();
-        ASSERT_EQ(messages.messages.size(), 1u) << messages.messages.back().text.toStdString();
+        ASSERT_EQ(messages.messages.size(), 2u) << messages.messages.back().text.toStdString();
         EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Confirmation);
+        EXPECT_EQ(messages.messages[1].kind, t6::MessageKind::Information);
+        EXPECT_TRUE(messages.messages[1].text.contains("ersetzt")) << messages.messages[1].text.toStdString();
         messages.messages.clear();
         ASSERT_TRUE(dm.IBDatabase1.isConnected());
         EXPECT_EQ(Names(dm), QStringList { "Vorher" });
@@ -916,7 +920,9 @@ TEST_F(ServerBackupTest, ExchangeWindowsWorkOnAWorkstationWithoutADatabaseFolder
     const QString archive = tmp.file("tausch.exp");
     e.ui().LMDFileSaveEdit1->setText(archive);
     e.rkGlassButton1Click();
-    ASSERT_TRUE(messages.messages.empty()) << messages.messages[0].text.toStdString();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Information) << messages.messages[0].text.toStdString();
+    messages.messages.clear();
     EXPECT_TRUE(t6::cab::IsCabinetFile(archive));
 
     t6::TImportieren_Form& i = *windows.Importieren;

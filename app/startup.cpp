@@ -1006,9 +1006,12 @@ int RunTremora(StartOptions options)
     return code;
 }
 
-void ShutdownDatabaseEngine()
+void ShutdownDatabaseEngine(int exitCode)
 {
-    fb::ShutdownEngine(kEngineShutdownMs);
+    if (fb::ShutdownEngine(kEngineShutdownMs) != fb::EngineShutdown::Stuck)
+        return;
+    std::fflush(nullptr);
+    ::_exit(exitCode);
 }
 
 void NameTremoraProgram()

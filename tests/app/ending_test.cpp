@@ -395,33 +395,42 @@ TEST_F(EndingTest, SettingsConfirmedInADialogOutliveAKill)
 } // namespace
 
 // The database engine may start no thread while a restore runs (the
-// machine has none left): the program says so in its one box, not that it
-// cannot read the backup, and keeps its database; once its main window is
-// closed it ends by itself, although the engine still holds the service
-// whose thread never started.
+// machine has none left), or not one of them (the service's, or one that
+// the engine needs for a database it creates): the program says so in its
+// one box, not that it cannot read the backup, and keeps its database
+// (or, should the refused thread have come later, restores it); once its
+// main window is closed it ends by itself, although the engine may still
+// hold a service whose thread never started.
 TEST_F(EndingTest, ARestoreWithoutEngineThreadsIsNamedAndTheProgramEndsAfterwards)
 {
-    start(kRefusedEngineThreadChild);
-    QByteArray out;
-    const QDeadlineTimer deadline(kLimitMs);
-    while (!out.contains("CLOSING") && !out.contains("UNSUPPORTED") && !deadline.hasExpired()
-        && child.state() == QProcess::Running) {
-        child.waitForReadyRead(200);
+    for (const char* refused : { "all", "1", "2", "3", "4" }) {
+        SCOPED_TRACE(refused);
+        start(kRefusedEngineThreadChild, { QString(refused) == "all" ? "0" : refused });
+        QByteArray out;
+        const QDeadlineTimer deadline(kLimitMs);
+        while (!out.contains("CLOSING") && !out.contains("UNSUPPORTED") && !deadline.hasExpired()
+            && child.state() == QProcess::Running) {
+            child.waitForReadyRead(200);
+            out += child.readAllStandardOutput();
+        }
         out += child.readAllStandardOutput();
+        if (out.contains("UNSUPPORTED")) {
+            child.waitForFinished(kLimitMs);
+            GTEST_SKIP() << "the sanitizers own pthread_create";
+        }
+        ASSERT_TRUE(out.contains("CLOSING")) << out.toStdString() << child.readAllStandardError().toStdString();
+        expectEnded(0, processorTicks());
+        out += child.readAllStandardOutput();
+        const QString said = QString::fromUtf8(out);
+        const QStringList boxes = said.split('\n').filter(QRegularExpression("^MESSAGE Die Wiederherstellung"));
+        ASSERT_LE(boxes.size(), 1) << said.toStdString();
+        if (QString(refused) == "all")
+            ASSERT_EQ(boxes.size(), 1) << said.toStdString();
+        if (!boxes.isEmpty()) {
+            EXPECT_TRUE(boxes[0].contains("Das Datenbankprogramm Firebird kann keinen weiteren Thread starten"))
+                << boxes[0].toStdString();
+            EXPECT_FALSE(boxes[0].contains("nicht lesen")) << boxes[0].toStdString();
+        }
+        expectDatabaseUsable();
     }
-    out += child.readAllStandardOutput();
-    if (out.contains("UNSUPPORTED")) {
-        child.waitForFinished(kLimitMs);
-        GTEST_SKIP() << "the sanitizers own pthread_create";
-    }
-    ASSERT_TRUE(out.contains("CLOSING")) << out.toStdString() << child.readAllStandardError().toStdString();
-    expectEnded(0, processorTicks());
-    out += child.readAllStandardOutput();
-    const QString said = QString::fromUtf8(out);
-    const QStringList boxes = said.split('\n').filter(QRegularExpression("^MESSAGE Die Wiederherstellung"));
-    ASSERT_EQ(boxes.size(), 1) << said.toStdString();
-    EXPECT_TRUE(boxes[0].contains("Das Datenbankprogramm Firebird kann keinen weiteren Thread starten"))
-        << boxes[0].toStdString();
-    EXPECT_FALSE(boxes[0].contains("nicht lesen")) << boxes[0].toStdString();
-    expectDatabaseUsable();
 }

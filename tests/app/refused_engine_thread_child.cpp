@@ -1,8 +1,9 @@
 // A child program for the ending tests: tremora6 as app/main.cpp starts it,
 // which backs its database up through the backup window and then restores
 // it while the database engine may start no thread at all (its calls to
-// pthread_create fail as on a machine out of threads), and then closes its
-// main window. It prints every message it would show ("MESSAGE <text>", the
+// pthread_create fail as on a machine out of threads), or with the argument
+// n only the engine's n-th thread of the restore, and then closes its main
+// window. It prints every message it would show ("MESSAGE <text>", the
 // text on one line) and "CLOSING" before it closes. The test checks that the
 // program names the refusal and ends by itself.
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -25,6 +27,8 @@
 namespace {
 
 std::atomic<bool> g_refuseEngineThreads { false };
+int g_refusedThread = 0; // 0: all
+std::atomic<int> g_engineThreads { 0 };
 t6::Tremora* g_tremora = nullptr;
 
 void Drive()
@@ -64,7 +68,8 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, voi
     if (g_refuseEngineThreads) {
         Dl_info caller {};
         if (dladdr(__builtin_return_address(0), &caller) && caller.dli_fname
-            && std::strstr(caller.dli_fname, "libEngine"))
+            && std::strstr(caller.dli_fname, "libEngine")
+            && (g_refusedThread == 0 || ++g_engineThreads == g_refusedThread))
             return EAGAIN;
     }
     return real(thread, attr, start, arg);
@@ -77,6 +82,8 @@ int main(int argc, char** argv)
     std::puts("UNSUPPORTED");
     return 0;
 #endif
+    if (argc > 1)
+        g_refusedThread = std::atoi(argv[1]);
     t6::SetMessageHandler([](t6::MessageKind, const QString& text, t6::MessageButtons buttons) {
         std::printf("MESSAGE %s\n", qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1String(" | "))));
         std::fflush(stdout);

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -971,10 +972,11 @@ int RunTremora(StartOptions options)
         } watch;
         t->Form1->installEventFilter(&watch);
         ArmBenchmarkQuitWhenIdle(*t->Form1);
-        const fb::ConnectionLostHandler previousLost
-            = fb::SetConnectionLostHandler([&asking, &leaveLoops, tremora = t.get()](bool changePending) {
-                  OnConnectionLost(asking, *tremora, leaveLoops, changePending);
-              });
+        // In place until the program's end, however the loop is left.
+        std::optional<fb::ConnectionLostHandlerScope> lostHandler;
+        lostHandler.emplace([&asking, &leaveLoops, tremora = t.get()](bool changePending) {
+            OnConnectionLost(asking, *tremora, leaveLoops, changePending);
+        });
         if (running)
             running(*t);
         code = 0;
@@ -987,7 +989,7 @@ int RunTremora(StartOptions options)
             StopDeviceTimers(*t);
             code = g_connectionLost ? kExitConnectionLost : 0;
         }
-        fb::SetConnectionLostHandler(previousLost);
+        lostHandler.reset();
         // Shut-down: settings, streams, base station.
         t->Shutdown();
         g_running = nullptr;

@@ -18,6 +18,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     t6::NameTremoraProgram();
     const int code = t6::RunTremora(t6::StartOptions {});
-    t6::ShutdownDatabaseEngine();
+    t6::ShutdownDatabaseEngine(code);
     return code;
 }

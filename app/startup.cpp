@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -983,10 +984,11 @@ int RunTremora(StartOptions options)
         } watch;
         t->Form1->installEventFilter(&watch);
         ArmBenchmarkQuitWhenIdle(*t->Form1);
-        const fb::ConnectionLostHandler previousLost
-            = fb::SetConnectionLostHandler([&asking, &leaveLoops, tremora = t.get()](bool changePending) {
-                  OnConnectionLost(asking, *tremora, leaveLoops, changePending);
-              });
+        // In place until the program's end, however the loop is left.
+        std::optional<fb::ConnectionLostHandlerScope> lostHandler;
+        lostHandler.emplace([&asking, &leaveLoops, tremora = t.get()](bool changePending) {
+            OnConnectionLost(asking, *tremora, leaveLoops, changePending);
+        });
         if (running)
             running(*t);
         code = 0;
@@ -999,7 +1001,7 @@ int RunTremora(StartOptions options)
             StopDeviceTimers(*t);
             code = g_connectionLost ? kExitConnectionLost : 0;
         }
-        fb::SetConnectionLostHandler(previousLost);
+        lostHandler.reset();
         // Shut-down: settings, streams, base station.
         t->Shutdown();
         g_running = nullptr;
@@ -1018,12 +1020,15 @@ int RunTremora(StartOptions options)
     return code;
 }
 
-void ShutdownDatabaseEngine()
+void ShutdownDatabaseEngine(int exitCode)
 {
     // Work that a cancelled restore left behind ends (and removes its
     // files) before the engine goes.
     WaitForWorkLeftBehind();
-    fb::ShutdownEngine(kEngineShutdownMs);
+    if (fb::ShutdownEngine(kEngineShutdownMs) != fb::EngineShutdown::Stuck)
+        return;
+    std::fflush(nullptr);
+    ::_exit(exitCode);
 }
 
 void NameTremoraProgram()

@@ -155,8 +155,10 @@ int RunTremora(StartOptions options);
 // Shuts the embedded database engine of the process down; main() calls it
 // after RunTremora, once the database is closed, so that the engine's
 // threads end and its lock is released before the application object and
-// the libraries go.
-void ShutdownDatabaseEngine();
+// the libraries go. An engine that cannot be shut down (it waits for a
+// thread it could not start) would hold the process at its exit: the
+// process then ends here, with exitCode, once the output is written.
+void ShutdownDatabaseEngine(int exitCode = 0);
 
 // The program's names for the settings store ("tremora6" of "Kessmar") and
 // the user's locale as the default, before anything reads numbers or dates.

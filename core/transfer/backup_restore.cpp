@@ -139,10 +139,35 @@ struct Found {
     QVariant created; // when it was created, where it opens
 };
 
+// What a look does when the system refuses its helper thread: end the run
+// (before anything changed), or look on this thread all the same (a run
+// that went wrong must find out what it left; the window does not paint
+// for that while).
+enum class RefusedThread { EndRun, LookHere };
+
+// WhilePolling, or `step` on this thread when the system refuses the helper.
+void WhilePollingOrHere(const RunHooks& hooks, const std::function<void(const RunHooks& quiet)>& step)
+{
+    bool began = false;
+    try {
+        WhilePolling(hooks, [&](const RunHooks& quiet) {
+            began = true;
+            step(quiet);
+        });
+    } catch (const ThreadNotStarted&) {
+        if (began)
+            throw;
+        RunHooks quiet;
+        quiet.step = hooks.step;
+        step(quiet);
+    }
+}
+
 // Looks at a database as it is now: whether it opens and when it was
 // created. On a server with a short bound, on a helper thread while the
 // window keeps painting; a cancel asked for meanwhile is not taken here.
-Found Look(const fb::ConnectionParams& database, const RunHooks& hooks, int bound = kLookSeconds)
+Found Look(const fb::ConnectionParams& database, const RunHooks& hooks, int bound = kLookSeconds,
+    RefusedThread refused = RefusedThread::LookHere)
 {
     fb::ConnectionParams p = database;
     if (p.isRemote()) {
@@ -152,7 +177,8 @@ Found Look(const fb::ConnectionParams& database, const RunHooks& hooks, int boun
     Found found;
     RunHooks painting;
     painting.poll = NoCancel(hooks.poll);
-    WhilePolling(painting, [&](const RunHooks&) {
+    const auto look = refused == RefusedThread::LookHere ? WhilePollingOrHere : WhilePolling;
+    look(painting, [&](const RunHooks&) {
         try {
             fb::Database db;
             db.connect(p);
@@ -203,6 +229,13 @@ QString HideWorkFiles(QString text, const TDM1& dm)
     return text;
 }
 
+// A run that ended for a thread the system refused: what failed, why and
+// what to do.
+QString RefusedThreadText(const QString& what, const ThreadNotStarted& e)
+{
+    return what + QLatin1Char('\n') + e.text() + QLatin1Char(' ') + NoThreadAdvice();
+}
+
 // Runs work with the data module disconnected and connects it again
 // whatever happened; the first error wins. A cancel is passed on with the
 // state of the database as found once it is connected again. A server that
@@ -235,6 +268,8 @@ template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what
         error = what + QLatin1Char('\n') + e.text();
     } catch (const cab::CabinetError& e) {
         error = what + QLatin1Char('\n') + e.text();
+    } catch (const ThreadNotStarted& e) {
+        error = RefusedThreadText(what, e);
     } catch (const std::exception& e) {
         error = what + QLatin1Char('\n') + QString::fromLocal8Bit(e.what());
     }
@@ -566,7 +601,7 @@ void RestoreArchiveMember(
         throw;
     } catch (const DatabaseError& e) {
         if (e.kind() == DatabaseError::Kind::ConnectionLost || e.kind() == DatabaseError::Kind::LoginRefused
-            || e.kind() == DatabaseError::Kind::Cancelled)
+            || e.kind() == DatabaseError::Kind::Cancelled || e.kind() == DatabaseError::Kind::NoThread)
             throw;
         throw MemberRefused(e, database);
     }
@@ -940,6 +975,12 @@ void MarkRestore(const TDM1& dm, const RestoreMarker& marker, const QString& wha
                   .arg(RestoreMarkerFile(dm.Folders(), dm.Connection()), error));
 }
 
+// Why a call failed for want of a thread: the first line of its error.
+QString NoThreadReason(const DatabaseError& e)
+{
+    return e.text().section(QLatin1Char('\n'), 0, 0);
+}
+
 // A failed run's text: what happened, the state of the database as found
 // with what to do, and the engine's own words once at the end.
 QString OneStory(const QString& happened, const QString& stateAndTodo, const DatabaseError& e, const TDM1& dm)
@@ -983,7 +1024,7 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
     if (!silent) {
         QString unreachable;
         HalfRestore found = HalfRestore::None;
-        WhilePolling(RunHooks { NoCancel(hooks.poll), {}, {} },
+        WhilePollingOrHere(RunHooks { NoCancel(hooks.poll), {}, {} },
             [&](const RunHooks&) { found = FindHalfRestore(dm.Folders(), database, &unreachable); });
         if (found == HalfRestore::Replaced)
             return;
@@ -1023,7 +1064,10 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
         happened += QStringLiteral(": Der Datenbankserver antwortet nicht mehr.");
         throw ServerSilent(OneStory(happened, silentState + QLatin1Char(' ') + silentTodo, e, dm));
     }
-    happened += QStringLiteral(": Der Datenbankserver konnte die Datenbank nicht ersetzen.");
+    // A thread that was not started, here or on the server, is the reason.
+    happened += e.kind() == DatabaseError::Kind::NoThread
+        ? QStringLiteral(": ") + NoThreadReason(e)
+        : QStringLiteral(": Der Datenbankserver konnte die Datenbank nicht ersetzen.");
     throw RunError(OneStory(happened, state + QLatin1Char(' ') + todo, e, dm), true);
 }
 
@@ -1034,7 +1078,9 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
     QString happened = what;
     if (happened.endsWith(QLatin1Char('.')))
         happened.chop(1);
-    happened += QStringLiteral(": Die bisherige Datenbank kann auf dem Server nicht gesichert werden.");
+    const bool noThread = e.kind() == DatabaseError::Kind::NoThread;
+    happened += noThread ? QStringLiteral(": ") + NoThreadReason(e)
+                         : QStringLiteral(": Die bisherige Datenbank kann auf dem Server nicht gesichert werden.");
     const bool silent = !Look(dm.Connection(), hooks).answers;
     const QString state = QStringLiteral("Die Datenbank auf dem Server ist unverändert; ersetzt würde sie erst nach "
                                          "dieser Sicherung.");
@@ -1046,8 +1092,9 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
             e, dm));
     throw RunError(OneStory(happened,
                        state
-                           + QStringLiteral(" Prüfen Sie, ob auf dem Server genug Platz ist, und versuchen Sie die "
-                                            "Wiederherstellung erneut."),
+                           + (noThread ? QString()
+                                       : QStringLiteral(" Prüfen Sie, ob auf dem Server genug Platz ist, und versuchen "
+                                                        "Sie die Wiederherstellung erneut.")),
                        e, dm),
         true);
 }
@@ -1074,7 +1121,7 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
     // A server that does not answer would hold every first step (closing
     // the data module, the check for other workstations) for its bounds,
     // with no way to cancel: a short look first, while the window paints.
-    if (!Look(database, hooks).answers)
+    if (!Look(database, hooks, kLookSeconds, RefusedThread::EndRun).answers)
         throw RunError(what
                 + QStringLiteral("\nDer Datenbankserver antwortet zurzeit nicht; die Wiederherstellung wurde nicht "
                                  "begonnen. Die Datenbank bleibt unverändert. Prüfen Sie, ob der Server läuft und "
@@ -1232,6 +1279,9 @@ void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks)
         if (e.saysState())
             throw;
         throw RunError(e.text() + QStringLiteral("\n\n") + InUseSentence(dm));
+    } catch (const ThreadNotStarted& e) {
+        // Before the database was closed: nothing has changed.
+        throw RunError(RefusedThreadText(what, e) + QStringLiteral("\n\n") + InUseSentence(dm));
     }
     // The program goes on with the database as it lies on disk.
     if (!dm.Connection().isRemote() && !AttachedToFileOnDisk(dm.DatabaseFile()))

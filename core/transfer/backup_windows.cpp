@@ -21,6 +21,7 @@
 #include "platform/cabinet/cabinet.h"
 #include "platform/common/messages.h"
 #include "platform/common/numbers.h"
+#include "platform/common/threads.h"
 #include "platform/media/picture_index.h"
 #include "platform/media/picture_list.h"
 #include "platform/ui/elided_label.h"
@@ -88,6 +89,29 @@ RunHooks PollingHooks()
     hooks.poll = ProcessPendingMessages;
     hooks.progress = [](std::int64_t, std::int64_t) { ProcessPendingMessages(); };
     return hooks;
+}
+
+// Runs one run of a window; returns the text of its failure (empty when it
+// went through). The run's own errors say what happened; anything else that
+// leaves it (a thread the system refused, a database error not turned into
+// a run's error) is said in the same box, so that the window is unlocked
+// whatever happened.
+QString RunCatching(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const RunError& e) {
+        return e.text();
+    } catch (const ThreadNotStarted& e) {
+        return e.text() + QLatin1Char(' ') + NoThreadAdvice();
+    } catch (const fb::DatabaseError& e) {
+        return e.text();
+    } catch (const cab::CabinetError& e) {
+        return e.text();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+    return QString();
 }
 
 // An existing file is replaced only after the user has agreed. The file
@@ -283,21 +307,26 @@ bool TBack_Rest::RunBusy(bool backup, const std::function<void(const RunHooks&)>
     // handling of a lost connection follows once the user has read it.
     std::atomic<bool> lost { false };
     std::atomic<bool> changePending { false };
-    const fb::ConnectionLostHandler programs = fb::SetConnectionLostHandler([&](bool pending) {
-        lost = true;
-        changePending = changePending || pending;
-    });
+    fb::ConnectionLostHandler programs;
     QString error;
     QString cancelled;
-    try {
-        run(Hooks());
-    } catch (const RunCancelled& e) {
-        // Nothing changed: the user's own decision, said as such.
-        (e.saysState() ? cancelled : error) = e.text();
-    } catch (const RunError& e) {
-        error = e.text();
+    {
+        const fb::ConnectionLostHandlerScope ownHandler([&](bool pending) {
+            lost = true;
+            changePending = changePending || pending;
+        });
+        programs = ownHandler.previous();
+        error = RunCatching([&] {
+            try {
+                run(Hooks());
+            } catch (const RunCancelled& e) {
+                // Nothing changed: the user's own decision, said as such.
+                if (!e.saysState())
+                    throw;
+                cancelled = e.text();
+            }
+        });
     }
-    fb::SetConnectionLostHandler(programs);
     Finish();
     if (!error.isEmpty())
         ShowError(error);
@@ -503,12 +532,7 @@ void TExportieren_Form::rkGlassButton1Click()
     ui_->Label2->setText(Tr("TExportieren_Form", "Bitte warten, Daten werden exportiert."));
     ProcessPendingMessages();
 
-    QString error;
-    try {
-        RunExport(dm_, dm2_, patients, archive, PollingHooks());
-    } catch (const RunError& e) {
-        error = e.text();
-    }
+    const QString error = RunCatching([&] { RunExport(dm_, dm2_, patients, archive, PollingHooks()); });
     running_ = false;
     ui_->LMDFileSaveEdit1->show();
     ui_->LMDFileSaveEdit1Browse->show();
@@ -623,14 +647,8 @@ void TImportieren_Form::LMDFileOpenEdit1Browse()
     ShowBusy(true, Tr("TImportieren_Form", "Bitte warten, Daten werden eingelesen."));
     ProcessPendingMessages();
 
-    QString error;
-    try {
-        ReadExchangeArchive(dm2_, archive, PollingHooks());
-        hasArchive_ = true;
-    } catch (const RunError& e) {
-        error = e.text();
-        hasArchive_ = false;
-    }
+    const QString error = RunCatching([&] { ReadExchangeArchive(dm2_, archive, PollingHooks()); });
+    hasArchive_ = error.isEmpty();
     running_ = false;
     LadePatientenDaten();
     dm2_.Disconnect();
@@ -681,13 +699,8 @@ void TImportieren_Form::rkGlassButton1Click()
     ShowBusy(true, Tr("TImportieren_Form", "Bitte warten, Daten werden importiert."));
     ProcessPendingMessages();
 
-    QString error;
     MergeResult taken;
-    try {
-        taken = MergeExchangePatients(dm_, dm2_, patients);
-    } catch (const RunError& e) {
-        error = e.text();
-    }
+    const QString error = RunCatching([&] { taken = MergeExchangePatients(dm_, dm2_, patients); });
     running_ = false;
     ShowBusy(false, Tr("TImportieren_Form", "Geben Sie den Speicherort an:"));
     CheckButton();

@@ -5,6 +5,7 @@
 #include "core/data/tdm1.h"
 #include "core/transfer/foreign_check.h"
 #include "core/transfer/work_folder.h"
+#include "platform/common/threads.h"
 #include "platform/common/numbers.h"
 #include "platform/firebird/script.h"
 #include "platform/firebird/services.h"
@@ -106,6 +107,8 @@ QString ErrorText(const std::exception& e)
         return r->text();
     if (auto* c = dynamic_cast<const cab::CabinetError*>(&e))
         return c->text();
+    if (auto* t = dynamic_cast<const ThreadNotStarted*>(&e))
+        return t->text() + QLatin1Char(' ') + NoThreadAdvice();
     return QString::fromLocal8Bit(e.what());
 }
 

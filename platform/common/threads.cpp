@@ -2,6 +2,7 @@
 
 #include "platform/common/file_io.h"
 
+#include <atomic>
 #include <mutex>
 #include <cerrno>
 #include <system_error>
@@ -11,6 +12,7 @@ namespace t6 {
 namespace {
 
 std::mutex g_mutex;
+std::atomic<int> g_started { 0 };
 int g_startsBeforeFailing = 0;
 int g_failStarts = 0;
 
@@ -41,7 +43,9 @@ std::thread StartThread(std::function<void()> body)
     int error = FailForTest() ? EAGAIN : 0;
     if (error == 0) {
         try {
-            return std::thread(std::move(body));
+            std::thread started(std::move(body));
+            ++g_started;
+            return started;
         } catch (const std::system_error& e) {
             error = e.code().value();
         } catch (const std::bad_alloc&) {
@@ -50,6 +54,16 @@ std::thread StartThread(std::function<void()> body)
     }
     throw ThreadNotStarted(
         QStringLiteral("Der Rechner kann keinen weiteren Thread starten (%1).").arg(SystemText(error)));
+}
+
+QString NoThreadAdvice()
+{
+    return QStringLiteral("Bitte schließen Sie andere Programme und versuchen Sie es dann erneut.");
+}
+
+int ThreadsStartedForTests()
+{
+    return g_started;
 }
 
 void FailThreadStartsForTests(int count, int after)

@@ -21,13 +21,19 @@ private:
     QString text_;
 };
 
+// What the user can do about it, one German sentence.
+QString NoThreadAdvice();
+
 // Starts body on a new thread; throws ThreadNotStarted when the system
-// refuses.
+// refuses. Every thread of the program starts here.
 std::thread StartThread(std::function<void()> body);
 
 // For tests: after `after` more threads have started, the next `count`
 // calls of StartThread fail as if the system had refused them (count 0
 // ends that).
 void FailThreadStartsForTests(int count, int after = 0);
+
+// For tests: how many threads StartThread has started so far.
+int ThreadsStartedForTests();
 
 } // namespace t6

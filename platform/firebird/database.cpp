@@ -1,5 +1,7 @@
 #include "platform/firebird/database.h"
 
+#include "platform/common/threads.h"
+
 #include "platform/common/cp1252.h"
 #include "platform/firebird/fb_internal.h"
 
@@ -95,6 +97,13 @@ bool SaysNoFileOnServer(const DatabaseError& e)
 QString UnsavedChangeText()
 {
     return QStringLiteral("Die letzte Änderung wurde nicht gespeichert.");
+}
+
+QString NoThreadText()
+{
+    return QStringLiteral("Das Datenbankprogramm Firebird kann keinen weiteren Thread starten: Der Rechner gibt zurzeit "
+                          "keinen mehr her (zu viele laufende Programme oder zu wenig Arbeitsspeicher). ")
+        + NoThreadAdvice();
 }
 
 QString ServerUnreachableText()
@@ -255,8 +264,15 @@ struct Database::Impl {
             Status abortStatus;
             a->cancelOperation(&abortStatus, fb_cancel_abort);
         });
-        if (!watchdog)
+        if (watchdog)
+            return;
+        try {
             watchdog = std::make_unique<detail::Watchdog>(&watch);
+        } catch (const DatabaseError&) {
+            // A server attachment is never left without its bound.
+            dropAll();
+            throw;
+        }
     }
 
     // The attachment is about to be released (detached, dropped): the

@@ -62,8 +62,10 @@ public:
     // What kind of failure it is, for callers that treat some apart: a row
     // changed by another workstation at the same time, the connection to
     // the database server lost (or the server not reachable at all), the
-    // login refused by the engine, or a service run cancelled by its caller.
-    enum class Kind { Other, Conflict, ConnectionLost, LoginRefused, Cancelled };
+    // login refused by the engine, a service run cancelled by its caller, or
+    // a thread that the system would not start (for this layer or inside
+    // the engine).
+    enum class Kind { Other, Conflict, ConnectionLost, LoginRefused, Cancelled, NoThread };
 
     // `engine`: the engine's own words within `text` (English as a rule),
     // for callers that compose a message of their own and quote them once.
@@ -90,6 +92,10 @@ QString NoAnswerText(int seconds);
 QString UnsavedChangeText();
 QString ServerUnreachableText();
 QString NoConnectAnswerText(int seconds);
+// An error of kind NoThread says first why, in one line: for a thread that
+// the engine could not start NoThreadText, for one of this layer the
+// system's refusal and what to do; then what failed and the engine's words.
+QString NoThreadText();
 
 // What the engine's words in an error say of the database: that it is shut
 // down ("database ... shutdown", "shutdown in progress"), or that a server
@@ -106,6 +112,25 @@ bool SaysNoFileOnServer(const DatabaseError& e);
 using ConnectionLostHandler = std::function<void(bool changePending)>;
 // Installs a handler and returns the previous one.
 ConnectionLostHandler SetConnectionLostHandler(ConnectionLostHandler handler);
+
+// Installs a handler for its own lifetime and then puts the previous one
+// back, however the scope is left: a handler that refers to a caller's
+// locals never outlives them.
+class ConnectionLostHandlerScope {
+public:
+    explicit ConnectionLostHandlerScope(ConnectionLostHandler handler)
+        : previous_(SetConnectionLostHandler(std::move(handler)))
+    {
+    }
+    ~ConnectionLostHandlerScope() { SetConnectionLostHandler(previous_); }
+    ConnectionLostHandlerScope(const ConnectionLostHandlerScope&) = delete;
+    ConnectionLostHandlerScope& operator=(const ConnectionLostHandlerScope&) = delete;
+    // The handler that was installed before.
+    const ConnectionLostHandler& previous() const { return previous_; }
+
+private:
+    ConnectionLostHandler previous_;
+};
 
 // A blob not yet read: its id, valid for the attachment that fetched it.
 // Queries return it in place of the content when asked to defer blobs, so

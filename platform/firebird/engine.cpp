@@ -9,7 +9,14 @@
 
 #include <ibase.h>
 
+#include "platform/common/threads.h"
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace t6::fb {
@@ -41,9 +48,43 @@ void KeepEngineFromSignals(void (*onSignal)())
     fb_shutdown_callback(status, RefuseSignalShutdown, fb_shut_confirmation, nullptr);
 }
 
-bool ShutdownEngine(int timeoutMs)
+EngineShutdown ShutdownEngine(int timeoutMs)
 {
-    return fb_shutdown(timeoutMs > 0 ? unsigned(timeoutMs) : 0u, fb_shutrsn_app_stopped) == kShutdownOk;
+    if (detail::EngineThreadRefused())
+        return EngineShutdown::Stuck;
+    const unsigned bound = timeoutMs > 0 ? unsigned(timeoutMs) : 0u;
+    // The engine's own bound does not cover everything it waits for: the
+    // shutdown runs on a thread of its own and is waited for here.
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        int result = kShutdownRefused;
+    };
+    const auto shared = std::make_shared<Shared>();
+    std::thread shutdown;
+    try {
+        shutdown = StartThread([shared, bound] {
+            const int result = fb_shutdown(bound, fb_shutrsn_app_stopped);
+            const std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->result = result;
+            shared->done = true;
+            shared->ended.notify_all();
+        });
+    } catch (const ThreadNotStarted&) {
+        return fb_shutdown(bound, fb_shutrsn_app_stopped) == kShutdownOk ? EngineShutdown::Done
+                                                                         : EngineShutdown::Failed;
+    }
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    // The engine's bound, and as long again for what it does not count.
+    if (!shared->ended.wait_for(lock, std::chrono::milliseconds(2 * qint64(bound) + 1000), [&] { return shared->done; })) {
+        lock.unlock();
+        shutdown.detach();
+        return EngineShutdown::Stuck;
+    }
+    lock.unlock();
+    shutdown.join();
+    return shared->result == kShutdownOk ? EngineShutdown::Done : EngineShutdown::Failed;
 }
 
 namespace {

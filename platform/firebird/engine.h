@@ -19,8 +19,12 @@ void KeepEngineFromSignals(void (*onSignal)());
 // Shuts the engine of this process down, waiting at most timeoutMs: its
 // threads end and it releases its lock files. Call it last, once every
 // connection is closed; no database can be used in this process afterwards.
-// Returns false when the engine reported a failure.
-bool ShutdownEngine(int timeoutMs);
+// Stuck: the engine did not end within the bound, or it holds work for a
+// thread it could not start, which it would wait for without end (its
+// library shuts it down once more when the process exits, and would hang
+// there): the process must then end without the exit handlers (_exit).
+enum class EngineShutdown { Done, Failed, Stuck };
+EngineShutdown ShutdownEngine(int timeoutMs);
 
 // What of the effective configuration of this process's engine (its
 // firebird.conf, the database's entry of databases.conf, and the folders

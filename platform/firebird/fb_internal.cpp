@@ -6,6 +6,9 @@
 
 #include <ibase.h>
 
+#include "platform/common/threads.h"
+
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
@@ -13,7 +16,36 @@ namespace t6::fb::detail {
 
 namespace {
 thread_local CallWatch* t_currentCall = nullptr;
+std::atomic<bool> g_engineThreadRefused { false };
 } // namespace
+
+bool SaysNoThread(const QString& engineText)
+{
+    const auto says = [&](const char* words) { return engineText.contains(QLatin1String(words), Qt::CaseInsensitive); };
+    return says("pthread_create") || says("CreateThread") || (says("cannot start") && says("thread"));
+}
+
+DatabaseError EngineNoThreadError(const QString& what, const QString& engineWords)
+{
+    return DatabaseError(NoThreadText() + QLatin1Char('\n') + what + QLatin1Char('\n') + engineWords,
+        DatabaseError::Kind::NoThread, engineWords);
+}
+
+DatabaseError NoThreadError(const QString& what, const ThreadNotStarted& refused)
+{
+    return DatabaseError(refused.text() + QLatin1Char(' ') + NoThreadAdvice() + QLatin1Char('\n') + what,
+        DatabaseError::Kind::NoThread);
+}
+
+void NoteEngineThreadRefused()
+{
+    g_engineThreadRefused = true;
+}
+
+bool EngineThreadRefused()
+{
+    return g_engineThreadRefused;
+}
 
 qint64 SteadyMs()
 {
@@ -82,14 +114,18 @@ bool CallWatch::check(qint64 now)
 
 Watchdog::Watchdog(CallWatch* watch)
 {
-    thread_ = std::thread([this, watch] {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!stop_) {
-            wake_.wait_for(lock, std::chrono::milliseconds(200));
-            if (!stop_)
-                watch->check(SteadyMs());
-        }
-    });
+    try {
+        thread_ = StartThread([this, watch] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!stop_) {
+                wake_.wait_for(lock, std::chrono::milliseconds(200));
+                if (!stop_)
+                    watch->check(SteadyMs());
+            }
+        });
+    } catch (const ThreadNotStarted& e) {
+        throw NoThreadError(QStringLiteral("Die Überwachung der Verbindung zum Datenbankserver kann nicht beginnen."), e);
+    }
 }
 
 Watchdog::~Watchdog()
@@ -229,8 +265,13 @@ void Status::check(const QString& what, const QString& secret)
     CallWatch* call = t_currentCall;
     const bool aborted = call && call->aborted();
     // An aborted call fails with whatever the torn connection gives.
-    const DatabaseError::Kind k = aborted ? DatabaseError::Kind::ConnectionLost : kind();
+    DatabaseError::Kind k = aborted ? DatabaseError::Kind::ConnectionLost : kind();
     wrapper_.init();
+    if (k == DatabaseError::Kind::Other && SaysNoThread(text)) {
+        if (text.contains(QLatin1String("pthread_create")))
+            NoteEngineThreadRefused();
+        throw EngineNoThreadError(Scrub(what, secret), Scrub(text, secret));
+    }
     QString lead;
     if (k == DatabaseError::Kind::Conflict) {
         lead = ConflictText() + QLatin1Char('\n');

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/common/threads.h"
 #include "platform/firebird/database.h"
 
 namespace t6::fb::detail {
@@ -107,6 +108,7 @@ private:
 };
 
 // A thread that looks at one watch five times a second while it lives.
+// Throws DatabaseError (NoThread) when the system does not start it.
 class Watchdog {
 public:
     explicit Watchdog(CallWatch* watch);
@@ -139,6 +141,24 @@ private:
 
 // Removes the secret from a text that goes into an error.
 QString Scrub(QString text, const QString& secret);
+
+// Whether the engine's words say that it could not start a thread of its
+// own ("operating system directive pthread_create failed", "cannot start
+// cache writer thread", ...).
+bool SaysNoThread(const QString& engineText);
+
+// The error of a failure for want of a thread (kind NoThread): its first
+// line says why in German (the engine's: NoThreadText; this layer's: the
+// text of ThreadNotStarted and what to do), then `what`, then the engine's
+// words.
+DatabaseError EngineNoThreadError(const QString& what, const QString& engineWords);
+DatabaseError NoThreadError(const QString& what, const ThreadNotStarted& refused);
+
+// The engine could not start a thread it had begun to set up (its words name
+// pthread_create): what it left waits for that thread for good, and a
+// shutdown of the engine with it (see ShutdownEngine).
+void NoteEngineThreadRefused();
+bool EngineThreadRefused();
 
 // Runs the handler of SetConnectionLostHandler, if any.
 void NotifyConnectionLost(bool changePending);

@@ -1,6 +1,7 @@
 #include "platform/firebird/services.h"
 
 #include "platform/common/file_io.h"
+#include "platform/common/threads.h"
 #include "platform/firebird/fb_internal.h"
 
 #include <QElapsedTimer>
@@ -72,10 +73,8 @@ QString CancelledText()
 // call until its bound.
 class CallThread {
 public:
-    CallThread()
-        : thread_([this] { loop(); })
-    {
-    }
+    // Throws ThreadNotStarted when the system does not start the thread.
+    CallThread() { thread_ = StartThread([this] { loop(); }); }
     ~CallThread()
     {
         {
@@ -172,8 +171,13 @@ public:
         , poll_(std::move(poll))
         , cancel_(cancel)
     {
-        if (p.isRemote())
-            calls_ = std::make_unique<CallThread>();
+        if (p.isRemote()) {
+            try {
+                calls_ = std::make_unique<CallThread>();
+            } catch (const ThreadNotStarted& e) {
+                throw detail::NoThreadError(what, e);
+            }
+        }
         Status st;
         st.attaching(detail::ConnectBound(p));
         IXpbBuilder* spb = detail::Util()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
@@ -210,10 +214,15 @@ public:
         }
         // The server itself waits up to a second for output before it
         // answers a query: the bound is never shorter than two.
-        if (watched)
-            watch(before, qMax(2, p.callTimeoutSeconds));
-        else if (p.isRemote())
-            keepSocket(before);
+        try {
+            if (watched)
+                watch(before, qMax(2, p.callTimeoutSeconds));
+            else if (p.isRemote())
+                keepSocket(before);
+        } catch (...) {
+            release();
+            throw;
+        }
     }
 
     ~ServiceRun() { release(); }
@@ -558,6 +567,20 @@ QString ErrorLines(const QStringList& output)
     return errors.join(QLatin1Char('\n'));
 }
 
+// Throws the failures that a service reported in its output: `what`, a
+// guess of ours (may be empty), then the service's words. A thread that the
+// engine could not start is named as such.
+[[noreturn]] void ThrowOutputErrors(const QString& what, const QString& guess, const QString& errors, const QString& secret)
+{
+    const QString words = detail::Scrub(errors, secret);
+    if (detail::SaysNoThread(words))
+        throw detail::EngineNoThreadError(detail::Scrub(what, secret), words);
+    throw DatabaseError(
+        detail::Scrub(what + QLatin1Char('\n') + (guess.isEmpty() ? QString() : guess + QLatin1Char('\n')) + errors,
+            secret),
+        DatabaseError::Kind::Other, words);
+}
+
 // The service reports a run that stopped part-way (a backup file cut
 // short, for one) not always as an error: its verbose output then simply
 // lacks the last words of a finished run. Those words are the engine's own.
@@ -646,8 +669,7 @@ void RunToEnd(ServiceRun& run, const QString& what, const QString& secret, const
         run.throwCancelled();
     const QString errors = ErrorLines(output);
     if (!errors.isEmpty())
-        throw DatabaseError(
-            detail::Scrub(what + QLatin1Char('\n') + errors, secret), DatabaseError::Kind::Other, detail::Scrub(errors, secret));
+        ThrowOutputErrors(what, QString(), errors, secret);
     if (lastWords)
         RequireFinished(output, lastWords, what);
 }
@@ -873,10 +895,7 @@ void RestoreDatabaseFromStream(const ConnectionParams& database, const BackupSou
         std::rethrow_exception(sourceFailed);
     const QString errors = ErrorLines(output);
     if (!errors.isEmpty())
-        throw DatabaseError(detail::Scrub(what + QLatin1Char('\n')
-                                    + (inputEnded ? kEndedEarly + QLatin1Char('\n') : QString()) + errors,
-                                database.password),
-            DatabaseError::Kind::Other, detail::Scrub(errors, database.password));
+        ThrowOutputErrors(what, inputEnded ? kEndedEarly : QString(), errors, database.password);
     RequireFinished(output, kRestoreFinished, what);
 }
 

@@ -23,6 +23,6 @@ inline int RunTremoraChild(int argc, char** argv, void (*drive)(), void (*adjust
     if (drive)
         QTimer::singleShot(0, drive);
     const int code = t6::RunTremora(std::move(options));
-    t6::ShutdownDatabaseEngine();
+    t6::ShutdownDatabaseEngine(code);
     return code;
 }

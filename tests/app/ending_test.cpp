@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <csignal>
@@ -29,6 +30,7 @@ namespace {
 const QString kProgram = QStringLiteral(T6_BINARY_DIR "/bin/tremora6");
 const QString kRecordingChild = QStringLiteral(T6_BINARY_DIR "/tests/app/t6_ending_child");
 const QString kConfirmingChild = QStringLiteral(T6_BINARY_DIR "/tests/app/t6_confirmed_settings_child");
+const QString kRefusedEngineThreadChild = QStringLiteral(T6_BINARY_DIR "/tests/app/t6_refused_engine_thread_child");
 const QString kDbInit = QStringLiteral(T6_BINARY_DIR "/core/data/tremora6_dbinit");
 // What the end may take. Its own work (settings written, windows closed,
 // database and engine shut down) takes well under a second of processor
@@ -395,3 +397,44 @@ TEST_F(EndingTest, SettingsConfirmedInADialogOutliveAKill)
 }
 
 } // namespace
+
+// The database engine may start no thread while a restore runs (the
+// machine has none left), or not one of them (the service's, or one that
+// the engine needs for a database it creates): the program says so in its
+// one box, not that it cannot read the backup, and keeps its database
+// (or, should the refused thread have come later, restores it); once its
+// main window is closed it ends by itself, although the engine may still
+// hold a service whose thread never started.
+TEST_F(EndingTest, ARestoreWithoutEngineThreadsIsNamedAndTheProgramEndsAfterwards)
+{
+    for (const char* refused : { "all", "1", "2", "3", "4" }) {
+        SCOPED_TRACE(refused);
+        start(kRefusedEngineThreadChild, { QString(refused) == "all" ? "0" : refused });
+        QByteArray out;
+        const QDeadlineTimer deadline(kLimitMs);
+        while (!out.contains("CLOSING") && !out.contains("UNSUPPORTED") && !deadline.hasExpired()
+            && child.state() == QProcess::Running) {
+            child.waitForReadyRead(200);
+            out += child.readAllStandardOutput();
+        }
+        out += child.readAllStandardOutput();
+        if (out.contains("UNSUPPORTED")) {
+            child.waitForFinished(kLimitMs);
+            GTEST_SKIP() << "the sanitizers own pthread_create";
+        }
+        ASSERT_TRUE(out.contains("CLOSING")) << out.toStdString() << child.readAllStandardError().toStdString();
+        expectEnded(0, processorTicks());
+        out += child.readAllStandardOutput();
+        const QString said = QString::fromUtf8(out);
+        const QStringList boxes = said.split('\n').filter(QRegularExpression("^MESSAGE Die Wiederherstellung"));
+        ASSERT_LE(boxes.size(), 1) << said.toStdString();
+        if (QString(refused) == "all")
+            ASSERT_EQ(boxes.size(), 1) << said.toStdString();
+        if (!boxes.isEmpty()) {
+            EXPECT_TRUE(boxes[0].contains("Das Datenbankprogramm Firebird kann keinen weiteren Thread starten"))
+                << boxes[0].toStdString();
+            EXPECT_FALSE(boxes[0].contains("nicht lesen")) << boxes[0].toStdString();
+        }
+        expectDatabaseUsable();
+    }
+}

@@ -24,6 +24,8 @@
 #include "core/transfer/work_folder.h"
 #include "core/transfer/backup_windows.h"
 #include "core/records/acquisition_state.h"
+#include "lost_handler_probe.h"
+#include "platform/common/threads.h"
 #include "ui_tback_rest.h"
 #include "ui_texportieren_form.h"
 #include "ui_timportieren_form.h"
@@ -513,4 +515,109 @@ TEST_F(BackupWindowsTest, AbbrechenEndsARestoreSoonAtEveryStepWhileTheWindowPain
     }
     SlowAsideWorkForTests(0);
     w.hide();
+}
+
+// The system refuses one thread of a run, each thread of the run in turn,
+// for every run of the three windows: the run ends with one German box that
+// names the refusal (or, for a helper that inflates beside the unpacking,
+// goes through with fewer helpers), the window is idle again, the backup
+// window's connection-lost handler is gone, and the next run works.
+TEST_F(BackupWindowsTest, AThreadTheSystemRefusesEndsEveryRunInOneBoxWithTheWindowIdle)
+{
+    TBack_Rest& w = *windows->BackRest;
+    TExportieren_Form& e = *windows->Exportieren;
+    TImportieren_Form& i = *windows->Importieren;
+    const QString backup = tmp.file("sicherung.bkp");
+    const QString exported = tmp.file("patienten.exp");
+    w.ui().LMDFileSaveEdit1->setText(backup);
+    w.rkGlassButton1Click();
+    const QStringList restored = t6test::Snapshot(db());
+    e.show();
+    Tick(e.ui().ListView1, 0);
+    e.ui().LMDFileSaveEdit1->setText(exported);
+    e.rkGlassButton1Click();
+    i.show();
+    i.ui().LMDFileOpenEdit1->setText(exported);
+    ASSERT_TRUE(i.HasArchive());
+    // Only the success lines of the backup and the export.
+    for (const auto& m : messages.messages)
+        ASSERT_EQ(m.kind, MessageKind::Information) << m.text.toStdString();
+    messages.messages.clear();
+    t6test::LostHandlerProbe probe;
+
+    const struct {
+        const char* run;
+        std::function<void()> press;
+        std::function<bool()> idle;
+        std::function<bool()> wentThrough;
+        std::function<bool()> unchanged;
+    } runs[] = {
+        { "backup",
+            [&] {
+                QFile::remove(backup);
+                w.rkGlassButton1Click();
+            },
+            [&] { return !w.Running() && w.ui().ProgressBar1->isHidden() && w.ui().rkGlassButton1->isEnabled(); },
+            [&] { return cab::IsCabinetFile(backup); }, [&] { return true; } },
+        { "restore",
+            [&] {
+                w.ui().LMDFileOpenEdit1->setText(backup);
+                if (t6test::Snapshot(db()) == restored)
+                    AddPatient("Nach", "Sicherung");
+                messages.queueAnswer(MessageAnswer::Yes);
+                w.rkGlassButton2Click();
+            },
+            [&] { return !w.Running() && w.ui().ProgressBar2->isHidden() && w.ui().rkGlassButton2->isEnabled(); },
+            [&] { return t6test::Snapshot(db()) == restored; },
+            [&] { return t6test::Snapshot(db()) != restored && dm.IBDatabase1.isConnected(); } },
+        { "export",
+            [&] {
+                QFile::remove(exported);
+                e.rkGlassButton1Click();
+            },
+            [&] { return e.ui().ProgressBar1->isHidden() && e.ui().rkGlassButton1->isEnabled(); },
+            [&] { return cab::IsCabinetFile(exported); }, [&] { return true; } },
+        { "import",
+            [&] { i.LMDFileOpenEdit1Browse(); },
+            [&] { return i.ui().ProgressBar1->isHidden() && !i.ui().LMDFileOpenEdit1->isHidden(); },
+            [&] { return i.HasArchive() && i.ui().ListView1->topLevelItemCount() == 1; },
+            [&] { return !i.HasArchive() && i.ui().ListView1->topLevelItemCount() == 0; } },
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.run);
+        const int startedBefore = ThreadsStartedForTests();
+        r.press();
+        const int threads = ThreadsStartedForTests() - startedBefore;
+        EXPECT_TRUE(r.wentThrough());
+        for (int k = 0; k <= threads; ++k) {
+            SCOPED_TRACE(k);
+            messages.messages.clear();
+            FailThreadStartsForTests(1, k);
+            r.press();
+            FailThreadStartsForTests(0);
+            EXPECT_TRUE(r.idle());
+            EXPECT_TRUE(probe.installed()) << "the run's handler stayed installed";
+            EXPECT_TRUE(dm.IBDatabase1.isConnected());
+            std::vector<t6test::MessageRecorder::Entry> boxes;
+            for (const auto& m : messages.messages)
+                if (m.kind != MessageKind::Confirmation && m.kind != MessageKind::Information)
+                    boxes.push_back(m);
+            if (boxes.empty()) {
+                EXPECT_TRUE(r.wentThrough());
+                continue;
+            }
+            ASSERT_EQ(boxes.size(), 1u) << boxes.back().text.toStdString();
+            EXPECT_EQ(boxes[0].kind, MessageKind::Error);
+            EXPECT_TRUE(boxes[0].text.contains("Der Rechner kann keinen weiteren Thread starten"))
+                << boxes[0].text.toStdString();
+            EXPECT_FALSE(boxes[0].text.contains("nicht lesen")) << boxes[0].text.toStdString();
+            EXPECT_TRUE(r.unchanged());
+        }
+        messages.messages.clear();
+        r.press();
+        EXPECT_TRUE(r.wentThrough());
+    }
+    // The exchange database of the last read goes with the import window.
+    i.hide();
+    EXPECT_EQ(t6test::WorkFoldersIn(DbDir()), QStringList());
 }

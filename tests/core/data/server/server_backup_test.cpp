@@ -18,8 +18,10 @@
 #include "core/transfer/half_restore.h"
 #include "platform/common/left_behind.h"
 #include "foreign_archive.h"
+#include "lost_handler_probe.h"
 #include "core/records/acquisition_state.h"
 #include "platform/cabinet/cabinet.h"
+#include "platform/common/threads.h"
 #include "server_fixture.h"
 #include "ui_tback_rest.h"
 #include "ui_texportieren_form.h"
@@ -441,6 +443,80 @@ TEST_F(ServerBackupTest, ARestoreOnAServerThatDoesNotAnswerIsNotBegun)
     ASSERT_TRUE(dm.IBDatabase1.isConnected());
     EXPECT_EQ(Names(dm), before);
     EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+// The system refuses one thread of a restore through the window, each thread
+// of the run in turn (the looks at the server, the calls and watchdogs of the
+// server's services, the references, the unpacking and its helpers): the
+// run ends with one German box that names the refusal and the database as
+// it was, or (a helper that inflates beside the unpacking) goes through with
+// fewer helpers. Either way the window is idle again, its connection-lost
+// handler is gone, and the next restore works.
+TEST_F(ServerBackupTest, AThreadTheSystemRefusesAtAnyPointOfARestoreEndsTheRunInOneBox)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    const QString archive = BackupBeforeALaterPatient(dm);
+    const QStringList before = Names(dm);
+    const QStringList restored { "Bleibt" };
+    RestoreWindow window(dm, archive);
+    t6::TBack_Rest& w = window.w;
+    auto& ui = w.ui();
+    t6test::LostHandlerProbe probe;
+    const auto restore = [&] {
+        messages.messages.clear();
+        messages.queueAnswer(t6::MessageAnswer::Yes);
+        ui.rkGlassButton2->click();
+        EXPECT_FALSE(w.Running());
+        EXPECT_TRUE(ui.rkGlassButton1->isEnabled() == !ui.LMDFileSaveEdit1->text().isEmpty());
+        EXPECT_TRUE(ui.rkGlassButton2->isEnabled());
+        EXPECT_TRUE(ui.LMDFileOpenEdit1->isVisible() || !w.isVisible());
+        EXPECT_TRUE(ui.LMDFileSaveEdit1->isEnabled());
+        EXPECT_TRUE(ui.ProgressBar2->isHidden());
+        EXPECT_TRUE(probe.installed()) << "the run's handler stayed installed";
+        EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
+        if (!dm.IBDatabase1.isConnected())
+            t6::ReconnectDataModule(dm);
+    };
+
+    const int startedBefore = t6::ThreadsStartedForTests();
+    restore();
+    ASSERT_EQ(messages.messages.size(), 1u) << messages.messages.back().text.toStdString();
+    ASSERT_EQ(Names(dm), restored);
+    const int threads = t6::ThreadsStartedForTests() - startedBefore;
+    ASSERT_GT(threads, 4);
+
+    int boxes = 0;
+    for (int k = 0; k < threads; ++k) {
+        SCOPED_TRACE(k);
+        if (Names(dm) != before)
+            AddPatient(dm, "Auch");
+        t6::FailThreadStartsForTests(1, k);
+        restore();
+        t6::FailThreadStartsForTests(0);
+        ASSERT_GE(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Confirmation);
+        if (messages.messages.size() == 1) {
+            EXPECT_EQ(Names(dm), restored);
+            continue;
+        }
+        ++boxes;
+        ASSERT_EQ(messages.messages.size(), 2u) << messages.messages.back().text.toStdString();
+        const auto& said = messages.messages[1];
+        EXPECT_EQ(said.kind, t6::MessageKind::Error);
+        EXPECT_TRUE(said.text.startsWith("Die Wiederherstellung aus " + archive + " ist fehlgeschlagen"))
+            << said.text.toStdString();
+        EXPECT_TRUE(said.text.contains("Der Rechner kann keinen weiteren Thread starten")) << said.text.toStdString();
+        EXPECT_TRUE(said.text.contains("unverändert") || said.text.contains("In Gebrauch ist jetzt die Datenbank"))
+            << said.text.toStdString();
+        EXPECT_FALSE(said.text.contains("nicht lesen")) << said.text.toStdString();
+        EXPECT_EQ(Names(dm), before);
+    }
+    EXPECT_GT(boxes, threads / 2);
+
+    restore();
+    ASSERT_EQ(messages.messages.size(), 1u) << messages.messages.back().text.toStdString();
+    EXPECT_EQ(Names(dm), restored);
 }
 
 // The server stops answering (SIGSTOP) while it replaces the database:

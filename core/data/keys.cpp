@@ -85,6 +85,11 @@ std::int32_t NextKey(fb::Database& db, const QString& generator)
 {
     if (KeysLeft(db, generator) == 0)
         throw KeysExhausted(KeysExhaustedReason(generator, 1, 0), KeysExhaustedAdvice());
+    return TakeNextKey(db, generator);
+}
+
+std::int32_t TakeNextKey(fb::Database& db, const QString& generator)
+{
     const qint64 key = db.generatorNext(generator);
     if (key < 1 || key > kLargestKey) {
         // Another workstation took the last key since it was read: the step

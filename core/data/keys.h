@@ -44,6 +44,12 @@ inline constexpr char kDeviceCounter[] = "GEN_GERAETE_ID";
 // was), fb::DatabaseError when it cannot be read.
 std::int32_t NextKey(fb::Database& db, const QString& generator);
 
+// NextKey's second half, once the counter was found below kLargestKey:
+// takes the next key. When another workstation took the last key in
+// between, the step is taken back (the counter stands as that workstation
+// left it) and KeysExhausted thrown.
+std::int32_t TakeNextKey(fb::Database& db, const QString& generator);
+
 // How many keys `generator` still gives (0 when it stands at kLargestKey
 // or beyond).
 qint64 KeysLeft(fb::Database& db, const QString& generator);

@@ -77,19 +77,13 @@ protected:
     {
         f.program.reset();
         SetTickSource({});
-        qunsetenv(kDevicesEnvironmentVariable);
-        qunsetenv("T6_TESTDEV_BLOCKS_KABRIX");
-        qunsetenv("T6_TESTDEV_BLOCKS_SENDRIX");
-        qunsetenv("T6_TESTDEV_FAULT");
-        qunsetenv("T6_TESTDEV_CLOCK");
-        qunsetenv("T6_TESTDEV_SLEEP_MS");
     }
     // The libraries in a folder of their own, named by TREMORA_DEVICES.
     void UseLibraries()
     {
         const QString folder = f.tmp.path() + "/maker";
         ASSERT_TRUE(t6test::InstallTestDeviceLibraries(folder));
-        qputenv(kDevicesEnvironmentVariable, ("library:" + folder).toLocal8Bit());
+        f.env.set(kDevicesEnvironmentVariable, ("library:" + folder).toLocal8Bit());
     }
     void StartProgram()
     {
@@ -144,7 +138,7 @@ protected:
     void StartOnStationLibrary(const std::vector<SampleBlock>& delivered, int rateIndex = 4, int seconds = 2)
     {
         UseLibraries();
-        ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", f.tmp.file("station.blocks"), delivered));
+        ASSERT_TRUE(t6test::PlayBackBlocks(f.env, "KABRIX", f.tmp.file("station.blocks"), delivered));
         StartProgram();
         SetUpPlatformTrial(rateIndex, seconds);
     }
@@ -192,9 +186,9 @@ TEST_F(DeviceLibraryProgramTest, FaultyCountsStoreOnlyTheBlocksTheLibraryWrote)
     for (const char* fault : {"overclaim", "overclaim", "partial"}) {
         SCOPED_TRACE(fault);
         f.messages.messages.clear();
-        qputenv("T6_TESTDEV_FAULT", fault);
+        f.env.set("T6_TESTDEV_FAULT", fault);
         RunPlatformTrial();
-        qunsetenv("T6_TESTDEV_FAULT");
+        f.env.unset("T6_TESTDEV_FAULT");
         QCoreApplication::processEvents();  // the message follows the tick
         const StoredMeasurement m = f.NewestMeasurement();
         ASSERT_EQ(m.TrialCount(), 1);
@@ -214,7 +208,7 @@ TEST_F(DeviceLibraryProgramTest, FaultyCountsStoreOnlyTheBlocksTheLibraryWrote)
 // the trial holds every sample, in order, without a word of a fault.
 TEST_F(DeviceLibraryProgramTest, PauseOfTheWindowThreadKeepsEverySample)
 {
-    qputenv("T6_TESTDEV_CLOCK", "own");
+    f.env.set("T6_TESTDEV_CLOCK", "own");
     // Samples numbered 0, 1, 2 ... in X: a hole or a repeat shows.
     std::vector<SampleBlock> delivered;
     for (int b = 0; b < 1400; ++b) {
@@ -256,9 +250,9 @@ TEST_F(DeviceLibraryProgramTest, SlowLibraryIsSaidAndAStalledOneEndsTheTrialKeep
     for (int trial = 0; trial < 2; ++trial) {
         SCOPED_TRACE(trial);
         f.messages.messages.clear();
-        qputenv("T6_TESTDEV_SLEEP_MS", "40");
+        f.env.set("T6_TESTDEV_SLEEP_MS", "40");
         RunPlatformTrial();
-        qunsetenv("T6_TESTDEV_SLEEP_MS");
+        f.env.unset("T6_TESTDEV_SLEEP_MS");
         QCoreApplication::processEvents();
         EXPECT_EQ(f.NewestMeasurement().Trials[0].BlockCount(), 20);
         ASSERT_EQ(f.messages.messages.size(), 1u);
@@ -275,11 +269,11 @@ TEST_F(DeviceLibraryProgramTest, SlowLibraryIsSaidAndAStalledOneEndsTheTrialKeep
         Devices().tick().Entprell_TimerTimer();
         for (; timer1.isActive() && polls < 1000; ++polls) {
             if (polls == 10)
-                qputenv("T6_TESTDEV_SLEEP_MS", "1100");
+                f.env.set("T6_TESTDEV_SLEEP_MS", "1100");
             now += 50;
             Devices().tick().Timer1Timer(&timer1);
         }
-        qunsetenv("T6_TESTDEV_SLEEP_MS");
+        f.env.unset("T6_TESTDEV_SLEEP_MS");
     });
     EXPECT_EQ(polls, 11) << "the trial ended at the poll that stalled";
     QCoreApplication::processEvents();
@@ -301,7 +295,7 @@ TEST_F(DeviceLibraryProgramTest, SlowLibraryIsSaidAndAStalledOneEndsTheTrialKeep
 // and the main window saying so.
 TEST_F(DeviceLibraryProgramTest, MisspeltChoiceLeavesNoDevicesAndTheTitleSaysSo)
 {
-    qputenv(kDevicesEnvironmentVariable, "libary:/opt/kessmar");
+    f.env.set(kDevicesEnvironmentVariable, "libary:/opt/kessmar");
     StartProgram();
     ASSERT_EQ(f.messages.messages.size(), 1u);
     EXPECT_TRUE(f.messages.messages[0].text.contains("\"libary:/opt/kessmar\""));
@@ -316,11 +310,11 @@ TEST_F(DeviceLibraryProgramTest, MisspeltChoiceLeavesNoDevicesAndTheTitleSaysSo)
 TEST_F(DeviceLibraryProgramTest, SeatMeasurementStoresTheBlocksTheModuleDelivered)
 {
     UseLibraries();
-    qputenv("T6_TESTDEV_SERIAL", "SRXA0001");
+    f.env.set("T6_TESTDEV_SERIAL", "SRXA0001");
     const std::vector<SampleBlock> delivered = Sway(60, 3);
-    ASSERT_TRUE(t6test::PlayBackBlocks("SENDRIX", f.tmp.file("module.blocks"), delivered));
+    ASSERT_TRUE(t6test::PlayBackBlocks(f.env, "SENDRIX", f.tmp.file("module.blocks"), delivered));
     StartProgram();
-    qunsetenv("T6_TESTDEV_SERIAL");
+    f.env.unset("T6_TESTDEV_SERIAL");
     AcquisitionState& st = *f.state;
     TSettings& s = st.ProgramSettings;
     s.SamplerateIndex = 4;
@@ -358,7 +352,7 @@ TEST_F(DeviceLibraryProgramTest, SeatMeasurementStoresTheBlocksTheModuleDelivere
 // windows name it, in either language.
 TEST_F(DeviceLibraryProgramTest, SimulatorNamesItselfInTheTitles)
 {
-    qputenv(kDevicesEnvironmentVariable, "simulator");
+    f.env.set(kDevicesEnvironmentVariable, "simulator");
     StartProgram();
     EXPECT_EQ(f.Form1().windowTitle(), QString::fromUtf8("Tremora 6 - Gerätesimulator"));
     TForm5& form5 = *f.program->Form5;
@@ -382,7 +376,7 @@ TEST_F(DeviceLibraryProgramTest, SimulatorNamesItselfInTheTitles)
 // shown in a label that ends a name too long for it in "…".
 TEST_F(DeviceLibraryProgramTest, PatientNamesAreElidedInTheMainAndMeasurementWindows)
 {
-    qputenv(kDevicesEnvironmentVariable, "none");
+    f.env.set(kDevicesEnvironmentVariable, "none");
     StartProgram();
     std::vector<QWidget*> windows{&f.Form1(), f.program->Form5.get(), f.program->Form9.get(),
                                   f.program->Form11.get(), f.program->SSMForm.get(), f.program->FormStavo2.get(),

@@ -56,8 +56,8 @@ public:
         configDir = tmp.path() + "/config";
         dataRoot = tmp.path() + "/data";
         programDir = tmp.path() + "/program/";
-        qputenv("TREMORA_CONFIG_DIR", configDir.toLocal8Bit());
-        qputenv("TREMORA_DATA_ROOT", dataRoot.toLocal8Bit());
+        env.set("TREMORA_CONFIG_DIR", configDir.toLocal8Bit());
+        env.set("TREMORA_DATA_ROOT", dataRoot.toLocal8Bit());
         // The program folder: the build's resources, linked.
         QDir().mkpath(programDir);
         for (const QString& name : QDir(kBuildProgramDir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
@@ -66,12 +66,7 @@ public:
         folders = t6::MakeDataFolders(dataRoot, tmp.path() + "/temp/Kessmar");
         registryFile = t6::DefaultRegistryFile(t6::ProgramKey);
     }
-    ~ProgramFixture()
-    {
-        program.reset();
-        qunsetenv("TREMORA_CONFIG_DIR");
-        qunsetenv("TREMORA_DATA_ROOT");
-    }
+    ~ProgramFixture() { program.reset(); }
 
     // A new database with the current schema; open while seeding.
     t6::fb::Database& CreateDatabase()
@@ -179,6 +174,9 @@ public:
         return std::make_unique<t6::RegistryStore>(t6::ProgramKey, registryFile);
     }
 
+    // The environment the program under test reads; restored when the
+    // fixture ends.
+    ScopedEnv env;
     TempDir tmp;
     MessageRecorder messages;
     QString configDir, dataRoot, programDir, registryFile;

@@ -264,9 +264,9 @@ void ExpectTitles(t6test::ProgramFixture& f, const char* devices, bool noted)
     f.CreateDatabaseWithPlatformAndPatient();
     f.programDevices = devices != nullptr;
     if (devices)
-        qputenv(kDevicesEnvironmentVariable, devices);
+        f.env.set(kDevicesEnvironmentVariable, devices);
     ASSERT_EQ(f.Start(), StartResult::Running);
-    qunsetenv(kDevicesEnvironmentVariable);
+    f.env.unset(kDevicesEnvironmentVariable);
 
     const std::vector<QWidget*> windows{&f.Form1(), f.program->Form5.get(), f.program->SSMForm.get(),
                                         f.program->Form11.get(), f.program->Form12.get(), f.program->Form6.get(),

@@ -41,12 +41,10 @@ protected:
     {
         program.reset();
         SetTickSource({});
-        qunsetenv(kDevicesEnvironmentVariable);
-        qunsetenv("T6_TESTDEV_BLOCKS_KABRIX");
     }
     void Start(const QByteArray& devices)
     {
-        qputenv(kDevicesEnvironmentVariable, devices);
+        env.set(kDevicesEnvironmentVariable, devices);
         options.programDir = QStringLiteral(T6_BINARY_DIR "/bin");
         options.tempDir = dir.path() + "/temp";
         options.store = &store;
@@ -58,6 +56,7 @@ protected:
     }
 
     std::uint32_t now = 50000;
+    t6test::ScopedEnv env;
     t6test::TempDir dir;
     t6test::MessageRecorder messages;
     RegistryStore store{QString::fromLatin1(ProgramKey), dir.file("t.reg")};
@@ -70,7 +69,7 @@ protected:
 TEST_F(BalanceProgramDevicesTest, TrialRunsOnTheLibrariesBlocks)
 {
     ASSERT_TRUE(t6test::InstallTestDeviceLibraries(dir.path() + "/maker"));
-    ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", dir.file("station.blocks"), Lean(400)));
+    ASSERT_TRUE(t6test::PlayBackBlocks(env, "KABRIX", dir.file("station.blocks"), Lean(400)));
     Start("library:" + dir.path().toLocal8Bit() + "/maker");
     EXPECT_TRUE(messages.messages.empty());
     BalanceDevices& devices = program->Form1->Devices();

@@ -12,6 +12,7 @@
 
 #include "platform/devices/device_backend.h"
 #include "platform/devices/sample_blocks.h"
+#include "test_support.h"
 
 namespace t6test {
 
@@ -47,15 +48,17 @@ inline bool InstallTestDeviceLibraries(const QString& folder, const QString& kab
 }
 
 // The blocks the base station ("KABRIX") or the radio module ("SENDRIX")
-// hands over from its next StartMeasurement on, one block per GetValues.
-inline bool PlayBackBlocks(const char* library, const QString& file, const std::vector<t6::SampleBlock>& blocks)
+// hands over from its next StartMeasurement on, one block per GetValues; the
+// variable that names the file is set until `env` ends.
+inline bool PlayBackBlocks(
+    ScopedEnv& env, const char* library, const QString& file, const std::vector<t6::SampleBlock>& blocks)
 {
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     f.write(t6::BlockBytes(blocks));
     f.close();
-    qputenv((QByteArray("T6_TESTDEV_BLOCKS_") + library).constData(), QFile::encodeName(file));
+    env.set((QByteArray("T6_TESTDEV_BLOCKS_") + library).constData(), QFile::encodeName(file));
     return true;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
-// Helpers shared by the tests: a private temporary folder per test and a
-// recorder for the messages the code would show the user.
+// Helpers shared by the tests: a private temporary folder per test, a
+// recorder for the messages the code would show the user and a guard for
+// environment variables.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/common/messages.h"
@@ -40,6 +44,33 @@ public:
 private:
     std::vector<t6::MessageAnswer> answers_;
     t6::MessageHandler previous_;
+};
+
+// How far this process has read `file` through a descriptor it holds open
+// on it (the descriptor's position), -1 while none is open: lets a test act
+// once a stream has reached a point, for example half of a backup sent.
+qint64 ReadPosition(const QString& file);
+
+// Sets and unsets environment variables for its scope and puts back what
+// was there before (the previous value, or no variable) when the scope ends,
+// also when a failed assertion leaves the test early: nothing set for one
+// test reaches the next test of the same program.
+class ScopedEnv {
+public:
+    ScopedEnv() = default;
+    // One variable set for the scope.
+    ScopedEnv(const char* name, const QByteArray& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+    void set(const char* name, const QByteArray& value);
+    void unset(const char* name);
+
+private:
+    // Remembers what a variable held before its first change in the scope.
+    void remember(const char* name);
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved_;
 };
 
 }  // namespace t6test

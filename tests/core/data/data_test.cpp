@@ -14,10 +14,12 @@
 
 #include "core/data/dataset.h"
 #include "core/data/folders.h"
+#include "core/data/keys.h"
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
+#include "platform/firebird/wide_counter.h"
 #include "test_support.h"
 
 using t6::DataFolders;
@@ -647,6 +649,34 @@ TEST_F(DataModuleTest, UpgradeOfAnOldDatabaseAddsTheIndexes)
     EXPECT_TRUE(dm.IBDatabase1.hasIndex("IDX_PATIENTEN_NAME"));
 }
 
+// Two workstations race for the last key: this one found one left, the
+// other took it meanwhile. This one is refused and takes its step back, so
+// that the counter stands where the other left it and the next new row is
+// refused before the counter moves at all.
+TEST_F(DataModuleTest, TheLastKeyTakenByAnotherWorkstationMeanwhileIsRefusedAndTheCounterStays)
+{
+    CreateCurrent();
+    const QString generator = QLatin1String(t6::kPatientCounter);
+    Database db;
+    db.connect(connection);
+    db.setGenerator(generator, t6::kLargestKey - 1);
+    db.commit();
+    ASSERT_EQ(t6::KeysLeft(db, generator), 1);
+
+    Database other;
+    other.connect(connection);
+    ASSERT_EQ(t6::NextKey(other, generator), t6::kLargestKey);
+    for (const auto& take : { &t6::TakeNextKey, &t6::NextKey }) {
+        try {
+            take(db, generator);
+            ADD_FAILURE() << "a key past the last one was given";
+        } catch (const t6::KeysExhausted& e) {
+            EXPECT_EQ(e.text(), t6::KeysExhaustedText(generator));
+        }
+        EXPECT_EQ(t6::fb::WideGeneratorValue(connection, generator), t6::kLargestKey);
+    }
+}
+
 TEST(NamedParams, BecomePositionalOutsideQuotesAndComments)
 {
     struct Case {
@@ -708,18 +738,18 @@ TEST_F(DataModuleTest, ConnectionSettingsComeFromTheIniAndTheEnvironment)
     EXPECT_EQ(p.user, "therapie");
     EXPECT_EQ(p.password, "s3cret");
 
-    qputenv("TREMORA_DB_PATH", "/anders/Tremora.gdb");
-    qputenv("TREMORA_DB_PASSWORD", "");
+    t6test::ScopedEnv env;
+    env.set("TREMORA_DB_PATH", "/anders/Tremora.gdb");
+    env.set("TREMORA_DB_PASSWORD", "");
     p = t6::LoadConnectionSettings(folders, &error);
-    qunsetenv("TREMORA_DB_PATH");
-    qunsetenv("TREMORA_DB_PASSWORD");
+    env.unset("TREMORA_DB_PATH");
+    env.unset("TREMORA_DB_PASSWORD");
     EXPECT_EQ(p.database, "/anders/Tremora.gdb");
     EXPECT_EQ(p.user, "therapie");
     EXPECT_TRUE(p.password.isEmpty());
 
-    qputenv("TREMORA_DATA_ROOT", QFile::encodeName(tmp.path() + "/andere-wurzel"));
+    env.set("TREMORA_DATA_ROOT", QFile::encodeName(tmp.path() + "/andere-wurzel"));
     EXPECT_EQ(t6::DefaultDataRoot(), tmp.path() + "/andere-wurzel");
-    qunsetenv("TREMORA_DATA_ROOT");
 }
 
 // The bounds of a server: a whole number of seconds from 0 to 3600; the
@@ -762,12 +792,13 @@ TEST_F(DataModuleTest, ServerBoundsTakeTheFirstValidValueAndSayEveryInvalidOneOn
         if (c.file)
             content += QByteArray("ConnectTimeout=") + c.file + "\n";
         WriteSettings(folders.settingsFile, content, kOwnerAndGroup);
+        t6test::ScopedEnv env;
         if (c.env)
-            qputenv("TREMORA_DB_CONNECT_TIMEOUT", c.env);
+            env.set("TREMORA_DB_CONNECT_TIMEOUT", c.env);
         QString error;
         QString notice = "alt";
         const auto p = t6::LoadConnectionSettings(folders, &error, &notice);
-        qunsetenv("TREMORA_DB_CONNECT_TIMEOUT");
+        env.unset("TREMORA_DB_CONNECT_TIMEOUT");
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_EQ(p.connectTimeoutSeconds, c.seconds);
         EXPECT_EQ(p.callTimeoutSeconds, 20);
@@ -878,9 +909,9 @@ TEST_F(DataModuleTest, PasswordIsReadOnlyFromAFileOthersCannotRead)
     EXPECT_EQ(t6::LoadConnectionSettings(folders, &error).user, "tremora");
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     WriteSettings(folders.settingsFile, content, rw | QFile::ReadOther);
-    qputenv("TREMORA_DB_PASSWORD", "aus-der-umgebung");
+    t6test::ScopedEnv env("TREMORA_DB_PASSWORD", "aus-der-umgebung");
     const auto p = t6::LoadConnectionSettings(folders, &error);
-    qunsetenv("TREMORA_DB_PASSWORD");
+    env.unset("TREMORA_DB_PASSWORD");
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(p.password, "aus-der-umgebung");
 

@@ -671,6 +671,38 @@ TEST(MemberStream, DamagedArchivesFailWithAGermanTextAfterOnlyCorrectBytes)
     }
 }
 
+// In a stored (uncompressed) block only the block's checksum tells a
+// flipped byte: the reader fails there, and nothing of the damaged block
+// reaches it.
+TEST(MemberStream, AFlippedByteInAStoredBlockFailsItsChecksum)
+{
+    t6test::TempDir tmp;
+    const QByteArray data = Random(3 * 32768 + 100, 11);
+    Gcab(tmp.file("ohne.cab"), { { "Tremora.gbk", data } }, false);
+    const QByteArray genuine = ReadFile(tmp.file("ohne.cab"));
+    const Layout at = LayoutOf(genuine);
+    ASSERT_EQ(Get16(genuine, at.folder + 6), 0); // stored
+    ASSERT_NE(Get32(genuine, at.secondBlock), 0u); // with checksums
+    const int secondBlockStart = Get16(genuine, at.firstBlock + 6); // in the member
+    QByteArray damaged = genuine;
+    damaged[at.secondBlock + 8 + 1000] = char(damaged[at.secondBlock + 8 + 1000] ^ 0x01);
+    WriteFile(tmp.file("kaputt.cab"), damaged);
+
+    QByteArray delivered;
+    QString error;
+    try {
+        MemberStream stream(tmp.file("kaputt.cab"));
+        QByteArray piece(4096, Qt::Uninitialized);
+        while (const std::int64_t n = stream.read(piece.data(), piece.size()))
+            delivered.append(piece.constData(), int(n));
+    } catch (const CabinetError& e) {
+        error = e.text();
+    }
+    EXPECT_TRUE(error.contains("Die Prüfsumme eines Datenblocks stimmt nicht.")) << error.toStdString();
+    EXPECT_TRUE(data.startsWith(delivered));
+    EXPECT_LE(delivered.size(), secondBlockStart);
+}
+
 TEST(MemberStream, StopsUnpackingWhenDestroyedHalfWay)
 {
     t6test::TempDir tmp;

@@ -163,40 +163,6 @@ TEST(Messages, RecorderAnswersForTheUser)
 
 namespace {
 
-// Sets or clears environment variables for its lifetime.
-class ScopedEnv {
-public:
-    void set(const char* name, const QByteArray& value)
-    {
-        remember(name);
-        qputenv(name, value);
-    }
-    void unset(const char* name)
-    {
-        remember(name);
-        qunsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                qputenv(name.constData(), *value);
-            else
-                qunsetenv(name.constData());
-        }
-    }
-
-private:
-    void remember(const char* name)
-    {
-        for (const auto& s : saved_)
-            if (s.first == name)
-                return;
-        saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-    }
-    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved_;
-};
-
 unsigned Mode(const QString& path)
 {
     struct stat st;
@@ -208,7 +174,7 @@ unsigned Mode(const QString& path)
 TEST(PrivateDir, TemporaryFolderFallsBackWhenTmpdirDoesNotExist)
 {
     t6test::TempDir tmp;
-    ScopedEnv env;
+    t6test::ScopedEnv env;
     env.set("TMPDIR", QFile::encodeName(tmp.path()));
     EXPECT_EQ(t6::SystemTempPath(), QDir(tmp.path()).canonicalPath());
     for (const QByteArray& bad : { QFile::encodeName(tmp.file("missing")), QByteArray("relative/dir") }) {
@@ -221,7 +187,7 @@ TEST(PrivateDir, TemporaryFolderFallsBackWhenTmpdirDoesNotExist)
 TEST(PrivateDir, EngineLockFolderIsTheUsersOwn)
 {
     t6test::TempDir tmp;
-    ScopedEnv env;
+    t6test::ScopedEnv env;
     const QString runtime = tmp.file("runtime");
     const QString temp = tmp.file("temp");
     QDir().mkpath(runtime);

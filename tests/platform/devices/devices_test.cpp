@@ -341,9 +341,9 @@ TEST(DeviceBackend, ChoiceTexts)
             EXPECT_TRUE(ch.error.contains(QStringLiteral("\"library:<Ordner>\""))) << ch.error.toStdString();
         }
     }
-    qputenv(kDevicesEnvironmentVariable, "none");
+    t6test::ScopedEnv env(kDevicesEnvironmentVariable, "none");
     EXPECT_EQ(ChooseDeviceBackend(QStringLiteral("simulator")).kind, DeviceBackendKind::None);
-    qunsetenv(kDevicesEnvironmentVariable);
+    env.unset(kDevicesEnvironmentVariable);
     EXPECT_EQ(ChooseDeviceBackend(QStringLiteral("none")).kind, DeviceBackendKind::None);
 }
 

@@ -54,9 +54,10 @@ TEST(DeviceLibraries, LoadedLibrariesPlayBackTheRecordedBlocks)
     ASSERT_TRUE(t6test::InstallTestDeviceLibraries(dir.path()));
     const std::vector<SampleBlock> station = Recorded(0, 3, 5);
     const std::vector<SampleBlock> module = Recorded(0, 2, 3);
-    ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", dir.file("k.blocks"), station));
-    ASSERT_TRUE(t6test::PlayBackBlocks("SENDRIX", dir.file("s.blocks"), module));
-    qputenv("T6_TESTDEV_SERIAL", "SRXE0042");
+    t6test::ScopedEnv env;
+    ASSERT_TRUE(t6test::PlayBackBlocks(env, "KABRIX", dir.file("k.blocks"), station));
+    ASSERT_TRUE(t6test::PlayBackBlocks(env, "SENDRIX", dir.file("s.blocks"), module));
+    env.set("T6_TESTDEV_SERIAL", "SRXE0042");
 
     DeviceBackend b = Libraries(dir.path());
     ASSERT_TRUE(b.errors.isEmpty()) << b.errors.join('\n').toStdString();
@@ -92,7 +93,7 @@ TEST(DeviceLibraries, LoadedLibrariesPlayBackTheRecordedBlocks)
     char full[32];
     s.GetDeviceSerial(0, full, sizeof full, chip);
     EXPECT_STREQ(full, "SRXE0042");
-    qunsetenv("T6_TESTDEV_SERIAL");
+    env.unset("T6_TESTDEV_SERIAL");
 
     std::vector<std::uint8_t> buffer(kReceiveBufferSize);
     for (auto* pair : {&station, &module}) {
@@ -193,16 +194,16 @@ TEST(DeviceLibraries, UnusableLibrariesAreNamedAndLeaveNoDevices)
         // A library refused for its version is refused from its file: none
         // of its code runs.
         const QString constructed = dir.file("constructed");
-        qputenv("T6_TESTDEV_CONSTRUCTED", QFile::encodeName(constructed));
+        t6test::ScopedEnv env("T6_TESTDEV_CONSTRUCTED", QFile::encodeName(constructed));
         // Named as a folder, and found beside the program: the same answer.
         for (const QString& setting : {QStringLiteral("library:") + folder, QString()}) {
             if (setting.isEmpty() && !QFileInfo::exists(folder + "/libkabrix.so")
                 && !QFileInfo::exists(folder + "/libsendrix.so"))
                 continue;  // nothing beside the program: the simulator, rightly
             t6test::MessageRecorder messages;
-            qputenv(kDevicesEnvironmentVariable, setting.toLocal8Bit());
+            env.set(kDevicesEnvironmentVariable, setting.toLocal8Bit());
             DeviceBackend b = OpenProgramDeviceBackend(QString(), folder, 4);
-            qunsetenv(kDevicesEnvironmentVariable);
+            env.unset(kDevicesEnvironmentVariable);
             EXPECT_FALSE(b.simulated);
             ASSERT_TRUE(b.kabrix && b.sendrix);
             EXPECT_EQ(b.kabrix->GetDeviceCount(), 0);
@@ -215,7 +216,7 @@ TEST(DeviceLibraries, UnusableLibrariesAreNamedAndLeaveNoDevices)
             EXPECT_TRUE(text.contains(QStringLiteral("ohne Geräte"))) << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("cannot"))) << "the loader's English text";
         }
-        qunsetenv("T6_TESTDEV_CONSTRUCTED");
+        env.unset("T6_TESTDEV_CONSTRUCTED");
         if (QString::fromUtf8(c.what) == "later interface version") {
             EXPECT_FALSE(QFileInfo::exists(constructed)) << "the refused library's constructors ran";
         }
@@ -258,8 +259,9 @@ TEST(DeviceLibraries, FaultyCountsPassOnlyTheBlocksTheLibraryWrote)
         SCOPED_TRACE(c.fault);
         t6test::TempDir dir;
         ASSERT_TRUE(t6test::InstallTestDeviceLibraries(dir.path()));
-        ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", dir.file("k.blocks"), recorded));
-        qputenv("T6_TESTDEV_FAULT", c.fault);
+        t6test::ScopedEnv env;
+        ASSERT_TRUE(t6test::PlayBackBlocks(env, "KABRIX", dir.file("k.blocks"), recorded));
+        env.set("T6_TESTDEV_FAULT", c.fault);
         DeviceBackend b = Libraries(dir.path());
         ASSERT_TRUE(b.errors.isEmpty()) << b.errors.join('\n').toStdString();
         t6test::MessageRecorder messages;
@@ -312,7 +314,6 @@ TEST(DeviceLibraries, FaultyCountsPassOnlyTheBlocksTheLibraryWrote)
             for (const char* word : {"libkabrix", "/", "Byte", "Messblöcke", "Abruf", "GetValues"})
                 EXPECT_FALSE(text.contains(QString::fromUtf8(word))) << word << ": " << text.toStdString();
         }
-        qunsetenv("T6_TESTDEV_FAULT");
     }
     SetTickSource({});
 }
@@ -326,8 +327,9 @@ TEST(DeviceLibraries, RadioModulesAreBoundByTheirFiftyHertz)
     SetTickSource([&now] { return now; });
     t6test::TempDir dir;
     ASSERT_TRUE(t6test::InstallTestDeviceLibraries(dir.path()));
-    ASSERT_TRUE(t6test::PlayBackBlocks("SENDRIX", dir.file("s.blocks"), Recorded(0, 200, 3)));
-    qputenv("T6_TESTDEV_FAULT", "repeat");
+    t6test::ScopedEnv env;
+    ASSERT_TRUE(t6test::PlayBackBlocks(env, "SENDRIX", dir.file("s.blocks"), Recorded(0, 200, 3)));
+    env.set("T6_TESTDEV_FAULT", "repeat");
     DeviceBackend b = CreateDeviceBackend(ParseDeviceBackend(QStringLiteral("library:") + dir.path()),
                                           QStringLiteral("/nowhere"), 0 /* 800 Hz */);
     ASSERT_TRUE(b.errors.isEmpty()) << b.errors.join('\n').toStdString();
@@ -345,7 +347,7 @@ TEST(DeviceLibraries, RadioModulesAreBoundByTheirFiftyHertz)
         s.GetValues(0, buffer.data(), buffer.size(), count);
         samples += count / kSampleBlockSize * 3;
     }
-    qunsetenv("T6_TESTDEV_FAULT");
+    env.unset("T6_TESTDEV_FAULT");
     // 2 s at 75 Hz after a start allowance of a quarter second and two blocks.
     EXPECT_LE(samples, std::size_t(50 / 4 + 2 * 3 + 75 * 2));
     EXPECT_GE(samples, std::size_t(100));
@@ -375,7 +377,8 @@ TEST(DeviceLibraries, SlowCallsAreSaidOncePerTrialAndStalledOnesEndIt)
     };
     t6test::TempDir dir;
     ASSERT_TRUE(t6test::InstallTestDeviceLibraries(dir.path()));
-    ASSERT_TRUE(t6test::PlayBackBlocks("KABRIX", dir.file("k.blocks"), Recorded(0, 40, 5)));
+    t6test::ScopedEnv env;
+    ASSERT_TRUE(t6test::PlayBackBlocks(env, "KABRIX", dir.file("k.blocks"), Recorded(0, 40, 5)));
     DeviceBackend b = Libraries(dir.path());
     ASSERT_TRUE(b.errors.isEmpty()) << b.errors.join('\n').toStdString();
     Kabrix& k = *b.kabrix;
@@ -386,12 +389,12 @@ TEST(DeviceLibraries, SlowCallsAreSaidOncePerTrialAndStalledOnesEndIt)
         for (int trial = 0; trial < 2; ++trial) {
             k.StartMeasurement(0);
             EXPECT_FALSE(k.CallStalled());
-            qputenv("T6_TESTDEV_SLEEP_MS", c.sleepMs);
+            env.set("T6_TESTDEV_SLEEP_MS", c.sleepMs);
             for (int poll = 0; poll < (c.stalled ? 1 : 3); ++poll) {
                 std::uint16_t count = 0;
                 k.GetValues(0, buffer.data(), buffer.size(), count);
             }
-            qunsetenv("T6_TESTDEV_SLEEP_MS");
+            env.unset("T6_TESTDEV_SLEEP_MS");
             EXPECT_EQ(k.CallStalled(), c.stalled);
             k.StopMeasurement(0);
             EXPECT_FALSE(k.CallStalled());
@@ -425,11 +428,12 @@ TEST(DeviceLibraries, OneLibraryAloneIsUsedAndTheMissingKindNamed)
         t6test::TempDir dir;
         const QString folder = dir.path() + "/maker";
         ASSERT_TRUE(t6test::InstallTestDeviceLibraries(folder, QString::fromUtf8(c.kabrix), QString::fromUtf8(c.sendrix)));
+        t6test::ScopedEnv env;
         for (const QString& setting : {QStringLiteral("library:") + folder, QString()}) {
             t6test::MessageRecorder messages;
-            qputenv(kDevicesEnvironmentVariable, setting.toLocal8Bit());
+            env.set(kDevicesEnvironmentVariable, setting.toLocal8Bit());
             DeviceBackend b = OpenProgramDeviceBackend(QString(), folder, 4);
-            qunsetenv(kDevicesEnvironmentVariable);
+            env.unset(kDevicesEnvironmentVariable);
             EXPECT_FALSE(b.simulated);
             EXPECT_FALSE(b.withoutDevices);
             EXPECT_EQ(b.kabrix->GetDeviceCount(), c.stations);
@@ -478,6 +482,15 @@ TEST(DeviceLibraries, UnsafePlacesAndMisspeltChoicesGiveNoDevices)
          },
          {"- Der Ordner der Gerätebibliotheken \"", "maker\" darf auch von anderen Benutzern verändert werden (Modus 0775).",
           "- Die Gerätebibliothek \"", "/maker/libsendrix.so\" darf auch", "/maker\" \""}},
+        // Sticky or not, anyone may put a library that is not there yet
+        // into an open library folder.
+        {"sticky folder open to everyone",
+         [library](const QString&, const QString& folder) {
+             EXPECT_TRUE(t6test::InstallTestDeviceLibraries(folder));
+             EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+             return library(folder);
+         },
+         {"Der Ordner der Gerätebibliotheken", "(Modus 1777)", "chmod go-w"}},
         {"library open to the group", writable(QFile::WriteGroup, false), {"libsendrix.so\" darf auch von anderen"}},
         {"folder of another user",
          [library](const QString&, const QString& folder) {
@@ -533,15 +546,15 @@ TEST(DeviceLibraries, UnsafePlacesAndMisspeltChoicesGiveNoDevices)
         const QString folder = base + "/maker";
         ASSERT_TRUE(QDir().mkpath(base));
         const QString choice = c.prepare(base, folder);
-        qputenv("T6_TESTDEV_CONSTRUCTED", QFile::encodeName(dir.file("constructed")));
+        t6test::ScopedEnv env("T6_TESTDEV_CONSTRUCTED", QFile::encodeName(dir.file("constructed")));
         t6test::MessageRecorder messages;
         // The relative folder would be found from the working folder.
         const QString cwd = QDir::currentPath();
         QDir::setCurrent(base);
-        qputenv(kDevicesEnvironmentVariable, choice.toLocal8Bit());
+        env.set(kDevicesEnvironmentVariable, choice.toLocal8Bit());
         DeviceBackend b = OpenProgramDeviceBackend(QString(), QStringLiteral("/nowhere"), 4);
-        qunsetenv(kDevicesEnvironmentVariable);
-        qunsetenv("T6_TESTDEV_CONSTRUCTED");
+        env.unset(kDevicesEnvironmentVariable);
+        env.unset("T6_TESTDEV_CONSTRUCTED");
         QDir::setCurrent(cwd);
         ::chmod(QFile::encodeName(base).constData(), 0700);
         EXPECT_FALSE(b.simulated);

@@ -103,6 +103,21 @@ protected:
         };
     }
 
+    // Runs what once, at the first poll after the restore has read `bytes`
+    // of the backup: the service has taken them then. (A count of polls
+    // came too early on a busy machine, while the service was still being
+    // attached, where a stopped server is not bounded by the call bound.)
+    static t6::fb::ServicePoll OnceRead(const QString& file, qint64 bytes, std::function<bool()> what)
+    {
+        auto done = std::make_shared<bool>(false);
+        return [done, file, bytes, what]() {
+            if (*done || t6test::ReadPosition(file) < bytes)
+                return true;
+            *done = true;
+            return what();
+        };
+    }
+
     t6test::TempDir tmp;
     std::unique_ptr<t6test::FirebirdServer> server;
     ConnectionParams connection;
@@ -275,12 +290,16 @@ TEST_F(FirebirdServerTest, RestoreThroughTheServerEndsAtTheBoundOrWhenCancelledA
     CreateFilled();
     const QString local = tmp.file("Tremora.gbk");
     t6::fb::BackupDatabaseToLocalFile(connection, local);
+    const qint64 half = QFileInfo(local).size() / 2;
+    // A long bound for the cancelled run (a busy server may be slow to
+    // answer and to remove what it restored); the stopped run gets the
+    // bound under test.
     ConnectionParams target = server->params(tmp.file("Neu.gdb"));
-    target.callTimeoutSeconds = kBound;
+    target.callTimeoutSeconds = 120;
     target.connectTimeoutSeconds = 120;
 
     try {
-        t6::fb::RestoreDatabaseFromLocalFile(target, local, {}, OnPoll(5, [] { return false; }));
+        t6::fb::RestoreDatabaseFromLocalFile(target, local, {}, OnceRead(local, half, [] { return false; }));
         ADD_FAILURE() << "a cancelled restore reported success";
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.kind(), DatabaseError::Kind::Cancelled);
@@ -288,8 +307,9 @@ TEST_F(FirebirdServerTest, RestoreThroughTheServerEndsAtTheBoundOrWhenCancelledA
     }
     EXPECT_FALSE(QFileInfo::exists(target.pathOnServer()));
 
+    target.callTimeoutSeconds = kBound;
     try {
-        t6::fb::RestoreDatabaseFromLocalFile(target, local, {}, OnPoll(5, [&] {
+        t6::fb::RestoreDatabaseFromLocalFile(target, local, {}, OnceRead(local, half, [&] {
             server->pause();
             return true;
         }));
@@ -305,6 +325,7 @@ TEST_F(FirebirdServerTest, RestoreThroughTheServerEndsAtTheBoundOrWhenCancelledA
     // its service gives up).
     ConnectionParams again = server->params(tmp.file("Wieder.gdb"));
     again.connectTimeoutSeconds = 120;
+    again.callTimeoutSeconds = 120;
     t6::fb::RestoreDatabaseFromLocalFile(again, local);
     Database db;
     db.connect(again);

@@ -398,10 +398,9 @@ TEST(RegistryStore, FailedFlushKeepsTheWritesAndSaysSo)
 TEST(RegistryStore, DefaultFileFollowsTheConfigFolderVariable)
 {
     t6test::TempDir dir;
-    qputenv("TREMORA_CONFIG_DIR", dir.path().toLocal8Bit());
+    const t6test::ScopedEnv config("TREMORA_CONFIG_DIR", dir.path().toLocal8Bit());
     EXPECT_EQ(t6::DefaultRegistryFile(kRoot), dir.path() + "/Kessmar/Tremora6.reg");
     EXPECT_EQ(t6::DefaultRegistryFile("Software\\..\\x/y"), dir.path() + "/__/x_y.reg");
-    qunsetenv("TREMORA_CONFIG_DIR");
 }
 
 // A configured settings folder that does not exist yet is made private to
@@ -411,15 +410,16 @@ TEST(RegistryStore, MissingConfigFolderIsCreatedPrivateUnderOpenUmask)
 {
     t6test::TempDir dir;
     const QString base = dir.file("not/there");
-    qputenv("TREMORA_CONFIG_DIR", QFile::encodeName(base));
-    const mode_t oldMask = ::umask(0);
     {
-        RegistryStore store(kRoot);
-        RegistryIni(store, kRoot).WriteString("Settings", "a", "1");
-        EXPECT_TRUE(store.Flush());
+        const t6test::ScopedEnv config("TREMORA_CONFIG_DIR", QFile::encodeName(base));
+        const mode_t oldMask = ::umask(0);
+        {
+            RegistryStore store(kRoot);
+            RegistryIni(store, kRoot).WriteString("Settings", "a", "1");
+            EXPECT_TRUE(store.Flush());
+        }
+        ::umask(oldMask);
     }
-    ::umask(oldMask);
-    qunsetenv("TREMORA_CONFIG_DIR");
     for (const QString& folder : { dir.file("not"), base, base + "/Kessmar" }) {
         SCOPED_TRACE(folder.toStdString());
         struct stat st {};

@@ -92,12 +92,13 @@ TEST(OpenDocument, NoProgramNamedForTheTypeIsAFailure)
     tool.write("#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/asked\"\n");
     tool.close();
     tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(dir.path()) + ':' + path);
     const QString pdf = dir.file("~tmp1.pdf");
     QFile(pdf).open(QIODevice::WriteOnly);
-    const bool opened = t6::OpenDocument(pdf);
-    qputenv("PATH", path);
+    bool opened = false;
+    {
+        const t6test::ScopedEnv path("PATH", QFile::encodeName(dir.path()) + ':' + qgetenv("PATH"));
+        opened = t6::OpenDocument(pdf);
+    }
     EXPECT_FALSE(opened);
     QFile asked(dir.file("asked"));
     ASSERT_TRUE(asked.open(QIODevice::ReadOnly));

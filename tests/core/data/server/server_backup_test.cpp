@@ -385,7 +385,10 @@ TEST_F(ServerBackupTest, AbbrechenEndsARestoreSoonAtEveryStep)
         EXPECT_FALSE(w.Running());
         ASSERT_TRUE(dm.IBDatabase1.isConnected());
         if (replaced) {
-            ASSERT_EQ(messages.messages.size(), 1u) << messages.messages.back().text.toStdString();
+            // The question, then the line that says the database was replaced.
+            ASSERT_EQ(messages.messages.size(), 2u) << messages.messages.back().text.toStdString();
+            EXPECT_TRUE(messages.messages[1].text.startsWith("Die Datenbank wurde durch die Datensicherung"))
+                << messages.messages[1].text.toStdString();
             EXPECT_EQ(Names(dm), QStringList { "Bleibt" });
         } else {
             ASSERT_EQ(messages.messages.size(), 2u);
@@ -526,30 +529,38 @@ TEST_F(ServerBackupTest, AThreadTheSystemRefusesAtAnyPointOfARestoreEndsTheRunIn
 // the previous database is saved and what to do; no work file is named.
 TEST_F(ServerBackupTest, AServerThatStopsInsideTheReplaceIsReportedAfterOneCallBound)
 {
+    const QString archive = tmp.file("praxis.bkp");
+    {
+        // The data and the archive with the tests' long bound: a busy
+        // machine may be slow to store them.
+        TDM1 setUp;
+        ASSERT_TRUE(Start(setUp));
+        AddMeasuredPatients(setUp, 20);
+        t6::RunBackup(setUp, archive);
+    }
+    // The short bound for the restore under test only.
     connection.callTimeoutSeconds = 4;
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
-    AddMeasuredPatients(dm, 20);
-    const QString archive = tmp.file("praxis.bkp");
-    t6::RunBackup(dm, archive);
 
-    // The server stops once about half of the new database has been sent
-    // (in pieces of at most 32000 bytes, a poll before each).
-    qint64 pieces = 0;
-    qint64 sent = 0;
+    // The server stops once about half of the new database has been sent:
+    // once the restore has read half of it (a count of polls came too
+    // early on a busy machine, while the service was still being attached).
+    QString rebuilt;
+    qint64 half = 0;
     QElapsedTimer sincePause;
     t6::RunHooks hooks;
     hooks.step = [&](const char* step) {
-        if (QByteArray(step) == "saved")
-            pieces = QFileInfo(RebuiltBackup()).size() / 32000;
+        if (QByteArray(step) == "saved") {
+            rebuilt = RebuiltBackup();
+            half = QFileInfo(rebuilt).size() / 2;
+        }
     };
     hooks.poll = [&] {
-        if (pieces == 0 || sincePause.isValid())
+        if (half == 0 || sincePause.isValid() || t6test::ReadPosition(rebuilt) < half)
             return;
-        if (++sent >= pieces / 2) {
-            sincePause.start();
-            server->pause();
-        }
+        sincePause.start();
+        server->pause();
     };
     QString text;
     try {
@@ -560,7 +571,7 @@ TEST_F(ServerBackupTest, AServerThatStopsInsideTheReplaceIsReportedAfterOneCallB
     }
     const qint64 took = sincePause.isValid() ? sincePause.elapsed() : -1;
     server->resume();
-    ASSERT_GT(pieces, 10);
+    ASSERT_GT(half, 10 * 32000) << "a backup sent in many pieces";
     ASSERT_GE(took, 0) << "the restore ended before the server replaced the database";
     // The connect bound (kConnectBound, two minutes) was never waited for.
     EXPECT_LT(took, t6test::kConnectBound * 1000);

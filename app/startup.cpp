@@ -30,6 +30,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "core/data/lost_answer.h"
 #include "core/actions/dialog_window.h"
 #include "core/transfer/backup_windows.h"
 #include "core/transfer/half_restore.h"
@@ -224,6 +225,9 @@ void EndAtExit()
 // kExitConnectionLost) after the device timers have stopped.
 bool g_connectionLost = false;
 bool g_lostChangePending = false;
+// The lost call was a commit: the change may be stored after all, and
+// nobody has looked (a writer that looks tells the user itself).
+bool g_lostAnswer = false;
 
 void Tell(const MessageHandler& asking, MessageKind kind, const QString& text)
 {
@@ -243,7 +247,9 @@ void EndAfterLostConnection(const MessageHandler& asking, Tremora& t)
     // The data layer's own texts (fb::ConnectionLostText and the others),
     // translated here.
     QString text = QCoreApplication::translate("TDM1", "Die Verbindung zum Datenbankserver ist unterbrochen.");
-    if (g_lostChangePending)
+    if (g_lostAnswer)
+        text += QLatin1Char(' ') + NotLookedAtText();
+    else if (g_lostChangePending)
         text += QLatin1Char(' ') + QCoreApplication::translate("TDM1", "Die letzte Änderung wurde nicht gespeichert.");
     for (const QString& file : MeasurementsKeptThisRun())
         text += QLatin1Char('\n') + KeptMeasurementText(file);
@@ -266,7 +272,12 @@ void RecoverConnection(const MessageHandler& asking, Tremora& t, QTimer& leaveLo
     }
     QString text = QCoreApplication::translate(
         "TDM1", "Die Verbindung zum Datenbankserver war unterbrochen und ist wiederhergestellt.");
-    if (g_lostChangePending)
+    if (g_lostAnswer)
+        text += QLatin1Char(' ')
+            + QCoreApplication::translate("TDM1",
+                "Die Antwort des Servers auf das Speichern ist ausgeblieben; die letzte Änderung kann gespeichert "
+                "sein. Sehen Sie bitte nach, bevor Sie sie wiederholen.");
+    else if (g_lostChangePending)
         text += QLatin1Char(' ')
             + QCoreApplication::translate("TDM1",
                 "Die letzte Änderung wurde nicht gespeichert; wiederholen Sie sie bitte (eine aufgenommene Messung "
@@ -282,6 +293,7 @@ void RecoverConnection(const MessageHandler& asking, Tremora& t, QTimer& leaveLo
             + QCoreApplication::translate("TDM1", "Die nicht gespeicherte Messung bleibt in %1 aufbewahrt, bis sie gespeichert ist.")
                   .arg(QDir::toNativeSeparators(file));
     g_lostChangePending = false;
+    g_lostAnswer = false;
     if (t.Form1)
         t.Form1->ShowCurrentPatient();
     Tell(asking, MessageKind::Information, text);
@@ -292,6 +304,7 @@ void RecoverConnection(const MessageHandler& asking, Tremora& t, QTimer& leaveLo
 void OnConnectionLost(const MessageHandler& asking, Tremora& t, QTimer& leaveLoops, bool changePending)
 {
     g_lostChangePending = g_lostChangePending || changePending;
+    g_lostAnswer = g_lostAnswer || fb::LostDuringCommit();
     if (g_ending || g_recovering)
         return;
     g_recovering = true;
@@ -919,6 +932,7 @@ int RunTremora(StartOptions options)
     g_connectionLost = false;
     g_recovering = false;
     g_lostChangePending = false;
+    g_lostAnswer = false;
     SavedSignals savedSignals;
     InstallEndSignals(&savedSignals);
     fb::KeepEngineFromSignals(WriteEndByte);

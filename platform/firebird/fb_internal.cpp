@@ -230,6 +230,10 @@ void Status::check(const QString& what, const QString& secret)
     const bool aborted = call && call->aborted();
     // An aborted call fails with whatever the torn connection gives.
     const DatabaseError::Kind k = aborted ? DatabaseError::Kind::ConnectionLost : kind();
+    // A commit that reached the server may be done there although its
+    // answer never came back: whether the change is stored is open.
+    const bool answerLost = k == DatabaseError::Kind::ConnectionLost && !attaching_ && call && call->committing
+        && call->changePending;
     wrapper_.init();
     QString lead;
     if (k == DatabaseError::Kind::Conflict) {
@@ -245,7 +249,9 @@ void Status::check(const QString& what, const QString& secret)
         lead = ConnectionLostText();
         if (aborted)
             lead += QLatin1Char(' ') + NoAnswerText(call->timeoutSeconds());
-        if (call && call->changePending)
+        if (answerLost)
+            lead += QLatin1Char(' ') + AnswerLostText();
+        else if (call && call->changePending)
             lead += QLatin1Char(' ') + UnsavedChangeText();
         lead += QLatin1Char('\n');
     }
@@ -253,9 +259,11 @@ void Status::check(const QString& what, const QString& secret)
         // The time spent in the handler is no silence of the server.
         if (call && call->depth > 0)
             call->progress();
-        NotifyConnectionLost(call && call->changePending);
+        NotifyConnectionLost(call && call->changePending, answerLost);
     }
-    throw DatabaseError(Scrub(lead + what + QLatin1Char('\n') + text, secret), k, Scrub(text, secret));
+    DatabaseError error(Scrub(lead + what + QLatin1Char('\n') + text, secret), k, Scrub(text, secret));
+    error.setAnswerLost(answerLost);
+    throw error;
 }
 
 QString Scrub(QString text, const QString& secret)

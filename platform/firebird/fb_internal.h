@@ -76,6 +76,9 @@ class CallWatch {
 public:
     int depth = 0; // nested scopes of the running call
     bool changePending = false; // written and not yet committed
+    // A commit is under way: the server may have done it when its answer
+    // does not come.
+    bool committing = false;
 
     // A connection is made: its bound (0: none) and how a call on it is
     // ended. The abort must not block.
@@ -140,8 +143,12 @@ private:
 // Removes the secret from a text that goes into an error.
 QString Scrub(QString text, const QString& secret);
 
-// Runs the handler of SetConnectionLostHandler, if any.
-void NotifyConnectionLost(bool changePending);
+// Runs the handler of SetConnectionLostHandler, if any; `inCommit`: what
+// LostDuringCommit tells the handler.
+void NotifyConnectionLost(bool changePending, bool inCommit = false);
+
+// The hook of HoldCommitAnswers, if any.
+const std::function<bool()>& CommitAnswerHold();
 
 // Bytes for a file name or login value handed to the engine.
 QByteArray NameBytes(const QString& text);

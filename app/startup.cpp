@@ -30,8 +30,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "core/data/lost_answer.h"
 #include "core/actions/dialog_window.h"
+#include "core/data/lost_answer.h"
 #include "core/transfer/backup_windows.h"
 #include "core/transfer/half_restore.h"
 #include "core/patients/tform2.h"

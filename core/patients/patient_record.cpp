@@ -256,59 +256,57 @@ bool SavePatientRow(TDM1& dm, QString* message)
     for (const QString& f : patients.fieldNames())
         values.emplace_back(f, patients.field(f));
     const QVariant counter = patients.field(QStringLiteral("COUNTER"));
-    {
-        LostConnectionScope lost;
-        try {
-            patients.post();
-            dm.CommitRetaining();
-            return true;
-        } catch (const fb::DatabaseError&) {
-            if (!lost.Lost())
-                throw;
-        }
-        if (!lost.Reconnect(dm)) {
-            *message = fb::ConnectionLostText() + QLatin1Char(' ') + NotLookedAtText();
-            return false;
-        }
-        try {
-            const fb::ResultSet rs
-                = dm.IBDatabase1.query(QStringLiteral("select * from PATIENTEN where COUNTER = ?"), { counter });
-            bool stored = rs.rows.size() == 1;
-            for (size_t i = 0; stored && !inserting && i < values.size(); ++i)
-                stored = SameStoredValue(values[i].second, rs.value(0, values[i].first));
-            if (!patients.active())
-                patients.open();
-            const bool there = patients.locate(QStringLiteral("COUNTER"), counter);
-            if (stored) {
-                *message = ReconnectedText()
-                    + QCoreApplication::translate("Patienten",
-                        " In der Datenbank nachgesehen: Der Patient ist gespeichert; speichern Sie ihn nicht noch "
-                        "einmal.");
-                return true;
-            }
-            // Not there: the same values are open for writing again.
-            if (inserting)
-                patients.append();
-            else if (there)
-                patients.edit();
-            if (inserting || there)
-                for (const auto& [field, value] : values)
-                    if (field.compare(QLatin1String("COUNTER"), Qt::CaseInsensitive) != 0)
-                        patients.setField(field, value);
+    LostConnectionScope lost;
+    try {
+        patients.post();
+        dm.CommitRetaining();
+        return true;
+    } catch (const fb::DatabaseError&) {
+        if (!lost.Lost())
+            throw;
+    }
+    if (!lost.Reconnect(dm)) {
+        *message = fb::ConnectionLostText() + QLatin1Char(' ') + NotLookedAtText();
+        return false;
+    }
+    try {
+        const fb::ResultSet rs
+            = dm.IBDatabase1.query(QStringLiteral("select * from PATIENTEN where COUNTER = ?"), { counter });
+        bool stored = rs.rows.size() == 1;
+        for (size_t i = 0; stored && !inserting && i < values.size(); ++i)
+            stored = SameStoredValue(values[i].second, rs.value(0, values[i].first));
+        if (!patients.active())
+            patients.open();
+        const bool there = patients.locate(QStringLiteral("COUNTER"), counter);
+        if (stored) {
             *message = ReconnectedText()
-                + (inserting || there
-                        ? QCoreApplication::translate("Patienten",
-                            " In der Datenbank nachgesehen: Der Patient wurde nicht gespeichert. Ihre Eingaben "
-                            "sind noch da; speichern Sie bitte erneut.")
-                        : QCoreApplication::translate("Patienten",
-                            " In der Datenbank nachgesehen: Die Änderungen wurden nicht gespeichert, und der "
-                            "Patient ist nicht mehr in der Datenbank."));
-            return false;
-        } catch (const fb::DatabaseError&) {
-            lost.HandOver();
-            *message = fb::ConnectionLostText() + QLatin1Char(' ') + NotLookedAtText();
-            return false;
+                + QCoreApplication::translate("Patienten",
+                    " In der Datenbank nachgesehen: Der Patient ist gespeichert; speichern Sie ihn nicht noch "
+                    "einmal.");
+            return true;
         }
+        // Not there: the same values are open for writing again.
+        if (inserting)
+            patients.append();
+        else if (there)
+            patients.edit();
+        if (inserting || there)
+            for (const auto& [field, value] : values)
+                if (field.compare(QLatin1String("COUNTER"), Qt::CaseInsensitive) != 0)
+                    patients.setField(field, value);
+        *message = ReconnectedText()
+            + (inserting || there
+                    ? QCoreApplication::translate("Patienten",
+                        " In der Datenbank nachgesehen: Der Patient wurde nicht gespeichert. Ihre Eingaben "
+                        "sind noch da; speichern Sie bitte erneut.")
+                    : QCoreApplication::translate("Patienten",
+                        " In der Datenbank nachgesehen: Die Änderungen wurden nicht gespeichert, und der "
+                        "Patient ist nicht mehr in der Datenbank."));
+        return false;
+    } catch (const fb::DatabaseError&) {
+        lost.HandOver();
+        *message = fb::ConnectionLostText() + QLatin1Char(' ') + NotLookedAtText();
+        return false;
     }
 }
 

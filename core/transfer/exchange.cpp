@@ -504,19 +504,16 @@ QSet<QString> LocalColumns(fb::Database& db, const QString& table)
     return out;
 }
 
-} // namespace
-
-namespace {
-
 // "Vorname Name" of each exchange patient, in the given order.
 QStringList ExchangeNames(fb::Database& x, const std::vector<std::int32_t>& counters)
 {
     QStringList names;
     for (std::int32_t c : counters) {
-        const fb::ResultSet rs = x.query(QStringLiteral("select VORNAME, NAME from PATIENTEN where COUNTER = ?"), { c });
-        names.append(rs.rows.empty() ? QStringLiteral("Nr. %1").arg(c)
-                                     : QStringLiteral("%1 %2").arg(rs.rows[0].at(0).toString(), rs.rows[0].at(1).toString())
-                                           .trimmed());
+        const fb::ResultSet rs
+            = x.query(QStringLiteral("select VORNAME, NAME from PATIENTEN where COUNTER = ?"), { c });
+        names.append(rs.rows.empty()
+                ? QStringLiteral("Nr. %1").arg(c)
+                : QStringLiteral("%1 %2").arg(rs.rows[0].at(0).toString(), rs.rows[0].at(1).toString()).trimmed());
     }
     return names;
 }

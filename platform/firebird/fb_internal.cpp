@@ -232,8 +232,8 @@ void Status::check(const QString& what, const QString& secret)
     const DatabaseError::Kind k = aborted ? DatabaseError::Kind::ConnectionLost : kind();
     // A commit that reached the server may be done there although its
     // answer never came back: whether the change is stored is open.
-    const bool answerLost = k == DatabaseError::Kind::ConnectionLost && !attaching_ && call && call->committing
-        && call->changePending;
+    const bool answerLost
+        = k == DatabaseError::Kind::ConnectionLost && !attaching_ && call && call->committing && call->changePending;
     wrapper_.init();
     QString lead;
     if (k == DatabaseError::Kind::Conflict) {

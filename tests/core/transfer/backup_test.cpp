@@ -170,9 +170,9 @@ TEST_F(Backup, AFailedBackupNeverPacksAnOlderDatabaseAndSaysSo)
             // What happened, the state of the data, what to do.
             EXPECT_TRUE(e.text().startsWith("Die Datensicherung nach " + target + " ist fehlgeschlagen."))
                 << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains("Die Datenbank ist unverändert, denn eine Datensicherung liest sie nur. "
-                                          "Unter " + target + " wurde keine Sicherungsdatei geschrieben"))
-                << e.text().toStdString();
+            const QString state = "Die Datenbank ist unverändert, denn eine Datensicherung liest sie nur. Unter "
+                + target + " wurde keine Sicherungsdatei geschrieben";
+            EXPECT_TRUE(e.text().contains(state)) << e.text().toStdString();
             EXPECT_TRUE(e.text().contains("Der Datenbankdienst konnte die Datenbank nicht lesen"))
                 << e.text().toStdString();
             EXPECT_TRUE(e.text().contains("Starten Sie die Datensicherung erneut")) << e.text().toStdString();

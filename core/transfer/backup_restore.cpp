@@ -217,7 +217,6 @@ bool SaysDiskFull(const QString& said)
 // for: the data module then stays disconnected and the caller says so.
 // `replaces`: the work may replace the database (a restore); a backup only
 // reads it, so a cancelled one has certainly changed nothing.
-
 template <typename Work>
 void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, Work&& work, bool replaces = true)
 {

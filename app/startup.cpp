@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include "core/actions/dialog_window.h"
+#include "core/data/lost_answer.h"
 #include "core/transfer/backup_windows.h"
 #include "core/transfer/half_restore.h"
 #include "platform/common/left_behind.h"
@@ -228,6 +229,9 @@ void EndAtExit()
 // kExitConnectionLost) after the device timers have stopped.
 bool g_connectionLost = false;
 bool g_lostChangePending = false;
+// The lost call was a commit: the change may be stored after all, and
+// nobody has looked (a writer that looks tells the user itself).
+bool g_lostAnswer = false;
 
 void Tell(const MessageHandler& asking, MessageKind kind, const QString& text)
 {
@@ -247,7 +251,9 @@ void EndAfterLostConnection(const MessageHandler& asking, Tremora& t)
     // The data layer's own texts (fb::ConnectionLostText and the others),
     // translated here.
     QString text = QCoreApplication::translate("TDM1", "Die Verbindung zum Datenbankserver ist unterbrochen.");
-    if (g_lostChangePending)
+    if (g_lostAnswer)
+        text += QLatin1Char(' ') + NotLookedAtText();
+    else if (g_lostChangePending)
         text += QLatin1Char(' ') + QCoreApplication::translate("TDM1", "Die letzte Änderung wurde nicht gespeichert.");
     for (const QString& file : MeasurementsKeptThisRun())
         text += QLatin1Char('\n') + KeptMeasurementText(file);
@@ -270,7 +276,12 @@ void RecoverConnection(const MessageHandler& asking, Tremora& t, QTimer& leaveLo
     }
     QString text = QCoreApplication::translate(
         "TDM1", "Die Verbindung zum Datenbankserver war unterbrochen und ist wiederhergestellt.");
-    if (g_lostChangePending)
+    if (g_lostAnswer)
+        text += QLatin1Char(' ')
+            + QCoreApplication::translate("TDM1",
+                "Die Antwort des Servers auf das Speichern ist ausgeblieben; die letzte Änderung kann gespeichert "
+                "sein. Sehen Sie bitte nach, bevor Sie sie wiederholen.");
+    else if (g_lostChangePending)
         text += QLatin1Char(' ')
             + QCoreApplication::translate("TDM1",
                 "Die letzte Änderung wurde nicht gespeichert; wiederholen Sie sie bitte (eine aufgenommene Messung "
@@ -286,6 +297,7 @@ void RecoverConnection(const MessageHandler& asking, Tremora& t, QTimer& leaveLo
             + QCoreApplication::translate("TDM1", "Die nicht gespeicherte Messung bleibt in %1 aufbewahrt, bis sie gespeichert ist.")
                   .arg(QDir::toNativeSeparators(file));
     g_lostChangePending = false;
+    g_lostAnswer = false;
     if (t.Form1)
         t.Form1->ShowCurrentPatient();
     Tell(asking, MessageKind::Information, text);
@@ -296,6 +308,7 @@ void RecoverConnection(const MessageHandler& asking, Tremora& t, QTimer& leaveLo
 void OnConnectionLost(const MessageHandler& asking, Tremora& t, QTimer& leaveLoops, bool changePending)
 {
     g_lostChangePending = g_lostChangePending || changePending;
+    g_lostAnswer = g_lostAnswer || fb::LostDuringCommit();
     if (g_ending || g_recovering)
         return;
     g_recovering = true;
@@ -932,6 +945,7 @@ int RunTremora(StartOptions options)
     g_connectionLost = false;
     g_recovering = false;
     g_lostChangePending = false;
+    g_lostAnswer = false;
     SavedSignals savedSignals;
     InstallEndSignals(&savedSignals);
     fb::KeepEngineFromSignals(WriteEndByte);

@@ -787,4 +787,11 @@ void TForm1::SetDsvgAuswertungVisible(bool visible)
     actions_->SetVisible(QStringLiteral("DSVG_Auswertung"), visible);
 }
 
+void TForm1::Reconnected()
+{
+    // The writer that connected again is still at work: the loaded patient
+    // is shown again once it is done.
+    QTimer::singleShot(0, this, [this] { ShowCurrentPatient(); });
+}
+
 }  // namespace t6

@@ -123,6 +123,7 @@ public:
     // DataModuleEvents
     void SetReorgVisible(bool visible) override;
     void SetDsvgAuswertungVisible(bool visible) override;
+    void Reconnected() override;
 
     // MainActionsHost
     QString PatientNameText() const override;

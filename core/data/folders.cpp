@@ -3,6 +3,8 @@
 #include "platform/common/private_dir.h"
 
 #include <cerrno>
+#include <optional>
+#include <utility>
 #include <sys/types.h>
 #include <sys/stat.h>
 
@@ -36,13 +38,14 @@ bool TimeoutSeconds(const QString& text, int* seconds)
 }
 
 // A bound of the database server: the environment variable over the value
-// of [Database] (`setting`, e.g. "ConnectTimeout"), else `fallback`. An
-// empty value counts as not given. A value that is no bound is said in
-// `notes` (once, with the value that holds instead) and leaves the next
-// one in that order to hold: an invalid variable never hides a valid
-// setting.
-int TimeoutSetting(const QString& fileText, const QString& settingsFile, const char* setting, const char* variable,
-    int fallback, QStringList* notes)
+// of [Database] (`setting`, e.g. "ConnectTimeout"), else `fallback`. A
+// value that is no bound (an empty one too: "ConnectTimeout=" or a variable
+// set to nothing) is said in `notes` (once, with the value that holds
+// instead) and leaves the next one in that order to hold: an invalid
+// variable never hides a valid setting. `fileText` is unset when the file
+// has no such line.
+int TimeoutSetting(const std::optional<QString>& fileText, const QString& settingsFile, const char* setting,
+    const char* variable, int fallback, QStringList* notes)
 {
     int seconds = fallback;
     QString holds = QStringLiteral("die Vorgabe von %1 Sekunden").arg(fallback);
@@ -50,14 +53,14 @@ int TimeoutSetting(const QString& fileText, const QString& settingsFile, const c
     auto invalid = [](const QString& what, const QString& text) {
         return QStringLiteral("%1 = \"%2\" ist keine ganze Zahl von 0 bis 3600 (Sekunden)").arg(what, text);
     };
-    if (!fileText.trimmed().isEmpty()) {
-        if (TimeoutSeconds(fileText, &seconds))
+    if (fileText) {
+        if (TimeoutSeconds(*fileText, &seconds))
             holds = QStringLiteral("%1 = %2 aus %3").arg(QLatin1String(setting)).arg(seconds).arg(settingsFile);
         else
-            bad << invalid(QStringLiteral("%1 in %2").arg(QLatin1String(setting), settingsFile), fileText.trimmed());
+            bad << invalid(QStringLiteral("%1 in %2").arg(QLatin1String(setting), settingsFile), fileText->trimmed());
     }
-    const QString env = qEnvironmentVariable(variable);
-    if (!env.trimmed().isEmpty()) {
+    if (qEnvironmentVariableIsSet(variable)) {
+        const QString env = qEnvironmentVariable(variable);
         if (TimeoutSeconds(env, &seconds))
             holds = QStringLiteral("%1 = %2").arg(QLatin1String(variable)).arg(seconds);
         else
@@ -165,8 +168,8 @@ fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString*
     fb::ConnectionParams p;
     p.user.clear();
     const bool passwordFromEnvironment = qEnvironmentVariableIsSet("TREMORA_DB_PASSWORD");
-    QString callTimeout;
-    QString connectTimeout;
+    std::optional<QString> callTimeout;
+    std::optional<QString> connectTimeout;
 
     QFile file(folders.settingsFile);
     if (file.open(QIODevice::ReadOnly)) {
@@ -177,8 +180,9 @@ fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString*
         const IniSection ini = ReadIniSection(file.readAll(), QStringLiteral("Database"));
         p.database = ini.value(QStringLiteral("path"));
         p.user = ini.value(QStringLiteral("user"));
-        callTimeout = ini.value(QStringLiteral("calltimeout"));
-        connectTimeout = ini.value(QStringLiteral("connecttimeout"));
+        for (auto [key, value] : { std::pair { "calltimeout", &callTimeout }, { "connecttimeout", &connectTimeout } })
+            if (ini.contains(QLatin1String(key)))
+                *value = ini.value(QLatin1String(key));
         const QString password = ini.value(QStringLiteral("password"));
         if (!password.isEmpty() && !passwordFromEnvironment) {
             // As database clients treat their password files: a password

@@ -188,6 +188,7 @@ bool TDM1::Reconnect()
         IBDatabase1.startTransaction();
         for (Dataset* ds : wasOpen)
             ds->open();
+        events_->Reconnected();
         return true;
     } catch (const DatabaseError&) {
         for (Dataset* ds : wasOpen)

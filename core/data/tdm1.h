@@ -25,6 +25,9 @@ public:
     // The main window's action "DSVG_Auswertung" (external stance/step
     // evaluation).
     virtual void SetDsvgAuswertungVisible(bool visible) { }
+    // The connection was made again after it was lost (Reconnect): the
+    // datasets are open again from their first row.
+    virtual void Reconnected() { }
 };
 
 class TDM1 {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/data/dataset.h"
+#include "core/data/lost_answer.h"
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
 #include "platform/common/cp1252.h"
@@ -219,6 +220,94 @@ QString BmiText(const QString& heightText, const QString& weightText, const QLoc
         return QStringLiteral("--");
     const double m = *h / 100.0;
     return locale.toString(*w / (m * m), 'f', 2);
+}
+
+namespace {
+
+// A value as written and as read back: the engine gives dates with their
+// time and whole numbers in their column's width.
+bool SameStoredValue(const QVariant& written, const QVariant& stored)
+{
+    if (written.isNull() || stored.isNull())
+        return written.isNull() == stored.isNull();
+    if (written.typeId() == QMetaType::QDate || stored.typeId() == QMetaType::QDate)
+        return written.toDate() == stored.toDate();
+    if (written.typeId() == QMetaType::QDateTime || stored.typeId() == QMetaType::QDateTime)
+        return written.toDateTime() == stored.toDateTime();
+    if (written.typeId() == QMetaType::QByteArray || stored.typeId() == QMetaType::QByteArray)
+        return written.toByteArray() == stored.toByteArray();
+    bool a = false;
+    bool b = false;
+    const double x = written.toDouble(&a);
+    const double y = stored.toDouble(&b);
+    if (a && b)
+        return x == y;
+    return written.toString() == stored.toString();
+}
+
+} // namespace
+
+bool SavePatientRow(TDM1& dm, QString* message)
+{
+    message->clear();
+    Dataset& patients = dm.Patienten;
+    const bool inserting = patients.state() == Dataset::State::Insert;
+    std::vector<std::pair<QString, QVariant>> values;
+    for (const QString& f : patients.fieldNames())
+        values.emplace_back(f, patients.field(f));
+    const QVariant counter = patients.field(QStringLiteral("COUNTER"));
+    LostConnectionScope lost;
+    try {
+        patients.post();
+        dm.CommitRetaining();
+        return true;
+    } catch (const fb::DatabaseError&) {
+        if (!lost.Lost())
+            throw;
+    }
+    if (!lost.Reconnect(dm)) {
+        *message = fb::ConnectionLostText() + QLatin1Char(' ') + NotLookedAtText();
+        return false;
+    }
+    try {
+        const fb::ResultSet rs
+            = dm.IBDatabase1.query(QStringLiteral("select * from PATIENTEN where COUNTER = ?"), { counter });
+        bool stored = rs.rows.size() == 1;
+        for (size_t i = 0; stored && !inserting && i < values.size(); ++i)
+            stored = SameStoredValue(values[i].second, rs.value(0, values[i].first));
+        if (!patients.active())
+            patients.open();
+        const bool there = patients.locate(QStringLiteral("COUNTER"), counter);
+        if (stored) {
+            *message = ReconnectedText()
+                + QCoreApplication::translate("Patienten",
+                    " In der Datenbank nachgesehen: Der Patient ist gespeichert; speichern Sie ihn nicht noch "
+                    "einmal.");
+            return true;
+        }
+        // Not there: the same values are open for writing again.
+        if (inserting)
+            patients.append();
+        else if (there)
+            patients.edit();
+        if (inserting || there)
+            for (const auto& [field, value] : values)
+                if (field.compare(QLatin1String("COUNTER"), Qt::CaseInsensitive) != 0)
+                    patients.setField(field, value);
+        *message = ReconnectedText()
+            + (inserting || there
+                    ? QCoreApplication::translate("Patienten",
+                        " In der Datenbank nachgesehen: Der Patient wurde nicht gespeichert. Ihre Eingaben "
+                        "sind noch da; speichern Sie bitte erneut.")
+                    : QCoreApplication::translate("Patienten",
+                        " In der Datenbank nachgesehen: Die Änderungen wurden nicht gespeichert, und der "
+                        "Patient ist nicht mehr in der Datenbank."));
+        return false;
+    } catch (const fb::DatabaseError&) {
+        lost.HandOver();
+        *message = fb::ConnectionLostText() + QLatin1Char(' ') + NotLookedAtText();
+        return false;
+    }
 }
 
 void DeletePatientWithMeasurements(TDM1& dm, std::int32_t counter)

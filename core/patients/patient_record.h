@@ -95,6 +95,19 @@ std::optional<std::int32_t> ParseWholeNumber(const QString& text);
 // text is not a whole number or the height is 0.
 QString BmiText(const QString& heightText, const QString& weightText, const QLocale& locale);
 
+// ---- Save -----------------------------------------------------------------
+
+// Posts the patient row being edited or inserted in dm.Patienten and
+// commits; true when it is stored. When the connection to the server
+// breaks on the way, the data module is connected again and the database
+// looked at: a row stored with the values written (the commit got through,
+// only its answer was lost) is saved, dm.Patienten stands on it and
+// *message tells the user so; a row not there is opened for writing again
+// with the same values, and false comes with *message saying so (the
+// server that does not answer again: that it could not be looked at).
+// Other errors propagate as fb::DatabaseError with the row still open.
+bool SavePatientRow(TDM1& dm, QString* message);
+
 // ---- Delete ---------------------------------------------------------------
 
 // Deletes the patient's measurements and then the patient's row (the

@@ -410,13 +410,19 @@ void TForm2::LMDButton1Click()
     if (!ui_->DateTimePicker1->showsHeldDate())
         return;
     if (RowOpen()) {
+        QString message;
         try {
-            dm_.Patienten.post();
-            dm_.CommitRetaining();
+            if (!SavePatientRow(dm_, &message)) {
+                ShowError(message);
+                return; // the row is open for writing again
+            }
         } catch (const fb::DatabaseError& e) {
             ShowError(e.text());
             return; // the row stays open for writing
         }
+        // The connection broke and the row was found stored.
+        if (!message.isEmpty())
+            ShowInfo(message);
     }
     done(kSaved);
 }

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "core/data/lost_answer.h"
 #include "core/data/tdm1.h"
 #include "core/records/kept_measurements.h"
 #include "core/records/type_codes.h"
@@ -208,6 +209,9 @@ RowWriteResult WriteThroughSavepoint(TDM1& dm, const MeasurementRow& row, const 
     SavepointMeasurementSink sink(dm, inner);
     if (earlier)
         sink.SetEarlierAttempt(earlier->row);
+    // A connection lost on the way is this save's to tell, after it has
+    // looked whether the row got there.
+    LostConnectionScope lost;
     RowWriteResult result = WriteMeasurementRow(sink, row, deviceName);
     if (result.Ok) {
         // Its row is in the database now: what was kept of it goes.
@@ -215,14 +219,50 @@ RowWriteResult WriteThroughSavepoint(TDM1& dm, const MeasurementRow& row, const 
             RemoveKeptMeasurement(earlier->file);
         return result;
     }
-    if (!keepOnLoss || !sink.ConnectionLost())
+    if (!sink.ConnectionLost())
         return result;
-    QString error;
-    const QString file = KeepMeasurement(dm.Folders(), KnownKeptDatabase(dm), sink.Attempted().value_or(row),
-                                         deviceName, &error);
-    result.Error += QLatin1Char('\n')
-        + (file.isEmpty() ? QStringLiteral("Die Messung konnte auch nicht aufbewahrt werden. %1").arg(error)
-                          : KeptMeasurementText(file));
+    const MeasurementRow attempted = sink.Attempted().value_or(row);
+    QString kept;
+    QString file;
+    if (keepOnLoss) {
+        // Kept before anything else: should the server not answer again,
+        // the measurement is offered at the next start.
+        QString error;
+        file = KeepMeasurement(dm.Folders(), KnownKeptDatabase(dm), attempted, deviceName, &error);
+        kept = file.isEmpty() ? QStringLiteral("Die Messung konnte auch nicht aufbewahrt werden. %1").arg(error)
+                              : KeptMeasurementText(file);
+    }
+    const auto withKept = [&kept](QString text) { return kept.isEmpty() ? text : text + QLatin1Char('\n') + kept; };
+    if (!lost.Reconnect(dm)) {
+        // The program ends; the kept file is looked at at the next start.
+        result.Error = withKept(result.Error);
+        return result;
+    }
+    std::optional<std::int32_t> stored;
+    try {
+        stored = StoredCounterOf(dm, attempted);
+    } catch (const fb::DatabaseError&) {
+        lost.HandOver();
+        result.Error = withKept(ReconnectedText() + QLatin1Char(' ') + NotLookedAtText());
+        return result;
+    }
+    if (stored) {
+        // The commit got through; only its answer was lost.
+        if (!file.isEmpty())
+            RemoveKeptMeasurement(file);
+        if (earlier)
+            RemoveKeptMeasurement(earlier->file);
+        ShowInfo(ReconnectedText()
+            + QStringLiteral(" In der Datenbank nachgesehen: Die Messung ist vollständig gespeichert; speichern Sie "
+                             "sie nicht noch einmal."));
+        result.Ok = true;
+        result.Counter = *stored;
+        result.Error.clear();
+        return result;
+    }
+    result.Error = withKept(ReconnectedText()
+        + QStringLiteral(" In der Datenbank nachgesehen: Die Messung wurde nicht gespeichert. Speichern Sie sie "
+                         "bitte erneut."));
     return result;
 }
 

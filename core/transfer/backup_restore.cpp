@@ -236,12 +236,24 @@ QString RefusedThreadText(const QString& what, const ThreadNotStarted& e)
     return what + QLatin1Char('\n') + e.text() + QLatin1Char(' ') + NoThreadAdvice();
 }
 
+// Whether the engine's words say that the disk is full.
+bool SaysDiskFull(const QString& said)
+{
+    for (const char* words : { "No space left", "File too large", "disk full", "quota exceeded" })
+        if (said.contains(QLatin1String(words), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 // Runs work with the data module disconnected and connects it again
 // whatever happened; the first error wins. A cancel is passed on with the
 // state of the database as found once it is connected again. A server that
 // stopped answering is looked at with a short bound first and not waited
 // for: the data module then stays disconnected and the caller says so.
-template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, Work&& work)
+// `replaces`: the work may replace the database (a restore); a backup only
+// reads it, so a cancelled one has certainly changed nothing.
+template <typename Work>
+void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, Work&& work, bool replaces = true)
 {
     const QVariant before = CreationOfOpen(dm);
     try {
@@ -290,8 +302,15 @@ template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what
         QString text = cancelled;
         if (text.endsWith(QLatin1Char('.')))
             text.chop(1);
-        const bool same = dm.IBDatabase1.isConnected() && !before.isNull() && CreationOfOpen(dm) == before
-            && (dm.Connection().isRemote() || AttachedToFileOnDisk(dm.DatabaseFile()));
+        if (!replaces && !dm.IBDatabase1.isConnected() && dm.Connection().isRemote())
+            throw RunCancelled(text
+                    + QStringLiteral("; die Datenbank ist unverändert, denn eine Datensicherung liest sie nur. Der "
+                                     "Datenbankserver antwortet zurzeit nicht; sobald er wieder antwortet, arbeitet "
+                                     "Tremora 6 mit ihr weiter, und Sie können die Datensicherung erneut starten."),
+                true);
+        const bool same = !replaces
+            || (dm.IBDatabase1.isConnected() && !before.isNull() && CreationOfOpen(dm) == before
+                && (dm.Connection().isRemote() || AttachedToFileOnDisk(dm.DatabaseFile())));
         if (same)
             throw RunCancelled(text + QStringLiteral("; die Datenbank ist unverändert."), true);
         if (!dm.IBDatabase1.isConnected() && dm.Connection().isRemote())
@@ -570,7 +589,7 @@ DatabaseError MemberRefused(const DatabaseError& e, const fb::ConnectionParams& 
         || (says("function") && (says("unknown") || says("not defined") || says("not found"))))
         reason = QStringLiteral("Die Sicherung verlangt externe Programmfunktionen (UDF), die Tremora 6 nicht lädt; "
                                 "sie stammt nicht aus Tremora 6.");
-    else if (says("No space left") || says("File too large") || says("disk full") || says("quota exceeded"))
+    else if (SaysDiskFull(said))
         reason = QStringLiteral("Der Datenträger ist voll: Für die wiederhergestellte Datenbank ist nicht genug "
                                 "Platz. Bitte schaffen Sie auf dem Datenträger der Datenbank Platz (mindestens so "
                                 "viel, wie die Datenbank groß ist) und versuchen Sie es erneut.");
@@ -942,24 +961,64 @@ QString RestoreIntoWorkFolder(const TDM1& dm, const std::shared_ptr<WorkFolder>&
 
 } // namespace
 
+namespace {
+
+// After a failed backup: the state of the data (a backup only reads the
+// database; the archive is written under a temporary name and renamed
+// when whole) and what to do, by where it failed.
+QString BackupFailedState(const TDM1& dm, const QString& archive, bool packing)
+{
+    QString text = QStringLiteral("Die Datenbank ist unverändert, denn eine Datensicherung liest sie nur. Unter %1 "
+                                  "wurde keine Sicherungsdatei geschrieben; eine ältere Datei dieses Namens bleibt, "
+                                  "wie sie war.")
+                       .arg(archive);
+    if (!dm.IBDatabase1.isConnected() && dm.Connection().isRemote())
+        return text
+            + QStringLiteral(" Der Datenbankserver antwortet zurzeit nicht; sobald er wieder antwortet, arbeitet "
+                             "Tremora 6 mit der Datenbank weiter. Starten Sie die Datensicherung dann erneut.");
+    if (packing)
+        return text
+            + QStringLiteral(" Prüfen Sie, ob am Speicherort genug Platz ist und Sie dort schreiben dürfen (oder "
+                             "wählen Sie einen anderen), und starten Sie die Datensicherung erneut.");
+    return text
+        + QStringLiteral(" Der Datenbankdienst konnte die Datenbank nicht lesen (der Grund steht in seiner Meldung "
+                         "oben). Starten Sie die Datensicherung erneut; schlägt sie wieder fehl, lassen Sie die "
+                         "Datenbank prüfen, bevor Sie weiterarbeiten.");
+}
+
+} // namespace
+
 void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
 {
     const QString what = QStringLiteral("Die Datensicherung nach %1 ist fehlgeschlagen.").arg(archive);
     RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
     RemoveLeftovers(dm);
-    WithDataModuleClosed(dm, what, hooks, [&] {
-        WorkFolder work(WorkBase(dm), what);
-        // For a database on a server, the server sends its backup here and
-        // the archive is packed on this workstation.
-        const QString backup = work.file(QLatin1String(kBackupMember));
-        fb::BackupDatabaseToLocalFile(dm.Connection(), backup, hooks.poll);
-        if (QFileInfo(backup).size() <= 0)
-            throw RunError(what + QStringLiteral("\nDer Datenbankdienst hat keine Sicherung geschrieben."));
-        Step(hooks, "backed-up");
-        work.WriteBeside(archive, [&](const QString& file) {
-            cab::WriteSingleMemberCabinet(file, backup, QLatin1String(kBackupMember), hooks.progress, 0660);
-        });
-    });
+    bool packing = false;
+    try {
+        WithDataModuleClosed(
+            dm, what, hooks,
+            [&] {
+                WorkFolder work(WorkBase(dm), what);
+                // For a database on a server, the server sends its backup
+                // here and the archive is packed on this workstation.
+                const QString backup = work.file(QLatin1String(kBackupMember));
+                fb::BackupDatabaseToLocalFile(dm.Connection(), backup, hooks.poll);
+                if (QFileInfo(backup).size() <= 0)
+                    throw RunError(what + QStringLiteral("\nDer Datenbankdienst hat keine Sicherung geschrieben."));
+                Step(hooks, "backed-up");
+                packing = true;
+                work.WriteBeside(archive, [&](const QString& file) {
+                    cab::WriteSingleMemberCabinet(file, backup, QLatin1String(kBackupMember), hooks.progress, 0660);
+                });
+            },
+            false);
+    } catch (const RunCancelled&) {
+        throw;
+    } catch (const RunError& e) {
+        if (e.saysState())
+            throw;
+        throw RunError(e.text() + QStringLiteral("\n\n") + BackupFailedState(dm, archive, packing), true);
+    }
 }
 
 namespace {
@@ -1084,19 +1143,30 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
     const bool silent = !Look(dm.Connection(), hooks).answers;
     const QString state = QStringLiteral("Die Datenbank auf dem Server ist unverändert; ersetzt würde sie erst nach "
                                          "dieser Sicherung.");
+    // The cause as the error gives it: a broken connection (the server was
+    // ended or restarted meanwhile) is no lack of space.
+    const bool broke = e.kind() == DatabaseError::Kind::ConnectionLost;
+    const bool full = SaysDiskFull(e.text());
     if (silent)
         throw ServerSilent(OneStory(happened,
             state
                 + QStringLiteral(" Der Datenbankserver antwortet zurzeit nicht; sobald er wieder antwortet, arbeitet "
                                  "Tremora 6 mit ihr weiter. Die Wiederherstellung können Sie dann erneut versuchen."),
             e, dm));
-    throw RunError(OneStory(happened,
-                       state
-                           + (noThread ? QString()
-                                       : QStringLiteral(" Prüfen Sie, ob auf dem Server genug Platz ist, und versuchen "
-                                                        "Sie die Wiederherstellung erneut.")),
-                       e, dm),
-        true);
+    QString todo;
+    if (noThread)
+        todo.clear();
+    else if (broke)
+        todo = QStringLiteral(" Die Verbindung zum Datenbankserver brach dabei ab (der Server wurde vielleicht beendet "
+                              "oder neu gestartet); er antwortet jetzt wieder. Versuchen Sie die Wiederherstellung "
+                              "erneut.");
+    else if (full)
+        todo = QStringLiteral(" Auf dem Server ist nicht genug Platz für die Sicherung. Schaffen Sie dort Platz und "
+                              "versuchen Sie die Wiederherstellung erneut.");
+    else
+        todo = QStringLiteral(" Der Grund steht in der Meldung des Datenbankdienstes unten. Lassen Sie ihn beheben "
+                              "und versuchen Sie die Wiederherstellung dann erneut.");
+    throw RunError(OneStory(happened, state + todo, e, dm), true);
 }
 
 // A restore on a server. Nothing of the archive reaches the server: the

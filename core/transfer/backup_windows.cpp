@@ -707,6 +707,8 @@ void TImportieren_Form::rkGlassButton1Click()
     dm2_.Disconnect();
     if (!error.isEmpty())
         ShowError(error);
+    else if (!taken.notice.isEmpty())
+        ShowInfo(taken.notice + QLatin1Char('\n') + ImportSummary(taken, int(patients.size())));
     else
         ShowInfo(ImportSummary(taken, int(patients.size())));
 }

@@ -1,6 +1,7 @@
 #include "core/transfer/exchange.h"
 
 #include "core/data/keys.h"
+#include "core/data/lost_answer.h"
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
 #include "core/transfer/foreign_check.h"
@@ -506,6 +507,74 @@ QSet<QString> LocalColumns(fb::Database& db, const QString& table)
     return out;
 }
 
+// "Vorname Name" of each exchange patient, in the given order.
+QStringList ExchangeNames(fb::Database& x, const std::vector<std::int32_t>& counters)
+{
+    QStringList names;
+    for (std::int32_t c : counters) {
+        const fb::ResultSet rs
+            = x.query(QStringLiteral("select VORNAME, NAME from PATIENTEN where COUNTER = ?"), { c });
+        names.append(rs.rows.empty()
+                ? QStringLiteral("Nr. %1").arg(c)
+                : QStringLiteral("%1 %2").arg(rs.rows[0].at(0).toString(), rs.rows[0].at(1).toString()).trimmed());
+    }
+    return names;
+}
+
+// The merge lost its connection to the server while it took the chosen
+// patients[taken->patients] (local counter `writing` once its row was
+// written, with `written` measurements). Each patient is one transaction:
+// its commit may have got through although its answer was lost, so the
+// database is looked at once connected again. A patient found there counts
+// as taken. Returns the one message (what happened, what was taken, what
+// to do); *complete when every chosen patient is taken.
+QString LostDuringMerge(TDM1& dm, fb::Database& x, LostConnectionScope& lost, const std::vector<std::int32_t>& chosen,
+    MergeResult* taken, std::int32_t writing, int written, bool* complete)
+{
+    *complete = false;
+    const std::int32_t current = chosen.at(size_t(taken->patients));
+    const QString progress = QStringLiteral("Zuvor übernommene Patienten: %1.").arg(taken->patients);
+    if (!lost.Reconnect(dm))
+        return QStringLiteral("Der Import ist beim Patienten Nr. %1 der Exportdatei abgebrochen: Die Verbindung zum "
+                              "Datenbankserver ist unterbrochen. %2 %3")
+            .arg(current)
+            .arg(progress, NotLookedAtText());
+    bool stored = false;
+    if (writing != 0) {
+        try {
+            fb::Database& db = dm.IBDatabase1;
+            const auto count = [&](const char* sql) { return db.queryValue(QLatin1String(sql), { writing }).toInt(); };
+            stored = count("select count(*) from PATIENTEN where COUNTER = ?") == 1
+                && count("select count(*) from MESSUNGEN where PATIENT = ?") == written;
+        } catch (const DatabaseError&) {
+            lost.HandOver();
+            return QStringLiteral("Der Import ist beim Patienten Nr. %1 der Exportdatei abgebrochen. %2 %3")
+                .arg(current)
+                .arg(progress, NotLookedAtText());
+        }
+    }
+    if (stored) {
+        ++taken->patients;
+        taken->measurements += written;
+    }
+    const QString text = ReconnectedText() + QStringLiteral(" In der Datenbank nachgesehen: ");
+    if (taken->patients == int(chosen.size())) {
+        *complete = true;
+        return text
+            + QStringLiteral("Der Import ist vollständig. Wiederholen Sie ihn nicht, sonst werden die Patienten "
+                             "doppelt angelegt.");
+    }
+    const std::vector<std::int32_t> left(chosen.begin() + taken->patients, chosen.end());
+    return text
+        + QStringLiteral("Der Import ist unvollständig. Übernommen sind %1 der %2 ausgewählten Patienten mit %3 "
+                         "Messungen; nicht übernommen: %4. Um sie zu importieren, wählen Sie nur diese Patienten aus; "
+                         "die übernommenen würden sonst doppelt angelegt.")
+              .arg(taken->patients)
+              .arg(chosen.size())
+              .arg(taken->measurements)
+              .arg(ExchangeNames(x, left).join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::int32_t>& chosen)
@@ -520,6 +589,9 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
     }
     fb::Database& x = dm2.IBDatabase1;
     std::int32_t current = 0;
+    // A connection to the server lost on the way is told by the merge
+    // itself, with what it found in the database once connected again.
+    LostConnectionScope lost;
     try {
         // The archive's measurements whose patient it lacks belong to no
         // one that can be chosen: they are left out, and counted.
@@ -547,8 +619,16 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
         throw;
     } catch (const DatabaseError& e) {
         dm2.Disconnect();
+        // Nothing was written yet.
+        if (lost.Lost() && lost.Reconnect(dm))
+            throw RunError(ReconnectedText()
+                + QStringLiteral(" Der Import hatte noch nichts übernommen; Sie können ihn erneut starten."));
         throw RunError(e.text());
     }
+    // The patient being merged: its local counter once its row is written,
+    // and its measurements written so far.
+    std::int32_t writing = 0;
+    int written = 0;
     try {
         const std::map<int, NamedRow> xGroups = ExchangeRows(x, QStringLiteral("GRUPPEN"));
         const std::map<int, NamedRow> xDevices = ExchangeRows(x, QStringLiteral("GERAETE"));
@@ -573,6 +653,8 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
                               .arg(source)
                               .arg(pr.rows.size()));
             const std::int32_t patient = NextKey(db, QLatin1String(kPatientCounter));
+            writing = 0;
+            written = 0;
             QStringList columns { QStringLiteral("COUNTER") };
             QVariantList values { patient };
             for (int i = 0; i < pr.columns.size(); ++i) {
@@ -605,6 +687,7 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
                 values.append(value);
             }
             db.execute(InsertSql(QStringLiteral("PATIENTEN"), columns), values);
+            writing = patient;
 
             const fb::ResultSet mr
                 = x.query(QStringLiteral("select * from MESSUNGEN where PATIENT = ?"), { source }, fb::Blobs::Defer);
@@ -644,12 +727,28 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
                 }
                 db.execute(InsertSql(QStringLiteral("MESSUNGEN"), mcols), mvals);
                 ++measurements;
+                written = measurements;
             }
             db.commitRetaining();
+            writing = 0;
             ++result.patients;
             result.measurements += measurements;
         }
     } catch (const std::exception& e) {
+        if (lost.Lost()) {
+            bool complete = false;
+            QString text;
+            try {
+                text = LostDuringMerge(dm, x, lost, patients, &result, writing, written, &complete);
+            } catch (const std::exception& again) {
+                text = ErrorText(again);
+            }
+            dm2.Disconnect();
+            if (!complete)
+                throw RunError(text);
+            result.notice = text;
+            return result;
+        }
         QString text = ErrorText(e);
         // Patients taken before stay: the refusal says what happened and
         // what to do; the lead below says what was taken.

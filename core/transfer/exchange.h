@@ -132,6 +132,9 @@ struct MergeResult {
     // Measurements of the archive whose patient the archive lacks: no one
     // can choose them, and none is taken.
     int measurementsWithoutPatient = 0;
+    // Said before the summary: the connection to the server broke at the
+    // last commit and the merge was found complete in the database.
+    QString notice;
 };
 
 // Merges the chosen exchange patients, in the given order and each once

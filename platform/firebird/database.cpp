@@ -14,6 +14,7 @@
 #include <cstring>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 
 namespace t6::fb {
@@ -106,6 +107,12 @@ QString NoThreadText()
         + NoThreadAdvice();
 }
 
+QString AnswerLostText()
+{
+    return QStringLiteral("Die Antwort des Servers auf das Speichern ist ausgeblieben; ob die letzte Änderung "
+                          "gespeichert wurde, ist offen.");
+}
+
 QString ServerUnreachableText()
 {
     return QStringLiteral("Der Datenbankserver ist nicht erreichbar oder antwortet nicht.");
@@ -124,12 +131,44 @@ ConnectionLostHandler SetConnectionLostHandler(ConnectionLostHandler handler)
     return std::exchange(LostHandler(), std::move(handler));
 }
 
-void detail::NotifyConnectionLost(bool changePending)
+namespace {
+thread_local bool t_lostDuringCommit = false;
+
+std::function<bool()>& HoldHook()
+{
+    static std::function<bool()> hold;
+    return hold;
+}
+} // namespace
+
+void detail::NotifyConnectionLost(bool changePending, bool inCommit)
 {
     // A copy: the handler may install another one while it runs.
     const ConnectionLostHandler handler = LostHandler();
+    CallConnectionLostHandler(handler, changePending, inCommit);
+}
+
+void CallConnectionLostHandler(const ConnectionLostHandler& handler, bool changePending, bool inCommit)
+{
+    const bool before = std::exchange(t_lostDuringCommit, inCommit);
     if (handler)
         handler(changePending);
+    t_lostDuringCommit = before;
+}
+
+bool LostDuringCommit()
+{
+    return t_lostDuringCommit;
+}
+
+std::function<bool()> HoldCommitAnswers(std::function<bool()> hold)
+{
+    return std::exchange(HoldHook(), std::move(hold));
+}
+
+const std::function<bool()>& detail::CommitAnswerHold()
+{
+    return HoldHook();
 }
 
 int ResultSet::columnIndex(const QString& name) const
@@ -250,6 +289,13 @@ struct Database::Impl {
     {
         att = a;
         watch.changePending = false;
+        arm(params);
+    }
+
+    // The call bound of the attachment, and the watchdog once one is needed.
+    void arm(const ConnectionParams& params)
+    {
+        IAttachment* const a = att;
         const int timeout = params.isRemote() ? qMax(0, params.callTimeoutSeconds) : 0;
         if (timeout == 0) {
             watch.disarm();
@@ -274,6 +320,9 @@ struct Database::Impl {
             throw;
         }
     }
+
+    // For tests: holds the confirmed answer of a commit (HoldCommitAnswers).
+    void holdAnswerIfAsked(Status& st);
 
     // The attachment is about to be released (detached, dropped): the
     // watchdog lets go of it first.
@@ -1132,6 +1181,13 @@ bool Database::isConnected() const
     return d_->att != nullptr;
 }
 
+void Database::setCallTimeout(int seconds)
+{
+    params_.callTimeoutSeconds = seconds;
+    if (d_->att)
+        d_->arm(params_);
+}
+
 void Database::startTransaction()
 {
     if (d_->tra)
@@ -1149,6 +1205,18 @@ void Database::noteChangePending()
     d_->watch.changePending = true;
 }
 
+void Database::Impl::holdAnswerIfAsked(Status& st)
+{
+    const std::function<bool()>& hold = detail::CommitAnswerHold();
+    if (!hold || watch.timeoutSeconds() <= 0 || !att || !hold())
+        return;
+    while (!watch.aborted())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The call was ended for its silence: the caller hears what the torn
+    // connection gives.
+    att->ping(&st);
+}
+
 void Database::commit()
 {
     if (!d_->tra)
@@ -1156,8 +1224,19 @@ void Database::commit()
     BusyScope busy(&d_->watch);
     d_->suspendCursors();
     Status st;
+    d_->watch.committing = true;
     d_->tra->commit(&st);
-    st.check(QStringLiteral("Die Änderungen können nicht gespeichert werden (Commit)."));
+    if (!st.failed()) {
+        d_->tra = nullptr;
+        d_->holdAnswerIfAsked(st);
+    }
+    try {
+        st.check(QStringLiteral("Die Änderungen können nicht gespeichert werden (Commit)."));
+    } catch (...) {
+        d_->watch.committing = false;
+        throw;
+    }
+    d_->watch.committing = false;
     d_->tra = nullptr;
     d_->watch.changePending = false;
 }
@@ -1168,8 +1247,17 @@ void Database::commitRetaining()
         return;
     BusyScope busy(&d_->watch);
     Status st;
+    d_->watch.committing = true;
     d_->tra->commitRetaining(&st);
-    st.check(QStringLiteral("Die Änderungen können nicht gespeichert werden (Commit)."));
+    if (!st.failed())
+        d_->holdAnswerIfAsked(st);
+    try {
+        st.check(QStringLiteral("Die Änderungen können nicht gespeichert werden (Commit)."));
+    } catch (...) {
+        d_->watch.committing = false;
+        throw;
+    }
+    d_->watch.committing = false;
     d_->watch.changePending = false;
 }
 

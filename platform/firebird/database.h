@@ -73,11 +73,17 @@ public:
     const QString& text() const { return text_; }
     Kind kind() const { return kind_; }
     const QString& engineText() const { return engine_; }
+    // A lost connection that ended a commit after it was sent: the server
+    // may have done it, so whether the change is stored is open until it
+    // is looked at.
+    bool answerLost() const { return answerLost_; }
+    void setAnswerLost(bool lost) { answerLost_ = lost; }
 
 private:
     QString text_;
     Kind kind_;
     QString engine_;
+    bool answerLost_ = false;
 };
 
 // The German texts put in front of the engine's message for these kinds.
@@ -90,6 +96,8 @@ QString ConflictText();
 QString ConnectionLostText();
 QString NoAnswerText(int seconds);
 QString UnsavedChangeText();
+// In place of UnsavedChangeText when the lost call was the commit.
+QString AnswerLostText();
 QString ServerUnreachableText();
 QString NoConnectAnswerText(int seconds);
 // An error of kind NoThread says first why, in one line: for a thread that
@@ -112,6 +120,20 @@ bool SaysNoFileOnServer(const DatabaseError& e);
 using ConnectionLostHandler = std::function<void(bool changePending)>;
 // Installs a handler and returns the previous one.
 ConnectionLostHandler SetConnectionLostHandler(ConnectionLostHandler handler);
+// Inside the handler: true when the lost call was the commit of the
+// pending change (DatabaseError::answerLost), so that the change may be
+// stored after all.
+bool LostDuringCommit();
+// Runs `handler` as the layer does, with LostDuringCommit() = inCommit
+// (for a caller that held the loss back and passes it on).
+void CallConnectionLostHandler(const ConnectionLostHandler& handler, bool changePending, bool inCommit);
+
+// For tests of an answer lost on the way: asked after the server has
+// confirmed a commit on a connection with a call bound; when it returns
+// true, the answer is held back until the bound ends the call, as a network
+// that drops the answer would, and the commit fails as a lost connection.
+// Returns the previous hook; empty (the default): answers pass.
+std::function<bool()> HoldCommitAnswers(std::function<bool()> hold);
 
 // Installs a handler for its own lifetime and then puts the previous one
 // back, however the scope is left: a handler that refers to a caller's
@@ -237,6 +259,9 @@ public:
     void dropDatabase();
     bool isConnected() const;
     const ConnectionParams& params() const { return params_; }
+    // A new call bound for this attachment (ConnectionParams::
+    // callTimeoutSeconds); the next attachment takes its params' bound.
+    void setCallTimeout(int seconds);
 
     // The one transaction (read committed, waits at most 10 s for a lock).
     // Statements start it when it is not running.

@@ -265,7 +265,11 @@ void Status::check(const QString& what, const QString& secret)
     CallWatch* call = t_currentCall;
     const bool aborted = call && call->aborted();
     // An aborted call fails with whatever the torn connection gives.
-    DatabaseError::Kind k = aborted ? DatabaseError::Kind::ConnectionLost : kind();
+    const DatabaseError::Kind k = aborted ? DatabaseError::Kind::ConnectionLost : kind();
+    // A commit that reached the server may be done there although its
+    // answer never came back: whether the change is stored is open.
+    const bool answerLost
+        = k == DatabaseError::Kind::ConnectionLost && !attaching_ && call && call->committing && call->changePending;
     wrapper_.init();
     if (k == DatabaseError::Kind::Other && SaysNoThread(text)) {
         if (text.contains(QLatin1String("pthread_create")))
@@ -286,7 +290,9 @@ void Status::check(const QString& what, const QString& secret)
         lead = ConnectionLostText();
         if (aborted)
             lead += QLatin1Char(' ') + NoAnswerText(call->timeoutSeconds());
-        if (call && call->changePending)
+        if (answerLost)
+            lead += QLatin1Char(' ') + AnswerLostText();
+        else if (call && call->changePending)
             lead += QLatin1Char(' ') + UnsavedChangeText();
         lead += QLatin1Char('\n');
     }
@@ -294,9 +300,11 @@ void Status::check(const QString& what, const QString& secret)
         // The time spent in the handler is no silence of the server.
         if (call && call->depth > 0)
             call->progress();
-        NotifyConnectionLost(call && call->changePending);
+        NotifyConnectionLost(call && call->changePending, answerLost);
     }
-    throw DatabaseError(Scrub(lead + what + QLatin1Char('\n') + text, secret), k, Scrub(text, secret));
+    DatabaseError error(Scrub(lead + what + QLatin1Char('\n') + text, secret), k, Scrub(text, secret));
+    error.setAnswerLost(answerLost);
+    throw error;
 }
 
 QString Scrub(QString text, const QString& secret)

@@ -77,6 +77,9 @@ class CallWatch {
 public:
     int depth = 0; // nested scopes of the running call
     bool changePending = false; // written and not yet committed
+    // A commit is under way: the server may have done it when its answer
+    // does not come.
+    bool committing = false;
 
     // A connection is made: its bound (0: none) and how a call on it is
     // ended. The abort must not block.
@@ -160,8 +163,12 @@ DatabaseError NoThreadError(const QString& what, const ThreadNotStarted& refused
 void NoteEngineThreadRefused();
 bool EngineThreadRefused();
 
-// Runs the handler of SetConnectionLostHandler, if any.
-void NotifyConnectionLost(bool changePending);
+// Runs the handler of SetConnectionLostHandler, if any; `inCommit`: what
+// LostDuringCommit tells the handler.
+void NotifyConnectionLost(bool changePending, bool inCommit = false);
+
+// The hook of HoldCommitAnswers, if any.
+const std::function<bool()>& CommitAnswerHold();
 
 // Bytes for a file name or login value handed to the engine.
 QByteArray NameBytes(const QString& text);

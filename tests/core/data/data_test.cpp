@@ -753,8 +753,8 @@ TEST_F(DataModuleTest, ConnectionSettingsComeFromTheIniAndTheEnvironment)
 }
 
 // The bounds of a server: a whole number of seconds from 0 to 3600; the
-// environment over the file over the default. A value that is no bound is
-// said once, in German, with what holds instead, and never hides a valid
+// environment over the file over the default. A value that is no bound (an
+// empty one too) is said once, in German, with what holds instead, and never hides a valid
 // value behind it.
 TEST_F(DataModuleTest, ServerBoundsTakeTheFirstValidValueAndSayEveryInvalidOneOnce)
 {
@@ -770,7 +770,8 @@ TEST_F(DataModuleTest, ServerBoundsTakeTheFirstValidValueAndSayEveryInvalidOneOn
         { "0", nullptr, 0, nullptr },
         { "3600", nullptr, 3600, nullptr },
         { " 7 ", nullptr, 7, nullptr },
-        { "", nullptr, 15, nullptr },
+        { "", nullptr, 15, "ConnectTimeout in " },
+        { "", "9", 9, "= \"\" ist keine ganze Zahl von 0 bis 3600" },
         { "abc", nullptr, 15, "ConnectTimeout in " },
         { "-5", nullptr, 15, "= \"-5\" ist keine ganze Zahl von 0 bis 3600" },
         { "999999", nullptr, 15, "es gilt die Vorgabe von 15 Sekunden." },
@@ -784,7 +785,8 @@ TEST_F(DataModuleTest, ServerBoundsTakeTheFirstValidValueAndSayEveryInvalidOneOn
         { nullptr, "abc", 15, "es gilt die Vorgabe von 15 Sekunden." },
         { "abc", "9", 9, "es gilt TREMORA_DB_CONNECT_TIMEOUT = 9." },
         { "abc", "-1", 15, "ConnectTimeout in " },
-        { "5", "", 5, nullptr },
+        { "5", "", 5, "Die Umgebungsvariable TREMORA_DB_CONNECT_TIMEOUT = \"\"" },
+        { nullptr, "", 15, "es gilt die Vorgabe von 15 Sekunden." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file ? c.file : "(none)") + " / " + (c.env ? c.env : "(unset)"));

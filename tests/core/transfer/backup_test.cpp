@@ -172,7 +172,15 @@ TEST_F(Backup, AFailedBackupNeverPacksAnOlderDatabaseAndSaysSo)
             RunBackup(dm, target);
             FAIL() << "the backup of a damaged database reported success";
         } catch (const RunError& e) {
-            EXPECT_TRUE(e.text().contains("Datensicherung")) << e.text().toStdString();
+            // What happened, the state of the data, what to do.
+            EXPECT_TRUE(e.text().startsWith("Die Datensicherung nach " + target + " ist fehlgeschlagen."))
+                << e.text().toStdString();
+            const QString state = "Die Datenbank ist unverändert, denn eine Datensicherung liest sie nur. Unter "
+                + target + " wurde keine Sicherungsdatei geschrieben";
+            EXPECT_TRUE(e.text().contains(state)) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains("Der Datenbankdienst konnte die Datenbank nicht lesen"))
+                << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains("Starten Sie die Datensicherung erneut")) << e.text().toStdString();
         }
         EXPECT_TRUE(dm.IBDatabase1.isConnected());
         ExpectWorkFilesGone();
@@ -184,6 +192,26 @@ TEST_F(Backup, AFailedBackupNeverPacksAnOlderDatabaseAndSaysSo)
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), earlier);
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "sicherung.bkp" });
+}
+
+// A backup whose archive cannot be written says where to look: the place
+// it was to be written to.
+TEST_F(Backup, ABackupThatCannotWriteItsArchiveSaysToCheckThePlace)
+{
+    const QString target = tmp.path() + "/fehlt/sicherung.bkp";
+    try {
+        RunBackup(dm, target);
+        FAIL() << "a backup into a missing folder reported success";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.saysState());
+        EXPECT_TRUE(e.text().startsWith("Die Datensicherung nach " + target + " ist fehlgeschlagen."))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("Die Datenbank ist unverändert")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("Prüfen Sie, ob am Speicherort genug Platz ist und Sie dort schreiben dürfen"))
+            << e.text().toStdString();
+    }
+    EXPECT_TRUE(dm.IBDatabase1.isConnected());
+    ExpectWorkFilesGone();
 }
 
 TEST_F(Backup, AMemberNamedDotDotIsRestoredUnderTheFixedNameOnly)

@@ -167,6 +167,57 @@ TEST_F(FirebirdServerTest, CallsEndAtTheirBoundAndReleasesNeverMeetTheWatchdog)
 
 // A server that does not answer the connect: the text says so, with the
 // bound, before the engine's own text; no connection was lost.
+// A connection lost in the commit leaves open whether the change is stored
+// (the server may have done it): the error and the handler say so, where a
+// connection lost before the commit says the change was not saved. The
+// held answer is that of a commit the server has done.
+TEST_F(FirebirdServerTest, ALostCommitAnswerLeavesTheChangeOpenAndSaysSo)
+{
+    {
+        Database setup;
+        setup.create(connection);
+        setup.execute("create table T (ID integer)");
+        setup.commit();
+        setup.disconnect();
+    }
+    bool inCommit = false;
+    t6::fb::SetConnectionLostHandler([&](bool) { inCommit = t6::fb::LostDuringCommit(); });
+    struct Case {
+        const char* what;
+        bool answerLost; // else the server stops before the insert
+        int rowsAfter;
+    };
+    const Case cases[] = { { "answer of the commit lost", true, 2 }, { "lost before the commit", false, 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Database db;
+        db.connect(Bounded(kBound));
+        const auto previous = t6::fb::HoldCommitAnswers([&c] { return c.answerLost; });
+        db.execute("insert into T values (1)");
+        if (!c.answerLost)
+            server->pause();
+        try {
+            db.execute("insert into T values (2)");
+            db.commitRetaining();
+            ADD_FAILURE() << "a commit without an answer reported success";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
+            EXPECT_EQ(e.answerLost(), c.answerLost);
+            EXPECT_EQ(inCommit, c.answerLost);
+            EXPECT_TRUE(e.text().contains(t6::fb::NoAnswerText(kBound))) << e.text().toStdString();
+            EXPECT_EQ(e.text().contains(t6::fb::AnswerLostText()), c.answerLost) << e.text().toStdString();
+            EXPECT_EQ(e.text().contains(t6::fb::UnsavedChangeText()), !c.answerLost) << e.text().toStdString();
+        }
+        t6::fb::HoldCommitAnswers(previous);
+        server->resume();
+        db.close();
+        Database reader;
+        reader.connect(connection);
+        EXPECT_EQ(reader.queryValue("select count(*) from T").toInt(), c.rowsAfter);
+        reader.disconnect();
+    }
+}
+
 TEST_F(FirebirdServerTest, ConnectBoundSaysTheServerDidNotAnswerInTime)
 {
     {

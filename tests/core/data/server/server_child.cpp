@@ -11,7 +11,14 @@
 //                                   patient through the windows' row writer
 //                                   with the device "Stavolin 515" ("saved
 //                                   COUNTER", or the error shown),
-//                                   "quit" closes the main window
+//                                   "quit" closes the main window,
+//                                   "lose-answer" holds back the server's
+//                                   answer to the next commit until a call
+//                                   bound of 3 s ends the call (the commit
+//                                   is done on the server; "HOLDING"),
+//                                   "save-pattern"
+//                                   saves a pattern row of the patient with
+//                                   a plain commit ("saved-pattern")
 //
 // Every message is printed as "MESSAGE <text>" (line breaks as " | ") and
 // answered with Yes where it asks, else OK.
@@ -22,6 +29,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 #include <unistd.h>
 
 #include "app/startup.h"
@@ -58,6 +67,18 @@ void RunCommands(t6::Tremora& t, int patient)
                 t6::ShowError(r.Error);
         } else if (command == "quit") {
             t.Form1->close();
+        } else if (command == "lose-answer") {
+            t.DM1->IBDatabase1.setCallTimeout(3);
+            auto held = std::make_shared<bool>(false);
+            t6::fb::HoldCommitAnswers([held] { return !std::exchange(*held, true); });
+            Out(QStringLiteral("HOLDING"));
+        } else if (command == "save-pattern") {
+            try {
+                t6test::SavePatternRow(*t.DM1, patient, { QStringLiteral("P"), 0, 1000 });
+                Out(QStringLiteral("saved-pattern"));
+            } catch (const t6::fb::DatabaseError& e) {
+                t6::ShowError(e.text());
+            }
         }
     });
     Out(QStringLiteral("RUNNING"));

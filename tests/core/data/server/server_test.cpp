@@ -319,7 +319,9 @@ TEST_F(ServerTest, AWorkstationReconnectsOnceTheRestartedServerAnswersAgain)
     EXPECT_TRUE(kept.entryList(QDir::Files).isEmpty());
     const QString shown = QuitShowingOneMessage(*child, &out);
     EXPECT_TRUE(shown.contains("wiederhergestellt")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("Die letzte Änderung wurde nicht gespeichert")) << shown.toStdString();
+    // Looked at, not assumed: the save broke before it reached the server.
+    EXPECT_TRUE(shown.contains("In der Datenbank nachgesehen: Die Messung wurde nicht gespeichert"))
+        << shown.toStdString();
     EXPECT_TRUE(shown.contains("aufbewahrt")) << shown.toStdString();
     TDM1 again;
     ASSERT_TRUE(Start(again));
@@ -368,6 +370,9 @@ TEST_F(ServerTest, AKeptMeasurementIsFoundUnderAnotherSpellingOfItsServer)
 {
     ASSERT_TRUE(connection.database.startsWith("localhost/")) << connection.database.toStdString();
     connection.callTimeoutSeconds = t6test::kStoppedServerCallBound;
+    // The save connects again once to look for its row: at the stopped
+    // server that waits for the connect bound.
+    connection.connectTimeoutSeconds = t6test::kStoppedServerCallBound;
     int patient = 0;
     {
         TDM1 dm;

@@ -1,0 +1,53 @@
+#include "core/data/lost_answer.h"
+
+#include "core/data/tdm1.h"
+
+namespace t6 {
+
+LostConnectionScope::LostConnectionScope()
+{
+    programs_ = fb::SetConnectionLostHandler([this](bool pending) {
+        lost_ = true;
+        pending_ = pending_ || pending;
+        answerLost_ = answerLost_ || fb::LostDuringCommit();
+    });
+}
+
+LostConnectionScope::~LostConnectionScope()
+{
+    fb::SetConnectionLostHandler(programs_);
+}
+
+bool LostConnectionScope::Reconnect(TDM1& dm)
+{
+    if (dm.Reconnect())
+        return true;
+    HandOver();
+    return false;
+}
+
+void LostConnectionScope::HandOver()
+{
+    if (handedOver_ || !lost_)
+        return;
+    handedOver_ = true;
+    // The program's handling runs with the held-back handler in place, so
+    // that a loss it meets is its own.
+    const fb::ConnectionLostHandler mine = fb::SetConnectionLostHandler(programs_);
+    if (programs_)
+        fb::CallConnectionLostHandler(programs_, pending_ && !answerLost_, answerLost_);
+    fb::SetConnectionLostHandler(mine);
+}
+
+QString ReconnectedText()
+{
+    return QStringLiteral("Die Verbindung zum Datenbankserver war unterbrochen und ist wiederhergestellt.");
+}
+
+QString NotLookedAtText()
+{
+    return QStringLiteral("Ob die letzte Änderung gespeichert wurde, lässt sich erst nachsehen, wenn der "
+                          "Datenbankserver wieder antwortet; sehen Sie dann nach, bevor Sie sie wiederholen.");
+}
+
+} // namespace t6

@@ -1,0 +1,56 @@
+#pragma once
+// A change whose connection to the server breaks on the way is looked at
+// again before the user hears of it: the server may have stored it (the
+// commit reached it, only its answer was lost), or dropped it with the
+// broken connection. The writer connects again, looks whether its change
+// is there, and says what it found in one message; only a change that is
+// verifiably not there is called "not saved".
+#include <QString>
+
+#include "platform/firebird/database.h"
+
+namespace t6 {
+
+class TDM1;
+
+// While it lives, a connection lost in the caller's work is the caller's to
+// tell: the program's own handling of a lost connection
+// (fb::SetConnectionLostHandler) is held back and runs only when the caller
+// hands over (Reconnect failing, or HandOver).
+class LostConnectionScope {
+public:
+    LostConnectionScope();
+    ~LostConnectionScope();
+    LostConnectionScope(const LostConnectionScope&) = delete;
+    LostConnectionScope& operator=(const LostConnectionScope&) = delete;
+
+    bool Lost() const { return lost_; }
+    // The lost call was the commit: the change may be stored after all.
+    bool AnswerLost() const { return answerLost_; }
+    // A change had begun and was not yet committed when the connection broke.
+    bool ChangePending() const { return pending_; }
+
+    // After a loss: connects dm again (dropping the broken connection) and
+    // reopens its datasets. When the server does not answer, the
+    // program's handling takes over (HandOver) and this returns false.
+    bool Reconnect(TDM1& dm);
+    // Passes the loss on to the program's handling (once): what became of
+    // the change could not be looked at.
+    void HandOver();
+
+private:
+    fb::ConnectionLostHandler programs_;
+    bool lost_ = false;
+    bool pending_ = false;
+    bool answerLost_ = false;
+    bool handedOver_ = false;
+};
+
+// The sentences of a message after a loss.
+// "Die Verbindung zum Datenbankserver war unterbrochen und ist wiederhergestellt."
+QString ReconnectedText();
+// What is said when the change could not be looked at: the server did not
+// answer again (the program then ends) or broke off once more.
+QString NotLookedAtText();
+
+} // namespace t6

@@ -1,0 +1,267 @@
+// A change whose answer is lost on the way back from the server: the commit
+// reached the server and was done there, but the workstation heard nothing
+// within its call bound and took the connection for lost. The writer looks
+// again once connected and says what it found; nothing is stored twice.
+#include <QTreeWidget>
+
+#include "core/data/lost_answer.h"
+#include "core/patients/patient_record.h"
+#include "core/records/acquisition_state.h"
+#include "core/records/measurement_row_tdm1.h"
+#include "core/transfer/backup_windows.h"
+#include "core/transfer/exchange.h"
+#include "recorded_row.h"
+#include "server_fixture.h"
+#include "ui_timportieren_form.h"
+
+namespace {
+
+using t6::TDM1;
+using t6test::ServerTest;
+
+// The call bound around the step tested: long enough for any answer of a
+// server that answers, short enough to wait for once.
+constexpr int kShortBound = 3;
+
+// While it lives, the answer of the server's `nth` commit is held back
+// until the short call bound ends the call, as a network that drops it
+// would; the server has done the commit.
+class LostCommitAnswer {
+public:
+    explicit LostCommitAnswer(TDM1& dm, int nth = 1)
+    {
+        dm.IBDatabase1.setCallTimeout(kShortBound);
+        previous_ = t6::fb::HoldCommitAnswers([this, nth] { return ++commits_ == nth; });
+    }
+    ~LostCommitAnswer() { t6::fb::HoldCommitAnswers(previous_); }
+    int commits() const { return commits_; }
+
+private:
+    std::function<bool()> previous_;
+    int commits_ = 0;
+};
+
+int Count(TDM1& dm, const QString& sql, const QVariantList& params = {})
+{
+    return dm.IBDatabase1.queryValue(sql, params).toInt();
+}
+
+// A measurement save whose commit answer is lost is found stored: the save
+// counts as done (its counter is the stored row's), one information says
+// so, and nothing is kept for a later save. One that broke before its
+// commit is found not stored: its error says so and asks for the save
+// again, which stores it once.
+TEST_F(ServerTest, AMeasurementSaveIsLookedAtAgainAfterItsConnectionBroke)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    const int patient = AddPatient(dm, "Messer");
+    const QString countRows = "select count(*) from MESSUNGEN where PATIENT = ?";
+
+    t6::RowWriteResult saved;
+    {
+        LostCommitAnswer lost(dm);
+        saved = t6::WriteMeasurementRowSafely(dm, t6test::RecordedRow(patient), QStringLiteral("Stavolin 515"));
+        EXPECT_GE(lost.commits(), 1);
+    }
+    EXPECT_TRUE(saved.Ok) << saved.Error.toStdString();
+    EXPECT_EQ(Count(dm, countRows, { patient }), 1);
+    EXPECT_EQ(Count(dm, "select max(COUNTER) from MESSUNGEN"), saved.Counter);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const QString told = messages.messages[0].text;
+    EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Information);
+    EXPECT_TRUE(told.startsWith(t6::ReconnectedText())) << told.toStdString();
+    EXPECT_TRUE(told.contains("vollständig gespeichert")) << told.toStdString();
+    EXPECT_FALSE(told.contains("nicht gespeichert")) << told.toStdString();
+    EXPECT_TRUE(QDir(folders.keptDir).entryList(QDir::Files).isEmpty());
+    messages.messages.clear();
+
+    // The server restarts before the next save reaches it.
+    server->stop();
+    ASSERT_TRUE(server->start()) << server->log().toStdString();
+    const t6::MeasurementRow second = t6test::RecordedRow(patient);
+    const t6::RowWriteResult failed = t6::WriteMeasurementRowSafely(dm, second, std::nullopt);
+    EXPECT_FALSE(failed.Ok);
+    EXPECT_TRUE(failed.Error.startsWith(t6::ReconnectedText())) << failed.Error.toStdString();
+    EXPECT_TRUE(failed.Error.contains("Die Messung wurde nicht gespeichert. Speichern Sie sie bitte erneut."))
+        << failed.Error.toStdString();
+    EXPECT_TRUE(failed.Error.contains("aufbewahrt")) << failed.Error.toStdString();
+    EXPECT_TRUE(messages.messages.empty()) << "the window shows the one error";
+    EXPECT_EQ(Count(dm, countRows, { patient }), 1);
+
+    const t6::RowWriteResult again = t6::WriteMeasurementRowSafely(dm, second, std::nullopt);
+    EXPECT_TRUE(again.Ok) << again.Error.toStdString();
+    EXPECT_EQ(Count(dm, countRows, { patient }), 2);
+    EXPECT_TRUE(QDir(folders.keptDir).entryList(QDir::Files).isEmpty());
+}
+
+// A patient saved (new, or changed) whose commit answer is lost is found
+// stored with what was written; one whose connection broke before the
+// commit is found not stored and open for writing again with the values
+// entered, and the next save stores it once.
+TEST_F(ServerTest, APatientSaveIsLookedAtAgainAfterItsConnectionBroke)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    const int changed = AddPatient(dm, "Vorher");
+    struct Case {
+        const char* what;
+        int counter; // 0: a new patient
+        const char* name;
+    };
+    const Case cases[] = { { "new", 0, "Neu" }, { "changed", changed, "Nachher" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.counter) {
+            ASSERT_TRUE(dm.Patienten.locate("COUNTER", c.counter));
+            dm.Patienten.edit();
+        } else {
+            dm.Patienten.append();
+        }
+        dm.Patienten.setField("NAME", c.name);
+        dm.Patienten.setField("GROESSE", 181);
+        QString message;
+        {
+            LostCommitAnswer lost(dm);
+            EXPECT_TRUE(t6::SavePatientRow(dm, &message)) << message.toStdString();
+            EXPECT_EQ(lost.commits(), 1);
+        }
+        EXPECT_TRUE(message.startsWith(t6::ReconnectedText())) << message.toStdString();
+        EXPECT_TRUE(message.contains("Der Patient ist gespeichert")) << message.toStdString();
+        EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN where NAME = ? and GROESSE = 181", { c.name }), 1);
+        EXPECT_EQ(dm.Patienten.state(), t6::Dataset::State::Browse);
+        EXPECT_EQ(dm.Patienten.field("NAME").toString(), c.name);
+    }
+    EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN"), 2);
+
+    dm.Patienten.append();
+    dm.Patienten.setField("NAME", "Zweiter");
+    server->stop();
+    ASSERT_TRUE(server->start()) << server->log().toStdString();
+    QString message;
+    EXPECT_FALSE(t6::SavePatientRow(dm, &message));
+    EXPECT_TRUE(message.contains("Der Patient wurde nicht gespeichert")) << message.toStdString();
+    ASSERT_EQ(dm.Patienten.state(), t6::Dataset::State::Insert);
+    EXPECT_EQ(dm.Patienten.field("NAME").toString(), "Zweiter");
+    EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN where NAME = 'Zweiter'"), 0);
+    EXPECT_TRUE(t6::SavePatientRow(dm, &message)) << message.toStdString();
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN where NAME = 'Zweiter'"), 1);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages[0].text.toStdString();
+}
+
+// The import through its window, when the answer to the commit of its
+// first patient is lost: with that patient the only one chosen, the import
+// is found complete and one information says so (and not to repeat it);
+// with a second one chosen, it is found to have taken the first, and one
+// error names the patient not taken. Each patient is there once with all
+// its measurements.
+TEST_F(ServerTest, AnImportWhoseCommitAnswerIsLostSaysWhatItTookInOneMessage)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    constexpr int kMeasurements = 40;
+    const int first = AddPatient(dm, "Erste");
+    const int second = AddPatient(dm, "Zweite");
+    for (int i = 0; i < kMeasurements; ++i)
+        t6test::SavePatternRow(dm, first, { "I", i, 2000 });
+    t6test::SavePatternRow(dm, second, { "J", 0, 2000 });
+
+    t6::AcquisitionState state;
+    t6::BackupWindows windows(
+        dm, state, nullptr, [] { return false; }, [] {});
+    const QString archive = tmp.file("tausch.exp");
+    t6::RunExport(dm, windows.dm2, { first, second }, archive);
+    t6::TImportieren_Form& w = *windows.Importieren;
+    w.show();
+    w.ui().LMDFileOpenEdit1->setText(archive);
+    ASSERT_TRUE(w.HasArchive());
+    QTreeWidget& list = *w.ui().ListView1;
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    ASSERT_EQ(list.topLevelItem(0)->text(0).trimmed(), "Erste");
+
+    struct Case {
+        const char* what;
+        bool both;
+        t6::MessageKind kind;
+        const char* said;
+        int erste; // rows named "Erste" afterwards
+        int zweite;
+    };
+    const Case cases[] = {
+        { "only the first chosen", false, t6::MessageKind::Information,
+            "In der Datenbank nachgesehen: Der Import ist vollständig. Wiederholen Sie ihn nicht", 2, 1 },
+        { "both chosen", true, t6::MessageKind::Error,
+            "In der Datenbank nachgesehen: Der Import ist unvollständig. Übernommen sind 1 der 2 ausgewählten "
+            "Patienten mit 40 Messungen; nicht übernommen: Zweite.",
+            3, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.messages.clear();
+        list.topLevelItem(0)->setCheckState(0, Qt::Checked);
+        list.topLevelItem(1)->setCheckState(0, c.both ? Qt::Checked : Qt::Unchecked);
+        {
+            LostCommitAnswer lost(dm);
+            w.rkGlassButton1Click();
+            EXPECT_EQ(lost.commits(), 1);
+        }
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const QString told = messages.messages[0].text;
+        EXPECT_EQ(messages.messages[0].kind, c.kind) << told.toStdString();
+        EXPECT_TRUE(told.startsWith(t6::ReconnectedText())) << told.toStdString();
+        EXPECT_TRUE(told.contains(c.said)) << told.toStdString();
+        EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN where NAME = 'Erste'"), c.erste);
+        EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN where NAME = 'Zweite'"), c.zweite);
+        // Every copy of the first patient holds all its measurements.
+        EXPECT_EQ(Count(dm,
+                      "select count(*) from MESSUNGEN m join PATIENTEN p on p.COUNTER = m.PATIENT "
+                      "where p.NAME = 'Erste'"),
+            c.erste * kMeasurements);
+    }
+    w.hide();
+}
+
+// The whole program, its answers lost after the server stored the row: a
+// measurement saved from a window is found stored and said so in the one
+// message; a change whose writer does not look is not called "not saved"
+// but to be looked at before it is repeated. Each row is there once.
+TEST_F(ServerTest, TheProgramSaysALostAnswerOnceAndAsFound)
+{
+    const int patient = StoredPatient("Messer");
+    ASSERT_GT(patient, 0);
+    const auto child = StartWorkstation({ QString::number(patient), "commands" });
+    QByteArray out;
+    ASSERT_TRUE(WaitFor(*child, "RUNNING", &out)) << out.constData();
+
+    child->write("lose-answer\n");
+    ASSERT_TRUE(WaitFor(*child, "HOLDING", &out)) << out.constData();
+    child->write("save\n");
+    ASSERT_TRUE(WaitFor(*child, "saved ", &out)) << out.constData();
+    QStringList shown = Messages(out);
+    ASSERT_EQ(shown.size(), 1) << out.constData();
+    EXPECT_TRUE(shown[0].startsWith("MESSAGE " + t6::ReconnectedText())) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("vollständig gespeichert")) << shown[0].toStdString();
+
+    child->write("lose-answer\n");
+    ASSERT_TRUE(WaitFor(*child, "HOLDING", &out, 2)) << out.constData();
+    child->write("save-pattern\n");
+    ASSERT_TRUE(WaitFor(*child, "MESSAGE ", &out, 2)) << out.constData();
+    shown = Messages(out);
+    ASSERT_EQ(shown.size(), 2) << out.constData();
+    EXPECT_TRUE(shown[1].contains("wiederhergestellt")) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].contains("kann gespeichert sein. Sehen Sie bitte nach")) << shown[1].toStdString();
+    EXPECT_FALSE(shown[1].contains("nicht gespeichert")) << shown[1].toStdString();
+
+    child->write("quit\n");
+    ASSERT_TRUE(child->waitForFinished(t6test::kLongestWait));
+    out += child->readAllStandardOutput();
+    EXPECT_EQ(child->exitCode(), 0) << out.constData();
+    EXPECT_EQ(Messages(out).size(), 2) << out.constData();
+    EXPECT_TRUE(QDir(tmp.path() + "/child/Kessmar/Tremora/Ungespeichert").entryList(QDir::Files).isEmpty());
+    TDM1 again;
+    ASSERT_TRUE(Start(again));
+    EXPECT_EQ(Count(again, "select count(*) from MESSUNGEN where PATIENT = ?", { patient }), 2);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -480,6 +481,11 @@ TEST_F(ServerBackupTest, AThreadTheSystemRefusesAtAnyPointOfARestoreEndsTheRunIn
         EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
         if (!dm.IBDatabase1.isConnected())
             t6::ReconnectDataModule(dm);
+        // The line of a restore that went through is no box of a failure.
+        auto& m = messages.messages;
+        m.erase(std::remove_if(m.begin(), m.end(),
+                    [](const auto& e) { return e.kind == t6::MessageKind::Information; }),
+            m.end());
     };
 
     const int startedBefore = t6::ThreadsStartedForTests();

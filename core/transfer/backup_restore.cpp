@@ -957,14 +957,16 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
         = QStringLiteral("Ob er die Datenbank %1 schon ersetzt hat, lässt sich nicht prüfen, solange er nicht "
                          "antwortet; die bisherige Datenbank ist auf dem Server als %2 gesichert.")
               .arg(database.pathOnServer(), server.safetyBackup);
-    const QString silentTodo = QStringLiteral("Sorgen Sie dafür, dass der Datenbankserver wieder antwortet, und "
-                                              "starten Sie Tremora 6 dann neu: beim Start wird die Datenbank geprüft.");
+    const QString silentTodo = QStringLiteral("Tremora 6 wird beendet. Sorgen Sie dafür, dass der Datenbankserver "
+                                              "wieder antwortet, und starten Sie Tremora 6 dann neu: beim Start wird "
+                                              "die Datenbank geprüft.");
     const QString goOn = QStringLiteral("Sie können weiterarbeiten und die Wiederherstellung später erneut versuchen.");
     const QString notOpen = QStringLiteral("Die Datenbank %1 auf dem Server lässt sich nicht öffnen; die bisherige "
                                            "Datenbank liegt dort als Sicherung %2.")
                                 .arg(database.pathOnServer(), server.safetyBackup);
-    const QString fetch = QStringLiteral("Bitte lassen Sie sie zurückholen, wie es die Anleitung (README) beschreibt, "
-                                         "bevor an einem Arbeitsplatz weitergearbeitet wird.");
+    const QString fetch = QStringLiteral("Tremora 6 wird beendet. Bitte lassen Sie sie zurückholen, wie es die "
+                                         "Anleitung (README) beschreibt, bevor an einem Arbeitsplatz weitergearbeitet "
+                                         "wird.");
     bool silent = !Look(database, hooks).answers;
     QString state;
     QString todo;
@@ -978,6 +980,20 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
         silent = !unreachable.isEmpty();
         if (silent) {
             // Said below.
+        } else if (found == HalfRestore::MarkedShutDown) {
+            // Never connected to: a shut-down database is the
+            // administrator's to bring online. The marker stays for the
+            // next start, which says it again.
+            QString story;
+            WhilePolling(RunHooks { NoCancel(hooks.poll), {}, {} },
+                [&](const RunHooks&) { story = MarkedShutDownText(dm.Folders(), database, false); });
+            happened += QStringLiteral(": Der Datenbankserver hat die Datenbank danach nicht wieder freigegeben.");
+            throw ServerSilent(OneStory(happened, story, e, dm));
+        } else if (found == HalfRestore::Unrelated) {
+            ClearRestoreMarker(dm.Folders(), database);
+            state = QStringLiteral("Die Datenbank auf dem Server lässt sich öffnen, ist aber weder die bisherige noch "
+                                   "die gesendete.");
+            todo = QStringLiteral("Prüfen Sie ihren Inhalt, bevor an einem Arbeitsplatz weitergearbeitet wird.");
         } else if (found == HalfRestore::Unchanged) {
             ClearRestoreMarker(dm.Folders(), database);
             state = QStringLiteral("Die Datenbank auf dem Server ist unverändert.");
@@ -1068,6 +1084,8 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
                                  "begonnen. Die Datenbank bleibt unverändert. Prüfen Sie, ob der Server läuft und "
                                  "erreichbar ist, und versuchen Sie es dann erneut."),
             true);
+    bool replaced = false;
+    try {
     WithDataModuleClosed(dm, what, hooks, [&] {
         // A server that does not answer holds this for the connect bound:
         // the window keeps painting meanwhile.
@@ -1075,6 +1093,17 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         WorkFolder work(WorkBase(dm), what);
         const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
         const QString clean = work.file(QStringLiteral("Tremora_neu.gbk"));
+        // What is sent, for the start's check of a database that the
+        // server's replace left shut down.
+        int sentPatients = 0;
+        int sentMeasurements = 0;
+        {
+            fb::Database sent;
+            sent.connect(WithDatabase(database, rebuilt));
+            sentPatients = sent.queryValue(QStringLiteral("select count(*) from PATIENTEN")).toInt();
+            sentMeasurements = sent.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt();
+            sent.disconnect();
+        }
         fb::BackupDatabase(WithDatabase(database, rebuilt), clean, hooks.poll);
         RemoveIfExists(rebuilt);
         Step(hooks, "saving");
@@ -1093,6 +1122,8 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         marker.archive = archive;
         marker.createdBefore = clock.created;
         marker.replaceBegan = clock.now;
+        marker.sentPatients = sentPatients;
+        marker.sentMeasurements = sentMeasurements;
         MarkRestore(dm, marker, what);
         fb::RestoreOptions replace;
         replace.replace = true;
@@ -1103,8 +1134,25 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
             // next start.
             ReplaceFailed(dm, e, hooks, what);
         }
+        replaced = true;
         Step(hooks, "swapped");
     });
+    } catch (const RunError& e) {
+        if (!replaced || dm.IBDatabase1.isConnected())
+            throw;
+        // The replace is done; only the way back to the database failed.
+        // The marker stays: the next start looks at the database.
+        QString engine = e.text();
+        if (engine.startsWith(what + QLatin1Char('\n')))
+            engine = engine.mid(what.size() + 1);
+        throw RunError(QStringLiteral("Die Wiederherstellung aus %1 hat die Datenbank %2 auf dem Server ersetzt; danach "
+                                      "ließ sie sich nicht wieder öffnen.\nWas jetzt auf dem Server liegt, prüft der "
+                                      "nächste Start von Tremora 6. Tremora 6 wird beendet; starten Sie es neu, sobald "
+                                      "der Datenbankserver wieder erreichbar ist.")
+                               .arg(archive, database.pathOnServer())
+                + (engine.trimmed().isEmpty() ? QString() : QStringLiteral("\n\n") + engine.trimmed()),
+            true);
+    }
     // The new database is in place and opened.
     ClearRestoreMarker(dm.Folders(), database);
 }

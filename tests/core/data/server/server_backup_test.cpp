@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include <cctype>
+#include <optional>
 
 #include "core/transfer/backup_restore.h"
 #include "core/transfer/backup_windows.h"
@@ -484,12 +485,12 @@ TEST_F(ServerBackupTest, AStartAfterAServerDiedInTheRestorePutsThePreviousDataba
     EXPECT_TRUE(t6::RecoverFromHalfRestore(folders, connection));
     ASSERT_EQ(messages.messages.size(), 2u);
     const QString question = messages.messages[0].text;
-    EXPECT_TRUE(question.startsWith("Die letzte Wiederherstellung aus " + archive + " ist abgebrochen"))
+    EXPECT_TRUE(question.startsWith("Das Ende der letzten Wiederherstellung aus " + archive + " wurde nicht bestätigt"))
         << question.toStdString();
     EXPECT_TRUE(question.contains(OnServer("Tremora_bkp.gbk"))) << question.toStdString();
-    EXPECT_TRUE(question.contains(OnServer("Tremora_abgebrochen.gbk"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(folders.keptDir + "Tremora_abgebrochen.gbk")) << question.toStdString();
     EXPECT_TRUE(question.contains("gbak -rep")) << question.toStdString();
-    EXPECT_EQ(messages.messages[0].buttons, t6::MessageButtons::YesNo);
+    EXPECT_EQ(messages.messages[0].buttons, t6::MessageButtons::YesNoDefaultNo);
     EXPECT_TRUE(messages.messages[1].text.startsWith("Die bisherige Datenbank wurde zurückgeholt."))
         << messages.messages[1].text.toStdString();
     EXPECT_EQ(t6::FindHalfRestore(folders, connection), t6::HalfRestore::None);
@@ -565,6 +566,40 @@ protected:
         messages.messages.clear();
         EXPECT_FALSE(QFileInfo::exists(t6::RestoreMarkerFile(at, connection)));
     }
+    // Runs the restore of `archive` on a workstation of its own
+    // (t6_restore_helper with `child`'s folders) and kills it at `step`.
+    void KillRestoringWorkstation(const t6::DataFolders& child, const char* step)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TREMORA_DB_PATH", connection.database);
+        env.insert("TREMORA_DB_USER", connection.user);
+        env.insert("TREMORA_DB_PASSWORD", connection.password);
+        env.insert("TREMORA_DB_CONNECT_TIMEOUT", QString::number(t6test::kConnectBound));
+        env.insert("FIREBIRD_LOCK", tmp.path() + "/kind-lock");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(T6_RESTORE_HELPER), { child.dataRoot, child.tempDir, archive, step });
+        ASSERT_TRUE(p.waitForStarted(t6test::kLongestWait));
+        QByteArray out;
+        ASSERT_TRUE(WaitFor(p, "\n", &out)) << out.constData();
+        ASSERT_EQ(out.trimmed(), QByteArray("at ") + step);
+        p.kill();
+        p.waitForFinished(t6test::kLongestWait);
+    }
+    // gfix on the server's database with the installation's login.
+    void Gfix(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ISC_USER", connection.user);
+        env.insert("ISC_PASSWORD", connection.password);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start("gfix", args + QStringList { connection.database });
+        EXPECT_TRUE(p.waitForFinished(t6test::kLongestWait));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().constData();
+    }
     QString archive;
     const QStringList restored = { "Alt" };
     const QStringList old = { "Alt", "Nach der Sicherung" };
@@ -584,22 +619,7 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
     for (const auto& k : kills) {
         SCOPED_TRACE(k.step);
         oldRowsBack();
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TREMORA_DB_PATH", connection.database);
-        env.insert("TREMORA_DB_USER", connection.user);
-        env.insert("TREMORA_DB_PASSWORD", connection.password);
-        env.insert("TREMORA_DB_CONNECT_TIMEOUT", QString::number(t6test::kConnectBound));
-        env.insert("FIREBIRD_LOCK", tmp.path() + "/kind-lock");
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(T6_RESTORE_HELPER), { child.dataRoot, child.tempDir, archive, k.step });
-        ASSERT_TRUE(p.waitForStarted(t6test::kLongestWait));
-        QByteArray out;
-        ASSERT_TRUE(WaitFor(p, "\n", &out)) << out.constData();
-        ASSERT_EQ(out.trimmed(), QByteArray("at ") + k.step);
-        p.kill();
-        p.waitForFinished(t6test::kLongestWait);
+        KillRestoringWorkstation(child, k.step);
         // The server ends its side of the restore once it sees the
         // connection gone; until then the database may still be in use.
         const QDeadlineTimer deadline(t6test::kLongestWait);
@@ -626,6 +646,79 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
         EXPECT_EQ(rowsNow(), found == t6::HalfRestore::Replaced ? restored : old);
     }
 
+}
+
+// A replace on the server whose end this workstation never confirmed (it
+// was killed right after it), its marker left behind, and the database
+// then shut down: by its administrator after the other workstations worked
+// on for a while (full shutdown), or by the server itself, which keeps a
+// database it restores shut down until its very end (a server killed
+// there). The marked workstation's start takes neither for a broken
+// restore: it says that the database is shut down, what the marker tells
+// of it and how it is brought online, asks nothing and changes nothing,
+// whatever answer the user would give. Once online, every workstation's
+// rows are there.
+TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNeverPutBack)
+{
+    const t6::DataFolders child = t6::MakeDataFolders(tmp.path() + "/kind", tmp.path() + "/kind-temp/Kessmar");
+    const QString marker = t6::RestoreMarkerFile(child, connection);
+    const struct {
+        const char* shutdown;
+        bool othersWork;
+        const char* says; // of the database the restore made
+        bool markerStays; // until the database can be looked into
+    } cases[] = {
+        { "full", true, "von der Wiederherstellung aus %1 auf dem Server angelegt", true },
+        { "single", false, "hat sie am", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shutdown);
+        oldRowsBack();
+        KillRestoringWorkstation(child, "swapped");
+        ASSERT_TRUE(QFileInfo::exists(marker));
+        QByteArray markerBytes;
+        {
+            QFile f(marker);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            markerBytes = f.readAll();
+        }
+        QStringList expected = restored;
+        if (c.othersWork) {
+            // Another workstation (no marker) works on the restored data.
+            TDM1 dm;
+            ASSERT_TRUE(Start(dm));
+            AddPatient(dm, "Später");
+            dm.IBDatabase1.close();
+            expected << "Später";
+        }
+        Gfix({ "-shut", c.shutdown, "-force", "0" });
+        for (const std::optional<t6::MessageAnswer> answer : { std::optional(t6::MessageAnswer::Yes),
+                 std::optional(t6::MessageAnswer::No), std::optional<t6::MessageAnswer>() }) {
+            SCOPED_TRACE(answer ? int(*answer) : -1);
+            t6test::MessageRecorder said;
+            if (answer)
+                said.queueAnswer(*answer);
+            if (!QFileInfo::exists(marker)) {
+                QFile f(marker);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(markerBytes);
+            }
+            EXPECT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::MarkedShutDown);
+            EXPECT_FALSE(t6::RecoverFromHalfRestore(child, connection));
+            ASSERT_EQ(said.messages.size(), 1u);
+            const QString text = said.messages[0].text;
+            EXPECT_EQ(said.messages[0].kind, t6::MessageKind::Error);
+            for (const QString& part : { QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(connection.database),
+                     QString::fromLatin1(c.says).arg(archive), QStringLiteral("gfix -online"), archive })
+                EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+            EXPECT_FALSE(text.contains("nicht vollständig")) << text.toStdString();
+            EXPECT_EQ(QFileInfo::exists(marker), c.markerStays);
+            EXPECT_EQ(QDir(child.keptDir).entryList({ "Tremora_abgebrochen*" }), QStringList());
+        }
+        Gfix({ "-online" });
+        startCheck(child, c.markerStays ? t6::HalfRestore::Replaced : t6::HalfRestore::None);
+        EXPECT_EQ(rowsNow(), expected);
+    }
 }
 
 TEST_F(ServerRestoreBrokenOff, AServerGoneAtAStepLeavesTheStartAWholeDatabase)

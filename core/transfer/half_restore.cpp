@@ -1,6 +1,9 @@
 #include "core/transfer/half_restore.h"
 
+#include "core/data/schema.h"
 #include "core/transfer/backup_restore.h"
+#include "core/transfer/foreign_check.h"
+#include "core/transfer/work_folder.h"
 #include "platform/common/file_io.h"
 #include "platform/common/messages.h"
 #include "platform/common/private_dir.h"
@@ -96,6 +99,9 @@ struct Probe {
     bool tables = false;
     int patients = -1;
     int measurements = -1;
+    // For a database that the server's replace made: whether it defines
+    // exactly what the program's schema does (unset: not looked at).
+    std::optional<bool> schemaWhole;
     QString error;
     bool lost = false; // the server did not answer
 };
@@ -179,11 +185,41 @@ bool SentKnown(const RestoreMarker& m)
     return m.sentPatients >= 0 && m.sentMeasurements >= 0;
 }
 
-// A database that the server's replace created holds every row sent
-// (its rows are committed at the replace's end, all at once).
+// A database that the server's replace made is complete once it defines
+// the schema whole (the replace makes its keys and indexes last) and holds
+// every row sent (while nobody could work on it since).
 bool HoldsWhatWasSent(const RestoreMarker& m, const Probe& probe)
 {
-    return probe.tables && probe.patients == m.sentPatients && probe.measurements == m.sentMeasurements;
+    return probe.schemaWhole == true && probe.tables && probe.patients == m.sentPatients
+        && probe.measurements == m.sentMeasurements;
+}
+
+// Whether `database` defines exactly what the program's schema makes,
+// compared with a database made from it in a work folder; unset when that
+// cannot be looked at.
+std::optional<bool> DefinesTheSchema(const DataFolders& folders, const fb::ConnectionParams& database)
+{
+    try {
+        if (EnsurePrivateDir(folders.tempDir).isEmpty())
+            return std::nullopt;
+        const WorkFolder work(folders.tempDir, QString());
+        fb::ConnectionParams reference = database;
+        reference.database = work.file(QStringLiteral("Referenz.gdb"));
+        CreateCurrentDatabase(reference);
+        fb::Database created;
+        created.connect(reference);
+        fb::ConnectionParams params = database;
+        params.noDatabaseTriggers = true;
+        fb::Database db;
+        db.connect(params);
+        const bool same = SchemaDifferences(db, created, SchemaMatch::Exact).isEmpty();
+        db.disconnect();
+        created.disconnect();
+        return same;
+    } catch (const fb::DatabaseError&) {
+    } catch (const RunError&) {
+    }
+    return std::nullopt;
 }
 
 // Where the database as it was before the last restore lies.
@@ -219,17 +255,14 @@ HalfRestore Classify(const std::optional<RestoreMarker>& marker, const Probe& pr
         if (origin != Origin::Restore)
             return HalfRestore::Unrelated;
         // Brought online by hand after the server's replace broke off, a
-        // half database holds none of the rows sent.
-        if (database.isRemote() && SentKnown(*marker) && marker->sentPatients + marker->sentMeasurements > 0
-            && probe.patients == 0 && probe.measurements == 0)
-            return HalfRestore::Incomplete;
-        return HalfRestore::Replaced;
+        // half database lacks keys or indexes.
+        return probe.schemaWhole == false ? HalfRestore::Incomplete : HalfRestore::Replaced;
     case Probe::ShutDown:
         // Only the server's replace can leave a half database, shut down
         // until it ends; it is looked into where the server lets its owner
-        // in.
-        if (database.isRemote() && origin == Origin::Restore && probe.attached && SentKnown(*marker)
-            && !HoldsWhatWasSent(*marker, probe))
+        // in (not while the server's restore still holds it).
+        if (database.isRemote() && origin == Origin::Restore && probe.attached
+            && (probe.schemaWhole == false || (SentKnown(*marker) && !HoldsWhatWasSent(*marker, probe))))
             return HalfRestore::Incomplete;
         return HalfRestore::MarkedShutDown;
     default:
@@ -329,6 +362,9 @@ QString StateText(const Probe& probe, const RestoreMarker& marker)
     case Probe::Missing:
         return QStringLiteral("fehlt");
     case Probe::ShutDown:
+        if (probe.schemaWhole == false)
+            return QStringLiteral("ist heruntergefahren, und ihr fehlen Schlüssel oder Indizes von Tremora 6: der Server "
+                                  "hat sie nicht zu Ende geschrieben");
         return QStringLiteral("ist heruntergefahren und enthält nicht, was die Wiederherstellung gesendet hat (%1 von "
                               "%2 Patienten, %3 von %4 Messungen): der Server hat sie nicht zu Ende geschrieben")
             .arg(qMax(probe.patients, 0))
@@ -336,10 +372,8 @@ QString StateText(const Probe& probe, const RestoreMarker& marker)
             .arg(qMax(probe.measurements, 0))
             .arg(marker.sentMeasurements);
     case Probe::Whole:
-        return QStringLiteral("lässt sich öffnen, enthält aber keine der %1 Patienten und %2 Messungen, die die "
-                              "Wiederherstellung gesendet hat")
-            .arg(marker.sentPatients)
-            .arg(marker.sentMeasurements);
+        return QStringLiteral("lässt sich öffnen, aber ihr fehlen Schlüssel oder Indizes von Tremora 6: der Server hat "
+                              "sie nicht zu Ende geschrieben");
     case Probe::NotWhole:
         return QStringLiteral("ist unvollständig (es fehlen Tabellen von Tremora 6)");
     default:
@@ -381,7 +415,7 @@ QString MarkedShutDownStory(const DataFolders& folders, const fb::ConnectionPara
                                    "hat, und vollständig: die Wiederherstellung setzt eine fertig geschriebene "
                                    "Datenbank in einem Schritt ein.")
                         .arg(archive);
-        else if (probe.attached && HoldsWhatWasSent(marker, probe))
+        else if (HoldsWhatWasSent(marker, probe))
             text += QStringLiteral(" Die Wiederherstellung aus %1 hat sie am %2 auf dem Server ersetzt und vollständig "
                                    "geschrieben (%3 Patienten und %4 Messungen, wie gesendet); danach hat der Server "
                                    "sie nicht wieder freigegeben.")
@@ -431,6 +465,10 @@ Inspection Inspect(const DataFolders& folders, const fb::ConnectionParams& datab
     Inspection i;
     i.probe = ProbeDatabase(database);
     i.marker = ReadMarker(RestoreMarkerFile(folders, database), database);
+    if (i.marker && database.isRemote() && i.probe.tables
+        && (i.probe.state == Probe::Whole || i.probe.state == Probe::ShutDown)
+        && OriginOf(*i.marker, i.probe, database) == Origin::Restore)
+        i.probe.schemaWhole = DefinesTheSchema(folders, database);
     i.found = Classify(i.marker, i.probe, database);
     return i;
 }

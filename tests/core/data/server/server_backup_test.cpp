@@ -621,19 +621,11 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
         oldRowsBack();
         KillRestoringWorkstation(child, k.step);
         // The server ends its side of the restore once it sees the
-        // connection gone; until then the database may still be in use.
+        // connection gone; until then it holds the database shut down.
         const QDeadlineTimer deadline(t6test::kLongestWait);
-        while (k.found == t6::HalfRestore::Incomplete && !deadline.hasExpired()) {
-            t6::fb::Database probe;
-            try {
-                probe.connect(connection);
-                break;
-            } catch (const DatabaseError& e) {
-                if (!e.text().contains("in use", Qt::CaseInsensitive) && !e.text().contains("lock", Qt::CaseInsensitive))
-                    break;
-            }
+        while (k.found == t6::HalfRestore::Incomplete && !deadline.hasExpired()
+            && t6::FindHalfRestore(child, connection) == t6::HalfRestore::MarkedShutDown)
             QThread::msleep(100);
-        }
         // The kill in the server's replacing may come before the server has
         // begun to replace the database (on a busy machine it takes the
         // pieces sent before the kill in its own time): the old database is
@@ -669,7 +661,7 @@ TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNever
         bool markerStays; // until the database can be looked into
     } cases[] = {
         { "full", true, "von der Wiederherstellung aus %1 auf dem Server angelegt", true },
-        { "single", false, "hat sie am", false },
+        { "single", false, "Die Wiederherstellung aus %1 hat sie am", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shutdown);
@@ -719,6 +711,52 @@ TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNever
         startCheck(child, c.markerStays ? t6::HalfRestore::Replaced : t6::HalfRestore::None);
         EXPECT_EQ(rowsNow(), expected);
     }
+}
+
+// The server goes away right after it replaced the database, before this
+// workstation opened the new one: the restore's box says that the database
+// was replaced, that the next start looks at it and that the program ends.
+// The program then ends without a further box, also when the server is
+// back meanwhile (no "reconnected" that would have it work on a database
+// nobody looked at); its next start finds the replaced database and uses
+// it.
+TEST_F(ServerRestoreBrokenOff, AServerGoneRightAfterItsReplaceEndsTheProgramWithOneBox)
+{
+    QProcessEnvironment hold;
+    hold.insert("T6_CHILD_HOLD_MESSAGES", "1");
+    const auto workstation = StartWorkstation({ "0", "commands" }, "child", hold);
+    QProcess& p = *workstation;
+    QByteArray out;
+    ASSERT_TRUE(WaitFor(p, "RUNNING", &out)) << out.constData();
+    p.write(QByteArray("restore ") + archive.toLocal8Bit() + " swapped\n");
+    ASSERT_TRUE(WaitFor(p, "MESSAGE ", &out)) << out.constData(); // the confirmation
+    p.write("ok\n");
+    ASSERT_TRUE(WaitFor(p, "at swapped", &out)) << out.constData();
+    server->kill();
+    p.write("go\n");
+    ASSERT_TRUE(WaitFor(p, "MESSAGE ", &out, 2)) << out.constData();
+    // The server is back while the user reads the box.
+    ASSERT_TRUE(server->start()) << server->log().toStdString();
+    p.write("ok\n");
+    const bool ended = p.waitForFinished(t6test::kLongestWait);
+    if (!ended)
+        p.kill();
+    ASSERT_TRUE(ended) << out.constData();
+    out += p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 3) << out.constData();
+    const QStringList shown = Messages(out);
+    ASSERT_EQ(shown.size(), 2) << out.constData();
+    for (const QString& part : { QStringLiteral("hat die Datenbank %1 auf dem Server ersetzt").arg(folders.databaseFile),
+             QStringLiteral("prüft der nächste Start"), QStringLiteral("Tremora 6 wird beendet") })
+        EXPECT_TRUE(shown[1].contains(part)) << part.toStdString() << "\n" << shown[1].toStdString();
+    EXPECT_FALSE(out.contains("wiederhergestellt.")) << out.constData();
+
+    const auto again = StartWorkstation({ "0", "commands" }, "child");
+    QByteArray next;
+    ASSERT_TRUE(WaitFor(*again, "RUNNING", &next)) << next.constData();
+    const QString said = QuitShowingOneMessage(*again, &next);
+    EXPECT_TRUE(said.contains("ist ersetzt und vollständig")) << said.toStdString();
+    EXPECT_EQ(rowsNow(), restored);
 }
 
 TEST_F(ServerRestoreBrokenOff, AServerGoneAtAStepLeavesTheStartAWholeDatabase)

@@ -265,8 +265,7 @@ void RecoverConnection(const MessageHandler& asking, Tremora& t, QTimer& leaveLo
     // A restore whose end on the server is not confirmed has said in its
     // own box what it found and that the program ends: the database is
     // looked at by the next start, not connected to again here.
-    const bool restoreOpen
-        = t.DM1 && QFileInfo::exists(RestoreMarkerFile(t.DM1->Folders(), t.DM1->Connection()));
+    const bool restoreOpen = t.DM1 && QFileInfo::exists(RestoreMarkerFile(t.DM1->Folders(), t.DM1->Connection()));
     const bool back = !restoreOpen && t.DM1 && t.DM1->Reconnect();
     g_recovering = false;
     if (!back) {

@@ -1063,7 +1063,8 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
 // the saved backup is put back. Refused while other workstations are
 // connected (and refused by the server itself should one connect
 // meanwhile).
-void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, const QString& what)
+// *replaced is set once the server has replaced the database.
+void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, const QString& what, bool* replaced)
 {
     const fb::ConnectionParams& database = dm.Connection();
     const ServerFiles server = ServerFilesFor(database);
@@ -1084,8 +1085,6 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
                                  "begonnen. Die Datenbank bleibt unverändert. Prüfen Sie, ob der Server läuft und "
                                  "erreichbar ist, und versuchen Sie es dann erneut."),
             true);
-    bool replaced = false;
-    try {
     WithDataModuleClosed(dm, what, hooks, [&] {
         // A server that does not answer holds this for the connect bound:
         // the window keeps painting meanwhile.
@@ -1134,9 +1133,17 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
             // next start.
             ReplaceFailed(dm, e, hooks, what);
         }
-        replaced = true;
+        *replaced = true;
         Step(hooks, "swapped");
     });
+}
+
+void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, const QString& what)
+{
+    const fb::ConnectionParams& database = dm.Connection();
+    bool replaced = false;
+    try {
+        ReplaceOnServer(dm, archive, hooks, what, &replaced);
     } catch (const RunError& e) {
         if (!replaced || dm.IBDatabase1.isConnected())
             throw;
@@ -1145,11 +1152,12 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         QString engine = e.text();
         if (engine.startsWith(what + QLatin1Char('\n')))
             engine = engine.mid(what.size() + 1);
-        throw RunError(QStringLiteral("Die Wiederherstellung aus %1 hat die Datenbank %2 auf dem Server ersetzt; danach "
-                                      "ließ sie sich nicht wieder öffnen.\nWas jetzt auf dem Server liegt, prüft der "
-                                      "nächste Start von Tremora 6. Tremora 6 wird beendet; starten Sie es neu, sobald "
-                                      "der Datenbankserver wieder erreichbar ist.")
-                               .arg(archive, database.pathOnServer())
+        throw RunError(
+            QStringLiteral("Die Wiederherstellung aus %1 hat die Datenbank %2 auf dem Server ersetzt; danach "
+                           "ließ sie sich nicht wieder öffnen.\nWas jetzt auf dem Server liegt, prüft der "
+                           "nächste Start von Tremora 6. Tremora 6 wird beendet; starten Sie es neu, sobald "
+                           "der Datenbankserver wieder erreichbar ist.")
+                    .arg(archive, database.pathOnServer())
                 + (engine.trimmed().isEmpty() ? QString() : QStringLiteral("\n\n") + engine.trimmed()),
             true);
     }

@@ -318,8 +318,8 @@ QString KeepServerDatabase(const DataFolders& folders, const fb::ConnectionParam
 // workstation and checked; a missing one is not kept). The reason when
 // that failed; *keptNot says when the database in place could not be kept,
 // and then nothing was replaced.
-QString PutBack(const DataFolders& folders, const fb::ConnectionParams& database, const QString& kept, bool present,
-    bool* keptNot)
+QString PutBack(
+    const DataFolders& folders, const fb::ConnectionParams& database, const QString& kept, bool present, bool* keptNot)
 {
     *keptNot = false;
     if (database.isRemote()) {
@@ -363,8 +363,9 @@ QString StateText(const Probe& probe, const RestoreMarker& marker)
         return QStringLiteral("fehlt");
     case Probe::ShutDown:
         if (probe.schemaWhole == false)
-            return QStringLiteral("ist heruntergefahren, und ihr fehlen Schlüssel oder Indizes von Tremora 6: der Server "
-                                  "hat sie nicht zu Ende geschrieben");
+            return QStringLiteral(
+                "ist heruntergefahren, und ihr fehlen Schlüssel oder Indizes von Tremora 6: der Server "
+                "hat sie nicht zu Ende geschrieben");
         return QStringLiteral("ist heruntergefahren und enthält nicht, was die Wiederherstellung gesendet hat (%1 von "
                               "%2 Patienten, %3 von %4 Messungen): der Server hat sie nicht zu Ende geschrieben")
             .arg(qMax(probe.patients, 0))
@@ -388,7 +389,8 @@ void DropSecondName(const fb::ConnectionParams& database)
     if (database.isRemote())
         return;
     const BackupFiles files = BackupFilesFor(database.database);
-    if (IdentityOfFile(files.safetyCopy).valid() && IdentityOfFile(files.safetyCopy) == IdentityOfFile(files.database)) {
+    if (IdentityOfFile(files.safetyCopy).valid()
+        && IdentityOfFile(files.safetyCopy) == IdentityOfFile(files.database)) {
         ::unlink(QFile::encodeName(files.safetyCopy).constData());
         SyncFolder(files.folder);
     }
@@ -423,10 +425,11 @@ QString MarkedShutDownStory(const DataFolders& folders, const fb::ConnectionPara
                         .arg(probe.patients)
                         .arg(probe.measurements);
         else {
-            text += QStringLiteral(" Sie wurde am %1 von der Wiederherstellung aus %2 auf dem Server angelegt. Ob die "
-                                   "Wiederherstellung sie vollständig geschrieben hat, lässt sich erst prüfen, wenn sie "
-                                   "wieder freigegeben ist; das tut der nächste Start von Tremora 6.")
-                        .arg(TimeText(probe.created), archive);
+            text
+                += QStringLiteral(" Sie wurde am %1 von der Wiederherstellung aus %2 auf dem Server angelegt. Ob die "
+                                  "Wiederherstellung sie vollständig geschrieben hat, lässt sich erst prüfen, wenn sie "
+                                  "wieder freigegeben ist; das tut der nächste Start von Tremora 6.")
+                       .arg(TimeText(probe.created), archive);
             decided = false;
         }
         break;
@@ -437,9 +440,10 @@ QString MarkedShutDownStory(const DataFolders& folders, const fb::ConnectionPara
                     .arg(archive);
         break;
     case Origin::Unknown:
-        text += QStringLiteral(" Die Markierung der Wiederherstellung aus %1 sagt nicht, welche Datenbank vor und welche "
-                               "nach ihr dort lag; ob die Datenbank ersetzt wurde, lässt sich daraus nicht sagen. Das "
-                               "prüft der nächste Start, sobald sie wieder freigegeben ist.")
+        text += QStringLiteral(
+            " Die Markierung der Wiederherstellung aus %1 sagt nicht, welche Datenbank vor und welche "
+            "nach ihr dort lag; ob die Datenbank ersetzt wurde, lässt sich daraus nicht sagen. Das "
+            "prüft der nächste Start, sobald sie wieder freigegeben ist.")
                     .arg(archive);
         decided = false;
         break;
@@ -447,10 +451,11 @@ QString MarkedShutDownStory(const DataFolders& folders, const fb::ConnectionPara
     if (decide && decided)
         ClearRestoreMarker(folders, database);
     return text
-        + QStringLiteral(" An der Datenbank wird nichts verändert; Tremora 6 wird beendet.\n\nHeruntergefahren wird "
-                         "eine Datenbank vom Administrator (etwa für eine Wartung) oder vom Datenbankserver, solange er "
-                         "sie wiederherstellt. Der Administrator gibt sie mit diesem Befehl wieder frei; danach starten "
-                         "Sie Tremora 6 erneut:\n%1")
+        + QStringLiteral(
+            " An der Datenbank wird nichts verändert; Tremora 6 wird beendet.\n\nHeruntergefahren wird "
+            "eine Datenbank vom Administrator (etwa für eine Wartung) oder vom Datenbankserver, solange er "
+            "sie wiederherstellt. Der Administrator gibt sie mit diesem Befehl wieder frei; danach starten "
+            "Sie Tremora 6 erneut:\n%1")
               .arg(OnlineCommand(database));
 }
 
@@ -646,12 +651,13 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
         return true;
     case HalfRestore::Unrelated:
         ClearRestoreMarker(folders, database);
-        ShowInfo(QStringLiteral("Eine Markierung der Wiederherstellung aus %1 lag vor, sie gehört aber nicht zur "
-                                "Datenbank %2: sie stammt von einer anderen Wiederherstellung oder von einer älteren "
-                                "Version von Tremora 6. Ob und wann die Datenbank ersetzt wurde, lässt sich daraus nicht "
-                                "sagen. Die Datenbank lässt sich vollständig öffnen; Tremora 6 arbeitet mit ihr weiter, "
-                                "wie sie ist, und entfernt die Markierung.")
-                     .arg(ArchiveName(*marker), database.database));
+        ShowInfo(
+            QStringLiteral("Eine Markierung der Wiederherstellung aus %1 lag vor, sie gehört aber nicht zur "
+                           "Datenbank %2: sie stammt von einer anderen Wiederherstellung oder von einer älteren "
+                           "Version von Tremora 6. Ob und wann die Datenbank ersetzt wurde, lässt sich daraus nicht "
+                           "sagen. Die Datenbank lässt sich vollständig öffnen; Tremora 6 arbeitet mit ihr weiter, "
+                           "wie sie ist, und entfernt die Markierung.")
+                .arg(ArchiveName(*marker), database.database));
         return true;
     case HalfRestore::Incomplete:
         break;
@@ -695,16 +701,17 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
     bool keptNot = false;
     const QString failed = PutBack(folders, database, kept, present, &keptNot);
     if (keptNot) {
-        ShowError(QStringLiteral("Die jetzige Datenbank %1 kann nicht aufbewahrt werden; deshalb wird nichts ersetzt. "
-                                 "Tremora 6 wird beendet; beide Datenbanken bleiben, wie sie sind.\n\n%2")
-                      .arg(database.database,
-                          remote ? QStringLiteral("Der Server kann sie nicht lesen. Der Administrator prüft sie auf dem "
-                                                  "Server; ist sie unbrauchbar, holt er die bisherige Datenbank mit "
-                                                  "diesem Befehl zurück (er ersetzt die jetzige):\n%1")
-                                       .arg(ServerCommand(database))
-                                 : QStringLiteral("Sorgen Sie dafür, dass der Ordner %1 beschreibbar ist, und starten "
-                                                  "Sie Tremora 6 dann erneut.")
-                                       .arg(BackupFilesFor(database.database).folder))
+        ShowError(
+            QStringLiteral("Die jetzige Datenbank %1 kann nicht aufbewahrt werden; deshalb wird nichts ersetzt. "
+                           "Tremora 6 wird beendet; beide Datenbanken bleiben, wie sie sind.\n\n%2")
+                .arg(database.database,
+                    remote ? QStringLiteral("Der Server kann sie nicht lesen. Der Administrator prüft sie auf dem "
+                                            "Server; ist sie unbrauchbar, holt er die bisherige Datenbank mit "
+                                            "diesem Befehl zurück (er ersetzt die jetzige):\n%1")
+                                 .arg(ServerCommand(database))
+                           : QStringLiteral("Sorgen Sie dafür, dass der Ordner %1 beschreibbar ist, und starten "
+                                            "Sie Tremora 6 dann erneut.")
+                                 .arg(BackupFilesFor(database.database).folder))
             + QStringLiteral("\n\n") + failed);
         return false;
     }

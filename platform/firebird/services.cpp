@@ -738,8 +738,8 @@ DatabaseHeader ReadDatabaseHeader(const ConnectionParams& database)
         const auto valueOf = [&](const char* name) { return text.mid(int(qstrlen(name))).trimmed(); };
         if (text.startsWith(QLatin1String("Creation date"))) {
             // The engine writes it in English, as "Dec 16, 2026 16:34:09".
-            header.created = QLocale::c().toDateTime(
-                valueOf("Creation date").simplified(), QStringLiteral("MMM d, yyyy H:mm:ss"));
+            header.created
+                = QLocale::c().toDateTime(valueOf("Creation date").simplified(), QStringLiteral("MMM d, yyyy H:mm:ss"));
         } else if (text.startsWith(QLatin1String("Attributes"))) {
             const QString attributes = valueOf("Attributes");
             for (const char* mode : { "full shutdown", "single-user maintenance", "multi-user maintenance" })

@@ -700,8 +700,9 @@ TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNever
             ASSERT_EQ(said.messages.size(), 1u);
             const QString text = said.messages[0].text;
             EXPECT_EQ(said.messages[0].kind, t6::MessageKind::Error);
-            for (const QString& part : { QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(connection.database),
-                     QString::fromLatin1(c.says).arg(archive), QStringLiteral("gfix -online"), archive })
+            for (const QString& part :
+                { QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(connection.database),
+                    QString::fromLatin1(c.says).arg(archive), QStringLiteral("gfix -online"), archive })
                 EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
             EXPECT_FALSE(text.contains("nicht vollständig")) << text.toStdString();
             EXPECT_EQ(QFileInfo::exists(marker), c.markerStays);
@@ -746,8 +747,9 @@ TEST_F(ServerRestoreBrokenOff, AServerGoneRightAfterItsReplaceEndsTheProgramWith
     EXPECT_EQ(p.exitCode(), 3) << out.constData();
     const QStringList shown = Messages(out);
     ASSERT_EQ(shown.size(), 2) << out.constData();
-    for (const QString& part : { QStringLiteral("hat die Datenbank %1 auf dem Server ersetzt").arg(folders.databaseFile),
-             QStringLiteral("prüft der nächste Start"), QStringLiteral("Tremora 6 wird beendet") })
+    for (const QString& part :
+        { QStringLiteral("hat die Datenbank %1 auf dem Server ersetzt").arg(folders.databaseFile),
+            QStringLiteral("prüft der nächste Start"), QStringLiteral("Tremora 6 wird beendet") })
         EXPECT_TRUE(shown[1].contains(part)) << part.toStdString() << "\n" << shown[1].toStdString();
     EXPECT_FALSE(out.contains("wiederhergestellt.")) << out.constData();
 

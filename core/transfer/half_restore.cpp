@@ -400,7 +400,7 @@ QString MarkedShutDownStory(const DataFolders& folders, const fb::ConnectionPara
     const RestoreMarker& marker, bool decide)
 {
     const QString archive = ArchiveName(marker);
-    QString text = QStringLiteral("Die Datenbank %1 ist heruntergefahren; so lässt sie niemanden arbeiten.")
+    QString text = QStringLiteral("Die Datenbank %1 ist heruntergefahren; niemand kann mit ihr arbeiten.")
                        .arg(database.database);
     bool decided = true;
     switch (OriginOf(marker, probe, database)) {
@@ -454,8 +454,8 @@ QString MarkedShutDownStory(const DataFolders& folders, const fb::ConnectionPara
         + QStringLiteral(
             " An der Datenbank wird nichts verändert; Tremora 6 wird beendet.\n\nHeruntergefahren wird "
             "eine Datenbank vom Administrator (etwa für eine Wartung) oder vom Datenbankserver, solange er "
-            "sie wiederherstellt. Der Administrator gibt sie mit diesem Befehl wieder frei; danach starten "
-            "Sie Tremora 6 erneut:\n%1")
+            "sie wiederherstellt. Ist beides vorbei, gibt der Administrator sie mit diesem Befehl wieder frei; "
+            "danach starten Sie Tremora 6 erneut:\n%1")
               .arg(OnlineCommand(database));
 }
 

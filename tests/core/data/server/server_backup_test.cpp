@@ -761,6 +761,58 @@ TEST_F(ServerRestoreBrokenOff, AServerGoneRightAfterItsReplaceEndsTheProgramWith
     EXPECT_EQ(rowsNow(), restored);
 }
 
+// The database on the server does not open after an unconfirmed restore
+// (damaged): the start offers the previous one with "Nein" as the default,
+// and "Ja" first keeps the database in place. The server cannot read it,
+// so nothing is replaced: the box says so and what the administrator does,
+// and the file on the server, the marker and the previous database stay as
+// they were.
+TEST_F(ServerRestoreBrokenOff, APutBackNeverReplacesADatabaseThatCannotBeKept)
+{
+    const t6::DataFolders child = t6::MakeDataFolders(tmp.path() + "/kind", tmp.path() + "/kind-temp/Kessmar");
+    KillRestoringWorkstation(child, "swapped");
+    const QString marker = t6::RestoreMarkerFile(child, connection);
+    ASSERT_TRUE(QFileInfo::exists(marker));
+    {
+        QFile f(folders.databaseFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(t6::fb::kDefaultPageSize, '\x5a'));
+    }
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray damaged = bytes(folders.databaseFile);
+    const QByteArray previous = bytes(OnServer("Tremora_bkp.gbk"));
+    ASSERT_FALSE(previous.isEmpty());
+    for (const std::optional<t6::MessageAnswer> answer :
+        { std::optional<t6::MessageAnswer>(), std::optional(t6::MessageAnswer::Yes) }) {
+        SCOPED_TRACE(answer ? "Ja" : "default");
+        t6test::MessageRecorder said;
+        if (answer)
+            said.queueAnswer(*answer);
+        EXPECT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::Incomplete);
+        EXPECT_FALSE(t6::RecoverFromHalfRestore(child, connection));
+        ASSERT_EQ(said.messages.size(), answer ? 2u : 1u);
+        EXPECT_EQ(said.messages[0].kind, t6::MessageKind::Confirmation);
+        EXPECT_EQ(said.messages[0].buttons, t6::MessageButtons::YesNoDefaultNo);
+        EXPECT_TRUE(said.messages[0].text.contains("lässt sich nicht öffnen")) << said.messages[0].text.toStdString();
+        if (answer) {
+            const QString text = said.messages[1].text;
+            EXPECT_EQ(said.messages[1].kind, t6::MessageKind::Error);
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Die jetzige Datenbank %1 kann nicht aufbewahrt werden; deshalb "
+                                                       "wird nichts ersetzt.")
+                                            .arg(connection.database)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains("gbak -rep")) << text.toStdString();
+        }
+        EXPECT_EQ(bytes(folders.databaseFile), damaged);
+        EXPECT_EQ(bytes(OnServer("Tremora_bkp.gbk")), previous);
+        EXPECT_TRUE(QFileInfo::exists(marker));
+        EXPECT_EQ(QDir(child.keptDir).entryList({ "Tremora_abgebrochen*" }), QStringList());
+    }
+}
+
 TEST_F(ServerRestoreBrokenOff, AServerGoneAtAStepLeavesTheStartAWholeDatabase)
 {
     // The server going away at a step of this workstation's restore, and

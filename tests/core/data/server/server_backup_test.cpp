@@ -813,6 +813,38 @@ TEST_F(ServerRestoreBrokenOff, APutBackNeverReplacesADatabaseThatCannotBeKept)
     }
 }
 
+// A marker that does not identify the database on the server (of a
+// restore before this database was made, or of an older form that named
+// the database only) never makes the start say that it was replaced.
+TEST_F(ServerRestoreBrokenOff, AMarkerThatDoesNotIdentifyTheDatabaseClaimsNoReplace)
+{
+    const QDateTime later = QDateTime::currentDateTime().addDays(1);
+    const struct {
+        const char* what;
+        QDateTime createdBefore;
+        QDateTime replaceBegan;
+    } markers[] = { { "another restore", later.addDays(-1000), later }, { "older form", {}, {} } };
+    for (const auto& m : markers) {
+        SCOPED_TRACE(m.what);
+        t6::RestoreMarker written;
+        written.archive = archive;
+        written.createdBefore = m.createdBefore;
+        written.replaceBegan = m.replaceBegan;
+        ASSERT_TRUE(t6::WriteRestoreMarker(folders, connection, written));
+        EXPECT_EQ(t6::FindHalfRestore(folders, connection), t6::HalfRestore::Unrelated);
+        messages.messages.clear();
+        EXPECT_TRUE(t6::RecoverFromHalfRestore(folders, connection));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const QString text = messages.messages[0].text;
+        EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Information);
+        EXPECT_TRUE(text.contains("gehört aber nicht zur Datenbank")) << text.toStdString();
+        EXPECT_FALSE(text.contains("ist ersetzt")) << text.toStdString();
+        messages.messages.clear();
+        EXPECT_FALSE(QFileInfo::exists(t6::RestoreMarkerFile(folders, connection)));
+        EXPECT_EQ(rowsNow(), old);
+    }
+}
+
 TEST_F(ServerRestoreBrokenOff, AServerGoneAtAStepLeavesTheStartAWholeDatabase)
 {
     // The server going away at a step of this workstation's restore, and

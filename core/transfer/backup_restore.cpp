@@ -166,8 +166,9 @@ Found Look(const fb::ConnectionParams& database, const RunHooks& hooks, int boun
     return found;
 }
 
-// A failure after which the server was found not answering: the data
-// module is not connected again (that would wait for the connect bound).
+// A failure after which the server was found not answering, or whose
+// database is not to be worked on: the data module is not connected again
+// (that would wait for the connect bound, or let the program work on it).
 class ServerSilent : public RunError {
 public:
     explicit ServerSilent(const QString& text)
@@ -1007,7 +1008,17 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
                 // What the put-back left is looked at below.
             }
             const Found back = Look(database, hooks);
-            if (back.opens) {
+            // A put-back that broke off leaves the database shut down,
+            // which lets its owner in all the same.
+            bool shutDown = false;
+            if (back.opens)
+                WhilePolling(RunHooks { NoCancel(hooks.poll), {}, {} }, [&](const RunHooks&) {
+                    try {
+                        shutDown = !fb::ReadDatabaseHeader(database).shutdown.isEmpty();
+                    } catch (const DatabaseError&) {
+                    }
+                });
+            if (back.opens && !shutDown) {
                 ClearRestoreMarker(dm.Folders(), database);
                 state = QStringLiteral("Die bisherige Datenbank ist aus ihrer Sicherung %1 zurückgeholt und wieder "
                                        "in Gebrauch.")
@@ -1015,7 +1026,11 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
                 todo = goOn;
             } else {
                 silent = !back.answers;
-                state = notOpen;
+                state = shutDown ? QStringLiteral("Die Datenbank %1 auf dem Server ist heruntergefahren; das "
+                                                  "Zurückholen der bisherigen Datenbank aus ihrer Sicherung %2 ist "
+                                                  "nicht zu Ende gekommen.")
+                                       .arg(database.pathOnServer(), server.safetyBackup)
+                                 : notOpen;
                 todo = fetch;
             }
         } else {
@@ -1028,6 +1043,10 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
         throw ServerSilent(OneStory(happened, silentState + QLatin1Char(' ') + silentTodo, e, dm));
     }
     happened += QStringLiteral(": Der Datenbankserver konnte die Datenbank nicht ersetzen.");
+    // What lies on the server is not to be worked on (a shut-down one
+    // would let the data module in all the same): the program ends.
+    if (todo == fetch)
+        throw ServerSilent(OneStory(happened, state + QLatin1Char(' ') + todo, e, dm));
     throw RunError(OneStory(happened, state + QLatin1Char(' ') + todo, e, dm), true);
 }
 

@@ -93,6 +93,7 @@ struct Probe {
     } state
         = Fails;
     QDateTime created; // when known
+    bool createdToTheSecond = false; // read from the header, which gives whole seconds
     // Read through a connection (also to a shut-down database that lets
     // its owner in): whether it holds the tables, and their rows.
     bool attached = false;
@@ -149,6 +150,7 @@ Probe ProbeDatabase(const fb::ConnectionParams& database)
     if (p.state == Probe::ShutDown && !p.created.isValid() && database.isRemote()) {
         try {
             p.created = fb::ReadDatabaseHeader(database).created;
+            p.createdToTheSecond = true;
         } catch (const fb::DatabaseError&) {
         }
     }
@@ -173,11 +175,19 @@ Origin OriginOf(const RestoreMarker& m, const Probe& probe, const fb::Connection
     }
     if (!probe.created.isValid() || !m.createdBefore.isValid() || !m.replaceBegan.isValid())
         return Origin::Unknown;
-    // The header gives whole seconds.
+    if (!probe.createdToTheSecond) {
+        if (probe.created == m.createdBefore)
+            return Origin::Before;
+        return probe.created >= m.replaceBegan ? Origin::Restore : Origin::Other;
+    }
+    // Whole seconds: within the second in which the replace began, the
+    // database before may have been created as well.
     const qint64 created = probe.created.toSecsSinceEpoch();
-    if (created == m.createdBefore.toSecsSinceEpoch())
-        return Origin::Before;
-    return created >= m.replaceBegan.toSecsSinceEpoch() ? Origin::Restore : Origin::Other;
+    const qint64 before = m.createdBefore.toSecsSinceEpoch();
+    const qint64 began = m.replaceBegan.toSecsSinceEpoch();
+    if (created == before)
+        return before == began ? Origin::Unknown : Origin::Before;
+    return created >= began ? Origin::Restore : Origin::Other;
 }
 
 bool SentKnown(const RestoreMarker& m)

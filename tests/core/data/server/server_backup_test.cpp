@@ -587,6 +587,19 @@ protected:
         p.kill();
         p.waitForFinished(t6test::kLongestWait);
     }
+    // Waits until the server's clock has left the second in which the
+    // database was created: a restore begun then is told from it also by
+    // the header of a shut-down database, which gives whole seconds.
+    void PassTheSecondTheDatabaseWasMadeIn()
+    {
+        const QDeadlineTimer deadline(t6test::kLongestWait);
+        for (;;) {
+            const t6::DatabaseClock clock = t6::ReadDatabaseClock(connection);
+            if (clock.now.toSecsSinceEpoch() > clock.created.toSecsSinceEpoch() || deadline.hasExpired())
+                return;
+            QThread::msleep(50);
+        }
+    }
     // gfix on the server's database with the installation's login.
     void Gfix(const QStringList& args)
     {
@@ -620,6 +633,7 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
         SCOPED_TRACE(k.step);
         oldRowsBack();
         KillRestoringWorkstation(child, k.step);
+        ASSERT_FALSE(HasFatalFailure());
         // The server ends its side of the restore once it sees the
         // connection gone; until then it holds the database shut down.
         const QDeadlineTimer deadline(t6test::kLongestWait);
@@ -666,7 +680,9 @@ TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNever
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shutdown);
         oldRowsBack();
+        PassTheSecondTheDatabaseWasMadeIn();
         KillRestoringWorkstation(child, "swapped");
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(QFileInfo::exists(marker));
         QByteArray markerBytes;
         {
@@ -771,6 +787,7 @@ TEST_F(ServerRestoreBrokenOff, APutBackNeverReplacesADatabaseThatCannotBeKept)
 {
     const t6::DataFolders child = t6::MakeDataFolders(tmp.path() + "/kind", tmp.path() + "/kind-temp/Kessmar");
     KillRestoringWorkstation(child, "swapped");
+    ASSERT_FALSE(HasFatalFailure());
     const QString marker = t6::RestoreMarkerFile(child, connection);
     ASSERT_TRUE(QFileInfo::exists(marker));
     {

@@ -241,13 +241,18 @@ void Tell(const MessageHandler& asking, MessageKind kind, const QString& text)
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
-void EndAfterLostConnection(const MessageHandler& asking, Tremora& t)
+void EndAfterLostConnection(const MessageHandler& asking, Tremora& t, bool told = false)
 {
     if (g_ending)
         return;
     g_ending = true;
     g_connectionLost = true;
     StopDeviceTimers(t);
+    if (told) {
+        ArmWatchdog();
+        QCoreApplication::exit(kExitConnectionLost);
+        return;
+    }
     // The data layer's own texts (fb::ConnectionLostText and the others),
     // translated here.
     QString text = QCoreApplication::translate("TDM1", "Die Verbindung zum Datenbankserver ist unterbrochen.");
@@ -267,10 +272,14 @@ void EndAfterLostConnection(const MessageHandler& asking, Tremora& t)
 
 void RecoverConnection(const MessageHandler& asking, Tremora& t, QTimer& leaveLoops)
 {
-    const bool back = t.DM1 && t.DM1->Reconnect();
+    // A restore whose end on the server is not confirmed has said in its
+    // own box what it found and that the program ends: the database is
+    // looked at by the next start, not connected to again here.
+    const bool restoreOpen = t.DM1 && QFileInfo::exists(RestoreMarkerFile(t.DM1->Folders(), t.DM1->Connection()));
+    const bool back = !restoreOpen && t.DM1 && t.DM1->Reconnect();
     g_recovering = false;
     if (!back) {
-        EndAfterLostConnection(asking, t);
+        EndAfterLostConnection(asking, t, restoreOpen);
         leaveLoops.start();
         return;
     }

@@ -194,8 +194,9 @@ Found Look(const fb::ConnectionParams& database, const RunHooks& hooks, int boun
     return found;
 }
 
-// A failure after which the server was found not answering: the data
-// module is not connected again (that would wait for the connect bound).
+// A failure after which the server was found not answering, or whose
+// database is not to be worked on: the data module is not connected again
+// (that would wait for the connect bound, or let the program work on it).
 class ServerSilent : public RunError {
 public:
     explicit ServerSilent(const QString& text)
@@ -1069,14 +1070,16 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
         = QStringLiteral("Ob er die Datenbank %1 schon ersetzt hat, lässt sich nicht prüfen, solange er nicht "
                          "antwortet; die bisherige Datenbank ist auf dem Server als %2 gesichert.")
               .arg(database.pathOnServer(), server.safetyBackup);
-    const QString silentTodo = QStringLiteral("Sorgen Sie dafür, dass der Datenbankserver wieder antwortet, und "
-                                              "starten Sie Tremora 6 dann neu: beim Start wird die Datenbank geprüft.");
+    const QString silentTodo = QStringLiteral("Tremora 6 wird beendet. Sorgen Sie dafür, dass der Datenbankserver "
+                                              "wieder antwortet, und starten Sie Tremora 6 dann neu: beim Start wird "
+                                              "die Datenbank geprüft.");
     const QString goOn = QStringLiteral("Sie können weiterarbeiten und die Wiederherstellung später erneut versuchen.");
     const QString notOpen = QStringLiteral("Die Datenbank %1 auf dem Server lässt sich nicht öffnen; die bisherige "
                                            "Datenbank liegt dort als Sicherung %2.")
                                 .arg(database.pathOnServer(), server.safetyBackup);
-    const QString fetch = QStringLiteral("Bitte lassen Sie sie zurückholen, wie es die Anleitung (README) beschreibt, "
-                                         "bevor an einem Arbeitsplatz weitergearbeitet wird.");
+    const QString fetch = QStringLiteral("Tremora 6 wird beendet. Bitte lassen Sie sie zurückholen, wie es die "
+                                         "Anleitung (README) beschreibt, bevor an einem Arbeitsplatz weitergearbeitet "
+                                         "wird.");
     bool silent = !Look(database, hooks).answers;
     QString state;
     QString todo;
@@ -1090,6 +1093,20 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
         silent = !unreachable.isEmpty();
         if (silent) {
             // Said below.
+        } else if (found == HalfRestore::MarkedShutDown) {
+            // Never connected to: a shut-down database is the
+            // administrator's to bring online. The marker stays for the
+            // next start, which says it again.
+            QString story;
+            WhilePolling(RunHooks { NoCancel(hooks.poll), {}, {} },
+                [&](const RunHooks&) { story = MarkedShutDownText(dm.Folders(), database, false); });
+            happened += QStringLiteral(": Der Datenbankserver hat die Datenbank danach nicht wieder freigegeben.");
+            throw ServerSilent(OneStory(happened, story, e, dm));
+        } else if (found == HalfRestore::Unrelated) {
+            ClearRestoreMarker(dm.Folders(), database);
+            state = QStringLiteral("Die Datenbank auf dem Server lässt sich öffnen, ist aber weder die bisherige noch "
+                                   "die gesendete.");
+            todo = QStringLiteral("Prüfen Sie ihren Inhalt, bevor an einem Arbeitsplatz weitergearbeitet wird.");
         } else if (found == HalfRestore::Unchanged) {
             ClearRestoreMarker(dm.Folders(), database);
             state = QStringLiteral("Die Datenbank auf dem Server ist unverändert.");
@@ -1103,7 +1120,17 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
                 // What the put-back left is looked at below.
             }
             const Found back = Look(database, hooks);
-            if (back.opens) {
+            // A put-back that broke off leaves the database shut down,
+            // which lets its owner in all the same.
+            bool shutDown = false;
+            if (back.opens)
+                WhilePolling(RunHooks { NoCancel(hooks.poll), {}, {} }, [&](const RunHooks&) {
+                    try {
+                        shutDown = !fb::ReadDatabaseHeader(database).shutdown.isEmpty();
+                    } catch (const DatabaseError&) {
+                    }
+                });
+            if (back.opens && !shutDown) {
                 ClearRestoreMarker(dm.Folders(), database);
                 state = QStringLiteral("Die bisherige Datenbank ist aus ihrer Sicherung %1 zurückgeholt und wieder "
                                        "in Gebrauch.")
@@ -1111,7 +1138,11 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
                 todo = goOn;
             } else {
                 silent = !back.answers;
-                state = notOpen;
+                state = shutDown ? QStringLiteral("Die Datenbank %1 auf dem Server ist heruntergefahren; das "
+                                                  "Zurückholen der bisherigen Datenbank aus ihrer Sicherung %2 ist "
+                                                  "nicht zu Ende gekommen.")
+                                       .arg(database.pathOnServer(), server.safetyBackup)
+                                 : notOpen;
                 todo = fetch;
             }
         } else {
@@ -1127,6 +1158,10 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
     happened += e.kind() == DatabaseError::Kind::NoThread
         ? QStringLiteral(": ") + NoThreadReason(e)
         : QStringLiteral(": Der Datenbankserver konnte die Datenbank nicht ersetzen.");
+    // What lies on the server is not to be worked on (a shut-down one
+    // would let the data module in all the same): the program ends.
+    if (todo == fetch)
+        throw ServerSilent(OneStory(happened, state + QLatin1Char(' ') + todo, e, dm));
     throw RunError(OneStory(happened, state + QLatin1Char(' ') + todo, e, dm), true);
 }
 
@@ -1176,7 +1211,8 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
 // the saved backup is put back. Refused while other workstations are
 // connected (and refused by the server itself should one connect
 // meanwhile).
-void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, const QString& what)
+// *replaced is set once the server has replaced the database.
+void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, const QString& what, bool* replaced)
 {
     const fb::ConnectionParams& database = dm.Connection();
     const ServerFiles server = ServerFilesFor(database);
@@ -1204,6 +1240,17 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         const auto work = std::make_shared<WorkFolder>(WorkBase(dm), what);
         const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
         const QString clean = work->file(QStringLiteral("Tremora_neu.gbk"));
+        // What is sent, for the start's check of a database that the
+        // server's replace left shut down.
+        int sentPatients = 0;
+        int sentMeasurements = 0;
+        {
+            fb::Database sent;
+            sent.connect(WithDatabase(database, rebuilt));
+            sentPatients = sent.queryValue(QStringLiteral("select count(*) from PATIENTEN")).toInt();
+            sentMeasurements = sent.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt();
+            sent.disconnect();
+        }
         fb::BackupDatabase(WithDatabase(database, rebuilt), clean, hooks.poll);
         RemoveIfExists(rebuilt);
         Step(hooks, "saving");
@@ -1222,6 +1269,8 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
         marker.archive = archive;
         marker.createdBefore = clock.created;
         marker.replaceBegan = clock.now;
+        marker.sentPatients = sentPatients;
+        marker.sentMeasurements = sentMeasurements;
         MarkRestore(dm, marker, what);
         fb::RestoreOptions replace;
         replace.replace = true;
@@ -1232,8 +1281,34 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
             // next start.
             ReplaceFailed(dm, e, hooks, what);
         }
+        *replaced = true;
         Step(hooks, "swapped");
     });
+}
+
+void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, const QString& what)
+{
+    const fb::ConnectionParams& database = dm.Connection();
+    bool replaced = false;
+    try {
+        ReplaceOnServer(dm, archive, hooks, what, &replaced);
+    } catch (const RunError& e) {
+        if (!replaced || dm.IBDatabase1.isConnected())
+            throw;
+        // The replace is done; only the way back to the database failed.
+        // The marker stays: the next start looks at the database.
+        QString engine = e.text();
+        if (engine.startsWith(what + QLatin1Char('\n')))
+            engine = engine.mid(what.size() + 1);
+        throw RunError(
+            QStringLiteral("Die Wiederherstellung aus %1 hat die Datenbank %2 auf dem Server ersetzt; danach "
+                           "ließ sie sich nicht wieder öffnen.\nWas jetzt auf dem Server liegt, prüft der "
+                           "nächste Start von Tremora 6. Tremora 6 wird beendet; starten Sie es neu, sobald "
+                           "der Datenbankserver wieder erreichbar ist.")
+                    .arg(archive, database.pathOnServer())
+                + (engine.trimmed().isEmpty() ? QString() : QStringLiteral("\n\n") + engine.trimmed()),
+            true);
+    }
     // The new database is in place and opened.
     ClearRestoreMarker(dm.Folders(), database);
 }

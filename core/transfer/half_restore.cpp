@@ -1,6 +1,9 @@
 #include "core/transfer/half_restore.h"
 
+#include "core/data/schema.h"
 #include "core/transfer/backup_restore.h"
+#include "core/transfer/foreign_check.h"
+#include "core/transfer/work_folder.h"
 #include "platform/common/file_io.h"
 #include "platform/common/messages.h"
 #include "platform/common/private_dir.h"
@@ -36,7 +39,8 @@ QByteArray MarkerContent(const fb::ConnectionParams& database, const RestoreMark
     return QByteArray(kMarkerHeader) + '\n' + database.database.toUtf8() + '\n' + "archive "
         + m.archive.toUtf8().toPercentEncoding() + '\n' + "before " + IdentityText(m.before) + '\n' + "after "
         + IdentityText(m.after) + '\n' + "created-before " + DateText(m.createdBefore) + '\n' + "replace-began "
-        + DateText(m.replaceBegan) + '\n';
+        + DateText(m.replaceBegan) + '\n' + "sent " + QByteArray::number(m.sentPatients) + ' '
+        + QByteArray::number(m.sentMeasurements) + '\n';
 }
 
 // The marker of `database`, when there is one (a marker of an earlier
@@ -65,6 +69,14 @@ std::optional<RestoreMarker> ReadMarker(const QString& file, const fb::Connectio
             m.createdBefore = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODateWithMs);
         else if (key == "replace-began")
             m.replaceBegan = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODateWithMs);
+        else if (key == "sent" && parts.size() == 2) {
+            bool patientsRead = false;
+            bool measurementsRead = false;
+            m.sentPatients = parts[0].toInt(&patientsRead);
+            m.sentMeasurements = parts[1].toInt(&measurementsRead);
+            if (!patientsRead || !measurementsRead)
+                m.sentPatients = m.sentMeasurements = -1;
+        }
     }
     return m;
 }
@@ -80,7 +92,17 @@ struct Probe {
         NotReached, // no answer, login refused, in use by another program: the start reports it
     } state
         = Fails;
-    QDateTime created;
+    QDateTime created; // when known
+    bool createdToTheSecond = false; // read from the header, which gives whole seconds
+    // Read through a connection (also to a shut-down database that lets
+    // its owner in): whether it holds the tables, and their rows.
+    bool attached = false;
+    bool tables = false;
+    int patients = -1;
+    int measurements = -1;
+    // For a database that the server's replace made: whether it defines
+    // exactly what the program's schema does (unset: not looked at).
+    std::optional<bool> schemaWhole;
     QString error;
     bool lost = false; // the server did not answer
 };
@@ -97,11 +119,16 @@ Probe ProbeDatabase(const fb::ConnectionParams& database)
         fb::ConnectionParams params = database;
         params.noDatabaseTriggers = true;
         db.connect(params);
+        p.attached = true;
         const int mode = db.queryValue(QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE")).toInt();
         p.created = db.queryValue(QStringLiteral("select MON$CREATION_DATE from MON$DATABASE")).toDateTime();
-        const bool whole = db.hasTable(QStringLiteral("PATIENTEN")) && db.hasTable(QStringLiteral("MESSUNGEN"));
+        p.tables = db.hasTable(QStringLiteral("PATIENTEN")) && db.hasTable(QStringLiteral("MESSUNGEN"));
+        if (p.tables) {
+            p.patients = db.queryValue(QStringLiteral("select count(*) from PATIENTEN")).toInt();
+            p.measurements = db.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt();
+        }
         db.disconnect();
-        p.state = mode != 0 ? Probe::ShutDown : whole ? Probe::Whole : Probe::NotWhole;
+        p.state = mode != 0 ? Probe::ShutDown : p.tables ? Probe::Whole : Probe::NotWhole;
     } catch (const fb::DatabaseError& e) {
         p.error = e.text();
         const auto says = [&](const char* words) { return e.text().contains(QLatin1String(words), Qt::CaseInsensitive); };
@@ -118,7 +145,91 @@ Probe ProbeDatabase(const fb::ConnectionParams& database)
         else
             p.state = Probe::Fails;
     }
+    // A database that lets nobody in still tells the server when it was
+    // created.
+    if (p.state == Probe::ShutDown && !p.created.isValid() && database.isRemote()) {
+        try {
+            p.created = fb::ReadDatabaseHeader(database).created;
+            p.createdToTheSecond = true;
+        } catch (const fb::DatabaseError&) {
+        }
+    }
     return p;
+}
+
+// Which database the marker finds in place.
+enum class Origin {
+    Before, // the one before the restore
+    Restore, // the one the restore put in place
+    Other, // neither: the marker belongs to another restore
+    Unknown, // the marker (an older form) or the database does not tell
+};
+
+Origin OriginOf(const RestoreMarker& m, const Probe& probe, const fb::ConnectionParams& database)
+{
+    if (!database.isRemote()) {
+        const FileIdentity now = IdentityOfFile(database.database);
+        if (!now.valid() || !m.before.valid() || !m.after.valid())
+            return Origin::Unknown;
+        return now == m.before ? Origin::Before : now == m.after ? Origin::Restore : Origin::Other;
+    }
+    if (!probe.created.isValid() || !m.createdBefore.isValid() || !m.replaceBegan.isValid())
+        return Origin::Unknown;
+    if (!probe.createdToTheSecond) {
+        if (probe.created == m.createdBefore)
+            return Origin::Before;
+        return probe.created >= m.replaceBegan ? Origin::Restore : Origin::Other;
+    }
+    // Whole seconds: within the second in which the replace began, the
+    // database before may have been created as well.
+    const qint64 created = probe.created.toSecsSinceEpoch();
+    const qint64 before = m.createdBefore.toSecsSinceEpoch();
+    const qint64 began = m.replaceBegan.toSecsSinceEpoch();
+    if (created == before)
+        return before == began ? Origin::Unknown : Origin::Before;
+    return created >= began ? Origin::Restore : Origin::Other;
+}
+
+bool SentKnown(const RestoreMarker& m)
+{
+    return m.sentPatients >= 0 && m.sentMeasurements >= 0;
+}
+
+// A database that the server's replace made is complete once it defines
+// the schema whole (the replace makes its keys and indexes last) and holds
+// every row sent (while nobody could work on it since).
+bool HoldsWhatWasSent(const RestoreMarker& m, const Probe& probe)
+{
+    return probe.schemaWhole == true && probe.tables && probe.patients == m.sentPatients
+        && probe.measurements == m.sentMeasurements;
+}
+
+// Whether `database` defines exactly what the program's schema makes,
+// compared with a database made from it in a work folder; unset when that
+// cannot be looked at.
+std::optional<bool> DefinesTheSchema(const DataFolders& folders, const fb::ConnectionParams& database)
+{
+    try {
+        if (EnsurePrivateDir(folders.tempDir).isEmpty())
+            return std::nullopt;
+        const WorkFolder work(folders.tempDir, QString());
+        fb::ConnectionParams reference = database;
+        reference.database = work.file(QStringLiteral("Referenz.gdb"));
+        CreateCurrentDatabase(reference);
+        fb::Database created;
+        created.connect(reference);
+        fb::ConnectionParams params = database;
+        params.noDatabaseTriggers = true;
+        fb::Database db;
+        db.connect(params);
+        const bool same = SchemaDifferences(db, created, SchemaMatch::Exact).isEmpty();
+        db.disconnect();
+        created.disconnect();
+        return same;
+    } catch (const fb::DatabaseError&) {
+    } catch (const RunError&) {
+    }
+    return std::nullopt;
 }
 
 // Where the database as it was before the last restore lies.
@@ -146,12 +257,27 @@ HalfRestore Classify(const std::optional<RestoreMarker>& marker, const Probe& pr
             return HalfRestore::ShutDown;
         return HalfRestore::None;
     }
-    if (probe.state != Probe::Whole)
+    const Origin origin = OriginOf(*marker, probe, database);
+    switch (probe.state) {
+    case Probe::Whole:
+        if (origin == Origin::Before)
+            return HalfRestore::Unchanged;
+        if (origin != Origin::Restore)
+            return HalfRestore::Unrelated;
+        // Brought online by hand after the server's replace broke off, a
+        // half database lacks keys or indexes.
+        return probe.schemaWhole == false ? HalfRestore::Incomplete : HalfRestore::Replaced;
+    case Probe::ShutDown:
+        // Only the server's replace can leave a half database, shut down
+        // until it ends; it is looked into where the server lets its owner
+        // in (not while the server's restore still holds it).
+        if (database.isRemote() && origin == Origin::Restore && probe.attached
+            && (probe.schemaWhole == false || (SentKnown(*marker) && !HoldsWhatWasSent(*marker, probe))))
+            return HalfRestore::Incomplete;
+        return HalfRestore::MarkedShutDown;
+    default:
         return HalfRestore::Incomplete;
-    const bool unchanged = database.isRemote()
-        ? marker->createdBefore.isValid() && probe.created == marker->createdBefore
-        : marker->before.valid() && IdentityOfFile(database.database) == marker->before;
-    return unchanged ? HalfRestore::Unchanged : HalfRestore::Replaced;
+    }
 }
 
 QString ArchiveName(const RestoreMarker& m)
@@ -159,17 +285,60 @@ QString ArchiveName(const RestoreMarker& m)
     return m.archive.isEmpty() ? QStringLiteral("(unbekannt)") : m.archive;
 }
 
+QString TimeText(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+// The database in place, for a database on a server, backed up onto this
+// workstation at `kept` and checked by restoring it into a work folder;
+// the reason when either failed (then no kept file is left).
+QString KeepServerDatabase(const DataFolders& folders, const fb::ConnectionParams& database, const QString& kept)
+{
+    QString error;
+    if (EnsurePrivateDir(folders.keptDir, &error).isEmpty())
+        return error;
+    fb::ConnectionParams source = database;
+    source.noDatabaseTriggers = true;
+    try {
+        fb::BackupDatabaseToLocalFile(source, kept);
+        const QString check = QFileInfo(kept).absolutePath() + QStringLiteral("/.Tremora_abgebrochen_pruefung.gdb");
+        fb::ConnectionParams copy = database;
+        copy.database = check;
+        ::unlink(QFile::encodeName(check).constData());
+        try {
+            fb::RestoreDatabase(copy, kept);
+            fb::Database db;
+            db.connect(copy);
+            db.disconnect();
+        } catch (const fb::DatabaseError&) {
+            ::unlink(QFile::encodeName(check).constData());
+            throw;
+        }
+        ::unlink(QFile::encodeName(check).constData());
+    } catch (const fb::DatabaseError& e) {
+        ::unlink(QFile::encodeName(kept).constData());
+        return e.text();
+    }
+    return {};
+}
+
 // Puts the previous database back after the one in its place was kept at
-// `kept` (locally renamed there, on a server saved there when it can be
-// read; *keptNot says when it could not). The reason when that failed.
-QString PutBack(const fb::ConnectionParams& database, const QString& kept, bool* keptNot)
+// `kept` (locally renamed there, for a server backed up onto this
+// workstation and checked; a missing one is not kept). The reason when
+// that failed; *keptNot says when the database in place could not be kept,
+// and then nothing was replaced.
+QString PutBack(
+    const DataFolders& folders, const fb::ConnectionParams& database, const QString& kept, bool present, bool* keptNot)
 {
     *keptNot = false;
     if (database.isRemote()) {
-        try {
-            fb::BackupDatabase(database, kept);
-        } catch (const fb::DatabaseError&) {
-            *keptNot = true;
+        if (present) {
+            const QString reason = KeepServerDatabase(folders, database, kept);
+            if (!reason.isEmpty()) {
+                *keptNot = true;
+                return reason;
+            }
         }
         fb::RestoreOptions replace;
         replace.replace = true;
@@ -182,9 +351,10 @@ QString PutBack(const fb::ConnectionParams& database, const QString& kept, bool*
     }
     const BackupFiles files = BackupFilesFor(database.database);
     const QByteArray db = QFile::encodeName(files.database);
-    const bool present = QFileInfo::exists(files.database);
-    if (present && ::rename(db.constData(), QFile::encodeName(kept).constData()) != 0)
+    if (present && ::rename(db.constData(), QFile::encodeName(kept).constData()) != 0) {
+        *keptNot = true;
         return SystemText();
+    }
     if (::rename(QFile::encodeName(files.safetyCopy).constData(), db.constData()) != 0) {
         const QString reason = SystemText();
         if (present)
@@ -196,18 +366,126 @@ QString PutBack(const fb::ConnectionParams& database, const QString& kept, bool*
     return {};
 }
 
-QString StateText(const Probe& probe)
+QString StateText(const Probe& probe, const RestoreMarker& marker)
 {
     switch (probe.state) {
     case Probe::Missing:
         return QStringLiteral("fehlt");
     case Probe::ShutDown:
-        return QStringLiteral("ist heruntergefahren und nicht vollständig geschrieben");
+        if (probe.schemaWhole == false)
+            return QStringLiteral(
+                "ist heruntergefahren, und ihr fehlen Schlüssel oder Indizes von Tremora 6: der Server "
+                "hat sie nicht zu Ende geschrieben");
+        return QStringLiteral("ist heruntergefahren und enthält nicht, was die Wiederherstellung gesendet hat (%1 von "
+                              "%2 Patienten, %3 von %4 Messungen): der Server hat sie nicht zu Ende geschrieben")
+            .arg(qMax(probe.patients, 0))
+            .arg(marker.sentPatients)
+            .arg(qMax(probe.measurements, 0))
+            .arg(marker.sentMeasurements);
+    case Probe::Whole:
+        return QStringLiteral("lässt sich öffnen, aber ihr fehlen Schlüssel oder Indizes von Tremora 6: der Server hat "
+                              "sie nicht zu Ende geschrieben");
     case Probe::NotWhole:
         return QStringLiteral("ist unvollständig (es fehlen Tabellen von Tremora 6)");
     default:
         return QStringLiteral("lässt sich nicht öffnen");
     }
+}
+
+// The safety copy that a restore made as a second name of the database
+// it did not replace is no copy: it goes.
+void DropSecondName(const fb::ConnectionParams& database)
+{
+    if (database.isRemote())
+        return;
+    const BackupFiles files = BackupFilesFor(database.database);
+    if (IdentityOfFile(files.safetyCopy).valid()
+        && IdentityOfFile(files.safetyCopy) == IdentityOfFile(files.database)) {
+        ::unlink(QFile::encodeName(files.safetyCopy).constData());
+        SyncFolder(files.folder);
+    }
+}
+
+QString MarkedShutDownStory(const DataFolders& folders, const fb::ConnectionParams& database, const Probe& probe,
+    const RestoreMarker& marker, bool decide)
+{
+    const QString archive = ArchiveName(marker);
+    QString text = QStringLiteral("Die Datenbank %1 ist heruntergefahren; niemand kann mit ihr arbeiten.")
+                       .arg(database.database);
+    bool decided = true;
+    switch (OriginOf(marker, probe, database)) {
+    case Origin::Before:
+        text += QStringLiteral(" Die Wiederherstellung aus %1 hat sie nicht ersetzt: sie ist die Datenbank, wie sie "
+                               "vor der Wiederherstellung war.")
+                    .arg(archive);
+        if (decide)
+            DropSecondName(database);
+        break;
+    case Origin::Restore:
+        if (!database.isRemote())
+            text += QStringLiteral(" Sie ist die Datenbank, die die Wiederherstellung aus %1 an ihre Stelle gesetzt "
+                                   "hat, und vollständig: die Wiederherstellung setzt eine fertig geschriebene "
+                                   "Datenbank in einem Schritt ein.")
+                        .arg(archive);
+        else if (HoldsWhatWasSent(marker, probe))
+            text += QStringLiteral(" Die Wiederherstellung aus %1 hat sie am %2 auf dem Server ersetzt und vollständig "
+                                   "geschrieben (%3 Patienten und %4 Messungen, wie gesendet); danach hat der Server "
+                                   "sie nicht wieder freigegeben.")
+                        .arg(archive, TimeText(probe.created))
+                        .arg(probe.patients)
+                        .arg(probe.measurements);
+        else {
+            text
+                += QStringLiteral(" Sie wurde am %1 von der Wiederherstellung aus %2 auf dem Server angelegt. Ob die "
+                                  "Wiederherstellung sie vollständig geschrieben hat, lässt sich erst prüfen, wenn sie "
+                                  "wieder freigegeben ist; das tut der nächste Start von Tremora 6.")
+                       .arg(TimeText(probe.created), archive);
+            decided = false;
+        }
+        break;
+    case Origin::Other:
+        text += QStringLiteral(" Die Markierung der Wiederherstellung aus %1 gehört nicht zu ihr (sie stammt von einer "
+                               "anderen Wiederherstellung); ob die Datenbank ersetzt wurde, lässt sich daraus nicht "
+                               "sagen.")
+                    .arg(archive);
+        break;
+    case Origin::Unknown:
+        text += QStringLiteral(
+            " Die Markierung der Wiederherstellung aus %1 sagt nicht, welche Datenbank vor und welche "
+            "nach ihr dort lag; ob die Datenbank ersetzt wurde, lässt sich daraus nicht sagen. Das "
+            "prüft der nächste Start, sobald sie wieder freigegeben ist.")
+                    .arg(archive);
+        decided = false;
+        break;
+    }
+    if (decide && decided)
+        ClearRestoreMarker(folders, database);
+    return text
+        + QStringLiteral(
+            " An der Datenbank wird nichts verändert; Tremora 6 wird beendet.\n\nHeruntergefahren wird "
+            "eine Datenbank vom Administrator (etwa für eine Wartung) oder vom Datenbankserver, solange er "
+            "sie wiederherstellt. Ist beides vorbei, gibt der Administrator sie mit diesem Befehl wieder frei; "
+            "danach starten Sie Tremora 6 erneut:\n%1")
+              .arg(OnlineCommand(database));
+}
+
+struct Inspection {
+    Probe probe;
+    std::optional<RestoreMarker> marker;
+    HalfRestore found = HalfRestore::None;
+};
+
+Inspection Inspect(const DataFolders& folders, const fb::ConnectionParams& database)
+{
+    Inspection i;
+    i.probe = ProbeDatabase(database);
+    i.marker = ReadMarker(RestoreMarkerFile(folders, database), database);
+    if (i.marker && database.isRemote() && i.probe.tables
+        && (i.probe.state == Probe::Whole || i.probe.state == Probe::ShutDown)
+        && OriginOf(*i.marker, i.probe, database) == Origin::Restore)
+        i.probe.schemaWhole = DefinesTheSchema(folders, database);
+    i.found = Classify(i.marker, i.probe, database);
+    return i;
 }
 
 } // namespace
@@ -291,39 +569,55 @@ void ClearRestoreMarker(const DataFolders& folders, const fb::ConnectionParams& 
 
 HalfRestore FindHalfRestore(const DataFolders& folders, const fb::ConnectionParams& database, QString* unreachable)
 {
-    const Probe probe = ProbeDatabase(database);
-    if (probe.lost && unreachable)
-        *unreachable = probe.error;
-    return Classify(ReadMarker(RestoreMarkerFile(folders, database), database), probe, database);
+    const Inspection i = Inspect(folders, database);
+    if (i.probe.lost && unreachable)
+        *unreachable = i.probe.error;
+    return i.found;
 }
 
-QString KeptPlace(const fb::ConnectionParams& database)
+QString KeptPlace(const DataFolders& folders, const fb::ConnectionParams& database)
 {
-    if (database.isRemote())
-        return ServerFilesFor(database).folder + QStringLiteral("Tremora_abgebrochen.gbk");
-    const QString folder = BackupFilesFor(database.database).folder;
-    QString name = folder + QStringLiteral("Tremora_abgebrochen.gdb");
+    const bool remote = database.isRemote();
+    const QString folder = remote ? folders.keptDir : BackupFilesFor(database.database).folder;
+    const QString suffix = remote ? QStringLiteral(".gbk") : QStringLiteral(".gdb");
+    QString name = folder + QStringLiteral("Tremora_abgebrochen") + suffix;
     for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
-        name = folder + QStringLiteral("Tremora_abgebrochen_%1.gdb").arg(n);
+        name = folder + QStringLiteral("Tremora_abgebrochen_%1").arg(n) + suffix;
     return name;
+}
+
+QString OnlineCommand(const fb::ConnectionParams& database)
+{
+    if (!database.isRemote())
+        return QStringLiteral("gfix -online %1").arg(database.database);
+    return QStringLiteral("( . /etc/firebird/3.0/SYSDBA.password; export ISC_USER ISC_PASSWORD; gfix -online %1 )")
+        .arg(database.pathOnServer());
+}
+
+QString MarkedShutDownText(const DataFolders& folders, const fb::ConnectionParams& database, bool decide)
+{
+    const Inspection i = Inspect(folders, database);
+    if (!i.marker)
+        return {};
+    return MarkedShutDownStory(folders, database, i.probe, *i.marker, decide);
 }
 
 bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionParams& database)
 {
-    const Probe probe = ProbeDatabase(database);
+    const Inspection inspection = Inspect(folders, database);
+    const Probe& probe = inspection.probe;
     // A server that did not answer is reported here, as the start would
     // report it, rather than waited for a second time.
     if (probe.lost) {
         ShowError(probe.error);
         return false;
     }
-    const std::optional<RestoreMarker> marker = ReadMarker(RestoreMarkerFile(folders, database), database);
-    const HalfRestore found = Classify(marker, probe, database);
+    const std::optional<RestoreMarker>& marker = inspection.marker;
     const bool remote = database.isRemote();
     const QString previous = SafetyPlace(database);
     const QString previousWhere = remote ? QStringLiteral("auf dem Server als Sicherung %1").arg(previous)
                                          : QStringLiteral("als %1").arg(previous);
-    switch (found) {
+    switch (inspection.found) {
     case HalfRestore::None:
         return true;
     case HalfRestore::ShutDown:
@@ -342,18 +636,14 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
             ShowError(QStringLiteral("Die Datenbank %1 ist heruntergefahren (etwa von ihrem Administrator mit gfix "
                                      "für eine Wartung). Tremora 6 öffnet sie nicht und wird beendet; an der "
                                      "Datenbank wird nichts verändert.\n\nGeben Sie die Datenbank mit "
-                                     "„gfix -online %1“ wieder frei und starten Sie Tremora 6 dann erneut.")
-                          .arg(database.database));
+                                     "„%2“ wieder frei und starten Sie Tremora 6 dann erneut.")
+                          .arg(database.database, OnlineCommand(database)));
         return false;
-    case HalfRestore::Unchanged: {
-        // The safety copy that the restore made as a second name of the
-        // database is no copy: it goes.
-        const BackupFiles files = BackupFilesFor(database.database);
-        if (!remote && IdentityOfFile(files.safetyCopy).valid()
-            && IdentityOfFile(files.safetyCopy) == IdentityOfFile(files.database)) {
-            ::unlink(QFile::encodeName(files.safetyCopy).constData());
-            SyncFolder(files.folder);
-        }
+    case HalfRestore::MarkedShutDown:
+        ShowError(MarkedShutDownStory(folders, database, probe, *marker, true));
+        return false;
+    case HalfRestore::Unchanged:
+        DropSecondName(database);
         ClearRestoreMarker(folders, database);
         ShowInfo(QStringLiteral("Die letzte Wiederherstellung aus %1 ist abgebrochen, bevor sie die Datenbank %2 "
                                 "ersetzt hat. Die Datenbank ist unverändert und vollständig; Tremora 6 arbeitet mit "
@@ -361,7 +651,6 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                                 "Wiederherstellung erneut.")
                      .arg(ArchiveName(*marker), database.database));
         return true;
-    }
     case HalfRestore::Replaced:
         ClearRestoreMarker(folders, database);
         ShowInfo(QStringLiteral("Das Ende der letzten Wiederherstellung aus %1 wurde nicht bestätigt (Tremora 6 "
@@ -370,13 +659,23 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                                 "wie sie vor der Wiederherstellung war, liegt %3.")
                      .arg(ArchiveName(*marker), database.database, previousWhere));
         return true;
+    case HalfRestore::Unrelated:
+        ClearRestoreMarker(folders, database);
+        ShowInfo(
+            QStringLiteral("Eine Markierung der Wiederherstellung aus %1 lag vor, sie gehört aber nicht zur "
+                           "Datenbank %2: sie stammt von einer anderen Wiederherstellung oder von einer älteren "
+                           "Version von Tremora 6. Ob und wann die Datenbank ersetzt wurde, lässt sich daraus nicht "
+                           "sagen. Die Datenbank lässt sich vollständig öffnen; Tremora 6 arbeitet mit ihr weiter, "
+                           "wie sie ist, und entfernt die Markierung.")
+                .arg(ArchiveName(*marker), database.database));
+        return true;
     case HalfRestore::Incomplete:
         break;
     }
 
-    QString text = QStringLiteral("Die letzte Wiederherstellung aus %1 ist abgebrochen, während sie die Datenbank %2 "
-                                  "ersetzte. Die Datenbank %2 %3.")
-                       .arg(ArchiveName(*marker), database.database, StateText(probe));
+    QString text = QStringLiteral("Das Ende der letzten Wiederherstellung aus %1 wurde nicht bestätigt, und die "
+                                  "Datenbank %2 %3.")
+                       .arg(ArchiveName(*marker), database.database, StateText(probe, *marker));
     if (!remote && !QFileInfo::exists(previous)) {
         ShowError(text
             + QStringLiteral("\n\nDie bisherige Datenbank %1 fehlt; sie kann nicht zurückgeholt werden. Tremora 6 wird "
@@ -384,7 +683,8 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                   .arg(previous));
         return false;
     }
-    const QString kept = KeptPlace(database);
+    const bool present = probe.state != Probe::Missing;
+    const QString kept = KeptPlace(folders, database);
     text += QStringLiteral("\n\nDie bisherige Datenbank, wie sie vor der Wiederherstellung war, liegt %1. Soll Tremora 6 "
                            "sie zurückholen?")
                 .arg(previousWhere);
@@ -392,40 +692,53 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                            "Sicherungsdatei fehlen dann darin; sie bleiben in %1 und lassen sich erneut "
                            "wiederherstellen.")
                 .arg(ArchiveName(*marker));
-    if (probe.state == Probe::Missing)
+    if (!present)
         text += QStringLiteral(" Von der jetzigen Datenbank ist nichts da, was verloren gehen könnte.");
     else if (remote)
-        text += QStringLiteral(" Die jetzige Datenbank wird vorher, soweit der Server sie lesen kann, als Sicherung "
-                               "%1 aufbewahrt; eine heruntergefahrene enthält nur, was die abgebrochene "
-                               "Wiederherstellung geschrieben hat.")
+        text += QStringLiteral(" Die jetzige Datenbank wird vorher auf diesem Arbeitsplatz als Sicherung %1 aufbewahrt "
+                               "und geprüft; kann der Server sie nicht lesen, wird nichts ersetzt.")
                     .arg(kept);
     else
         text += QStringLiteral(" Die jetzige Datenbank wird als %1 aufbewahrt.").arg(kept);
     text += QStringLiteral("\n\n„Nein“: Tremora 6 wird beendet; beide Datenbanken bleiben, wie sie sind.");
     if (remote)
         text += QStringLiteral(" Der Administrator kann die bisherige Datenbank auch auf dem Server mit diesem Befehl "
-                               "zurückholen (README, Abschnitt „Abgebrochene Wiederherstellung“):\n%1")
+                               "zurückholen (README, Abschnitt „Abgebrochene Wiederherstellung“); er ersetzt die "
+                               "Datenbank, die jetzt dort liegt:\n%1")
                     .arg(ServerCommand(database));
-    // "Ja" is chosen on purpose where the database opens.
-    const bool yes = probe.state == Probe::NotWhole ? AskYesNoDefaultNo(text) : AskYesNo(text);
-    if (!yes)
+    if (!AskYesNoDefaultNo(text))
         return false;
     bool keptNot = false;
-    const QString failed = PutBack(database, kept, &keptNot);
+    const QString failed = PutBack(folders, database, kept, present, &keptNot);
+    if (keptNot) {
+        ShowError(
+            QStringLiteral("Die jetzige Datenbank %1 kann nicht aufbewahrt werden; deshalb wird nichts ersetzt. "
+                           "Tremora 6 wird beendet; beide Datenbanken bleiben, wie sie sind.\n\n%2")
+                .arg(database.database,
+                    remote ? QStringLiteral("Der Server kann sie nicht lesen. Der Administrator prüft sie auf dem "
+                                            "Server; ist sie unbrauchbar, holt er die bisherige Datenbank mit "
+                                            "diesem Befehl zurück (er ersetzt die jetzige):\n%1")
+                                 .arg(ServerCommand(database))
+                           : QStringLiteral("Sorgen Sie dafür, dass der Ordner %1 beschreibbar ist, und starten "
+                                            "Sie Tremora 6 dann erneut.")
+                                 .arg(BackupFilesFor(database.database).folder))
+            + QStringLiteral("\n\n") + failed);
+        return false;
+    }
     if (!failed.isEmpty()) {
         QString error = QStringLiteral("Die bisherige Datenbank kann nicht zurückgeholt werden; Tremora 6 wird beendet.");
         error += remote ? QStringLiteral(" Der Administrator kann sie auf dem Server mit diesem Befehl zurückholen:\n%1")
                               .arg(ServerCommand(database))
                         : QStringLiteral(" Die Dateien liegen, wie sie lagen.");
+        if (remote && present)
+            error += QStringLiteral("\nDie Datenbank, die an ihrer Stelle lag, ist als %1 aufbewahrt.").arg(kept);
         ShowError(error + QStringLiteral("\n\n") + failed);
         return false;
     }
     ClearRestoreMarker(folders, database);
     QString done = QStringLiteral("Die bisherige Datenbank wurde zurückgeholt.");
-    if (probe.state != Probe::Missing)
-        done += keptNot ? QStringLiteral(" Die abgebrochene Datenbank konnte der Server nicht lesen; sie ist nicht "
-                                         "aufbewahrt.")
-                        : QStringLiteral(" Die Datenbank, die an ihrer Stelle lag, ist als %1 aufbewahrt.").arg(kept);
+    if (present)
+        done += QStringLiteral(" Die Datenbank, die an ihrer Stelle lag, ist als %1 aufbewahrt.").arg(kept);
     ShowInfo(done);
     return true;
 }

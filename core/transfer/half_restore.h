@@ -9,18 +9,27 @@
 // archive and what identifies the database before and after the replace:
 // locally the files (before the rename the database and its safety copy
 // "Tremora_bkp.gdb" are one file; after it the database is the rebuilt
-// file), on a server the creation time of the database before and the
+// file), on a server the creation time of the database before, the
 // server's time when the replace began (the server's restore makes a new
-// database, created after that time).
+// database, created after that time) and how many patients and
+// measurements the restore sent.
 //
-// At start a marker alone decides nothing: a database that opens whole is
-// used, whether it is the one before or the one after the replace, and the
-// marker goes. Only a database that does not open, is shut down, missing
-// or not whole leads to the offer to put the previous one back; the one in
-// its place is kept beside it, so that the answer can be undone. On a
-// server without this workstation's marker, a database that is shut down
-// or missing is not taken for a broken restore of this workstation: the
-// start says so and ends.
+// At start a marker alone decides nothing, and neither does a database
+// that is shut down. A database that opens whole is used, whether it is
+// the one before or the one after the replace (or one the marker does not
+// identify: then the start says so), and the marker goes. A shut-down
+// database is said as such, with what the marker tells of it, and left to
+// the administrator to bring online: locally the replace is one rename of
+// a finished file, so a shut-down database is never half restored; on a
+// server only one that the replace created and that lacks rows the
+// restore sent is. That, a database that does not open, is missing or not
+// whole leads to the offer to put the previous one back, "Nein" being the
+// default: the one in its place is kept first (locally renamed, on a
+// server backed up onto this workstation and checked), and where that is
+// not possible nothing is replaced. On a server without this
+// workstation's marker, a database that is shut down or missing is not
+// taken for a broken restore of this workstation: the start says so and
+// ends.
 #include <QDateTime>
 #include <QString>
 
@@ -62,6 +71,9 @@ struct RestoreMarker {
     // just before the replace began.
     QDateTime createdBefore;
     QDateTime replaceBegan;
+    // Server: the rows of the database sent (-1: not known).
+    int sentPatients = -1;
+    int sentMeasurements = -1;
 };
 
 // The creation time of a database and the server's (or engine's) time
@@ -84,9 +96,11 @@ void ClearRestoreMarker(const DataFolders& folders, const fb::ConnectionParams& 
 enum class HalfRestore {
     None, // no marker; the database is not shut down (or not reached)
     Unchanged, // marker; the database is the one before the restore and opens whole
-    Replaced, // marker; the database was replaced and opens whole
-    Incomplete, // marker; the database does not open, is shut down, missing or not whole
+    Replaced, // marker; the database is the one the restore put in place and opens whole
+    Unrelated, // marker that does not identify the database (another restore's, an older form); it opens whole
+    Incomplete, // marker; the database does not open, is missing or not whole, or the server's replace left it half
     ShutDown, // no marker of this workstation; the database is shut down (or missing on the server)
+    MarkedShutDown, // marker; the database is shut down and not known to be half restored
 };
 
 // Looks for the states above, before the database is opened for work.
@@ -97,8 +111,20 @@ HalfRestore FindHalfRestore(
 // The name under which the start keeps the database that the previous one
 // replaces on the user's "Ja": locally the first free one of
 // "Tremora_abgebrochen.gdb", "Tremora_abgebrochen_2.gdb", ... beside it,
-// on a server the backup "Tremora_abgebrochen.gbk" beside it.
-QString KeptPlace(const fb::ConnectionParams& database);
+// for a database on a server a backup "Tremora_abgebrochen.gbk" (or
+// "_2.gbk", ...) in the user's folder of kept measurements.
+QString KeptPlace(const DataFolders& folders, const fb::ConnectionParams& database);
+
+// For MarkedShutDown: what was found (the database shut down, what the
+// marker tells of it) and what the administrator does; nothing is
+// changed. With `decide` the marker goes where it has told all it can
+// (the database is the one before, one the marker does not belong to, or
+// the complete one the restore made).
+QString MarkedShutDownText(const DataFolders& folders, const fb::ConnectionParams& database, bool decide);
+
+// The command that brings a shut-down database online again (locally,
+// or on the server as the README gives it).
+QString OnlineCommand(const fb::ConnectionParams& database);
 
 // The step of the program's start before the schema check (see above).
 // Returns whether the start may go on and open the database; false when

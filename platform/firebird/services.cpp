@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QThread>
 
 #include <exception>
@@ -735,6 +736,42 @@ void SetForcedWrites(const ConnectionParams& database, bool on)
     const unsigned char mode = on ? isc_spb_prp_wm_sync : isc_spb_prp_wm_async;
     start->insertBytes(&st, isc_spb_prp_write_mode, &mode, 1);
     RunToEnd(run, what, database.password, nullptr);
+}
+
+DatabaseHeader ReadDatabaseHeader(const ConnectionParams& database)
+{
+    const QString what
+        = QStringLiteral("Der Kopf der Datenbank %1 kann nicht gelesen werden.").arg(DatabaseName(database));
+    ServiceRun run(database, what, {});
+    IXpbBuilder* start = run.params();
+    Status& st = run.status();
+    start->insertTag(&st, isc_action_svc_db_stats);
+    start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
+    start->insertInt(&st, isc_spb_options, isc_spb_sts_hdr_pages);
+    run.start();
+    const QStringList output = run.readLines();
+    const QString errors = ErrorLines(output);
+    if (!errors.isEmpty())
+        throw DatabaseError(detail::Scrub(what + QLatin1Char('\n') + errors, database.password),
+            DatabaseError::Kind::Other, detail::Scrub(errors, database.password));
+    DatabaseHeader header;
+    for (const QString& line : output) {
+        const QString text = line.trimmed();
+        const auto valueOf = [&](const char* name) { return text.mid(int(qstrlen(name))).trimmed(); };
+        if (text.startsWith(QLatin1String("Creation date"))) {
+            // The engine writes it in English, as "Dec 16, 2026 16:34:09".
+            header.created
+                = QLocale::c().toDateTime(valueOf("Creation date").simplified(), QStringLiteral("MMM d, yyyy H:mm:ss"));
+        } else if (text.startsWith(QLatin1String("Attributes"))) {
+            const QString attributes = valueOf("Attributes");
+            for (const char* mode : { "full shutdown", "single-user maintenance", "multi-user maintenance" })
+                if (attributes.contains(QLatin1String(mode)))
+                    header.shutdown = QLatin1String(mode);
+        }
+    }
+    if (!header.created.isValid())
+        throw DatabaseError(what + QStringLiteral("\nDer Datenbankdienst hat kein Anlagedatum genannt."));
+    return header;
 }
 
 void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& localFile, const ServicePoll& poll)

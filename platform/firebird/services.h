@@ -38,6 +38,7 @@
 // the server) with the modes of its own process (its umask); they cannot be
 // set from here. A backup written through this process (the *ToLocalFile
 // functions) gets its mode here.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -105,6 +106,17 @@ void RestoreDatabase(const ConnectionParams& database, const QString& backupFile
 // of a database off or on. Off only while a new database is filled that
 // is thrown away should the machine stop meanwhile.
 void SetForcedWrites(const ConnectionParams& database, bool on);
+
+// The header of a database as the engine reads it from the file, also
+// while the database is shut down and nobody may attach: when it was
+// created (to the second) and how it is shut down ("full shutdown",
+// "single-user maintenance" or "multi-user maintenance"; empty while it is
+// online). Throws DatabaseError.
+struct DatabaseHeader {
+    QDateTime created;
+    QString shutdown;
+};
+DatabaseHeader ReadDatabaseHeader(const ConnectionParams& database);
 
 // The same two with the backup file on this workstation, for a database on
 // a server as well: the server sends its backup through the service manager

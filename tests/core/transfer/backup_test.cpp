@@ -10,6 +10,7 @@
 #include <csignal>
 #include <thread>
 #include <functional>
+#include <optional>
 #include <sys/time.h>
 
 #include "backup_fixture.h"
@@ -597,15 +598,11 @@ TEST_F(RestoreBrokenOff, AReplacedDatabaseThatIsNotWholeLeadsToTheOffer)
 {
     // A replaced database that does not open (damaged) or is not whole (a
     // database without the program's tables): the start offers the previous
-    // one and says what each answer keeps; "Ja" is the default only where
-    // the database does not open. "Nein" ends with every file as it was;
-    // "Ja" keeps the database in place under a name of its own.
-    const struct {
-        const char* why;
-        MessageButtons buttons;
-    } broken[] = { { "damaged", MessageButtons::YesNo }, { "empty", MessageButtons::YesNoDefaultNo } };
-    for (const auto& b : broken) {
-        SCOPED_TRACE(b.why);
+    // one and says what each answer keeps; "Nein" is the default. "Nein"
+    // ends with every file as it was; "Ja" keeps the database in place
+    // under a name of its own.
+    for (const char* why : { "damaged", "empty" }) {
+        SCOPED_TRACE(why);
         // The state a kill after the rename leaves (as above), with
         // another file in the database's place.
         ASSERT_TRUE(QFile::copy(DbFile(), DbDir() + "Tremora_bkp.gdb"));
@@ -613,7 +610,7 @@ TEST_F(RestoreBrokenOff, AReplacedDatabaseThatIsNotWholeLeadsToTheOffer)
         written.archive = archive;
         written.before = IdentityOfFile(DbDir() + "Tremora_bkp.gdb");
         ASSERT_TRUE(WriteRestoreMarker(folders, connection, written));
-        if (QByteArray(b.why) == "damaged") {
+        if (QByteArray(why) == "damaged") {
             QFile f(DbFile());
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             f.write(QByteArray(fb::kDefaultPageSize, '\x5a'));
@@ -629,7 +626,7 @@ TEST_F(RestoreBrokenOff, AReplacedDatabaseThatIsNotWholeLeadsToTheOffer)
         EXPECT_FALSE(RecoverFromHalfRestore(folders, connection));
         ASSERT_EQ(messages.messages.size(), 1u);
         const QString question = messages.messages[0].text;
-        EXPECT_EQ(messages.messages[0].buttons, b.buttons);
+        EXPECT_EQ(messages.messages[0].buttons, MessageButtons::YesNoDefaultNo);
         for (const QString& part : { archive, DbDir() + "Tremora_bkp.gdb", DbDir() + "Tremora_abgebrochen.gdb",
                  QStringLiteral("„Ja“: Tremora 6 arbeitet mit der bisherigen Datenbank weiter"),
                  QStringLiteral("„Nein“: Tremora 6 wird beendet; beide Datenbanken bleiben, wie sie sind.") })
@@ -646,6 +643,100 @@ TEST_F(RestoreBrokenOff, AReplacedDatabaseThatIsNotWholeLeadsToTheOffer)
         EXPECT_EQ(IdentityOfFile(DbDir() + "Tremora_abgebrochen.gdb"), inPlace);
         EXPECT_EQ(SnapshotOf(DbFile()), old);
         QFile::remove(DbDir() + "Tremora_abgebrochen.gdb");
+    }
+}
+
+// A restore whose end was never confirmed (killed right after the rename),
+// work on the database afterwards, and then its administrator shuts it
+// down. The start takes the shut-down database for no broken restore: it
+// says that it is the complete database the restore put in place and that
+// it is shut down, names the command that brings it online, asks nothing
+// and changes no file, whatever answer the user would give. Once online,
+// the database opens with every row.
+TEST_F(RestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedRestoreIsNeverPutBack)
+{
+    ASSERT_EQ(RunChild(QStringLiteral("swapped"), true), QByteArray("at swapped"));
+    ASSERT_TRUE(QFileInfo::exists(marker));
+    const QByteArray markerBytes = t6test::FileBytes(marker);
+    {
+        fb::Database later;
+        later.connect(connection);
+        later.execute("insert into PATIENTEN (COUNTER, NAME) values (gen_id(PATIENT_COUNTER, 1), 'Später')");
+        later.commit();
+        later.disconnect();
+    }
+    const QStringList worked = SnapshotOf(DbFile());
+    const auto gfix = [&](const QStringList& args) {
+        QProcess p;
+        p.start("gfix", args + QStringList { DbFile() });
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    gfix({ "-shut", "full", "-force", "0" });
+    const QByteArray shut = t6test::FileBytes(DbFile());
+    const QByteArray safety = t6test::FileBytes(DbDir() + "Tremora_bkp.gdb");
+    for (const std::optional<MessageAnswer> answer :
+        { std::optional(MessageAnswer::Yes), std::optional(MessageAnswer::No), std::optional<MessageAnswer>() }) {
+        SCOPED_TRACE(answer ? int(*answer) : -1);
+        t6test::MessageRecorder said;
+        if (answer)
+            said.queueAnswer(*answer);
+        if (!QFileInfo::exists(marker)) {
+            QFile f(marker);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(markerBytes);
+        }
+        EXPECT_EQ(FindHalfRestore(folders, connection), HalfRestore::MarkedShutDown);
+        EXPECT_FALSE(RecoverFromHalfRestore(folders, connection));
+        ASSERT_EQ(said.messages.size(), 1u);
+        const QString text = said.messages[0].text;
+        EXPECT_EQ(said.messages[0].kind, MessageKind::Error);
+        for (const QString& part : { QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(DbFile()),
+                 QStringLiteral("die die Wiederherstellung aus %1 an ihre Stelle gesetzt hat, und vollständig").arg(archive),
+                 QStringLiteral("gfix -online %1").arg(DbFile()) })
+            EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains("nicht vollständig")) << text.toStdString();
+        // Said once: the marker has told all it can.
+        EXPECT_FALSE(QFileInfo::exists(marker));
+        EXPECT_EQ(t6test::FileBytes(DbFile()), shut);
+        EXPECT_EQ(t6test::FileBytes(DbDir() + "Tremora_bkp.gdb"), safety);
+        EXPECT_EQ(QDir(DbDir()).entryList({ "Tremora_abgebrochen*" }), QStringList());
+    }
+    gfix({ "-online" });
+    EXPECT_EQ(FindHalfRestore(folders, connection), HalfRestore::None);
+    EXPECT_EQ(SnapshotOf(DbFile()), worked);
+}
+
+// A marker that does not identify the database in place (of another
+// restore, or of an older form that named the database only) never makes
+// the start say that the database was replaced: it says what it found,
+// uses the database that opens whole and removes the marker.
+TEST_F(RestoreBrokenOff, AMarkerThatDoesNotIdentifyTheDatabaseClaimsNoReplace)
+{
+    const struct {
+        const char* what;
+        bool identities;
+    } markers[] = { { "another restore", true }, { "older form", false } };
+    for (const auto& m : markers) {
+        SCOPED_TRACE(m.what);
+        RestoreMarker written;
+        written.archive = archive;
+        if (m.identities) {
+            // Files that are neither the database nor its copy now.
+            written.before = IdentityOfFile(archive);
+            written.after = IdentityOfFile(DbDir());
+        }
+        ASSERT_TRUE(WriteRestoreMarker(folders, connection, written));
+        EXPECT_EQ(FindHalfRestore(folders, connection), HalfRestore::Unrelated);
+        EXPECT_TRUE(RecoverFromHalfRestore(folders, connection));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const QString text = messages.messages[0].text;
+        EXPECT_EQ(messages.messages[0].kind, MessageKind::Information);
+        EXPECT_TRUE(text.contains("gehört aber nicht zur Datenbank")) << text.toStdString();
+        EXPECT_FALSE(text.contains("ist ersetzt")) << text.toStdString();
+        messages.messages.clear();
+        EXPECT_FALSE(QFileInfo::exists(marker));
+        EXPECT_EQ(SnapshotOf(DbFile()), old);
     }
 }
 

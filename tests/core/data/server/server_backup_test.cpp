@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include "core/transfer/backup_restore.h"
 #include "core/transfer/backup_windows.h"
@@ -649,12 +650,12 @@ TEST_F(ServerBackupTest, AStartAfterAServerDiedInTheRestorePutsThePreviousDataba
     EXPECT_TRUE(t6::RecoverFromHalfRestore(folders, connection));
     ASSERT_EQ(messages.messages.size(), 2u);
     const QString question = messages.messages[0].text;
-    EXPECT_TRUE(question.startsWith("Die letzte Wiederherstellung aus " + archive + " ist abgebrochen"))
+    EXPECT_TRUE(question.startsWith("Das Ende der letzten Wiederherstellung aus " + archive + " wurde nicht bestätigt"))
         << question.toStdString();
     EXPECT_TRUE(question.contains(OnServer("Tremora_bkp.gbk"))) << question.toStdString();
-    EXPECT_TRUE(question.contains(OnServer("Tremora_abgebrochen.gbk"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(folders.keptDir + "Tremora_abgebrochen.gbk")) << question.toStdString();
     EXPECT_TRUE(question.contains("gbak -rep")) << question.toStdString();
-    EXPECT_EQ(messages.messages[0].buttons, t6::MessageButtons::YesNo);
+    EXPECT_EQ(messages.messages[0].buttons, t6::MessageButtons::YesNoDefaultNo);
     EXPECT_TRUE(messages.messages[1].text.startsWith("Die bisherige Datenbank wurde zurückgeholt."))
         << messages.messages[1].text.toStdString();
     EXPECT_EQ(t6::FindHalfRestore(folders, connection), t6::HalfRestore::None);
@@ -730,6 +731,53 @@ protected:
         messages.messages.clear();
         EXPECT_FALSE(QFileInfo::exists(t6::RestoreMarkerFile(at, connection)));
     }
+    // Runs the restore of `archive` on a workstation of its own
+    // (t6_restore_helper with `child`'s folders) and kills it at `step`.
+    void KillRestoringWorkstation(const t6::DataFolders& child, const char* step)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TREMORA_DB_PATH", connection.database);
+        env.insert("TREMORA_DB_USER", connection.user);
+        env.insert("TREMORA_DB_PASSWORD", connection.password);
+        env.insert("TREMORA_DB_CONNECT_TIMEOUT", QString::number(t6test::kConnectBound));
+        env.insert("FIREBIRD_LOCK", tmp.path() + "/kind-lock");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(T6_RESTORE_HELPER), { child.dataRoot, child.tempDir, archive, step });
+        ASSERT_TRUE(p.waitForStarted(t6test::kLongestWait));
+        QByteArray out;
+        ASSERT_TRUE(WaitFor(p, "\n", &out)) << out.constData();
+        ASSERT_EQ(out.trimmed(), QByteArray("at ") + step);
+        p.kill();
+        p.waitForFinished(t6test::kLongestWait);
+    }
+    // Waits until the server's clock has left the second in which the
+    // database was created: a restore begun then is told from it also by
+    // the header of a shut-down database, which gives whole seconds.
+    void PassTheSecondTheDatabaseWasMadeIn()
+    {
+        const QDeadlineTimer deadline(t6test::kLongestWait);
+        for (;;) {
+            const t6::DatabaseClock clock = t6::ReadDatabaseClock(connection);
+            if (clock.now.toSecsSinceEpoch() > clock.created.toSecsSinceEpoch() || deadline.hasExpired())
+                return;
+            QThread::msleep(50);
+        }
+    }
+    // gfix on the server's database with the installation's login.
+    void Gfix(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ISC_USER", connection.user);
+        env.insert("ISC_PASSWORD", connection.password);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start("gfix", args + QStringList { connection.database });
+        EXPECT_TRUE(p.waitForFinished(t6test::kLongestWait));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().constData();
+    }
     QString archive;
     const QStringList restored = { "Alt" };
     const QStringList old = { "Alt", "Nach der Sicherung" };
@@ -749,36 +797,14 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
     for (const auto& k : kills) {
         SCOPED_TRACE(k.step);
         oldRowsBack();
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TREMORA_DB_PATH", connection.database);
-        env.insert("TREMORA_DB_USER", connection.user);
-        env.insert("TREMORA_DB_PASSWORD", connection.password);
-        env.insert("TREMORA_DB_CONNECT_TIMEOUT", QString::number(t6test::kConnectBound));
-        env.insert("FIREBIRD_LOCK", tmp.path() + "/kind-lock");
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(T6_RESTORE_HELPER), { child.dataRoot, child.tempDir, archive, k.step });
-        ASSERT_TRUE(p.waitForStarted(t6test::kLongestWait));
-        QByteArray out;
-        ASSERT_TRUE(WaitFor(p, "\n", &out)) << out.constData();
-        ASSERT_EQ(out.trimmed(), QByteArray("at ") + k.step);
-        p.kill();
-        p.waitForFinished(t6test::kLongestWait);
+        KillRestoringWorkstation(child, k.step);
+        ASSERT_FALSE(HasFatalFailure());
         // The server ends its side of the restore once it sees the
-        // connection gone; until then the database may still be in use.
+        // connection gone; until then it holds the database shut down.
         const QDeadlineTimer deadline(t6test::kLongestWait);
-        while (k.found == t6::HalfRestore::Incomplete && !deadline.hasExpired()) {
-            t6::fb::Database probe;
-            try {
-                probe.connect(connection);
-                break;
-            } catch (const DatabaseError& e) {
-                if (!e.text().contains("in use", Qt::CaseInsensitive) && !e.text().contains("lock", Qt::CaseInsensitive))
-                    break;
-            }
+        while (k.found == t6::HalfRestore::Incomplete && !deadline.hasExpired()
+            && t6::FindHalfRestore(child, connection) == t6::HalfRestore::MarkedShutDown)
             QThread::msleep(100);
-        }
         // The kill in the server's replacing may come before the server has
         // begun to replace the database (on a busy machine it takes the
         // pieces sent before the kill in its own time): the old database is
@@ -791,6 +817,214 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
         EXPECT_EQ(rowsNow(), found == t6::HalfRestore::Replaced ? restored : old);
     }
 
+}
+
+// A replace on the server whose end this workstation never confirmed (it
+// was killed right after it), its marker left behind, and the database
+// then shut down: by its administrator after the other workstations worked
+// on for a while (full shutdown), or by the server itself, which keeps a
+// database it restores shut down until its very end (a server killed
+// there). The marked workstation's start takes neither for a broken
+// restore: it says that the database is shut down, what the marker tells
+// of it and how it is brought online, asks nothing and changes nothing,
+// whatever answer the user would give. Once online, every workstation's
+// rows are there.
+TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNeverPutBack)
+{
+    const t6::DataFolders child = t6::MakeDataFolders(tmp.path() + "/kind", tmp.path() + "/kind-temp/Kessmar");
+    const QString marker = t6::RestoreMarkerFile(child, connection);
+    const struct {
+        const char* shutdown;
+        bool othersWork;
+        const char* says; // of the database the restore made
+        bool markerStays; // until the database can be looked into
+    } cases[] = {
+        { "full", true, "von der Wiederherstellung aus %1 auf dem Server angelegt", true },
+        { "single", false, "Die Wiederherstellung aus %1 hat sie am", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shutdown);
+        oldRowsBack();
+        PassTheSecondTheDatabaseWasMadeIn();
+        KillRestoringWorkstation(child, "swapped");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(QFileInfo::exists(marker));
+        QByteArray markerBytes;
+        {
+            QFile f(marker);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            markerBytes = f.readAll();
+        }
+        QStringList expected = restored;
+        if (c.othersWork) {
+            // Another workstation (no marker) works on the restored data.
+            TDM1 dm;
+            ASSERT_TRUE(Start(dm));
+            AddPatient(dm, "Später");
+            dm.IBDatabase1.close();
+            expected << "Später";
+        }
+        Gfix({ "-shut", c.shutdown, "-force", "0" });
+        for (const std::optional<t6::MessageAnswer> answer : { std::optional(t6::MessageAnswer::Yes),
+                 std::optional(t6::MessageAnswer::No), std::optional<t6::MessageAnswer>() }) {
+            SCOPED_TRACE(answer ? int(*answer) : -1);
+            t6test::MessageRecorder said;
+            if (answer)
+                said.queueAnswer(*answer);
+            if (!QFileInfo::exists(marker)) {
+                QFile f(marker);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(markerBytes);
+            }
+            EXPECT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::MarkedShutDown);
+            EXPECT_FALSE(t6::RecoverFromHalfRestore(child, connection));
+            ASSERT_EQ(said.messages.size(), 1u);
+            const QString text = said.messages[0].text;
+            EXPECT_EQ(said.messages[0].kind, t6::MessageKind::Error);
+            for (const QString& part :
+                { QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(connection.database),
+                    QString::fromLatin1(c.says).arg(archive), QStringLiteral("gfix -online"), archive })
+                EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+            EXPECT_FALSE(text.contains("nicht vollständig")) << text.toStdString();
+            EXPECT_EQ(QFileInfo::exists(marker), c.markerStays);
+            EXPECT_EQ(QDir(child.keptDir).entryList({ "Tremora_abgebrochen*" }), QStringList());
+        }
+        Gfix({ "-online" });
+        startCheck(child, c.markerStays ? t6::HalfRestore::Replaced : t6::HalfRestore::None);
+        EXPECT_EQ(rowsNow(), expected);
+    }
+}
+
+// The server goes away right after it replaced the database, before this
+// workstation opened the new one: the restore's box says that the database
+// was replaced, that the next start looks at it and that the program ends.
+// The program then ends without a further box, also when the server is
+// back meanwhile (no "reconnected" that would have it work on a database
+// nobody looked at); its next start finds the replaced database and uses
+// it.
+TEST_F(ServerRestoreBrokenOff, AServerGoneRightAfterItsReplaceEndsTheProgramWithOneBox)
+{
+    QProcessEnvironment hold;
+    hold.insert("T6_CHILD_HOLD_MESSAGES", "1");
+    const auto workstation = StartWorkstation({ "0", "commands" }, "child", hold);
+    QProcess& p = *workstation;
+    QByteArray out;
+    ASSERT_TRUE(WaitFor(p, "RUNNING", &out)) << out.constData();
+    p.write(QByteArray("restore ") + archive.toLocal8Bit() + " swapped\n");
+    ASSERT_TRUE(WaitFor(p, "MESSAGE ", &out)) << out.constData(); // the confirmation
+    p.write("ok\n");
+    ASSERT_TRUE(WaitFor(p, "at swapped", &out)) << out.constData();
+    server->kill();
+    p.write("go\n");
+    ASSERT_TRUE(WaitFor(p, "MESSAGE ", &out, 2)) << out.constData();
+    // The server is back while the user reads the box.
+    ASSERT_TRUE(server->start()) << server->log().toStdString();
+    p.write("ok\n");
+    const bool ended = p.waitForFinished(t6test::kLongestWait);
+    if (!ended)
+        p.kill();
+    ASSERT_TRUE(ended) << out.constData();
+    out += p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 3) << out.constData();
+    const QStringList shown = Messages(out);
+    ASSERT_EQ(shown.size(), 2) << out.constData();
+    for (const QString& part :
+        { QStringLiteral("hat die Datenbank %1 auf dem Server ersetzt").arg(folders.databaseFile),
+            QStringLiteral("prüft der nächste Start"), QStringLiteral("Tremora 6 wird beendet") })
+        EXPECT_TRUE(shown[1].contains(part)) << part.toStdString() << "\n" << shown[1].toStdString();
+    EXPECT_FALSE(out.contains("wiederhergestellt.")) << out.constData();
+
+    const auto again = StartWorkstation({ "0", "commands" }, "child");
+    QByteArray next;
+    ASSERT_TRUE(WaitFor(*again, "RUNNING", &next)) << next.constData();
+    const QString said = QuitShowingOneMessage(*again, &next);
+    EXPECT_TRUE(said.contains("ist ersetzt und vollständig")) << said.toStdString();
+    EXPECT_EQ(rowsNow(), restored);
+}
+
+// The database on the server does not open after an unconfirmed restore
+// (damaged): the start offers the previous one with "Nein" as the default,
+// and "Ja" first keeps the database in place. The server cannot read it,
+// so nothing is replaced: the box says so and what the administrator does,
+// and the file on the server, the marker and the previous database stay as
+// they were.
+TEST_F(ServerRestoreBrokenOff, APutBackNeverReplacesADatabaseThatCannotBeKept)
+{
+    const t6::DataFolders child = t6::MakeDataFolders(tmp.path() + "/kind", tmp.path() + "/kind-temp/Kessmar");
+    KillRestoringWorkstation(child, "swapped");
+    ASSERT_FALSE(HasFatalFailure());
+    const QString marker = t6::RestoreMarkerFile(child, connection);
+    ASSERT_TRUE(QFileInfo::exists(marker));
+    {
+        QFile f(folders.databaseFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(t6::fb::kDefaultPageSize, '\x5a'));
+    }
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray damaged = bytes(folders.databaseFile);
+    const QByteArray previous = bytes(OnServer("Tremora_bkp.gbk"));
+    ASSERT_FALSE(previous.isEmpty());
+    for (const std::optional<t6::MessageAnswer> answer :
+        { std::optional<t6::MessageAnswer>(), std::optional(t6::MessageAnswer::Yes) }) {
+        SCOPED_TRACE(answer ? "Ja" : "default");
+        t6test::MessageRecorder said;
+        if (answer)
+            said.queueAnswer(*answer);
+        EXPECT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::Incomplete);
+        EXPECT_FALSE(t6::RecoverFromHalfRestore(child, connection));
+        ASSERT_EQ(said.messages.size(), answer ? 2u : 1u);
+        EXPECT_EQ(said.messages[0].kind, t6::MessageKind::Confirmation);
+        EXPECT_EQ(said.messages[0].buttons, t6::MessageButtons::YesNoDefaultNo);
+        EXPECT_TRUE(said.messages[0].text.contains("lässt sich nicht öffnen")) << said.messages[0].text.toStdString();
+        if (answer) {
+            const QString text = said.messages[1].text;
+            EXPECT_EQ(said.messages[1].kind, t6::MessageKind::Error);
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Die jetzige Datenbank %1 kann nicht aufbewahrt werden; deshalb "
+                                                       "wird nichts ersetzt.")
+                                            .arg(connection.database)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains("gbak -rep")) << text.toStdString();
+        }
+        EXPECT_EQ(bytes(folders.databaseFile), damaged);
+        EXPECT_EQ(bytes(OnServer("Tremora_bkp.gbk")), previous);
+        EXPECT_TRUE(QFileInfo::exists(marker));
+        EXPECT_EQ(QDir(child.keptDir).entryList({ "Tremora_abgebrochen*" }), QStringList());
+    }
+}
+
+// A marker that does not identify the database on the server (of a
+// restore before this database was made, or of an older form that named
+// the database only) never makes the start say that it was replaced.
+TEST_F(ServerRestoreBrokenOff, AMarkerThatDoesNotIdentifyTheDatabaseClaimsNoReplace)
+{
+    const QDateTime later = QDateTime::currentDateTime().addDays(1);
+    const struct {
+        const char* what;
+        QDateTime createdBefore;
+        QDateTime replaceBegan;
+    } markers[] = { { "another restore", later.addDays(-1000), later }, { "older form", {}, {} } };
+    for (const auto& m : markers) {
+        SCOPED_TRACE(m.what);
+        t6::RestoreMarker written;
+        written.archive = archive;
+        written.createdBefore = m.createdBefore;
+        written.replaceBegan = m.replaceBegan;
+        ASSERT_TRUE(t6::WriteRestoreMarker(folders, connection, written));
+        EXPECT_EQ(t6::FindHalfRestore(folders, connection), t6::HalfRestore::Unrelated);
+        messages.messages.clear();
+        EXPECT_TRUE(t6::RecoverFromHalfRestore(folders, connection));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const QString text = messages.messages[0].text;
+        EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Information);
+        EXPECT_TRUE(text.contains("gehört aber nicht zur Datenbank")) << text.toStdString();
+        EXPECT_FALSE(text.contains("ist ersetzt")) << text.toStdString();
+        messages.messages.clear();
+        EXPECT_FALSE(QFileInfo::exists(t6::RestoreMarkerFile(folders, connection)));
+        EXPECT_EQ(rowsNow(), old);
+    }
 }
 
 TEST_F(ServerRestoreBrokenOff, AServerGoneAtAStepLeavesTheStartAWholeDatabase)

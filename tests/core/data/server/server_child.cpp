@@ -18,11 +18,19 @@
 //                                   is done on the server; "HOLDING"),
 //                                   "save-pattern"
 //                                   saves a pattern row of the patient with
-//                                   a plain commit ("saved-pattern")
+//                                   a plain commit ("saved-pattern"),
+//                                   "restore ARCHIVE STEP" runs a restore
+//                                   through the backup window: at STEP it
+//                                   prints "at STEP" and waits for a line
+//                                   ("go") before it goes on
+//
+// With T6_CHILD_HOLD_MESSAGES set, every message waits for a line ("ok")
+// after it is printed, as a user who reads it.
 //
 // Every message is printed as "MESSAGE <text>" (line breaks as " | ") and
 // answered with Yes where it asks, else OK.
 #include <QApplication>
+#include <QLineEdit>
 #include <QDateTime>
 #include <QLocale>
 #include <QSocketNotifier>
@@ -36,10 +44,12 @@
 #include "app/startup.h"
 #include "child_output.h"
 #include "core/data/tdm1.h"
+#include "core/transfer/backup_windows.h"
 #include "core/records/measurement_row_tdm1.h"
 #include "core/records/records.h"
 #include "measurement_pattern.h"
 #include "recorded_row.h"
+#include "ui_tback_rest.h"
 #include "platform/common/messages.h"
 #include "platform/common/private_dir.h"
 
@@ -79,6 +89,23 @@ void RunCommands(t6::Tremora& t, int patient)
             } catch (const t6::fb::DatabaseError& e) {
                 t6::ShowError(e.text());
             }
+        } else if (command.startsWith("restore ")) {
+            const QList<QByteArray> args = command.split(' ');
+            if (args.size() != 3)
+                return;
+            t6::TBack_Rest& w = *t.Backup->BackRest;
+            const QByteArray stopAt = args[2];
+            w.step = [stopAt](const char* step) {
+                if (stopAt != step)
+                    return;
+                Out(QStringLiteral("at %1").arg(QLatin1String(step)));
+                char go[64];
+                if (!std::fgets(go, sizeof go, stdin))
+                    return;
+            };
+            w.ui().LMDFileOpenEdit1->setText(QString::fromLocal8Bit(args[1]));
+            w.rkGlassButton2Click();
+            Out(QStringLiteral("restore ended"));
         }
     });
     Out(QStringLiteral("RUNNING"));
@@ -97,6 +124,10 @@ int main(int argc, char** argv)
     const bool commands = argc > 2 && QByteArray(argv[2]) == "commands";
     t6::SetMessageHandler([](t6::MessageKind, const QString& text, t6::MessageButtons buttons) {
         Out(QStringLiteral("MESSAGE ") + QString(text).replace(QLatin1Char('\n'), QStringLiteral(" | ")));
+        static const bool hold = qEnvironmentVariableIsSet("T6_CHILD_HOLD_MESSAGES");
+        char read[64];
+        if (hold && !std::fgets(read, sizeof read, stdin))
+            return t6::DefaultAnswer(buttons);
         return buttons == t6::MessageButtons::YesNo || buttons == t6::MessageButtons::YesNoCancel
                 || buttons == t6::MessageButtons::YesNoDefaultNo
             ? t6::MessageAnswer::Yes

@@ -324,6 +324,17 @@ struct Database::Impl {
     // For tests: holds the confirmed answer of a commit (HoldCommitAnswers).
     void holdAnswerIfAsked(Status& st);
 
+    // Checks the status of a commit: the call counts as committing (its
+    // lost answer leaves open whether the change is stored) until then.
+    void checkCommit(Status& st)
+    {
+        struct Done {
+            detail::CallWatch& w;
+            ~Done() { w.committing = false; }
+        } done { watch };
+        st.check(QStringLiteral("Die Änderungen können nicht gespeichert werden (Commit)."));
+    }
+
     // The attachment is about to be released (detached, dropped): the
     // watchdog lets go of it first.
     void releasing() { watch.disarm(); }
@@ -1230,13 +1241,7 @@ void Database::commit()
         d_->tra = nullptr;
         d_->holdAnswerIfAsked(st);
     }
-    try {
-        st.check(QStringLiteral("Die Änderungen können nicht gespeichert werden (Commit)."));
-    } catch (...) {
-        d_->watch.committing = false;
-        throw;
-    }
-    d_->watch.committing = false;
+    d_->checkCommit(st);
     d_->tra = nullptr;
     d_->watch.changePending = false;
 }
@@ -1251,13 +1256,7 @@ void Database::commitRetaining()
     d_->tra->commitRetaining(&st);
     if (!st.failed())
         d_->holdAnswerIfAsked(st);
-    try {
-        st.check(QStringLiteral("Die Änderungen können nicht gespeichert werden (Commit)."));
-    } catch (...) {
-        d_->watch.committing = false;
-        throw;
-    }
-    d_->watch.committing = false;
+    d_->checkCommit(st);
     d_->watch.changePending = false;
 }
 

@@ -24,6 +24,7 @@
 #include "core/transfer/work_folder.h"
 #include "core/transfer/backup_windows.h"
 #include "core/records/acquisition_state.h"
+#include "cancel_at_step.h"
 #include "lost_handler_probe.h"
 #include "platform/common/threads.h"
 #include "ui_tback_rest.h"
@@ -466,39 +467,13 @@ TEST_F(BackupWindowsTest, AbbrechenEndsARestoreSoonAtEveryStepWhileTheWindowPain
     // the last step before the replace.
     for (const char* at : { "restoring", "copied", "checked", "restored" }) {
         SCOPED_TRACE(at);
-        QElapsedTimer sinceClick;
-        const auto click = [&] {
-            w.ui().rkGlassButton3->click();
-            sinceClick.start();
-        };
-        // "checked" is reported from the helper thread: the timer clicks.
-        std::atomic<bool> reached { false };
-        w.step = [&](const char* step) {
-            if (qstrcmp(step, at) != 0)
-                return;
-            if (QThread::currentThread() == w.thread())
-                click();
-            else
-                reached = true;
-        };
-        qint64 longestGap = 0;
-        QElapsedTimer sinceTick;
-        sinceTick.start();
-        QTimer ticker;
-        ticker.setInterval(10);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestGap = qMax(longestGap, sinceTick.restart());
-            if (reached.exchange(false))
-                click();
-        });
-        ticker.start();
+        t6test::CancelAtStep cancel(w, at);
         messages.queueAnswer(MessageAnswer::Yes);
         messages.messages.clear();
         w.rkGlassButton2Click();
-        const qint64 toEnd = sinceClick.isValid() ? sinceClick.elapsed() : -1;
-        longestGap = qMax(longestGap, sinceTick.elapsed());
-        ticker.stop();
-        w.step = nullptr;
+        cancel.runEnded();
+        const qint64 toEnd = cancel.toEnd();
+        const qint64 longestGap = cancel.longestGap();
         ASSERT_GE(toEnd, 0) << "the step was not reached";
         // Far below the work held aside: the run did not wait for it.
         EXPECT_LT(toEnd, kHoldMs / 2);

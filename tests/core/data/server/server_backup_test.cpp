@@ -26,6 +26,7 @@
 #include "platform/common/threads.h"
 #include "server_fixture.h"
 #include "ui_tback_rest.h"
+#include "cancel_at_step.h"
 #include "ui_texportieren_form.h"
 #include "ui_timportieren_form.h"
 
@@ -356,31 +357,12 @@ TEST_F(ServerBackupTest, AbbrechenEndsARestoreSoonAtEveryStep)
     for (const char* at : { "restoring", "copied", "checked", "restored", "saving", "saved" }) {
         SCOPED_TRACE(at);
         const bool replaced = qstrcmp(at, "saved") == 0;
-        QElapsedTimer sinceClick;
-        std::atomic<bool> reached { false };
-        w.step = [&](const char* step) {
-            if (qstrcmp(step, at) == 0)
-                reached = true;
-        };
-        qint64 longestGap = 0;
-        QElapsedTimer sinceTick;
-        sinceTick.start();
-        QTimer ticker;
-        ticker.setInterval(10);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestGap = qMax(longestGap, sinceTick.restart());
-            if (reached.exchange(false)) {
-                w.ui().rkGlassButton3->click();
-                sinceClick.start();
-            }
-        });
-        ticker.start();
+        t6test::CancelAtStep cancel(w, at);
         messages.queueAnswer(t6::MessageAnswer::Yes);
         w.rkGlassButton2Click();
-        const qint64 toEnd = sinceClick.isValid() ? sinceClick.elapsed() : -1;
-        longestGap = qMax(longestGap, sinceTick.elapsed());
-        ticker.stop();
-        w.step = nullptr;
+        cancel.runEnded();
+        const qint64 toEnd = cancel.toEnd();
+        const qint64 longestGap = cancel.longestGap();
         ASSERT_GE(toEnd, 0) << "the step was not reached";
         EXPECT_LT(toEnd, kHoldMs / 2);
         EXPECT_LT(longestGap, 2000);
@@ -479,6 +461,8 @@ TEST_F(ServerBackupTest, AThreadTheSystemRefusesAtAnyPointOfARestoreEndsTheRunIn
         EXPECT_TRUE(ui.LMDFileSaveEdit1->isEnabled());
         EXPECT_TRUE(ui.ProgressBar2->isHidden());
         EXPECT_TRUE(probe.installed()) << "the run's handler stayed installed";
+        // Work the failed run left to end on its own takes its folder along.
+        t6::WaitForWorkLeftBehind();
         EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
         if (!dm.IBDatabase1.isConnected())
             t6::ReconnectDataModule(dm);

@@ -749,19 +749,6 @@ protected:
             QThread::msleep(50);
         }
     }
-    // gfix on the server's database with the installation's login.
-    void Gfix(const QStringList& args)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ISC_USER", connection.user);
-        env.insert("ISC_PASSWORD", connection.password);
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start("gfix", args + QStringList { connection.database });
-        EXPECT_TRUE(p.waitForFinished(t6test::kLongestWait));
-        EXPECT_EQ(p.exitCode(), 0) << p.readAll().constData();
-    }
     QString archive;
     const QStringList restored = { "Alt" };
     const QStringList old = { "Alt", "Nach der Sicherung" };
@@ -1054,18 +1041,7 @@ TEST_F(ServerBackupTest, AShutDownOrMissingDatabaseIsNoBrokenRestore)
         AddPatient(dm, "Danach");
         dm.IBDatabase1.close();
     }
-    const auto gfix = [&](const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ISC_USER", connection.user);
-        env.insert("ISC_PASSWORD", connection.password);
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start("gfix", args + QStringList { connection.database });
-        EXPECT_TRUE(p.waitForFinished(t6test::kLongestWait));
-        EXPECT_EQ(p.exitCode(), 0) << p.readAll().constData();
-    };
-    gfix({ "-shut", "full", "-force", "0" });
+    Gfix({ "-shut", "full", "-force", "0" });
     const auto bytes = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -1096,7 +1072,7 @@ TEST_F(ServerBackupTest, AShutDownOrMissingDatabaseIsNoBrokenRestore)
     }
     ASSERT_TRUE(QFile::rename(moved, folders.databaseFile));
     EXPECT_EQ(bytes(folders.databaseFile), shut);
-    gfix({ "-online" });
+    Gfix({ "-online" });
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
     EXPECT_EQ(Names(dm), QStringList({ "Bleibt", "Danach" }));

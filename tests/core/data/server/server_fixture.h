@@ -213,6 +213,20 @@ protected:
         return counter;
     }
 
+    // gfix on the server's database with the test's login.
+    void Gfix(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ISC_USER", connection.user);
+        env.insert("ISC_PASSWORD", connection.password);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start("gfix", args + QStringList { connection.database });
+        EXPECT_TRUE(p.waitForFinished(t6test::kLongestWait));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().constData();
+    }
+
     t6test::TempDir tmp;
     t6test::MessageRecorder messages;
     std::unique_ptr<FirebirdServer> server;

@@ -627,7 +627,7 @@ void TForm1::rkGlassButton17Click(int tag)
         // The row is gone already (another workstation): nothing to do.
         if (dm_.Messungen.recordCount() != 1)
             return;
-        if (!AskYesNo(Str("Messung wirklich löschen?")))
+        if (!AskYesNoDefaultNo(Str("Messung wirklich löschen?")))
             return;
         dm_.Messungen.deleteRecord();
         dm_.CommitRetaining();

@@ -152,7 +152,7 @@ void TDruckKopfzeile::rkGlassButton3Click()
 void TDruckKopfzeile::rkGlassButton5Click()
 {
     TakeOverFocusedEdit();
-    if (!AskYesNo(Str("Möchten Sie die Verknüpfung wirklich löschen?")))
+    if (!AskYesNoDefaultNo(Str("Möchten Sie die Verknüpfung wirklich löschen?")))
         return;
     state_.ProgramSettings.Kundenlogo.clear();
     ui_->Image3->clear();

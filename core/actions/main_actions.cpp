@@ -341,7 +341,7 @@ void MainActions::RunDatenbankFilter()
 
 void MainActions::RunReorg()
 {
-    if (!AskYesNo(ReorgQuestion(dm_.PatientRecyclerCount, dm_.MeasurementRecyclerCount)))
+    if (!AskYesNoDefaultNo(ReorgQuestion(dm_.PatientRecyclerCount, dm_.MeasurementRecyclerCount)))
         return;
     try {
         dm_.IBDatabase1.execute(QStringLiteral("delete from Messungen_Recycler"));

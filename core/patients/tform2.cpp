@@ -447,7 +447,7 @@ void TForm2::reject()
 
 void TForm2::LMDLabel31Click()
 {
-    if (!AskYesNo(Str("Den Patienten wirklich löschen? Alle Messungen zum Patienten werden gelöscht")))
+    if (!AskYesNoDefaultNo(Str("Den Patienten wirklich löschen? Alle Messungen zum Patienten werden gelöscht")))
         return;
     try {
         const int counter = dm_.Patienten.field(QStringLiteral("COUNTER")).toInt();

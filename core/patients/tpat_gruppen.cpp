@@ -120,7 +120,7 @@ void TPat_Gruppen::BitBtn2Click()
                       "bleiben erhalten und gehören danach dieser Gruppe nicht mehr an.")
                       .arg(name)
                       .arg(members);
-            if (!AskYesNo(question))
+            if (!AskYesNoDefaultNo(question))
                 return;
         }
         deleted = DeleteGroup(dm_, counter);

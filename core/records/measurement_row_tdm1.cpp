@@ -326,7 +326,7 @@ int OfferKeptMeasurements(TDM1& dm)
                     .arg(when, name),
                 MessageButtons::YesNoCancel);
             if (answer == MessageAnswer::No) {
-                if (AskYesNo(QStringLiteral("Die Messung vom %1 für %2 wirklich verwerfen?").arg(when, name)))
+                if (AskYesNoDefaultNo(QStringLiteral("Die Messung vom %1 für %2 wirklich verwerfen?").arg(when, name)))
                     RemoveKeptMeasurement(k.file);
                 continue;
             }

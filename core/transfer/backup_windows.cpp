@@ -122,7 +122,7 @@ bool MayReplace(const QString& archive)
     const QFileInfo file(archive);
     if (!file.exists() || file.isDir())
         return true;
-    return AskYesNo(Tr("BackupWindows", "Die Datei „%1“ gibt es bereits. Möchten Sie sie ersetzen?")
+    return AskYesNoDefaultNo(Tr("BackupWindows", "Die Datei „%1“ gibt es bereits. Möchten Sie sie ersetzen?")
                         .arg(QDir::toNativeSeparators(archive)));
 }
 
@@ -238,7 +238,7 @@ void TBack_Rest::rkGlassButton2Click()
     const QString archive = ui_->LMDFileOpenEdit1->text();
     if (archive.isEmpty() || !QFileInfo::exists(archive))
         return;
-    if (!AskYesNo(Tr("TBack_Rest",
+    if (!AskYesNoDefaultNo(Tr("TBack_Rest",
             "Patienten- und Messdaten werden von den gesicherten Daten ersetzt. Möchten Sie fortfahren?")))
         return;
     const bool patientWasLoaded = patientLoaded && patientLoaded();

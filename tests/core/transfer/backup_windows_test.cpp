@@ -136,6 +136,8 @@ TEST_F(BackupWindowsTest, BackupAndRestoreRunFromTheWindow)
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].kind, MessageKind::Confirmation);
     EXPECT_TRUE(messages.messages[0].text.contains("sicherung.bkp")) << messages.messages[0].text.toStdString();
+    // Replacing a file is chosen on purpose: "Nein" is the default.
+    EXPECT_EQ(messages.messages[0].buttons, MessageButtons::YesNoDefaultNo);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(QFileInfo(tmp.file("sicherung.bkp")).lastModified(), written);
     messages.messages.clear();
@@ -147,6 +149,8 @@ TEST_F(BackupWindowsTest, BackupAndRestoreRunFromTheWindow)
     w.rkGlassButton2Click();
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].kind, MessageKind::Confirmation);
+    // Replacing the database is chosen on purpose: "Nein" is the default.
+    EXPECT_EQ(messages.messages[0].buttons, MessageButtons::YesNoDefaultNo);
     EXPECT_EQ(closed, 1);
     EXPECT_NE(t6test::Snapshot(db()), before);
 

@@ -21,7 +21,6 @@
 #include "platform/cabinet/cabinet.h"
 #include "platform/common/messages.h"
 #include "platform/common/numbers.h"
-#include "platform/common/threads.h"
 #include "platform/media/picture_index.h"
 #include "platform/media/picture_list.h"
 #include "platform/ui/elided_label.h"
@@ -100,16 +99,8 @@ QString RunCatching(const std::function<void()>& run)
 {
     try {
         run();
-    } catch (const RunError& e) {
-        return e.text();
-    } catch (const ThreadNotStarted& e) {
-        return e.text() + QLatin1Char(' ') + NoThreadAdvice();
-    } catch (const fb::DatabaseError& e) {
-        return e.text();
-    } catch (const cab::CabinetError& e) {
-        return e.text();
     } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
+        return RunFailureText(e);
     }
     return QString();
 }

@@ -463,8 +463,7 @@ void DrawFactsTable(Canvas& c, const ResultPictureGeometry& g, std::int32_t typ,
         const QString t = ReportText(text) + QLatin1Char(':');
         c.TextOut(x0 + 10, y(row) - c.TextHeight(t) / 2, t);
     }
-    const QLocale locale = TextLocale();
-    const auto one = [&](double v) { return locale.toString(v, 'f', 1); };
+    const auto one = [](double v) { return FormatDecimal(v, 1); };
     // A trial that ended early shows its recorded length before the set one.
     const auto duration = [&](int trial, const QString& set) {
         if (trial < 1 || trial > int(mm.Trials.size()))

@@ -21,7 +21,6 @@
 #include "platform/cabinet/cabinet.h"
 #include "platform/common/messages.h"
 #include "platform/common/numbers.h"
-#include "platform/common/threads.h"
 #include "platform/media/picture_index.h"
 #include "platform/media/picture_list.h"
 #include "platform/ui/elided_label.h"
@@ -100,16 +99,8 @@ QString RunCatching(const std::function<void()>& run)
 {
     try {
         run();
-    } catch (const RunError& e) {
-        return e.text();
-    } catch (const ThreadNotStarted& e) {
-        return e.text() + QLatin1Char(' ') + NoThreadAdvice();
-    } catch (const fb::DatabaseError& e) {
-        return e.text();
-    } catch (const cab::CabinetError& e) {
-        return e.text();
     } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
+        return RunFailureText(e);
     }
     return QString();
 }
@@ -222,13 +213,10 @@ void TBack_Rest::rkGlassButton1Click()
     const QString archive = ui_->LMDFileSaveEdit1->text();
     if (archive.isEmpty() || !MayReplace(archive))
         return;
-    const bool patientWasLoaded = patientLoaded && patientLoaded();
-    if (RunBusy(true, [this, &archive](const RunHooks& hooks) { RunBackup(dm_, archive, hooks); }))
-        ShowInfo(patientWasLoaded
-                ? Tr("TBack_Rest", "Die Datensicherung wurde in \"%1\" gespeichert; der geladene Patient wurde "
-                                   "geschlossen.").arg(QDir::toNativeSeparators(archive))
-                : Tr("TBack_Rest", "Die Datensicherung wurde in \"%1\" gespeichert.")
-                      .arg(QDir::toNativeSeparators(archive)));
+    RunBusy(true, archive, QT_TRANSLATE_NOOP("TBack_Rest", "Die Datensicherung wurde in \"%1\" gespeichert."),
+        QT_TRANSLATE_NOOP("TBack_Rest",
+            "Die Datensicherung wurde in \"%1\" gespeichert; der geladene Patient wurde geschlossen."),
+        [this, &archive](const RunHooks& hooks) { RunBackup(dm_, archive, hooks); });
 }
 
 void TBack_Rest::rkGlassButton2Click()
@@ -241,13 +229,11 @@ void TBack_Rest::rkGlassButton2Click()
     if (!AskYesNoDefaultNo(Tr("TBack_Rest",
             "Patienten- und Messdaten werden von den gesicherten Daten ersetzt. Möchten Sie fortfahren?")))
         return;
-    const bool patientWasLoaded = patientLoaded && patientLoaded();
-    if (RunBusy(false, [this, &archive](const RunHooks& hooks) { RunRestore(dm_, archive, hooks); }))
-        ShowInfo(patientWasLoaded
-                ? Tr("TBack_Rest", "Die Datenbank wurde durch die Datensicherung \"%1\" ersetzt; der geladene Patient "
-                                   "wurde geschlossen.").arg(QDir::toNativeSeparators(archive))
-                : Tr("TBack_Rest", "Die Datenbank wurde durch die Datensicherung \"%1\" ersetzt.")
-                      .arg(QDir::toNativeSeparators(archive)));
+    RunBusy(false, archive,
+        QT_TRANSLATE_NOOP("TBack_Rest", "Die Datenbank wurde durch die Datensicherung \"%1\" ersetzt."),
+        QT_TRANSLATE_NOOP("TBack_Rest",
+            "Die Datenbank wurde durch die Datensicherung \"%1\" ersetzt; der geladene Patient wurde geschlossen."),
+        [this, &archive](const RunHooks& hooks) { RunRestore(dm_, archive, hooks); });
 }
 
 void TBack_Rest::rkGlassButton3Click()
@@ -276,9 +262,13 @@ RunHooks TBack_Rest::Hooks()
 
 // One run of backup or restore: the run's own file field gives way to its
 // busy bar, every other control is locked, the bar steps while the run
-// polls, and an error is shown once the window is idle again.
-bool TBack_Rest::RunBusy(bool backup, const std::function<void(const RunHooks&)>& run)
+// polls, and an error is shown once the window is idle again. A run that
+// went through names its archive: `done`, or `doneAndClosed` when a patient
+// was loaded (the run closes it).
+void TBack_Rest::RunBusy(bool backup, const QString& archive, const char* done, const char* doneAndClosed,
+    const std::function<void(const RunHooks&)>& run)
 {
+    const bool patientWasLoaded = patientLoaded && patientLoaded();
     running_ = true;
     cancelAsked_ = false;
     backupFlag_ = backup;
@@ -336,7 +326,8 @@ bool TBack_Rest::RunBusy(bool backup, const std::function<void(const RunHooks&)>
     // the program's own handling of a lost connection takes over.
     if ((lost || dm_.Connection().isRemote()) && !dm_.IBDatabase1.isConnected() && programs)
         programs(changePending);
-    return error.isEmpty() && cancelled.isEmpty();
+    if (error.isEmpty() && cancelled.isEmpty())
+        ShowInfo(Tr("TBack_Rest", patientWasLoaded ? doneAndClosed : done).arg(QDir::toNativeSeparators(archive)));
 }
 
 void TBack_Rest::Finish()

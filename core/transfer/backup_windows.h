@@ -71,8 +71,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // True when the run ended without error or cancel.
-    bool RunBusy(bool backup, const std::function<void(const RunHooks&)>& run);
+    void RunBusy(bool backup, const QString& archive, const char* done, const char* doneAndClosed,
+        const std::function<void(const RunHooks&)>& run);
     // What the runs of this window report to: the wait keeps the window
     // painting, and a cancel asked for ends the run at its next poll.
     RunHooks Hooks();

@@ -23,6 +23,19 @@ namespace t6 {
 
 using fb::DatabaseError;
 
+QString RunFailureText(const std::exception& e)
+{
+    if (auto* d = dynamic_cast<const DatabaseError*>(&e))
+        return d->text();
+    if (auto* r = dynamic_cast<const RunError*>(&e))
+        return r->text();
+    if (auto* c = dynamic_cast<const cab::CabinetError*>(&e))
+        return c->text();
+    if (auto* t = dynamic_cast<const ThreadNotStarted*>(&e))
+        return t->text() + QLatin1Char(' ') + NoThreadAdvice();
+    return QString::fromLocal8Bit(e.what());
+}
+
 namespace {
 
 QStringList Names(const std::vector<ColumnDef>& columns)
@@ -98,19 +111,6 @@ bool IsBlobId(const QVariant& v)
 QVariant Resolve(fb::Database& db, const QVariant& v)
 {
     return IsBlobId(v) ? db.readBlob(v.value<fb::BlobId>()) : v;
-}
-
-QString ErrorText(const std::exception& e)
-{
-    if (auto* d = dynamic_cast<const DatabaseError*>(&e))
-        return d->text();
-    if (auto* r = dynamic_cast<const RunError*>(&e))
-        return r->text();
-    if (auto* c = dynamic_cast<const cab::CabinetError*>(&e))
-        return c->text();
-    if (auto* t = dynamic_cast<const ThreadNotStarted*>(&e))
-        return t->text() + QLatin1Char(' ') + NoThreadAdvice();
-    return QString::fromLocal8Bit(e.what());
 }
 
 std::vector<std::int32_t> Unique(const std::vector<std::int32_t>& in)
@@ -391,7 +391,7 @@ void RunExport(
         });
     } catch (const std::exception& e) {
         dm2.RemoveWorkFiles();
-        const QString text = ErrorText(e);
+        const QString text = RunFailureText(e);
         throw RunError(text.startsWith(what) ? text : what + QLatin1Char('\n') + text);
     }
     dm2.RemoveWorkFiles();
@@ -440,7 +440,7 @@ void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hook
         dm2.Disconnect();
     } catch (const std::exception& e) {
         dm2.RemoveWorkFiles();
-        const QString text = ErrorText(e);
+        const QString text = RunFailureText(e);
         throw RunError(text.startsWith(what) ? text : what + QLatin1Char('\n') + text);
     }
 }
@@ -741,7 +741,7 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
             try {
                 text = LostDuringMerge(dm, x, lost, patients, &result, writing, written, &complete);
             } catch (const std::exception& again) {
-                text = ErrorText(again);
+                text = RunFailureText(again);
             }
             dm2.Disconnect();
             if (!complete)
@@ -749,7 +749,7 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
             result.notice = text;
             return result;
         }
-        QString text = ErrorText(e);
+        QString text = RunFailureText(e);
         // Patients taken before stay: the refusal says what happened and
         // what to do; the lead below says what was taken.
         if (const auto* keys = dynamic_cast<const KeysExhausted*>(&e))

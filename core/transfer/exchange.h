@@ -83,6 +83,11 @@ private:
     std::unique_ptr<WorkFolder> work_;
 };
 
+// The text a failed run shows for what it threw: the text of its own
+// error, of a database or cabinet error, of a thread the system refused
+// (with advice), else what() of any other exception.
+QString RunFailureText(const std::exception& e);
+
 // The schema script of the exchange database (statements ended by ";").
 QString ExchangeSchemaScript();
 

@@ -315,10 +315,9 @@ void TForm5::ShowTrialCaption(int k, int stability)
 
 void TForm5::ShowValues(int stability, double frequency, double coordination)
 {
-    const QLocale locale = TextLocale();
     ui_->LMDLabel11->setText(Percent(stability));
-    ui_->LMDLabel7->setText(locale.toString(frequency, 'f', 1) + QStringLiteral(" Hz"));
-    ui_->LMDLabel9->setText(locale.toString(coordination, 'f', 1));
+    ui_->LMDLabel7->setText(FormatDecimal(frequency, 1) + QStringLiteral(" Hz"));
+    ui_->LMDLabel9->setText(FormatDecimal(coordination, 1));
 }
 
 void TForm5::SetRunControlsEnabled(bool enabled)
@@ -746,9 +745,8 @@ void TForm5::Vorschau1Click(int k)
     run_.SelectedPreview = k;
     RepaintPreviews();
     PaintBox1Paint();
-    const QLocale locale = TextLocale();
-    ui_->LMDLabel7->setText(locale.toString(st.TrialFrequency[k], 'f', 1) + QStringLiteral(" Hz"));
-    ui_->LMDLabel9->setText(locale.toString(st.TrialCoordFactor[k], 'f', 1));
+    ui_->LMDLabel7->setText(FormatDecimal(st.TrialFrequency[k], 1) + QStringLiteral(" Hz"));
+    ui_->LMDLabel9->setText(FormatDecimal(st.TrialCoordFactor[k], 1));
     ShowTrialCaption(k, run_.TrialStability(k));
 }
 
@@ -825,12 +823,11 @@ void TForm5::TimerProc(QObject*)
         ui_->LMDLabel16->setText(QString::number(rate > 0 ? st.SampleCounter / rate : 0));
         const TStat& stat = st.pipeline.Stats[static_cast<std::size_t>(run_.Channel())];
         const int stability = StabilityPercent(stat.Punkte.Punkte);
-        const QLocale locale = TextLocale();
         if (run_.Mode != RunMode::Series)
             ui_->LMDLabel11->setText(Percent(stability));
         ui_->LMDLabel32->setText(QStringLiteral("| %1: %2%").arg(QCoreApplication::translate("TForm5", "Stabilität")).arg(stability));
-        ui_->LMDLabel7->setText(locale.toString(stat.Frequenz, 'f', 1) + QStringLiteral(" Hz"));
-        ui_->LMDLabel9->setText(locale.toString(stat.Koordinationsfaktor, 'f', 1));
+        ui_->LMDLabel7->setText(FormatDecimal(stat.Frequenz, 1) + QStringLiteral(" Hz"));
+        ui_->LMDLabel9->setText(FormatDecimal(stat.Koordinationsfaktor, 1));
         const QRect dirty = Plot().DrawQuadrantShares(st.QuadrantCounters);
         if (!dirty.isEmpty())
             ui_->PaintBox1->update(dirty);

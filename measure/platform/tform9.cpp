@@ -440,10 +440,9 @@ void TForm9::TimerProc(QObject*)
     ui_->LMDLabel11->setText(QString::number(points));
     ui_->LMDLabel12->setText(GradeWordForScore(points));
     LayoutScoreRow();
-    const QLocale locale = TextLocale();
-    ui_->LMDLabel7->setText(locale.toString(stat.Frequenz, 'f', 1));
-    ui_->LMDLabel8->setText(locale.toString(stat.Amplitude, 'f', 1));
-    ui_->LMDLabel9->setText(locale.toString(stat.Koordinationsfaktor, 'f', 1));
+    ui_->LMDLabel7->setText(FormatDecimal(stat.Frequenz, 1));
+    ui_->LMDLabel8->setText(FormatDecimal(stat.Amplitude, 1));
+    ui_->LMDLabel9->setText(FormatDecimal(stat.Koordinationsfaktor, 1));
 }
 
 void TForm9::Timer2Proc(QObject*)

@@ -452,10 +452,9 @@ void SeatWindow::TrialDisplay()
     ui_->LMDLabel16->setText(QString::number(rate > 0 ? st.SampleCounter / rate : 0));
     const TStat& stat = st.pipeline.Stats[static_cast<std::size_t>(SelectedSensor(st.ActiveChannels) & 3)];
     ShowScore(stat.Punkte.Punkte);
-    const QLocale locale = TextLocale();
-    ui_->LMDLabel7->setText(locale.toString(stat.Frequenz, 'f', 1));
-    ui_->LMDLabel8->setText(locale.toString(stat.Amplitude, 'f', 1));
-    ui_->LMDLabel9->setText(locale.toString(stat.Koordinationsfaktor, 'f', 1));
+    ui_->LMDLabel7->setText(FormatDecimal(stat.Frequenz, 1));
+    ui_->LMDLabel8->setText(FormatDecimal(stat.Amplitude, 1));
+    ui_->LMDLabel9->setText(FormatDecimal(stat.Koordinationsfaktor, 1));
     WindowDisplay();
 }
 

@@ -110,13 +110,10 @@ TachoFigures ComputeTachoFigures(const TachoCounter& c, std::int64_t seconds)
 
 TachoTexts FormatTachoFigures(const TachoFigures& f)
 {
-    // The user's decimal separator, no digit grouping (a yearly figure in
+    // Decimals of the texts, without digit grouping (a yearly figure in
     // kilometres easily has more than three digits).
-    QLocale locale = TextLocale();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const auto text = [&locale](double v, int decimals) { return locale.toString(v, 'f', decimals); };
-    return { text(f.PathPerHour, 1), text(f.PathPer8Hours, 1), text(f.PathPerYear, 1), text(f.PulsesPerHour, 0),
-        text(f.MeanPulsePath, 1) };
+    return { FormatDecimal(f.PathPerHour, 1), FormatDecimal(f.PathPer8Hours, 1), FormatDecimal(f.PathPerYear, 1),
+        FormatDecimal(f.PulsesPerHour, 0), FormatDecimal(f.MeanPulsePath, 1) };
 }
 
 } // namespace t6

@@ -103,7 +103,7 @@ QString RunCatching(const std::function<void()>& run)
     } catch (const RunError& e) {
         return e.text();
     } catch (const ThreadNotStarted& e) {
-        return e.text() + QLatin1Char(' ') + NoThreadAdvice();
+        return e.withAdvice();
     } catch (const fb::DatabaseError& e) {
         return e.text();
     } catch (const cab::CabinetError& e) {

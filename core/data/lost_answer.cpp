@@ -5,17 +5,12 @@
 namespace t6 {
 
 LostConnectionScope::LostConnectionScope()
-{
-    programs_ = fb::SetConnectionLostHandler([this](bool pending) {
+    : held_([this](bool pending) {
         lost_ = true;
         pending_ = pending_ || pending;
         answerLost_ = answerLost_ || fb::LostDuringCommit();
-    });
-}
-
-LostConnectionScope::~LostConnectionScope()
+    })
 {
-    fb::SetConnectionLostHandler(programs_);
 }
 
 bool LostConnectionScope::Reconnect(TDM1& dm)
@@ -31,12 +26,11 @@ void LostConnectionScope::HandOver()
     if (handedOver_ || !lost_)
         return;
     handedOver_ = true;
-    // The program's handling runs with the held-back handler in place, so
-    // that a loss it meets is its own.
-    const fb::ConnectionLostHandler mine = fb::SetConnectionLostHandler(programs_);
-    if (programs_)
-        fb::CallConnectionLostHandler(programs_, pending_ && !answerLost_, answerLost_);
-    fb::SetConnectionLostHandler(mine);
+    // The program's handling runs with its own handler in place, so that a
+    // loss it meets is its own.
+    const fb::ConnectionLostHandler& programs = held_.previous();
+    const fb::ConnectionLostHandlerScope own(programs);
+    fb::CallConnectionLostHandler(programs, pending_ && !answerLost_, answerLost_);
 }
 
 QString ReconnectedText()

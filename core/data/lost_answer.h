@@ -20,15 +20,10 @@ class TDM1;
 class LostConnectionScope {
 public:
     LostConnectionScope();
-    ~LostConnectionScope();
     LostConnectionScope(const LostConnectionScope&) = delete;
     LostConnectionScope& operator=(const LostConnectionScope&) = delete;
 
     bool Lost() const { return lost_; }
-    // The lost call was the commit: the change may be stored after all.
-    bool AnswerLost() const { return answerLost_; }
-    // A change had begun and was not yet committed when the connection broke.
-    bool ChangePending() const { return pending_; }
 
     // After a loss: connects dm again (dropping the broken connection) and
     // reopens its datasets. When the server does not answer, the
@@ -39,11 +34,14 @@ public:
     void HandOver();
 
 private:
-    fb::ConnectionLostHandler programs_;
     bool lost_ = false;
+    // A change had begun and was not yet committed when the connection
+    // broke; the lost call was its commit (the change may be stored).
     bool pending_ = false;
     bool answerLost_ = false;
     bool handedOver_ = false;
+    // Holds the program's handler back: it is held_.previous().
+    fb::ConnectionLostHandlerScope held_;
 };
 
 // The sentences of a message after a loss.

@@ -257,6 +257,10 @@ bool SavePatientRow(TDM1& dm, QString* message)
         values.emplace_back(f, patients.field(f));
     const QVariant counter = patients.field(QStringLiteral("COUNTER"));
     LostConnectionScope lost;
+    const auto notLookedAt = [message] {
+        *message = fb::ConnectionLostText() + QLatin1Char(' ') + NotLookedAtText();
+        return false;
+    };
     try {
         patients.post();
         dm.CommitRetaining();
@@ -265,10 +269,8 @@ bool SavePatientRow(TDM1& dm, QString* message)
         if (!lost.Lost())
             throw;
     }
-    if (!lost.Reconnect(dm)) {
-        *message = fb::ConnectionLostText() + QLatin1Char(' ') + NotLookedAtText();
-        return false;
-    }
+    if (!lost.Reconnect(dm))
+        return notLookedAt();
     try {
         const fb::ResultSet rs
             = dm.IBDatabase1.query(QStringLiteral("select * from PATIENTEN where COUNTER = ?"), { counter });
@@ -305,8 +307,7 @@ bool SavePatientRow(TDM1& dm, QString* message)
         return false;
     } catch (const fb::DatabaseError&) {
         lost.HandOver();
-        *message = fb::ConnectionLostText() + QLatin1Char(' ') + NotLookedAtText();
-        return false;
+        return notLookedAt();
     }
 }
 

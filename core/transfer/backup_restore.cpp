@@ -234,7 +234,7 @@ QString HideWorkFiles(QString text, const TDM1& dm)
 // what to do.
 QString RefusedThreadText(const QString& what, const ThreadNotStarted& e)
 {
-    return what + QLatin1Char('\n') + e.text() + QLatin1Char(' ') + NoThreadAdvice();
+    return what + QLatin1Char('\n') + e.withAdvice();
 }
 
 // Whether the engine's words say that the disk is full.

@@ -32,7 +32,7 @@ QString RunFailureText(const std::exception& e)
     if (auto* c = dynamic_cast<const cab::CabinetError*>(&e))
         return c->text();
     if (auto* t = dynamic_cast<const ThreadNotStarted*>(&e))
-        return t->text() + QLatin1Char(' ') + NoThreadAdvice();
+        return t->withAdvice();
     return QString::fromLocal8Bit(e.what());
 }
 
@@ -691,7 +691,6 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
 
             const fb::ResultSet mr
                 = x.query(QStringLiteral("select * from MESSUNGEN where PATIENT = ?"), { source }, fb::Blobs::Defer);
-            int measurements = 0;
             for (const QVariantList& row : mr.rows) {
                 QStringList mcols { QStringLiteral("COUNTER"), QStringLiteral("PATIENT") };
                 QVariantList mvals { NextKey(db, QLatin1String(kMeasurementCounter)), patient };
@@ -726,13 +725,12 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
                     mvals.append(value);
                 }
                 db.execute(InsertSql(QStringLiteral("MESSUNGEN"), mcols), mvals);
-                ++measurements;
-                written = measurements;
+                ++written;
             }
             db.commitRetaining();
             writing = 0;
             ++result.patients;
-            result.measurements += measurements;
+            result.measurements += written;
         }
     } catch (const std::exception& e) {
         if (lost.Lost()) {

@@ -61,6 +61,11 @@ QString NoThreadAdvice()
     return QStringLiteral("Bitte schließen Sie andere Programme und versuchen Sie es dann erneut.");
 }
 
+QString ThreadNotStarted::withAdvice() const
+{
+    return text_ + QLatin1Char(' ') + NoThreadAdvice();
+}
+
 int ThreadsStartedForTests()
 {
     return g_started;

@@ -16,6 +16,8 @@ public:
     explicit ThreadNotStarted(const QString& text);
     // "Der Rechner kann keinen weiteren Thread starten (<system's reason>)."
     const QString& text() const { return text_; }
+    // text() and then NoThreadAdvice().
+    QString withAdvice() const;
 
 private:
     QString text_;

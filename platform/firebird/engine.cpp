@@ -53,6 +53,8 @@ EngineShutdown ShutdownEngine(int timeoutMs)
     if (detail::EngineThreadRefused())
         return EngineShutdown::Stuck;
     const unsigned bound = timeoutMs > 0 ? unsigned(timeoutMs) : 0u;
+    const auto outcome
+        = [](int result) { return result == kShutdownOk ? EngineShutdown::Done : EngineShutdown::Failed; };
     // The engine's own bound does not cover everything it waits for: the
     // shutdown runs on a thread of its own and is waited for here.
     struct Shared {
@@ -72,8 +74,7 @@ EngineShutdown ShutdownEngine(int timeoutMs)
             shared->ended.notify_all();
         });
     } catch (const ThreadNotStarted&) {
-        return fb_shutdown(bound, fb_shutrsn_app_stopped) == kShutdownOk ? EngineShutdown::Done
-                                                                         : EngineShutdown::Failed;
+        return outcome(fb_shutdown(bound, fb_shutrsn_app_stopped));
     }
     std::unique_lock<std::mutex> lock(shared->mutex);
     // The engine's bound, and as long again for what it does not count.
@@ -84,7 +85,7 @@ EngineShutdown ShutdownEngine(int timeoutMs)
     }
     lock.unlock();
     shutdown.join();
-    return shared->result == kShutdownOk ? EngineShutdown::Done : EngineShutdown::Failed;
+    return outcome(shared->result);
 }
 
 namespace {

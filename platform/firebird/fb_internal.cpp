@@ -33,8 +33,7 @@ DatabaseError EngineNoThreadError(const QString& what, const QString& engineWord
 
 DatabaseError NoThreadError(const QString& what, const ThreadNotStarted& refused)
 {
-    return DatabaseError(refused.text() + QLatin1Char(' ') + NoThreadAdvice() + QLatin1Char('\n') + what,
-        DatabaseError::Kind::NoThread);
+    return DatabaseError(refused.withAdvice() + QLatin1Char('\n') + what, DatabaseError::Kind::NoThread);
 }
 
 void NoteEngineThreadRefused()

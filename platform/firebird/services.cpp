@@ -661,8 +661,9 @@ void InsertBackupStart(ServiceRun& run, const ConnectionParams& database, const 
 }
 
 // Runs a service that writes only text to its end and checks its output:
-// failures reported there, and the last words of a finished run.
-void RunToEnd(ServiceRun& run, const QString& what, const QString& secret, const char* lastWords)
+// failures reported there, and the last words of a finished run. Returns
+// the output.
+QStringList RunToEnd(ServiceRun& run, const QString& what, const QString& secret, const char* lastWords)
 {
     run.start();
     const QStringList output = run.readLines();
@@ -673,6 +674,7 @@ void RunToEnd(ServiceRun& run, const QString& what, const QString& secret, const
         ThrowOutputErrors(what, QString(), errors, secret);
     if (lastWords)
         RequireFinished(output, lastWords, what);
+    return output;
 }
 
 } // namespace
@@ -748,12 +750,7 @@ DatabaseHeader ReadDatabaseHeader(const ConnectionParams& database)
     start->insertTag(&st, isc_action_svc_db_stats);
     start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
     start->insertInt(&st, isc_spb_options, isc_spb_sts_hdr_pages);
-    run.start();
-    const QStringList output = run.readLines();
-    const QString errors = ErrorLines(output);
-    if (!errors.isEmpty())
-        throw DatabaseError(detail::Scrub(what + QLatin1Char('\n') + errors, database.password),
-            DatabaseError::Kind::Other, detail::Scrub(errors, database.password));
+    const QStringList output = RunToEnd(run, what, database.password, nullptr);
     DatabaseHeader header;
     for (const QString& line : output) {
         const QString text = line.trimmed();

@@ -1085,9 +1085,11 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
     QString todo;
     if (!silent) {
         QString unreachable;
+        QString shutDownStory;
         HalfRestore found = HalfRestore::None;
-        WhilePollingOrHere(RunHooks { NoCancel(hooks.poll), {}, {} },
-            [&](const RunHooks&) { found = FindHalfRestore(dm.Folders(), database, &unreachable); });
+        WhilePollingOrHere(RunHooks { NoCancel(hooks.poll), {}, {} }, [&](const RunHooks&) {
+            found = FindHalfRestore(dm.Folders(), database, &unreachable, &shutDownStory);
+        });
         if (found == HalfRestore::Replaced)
             return;
         silent = !unreachable.isEmpty();
@@ -1097,11 +1099,8 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
             // Never connected to: a shut-down database is the
             // administrator's to bring online. The marker stays for the
             // next start, which says it again.
-            QString story;
-            WhilePolling(RunHooks { NoCancel(hooks.poll), {}, {} },
-                [&](const RunHooks&) { story = MarkedShutDownText(dm.Folders(), database, false); });
             happened += QStringLiteral(": Der Datenbankserver hat die Datenbank danach nicht wieder freigegeben.");
-            throw ServerSilent(OneStory(happened, story, e, dm));
+            throw ServerSilent(OneStory(happened, shutDownStory, e, dm));
         } else if (found == HalfRestore::Unrelated) {
             ClearRestoreMarker(dm.Folders(), database);
             state = QStringLiteral("Die Datenbank auf dem Server lässt sich öffnen, ist aber weder die bisherige noch "

@@ -567,11 +567,14 @@ void ClearRestoreMarker(const DataFolders& folders, const fb::ConnectionParams& 
     SyncFolder(QFileInfo(file).absolutePath());
 }
 
-HalfRestore FindHalfRestore(const DataFolders& folders, const fb::ConnectionParams& database, QString* unreachable)
+HalfRestore FindHalfRestore(
+    const DataFolders& folders, const fb::ConnectionParams& database, QString* unreachable, QString* shutDownStory)
 {
     const Inspection i = Inspect(folders, database);
     if (i.probe.lost && unreachable)
         *unreachable = i.probe.error;
+    if (i.found == HalfRestore::MarkedShutDown && shutDownStory)
+        *shutDownStory = MarkedShutDownStory(folders, database, i.probe, *i.marker, false);
     return i.found;
 }
 
@@ -592,14 +595,6 @@ QString OnlineCommand(const fb::ConnectionParams& database)
         return QStringLiteral("gfix -online %1").arg(database.database);
     return QStringLiteral("( . /etc/firebird/3.0/SYSDBA.password; export ISC_USER ISC_PASSWORD; gfix -online %1 )")
         .arg(database.pathOnServer());
-}
-
-QString MarkedShutDownText(const DataFolders& folders, const fb::ConnectionParams& database, bool decide)
-{
-    const Inspection i = Inspect(folders, database);
-    if (!i.marker)
-        return {};
-    return MarkedShutDownStory(folders, database, i.probe, *i.marker, decide);
 }
 
 bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionParams& database)

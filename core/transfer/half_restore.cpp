@@ -292,33 +292,30 @@ QString TimeText(const QDateTime& t)
 
 // The database in place, for a database on a server, backed up onto this
 // workstation at `kept` and checked by restoring it into a work folder;
-// the reason when either failed (then no kept file is left).
+// the backup takes that name only once it is checked. The reason when
+// either failed (then nothing is kept).
 QString KeepServerDatabase(const DataFolders& folders, const fb::ConnectionParams& database, const QString& kept)
 {
     QString error;
-    if (EnsurePrivateDir(folders.keptDir, &error).isEmpty())
+    if (EnsurePrivateDir(folders.keptDir, &error).isEmpty() || EnsurePrivateDir(folders.tempDir, &error).isEmpty())
         return error;
     fb::ConnectionParams source = database;
     source.noDatabaseTriggers = true;
     try {
-        fb::BackupDatabaseToLocalFile(source, kept);
-        const QString check = QFileInfo(kept).absolutePath() + QStringLiteral("/.Tremora_abgebrochen_pruefung.gdb");
-        fb::ConnectionParams copy = database;
-        copy.database = check;
-        ::unlink(QFile::encodeName(check).constData());
-        try {
-            fb::RestoreDatabase(copy, kept);
+        WorkFolder work(folders.tempDir, QString());
+        work.WriteBeside(kept, [&](const QString& file) {
+            fb::BackupDatabaseToLocalFile(source, file);
+            fb::ConnectionParams copy = database;
+            copy.database = work.file(QStringLiteral("Pruefung.gdb"));
+            fb::RestoreDatabase(copy, file);
             fb::Database db;
             db.connect(copy);
             db.disconnect();
-        } catch (const fb::DatabaseError&) {
-            ::unlink(QFile::encodeName(check).constData());
-            throw;
-        }
-        ::unlink(QFile::encodeName(check).constData());
+        });
     } catch (const fb::DatabaseError& e) {
-        ::unlink(QFile::encodeName(kept).constData());
         return e.text();
+    } catch (const RunError& e) {
+        return e.text().trimmed();
     }
     return {};
 }

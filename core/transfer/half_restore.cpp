@@ -240,12 +240,17 @@ QString SafetyPlace(const fb::ConnectionParams& database)
     return BackupFilesFor(database.database).safetyCopy;
 }
 
-// The command that puts the previous database back by hand, on the server
-// (as the README gives it).
+// `command` as the server's administrator runs it (as the README gives it).
+QString AsServerAdministrator(const QString& command)
+{
+    return QStringLiteral("( . /etc/firebird/3.0/SYSDBA.password; export ISC_USER ISC_PASSWORD; %1 )").arg(command);
+}
+
+// The command that puts the previous database back by hand, on the server.
 QString ServerCommand(const fb::ConnectionParams& database)
 {
-    return QStringLiteral("( . /etc/firebird/3.0/SYSDBA.password; export ISC_USER ISC_PASSWORD; gbak -rep %1 %2 )")
-        .arg(ServerFilesFor(database).safetyBackup, database.pathOnServer());
+    return AsServerAdministrator(
+        QStringLiteral("gbak -rep %1 %2").arg(ServerFilesFor(database).safetyBackup, database.pathOnServer()));
 }
 
 HalfRestore Classify(const std::optional<RestoreMarker>& marker, const Probe& probe, const fb::ConnectionParams& database)
@@ -590,8 +595,7 @@ QString OnlineCommand(const fb::ConnectionParams& database)
 {
     if (!database.isRemote())
         return QStringLiteral("gfix -online %1").arg(database.database);
-    return QStringLiteral("( . /etc/firebird/3.0/SYSDBA.password; export ISC_USER ISC_PASSWORD; gfix -online %1 )")
-        .arg(database.pathOnServer());
+    return AsServerAdministrator(QStringLiteral("gfix -online %1").arg(database.pathOnServer()));
 }
 
 bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionParams& database)

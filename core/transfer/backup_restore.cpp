@@ -137,6 +137,8 @@ struct Found {
     bool answers = true; // the engine or the server answered
     bool opens = false;
     QVariant created; // when it was created, where it opens
+    // Where it opens: shut down (it lets its owner in all the same).
+    bool shutDown = false;
 };
 
 // What a look does when the system refuses its helper thread: end the run
@@ -182,7 +184,12 @@ Found Look(const fb::ConnectionParams& database, const RunHooks& hooks, int boun
         try {
             fb::Database db;
             db.connect(p);
-            found.created = db.queryValue(QStringLiteral("select MON$CREATION_DATE from MON$DATABASE"));
+            const fb::ResultSet rs
+                = db.query(QStringLiteral("select MON$CREATION_DATE, MON$SHUTDOWN_MODE from MON$DATABASE"));
+            if (!rs.rows.empty() && rs.rows.front().size() == 2) {
+                found.created = rs.rows.front()[0];
+                found.shutDown = rs.rows.front()[1].toInt() != 0;
+            }
             found.opens = true;
             db.disconnect();
         } catch (const DatabaseError& e) {
@@ -1085,9 +1092,11 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
     QString todo;
     if (!silent) {
         QString unreachable;
+        QString shutDownStory;
         HalfRestore found = HalfRestore::None;
-        WhilePollingOrHere(RunHooks { NoCancel(hooks.poll), {}, {} },
-            [&](const RunHooks&) { found = FindHalfRestore(dm.Folders(), database, &unreachable); });
+        WhilePollingOrHere(RunHooks { NoCancel(hooks.poll), {}, {} }, [&](const RunHooks&) {
+            found = FindHalfRestore(dm.Folders(), database, &unreachable, &shutDownStory);
+        });
         if (found == HalfRestore::Replaced)
             return;
         silent = !unreachable.isEmpty();
@@ -1097,11 +1106,8 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
             // Never connected to: a shut-down database is the
             // administrator's to bring online. The marker stays for the
             // next start, which says it again.
-            QString story;
-            WhilePolling(RunHooks { NoCancel(hooks.poll), {}, {} },
-                [&](const RunHooks&) { story = MarkedShutDownText(dm.Folders(), database, false); });
             happened += QStringLiteral(": Der Datenbankserver hat die Datenbank danach nicht wieder freigegeben.");
-            throw ServerSilent(OneStory(happened, story, e, dm));
+            throw ServerSilent(OneStory(happened, shutDownStory, e, dm));
         } else if (found == HalfRestore::Unrelated) {
             ClearRestoreMarker(dm.Folders(), database);
             state = QStringLiteral("Die Datenbank auf dem Server lässt sich öffnen, ist aber weder die bisherige noch "
@@ -1120,16 +1126,8 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
                 // What the put-back left is looked at below.
             }
             const Found back = Look(database, hooks);
-            // A put-back that broke off leaves the database shut down,
-            // which lets its owner in all the same.
-            bool shutDown = false;
-            if (back.opens)
-                WhilePolling(RunHooks { NoCancel(hooks.poll), {}, {} }, [&](const RunHooks&) {
-                    try {
-                        shutDown = !fb::ReadDatabaseHeader(database).shutdown.isEmpty();
-                    } catch (const DatabaseError&) {
-                    }
-                });
+            // A put-back that broke off leaves the database shut down.
+            const bool shutDown = back.opens && back.shutDown;
             if (back.opens && !shutDown) {
                 ClearRestoreMarker(dm.Folders(), database);
                 state = QStringLiteral("Die bisherige Datenbank ist aus ihrer Sicherung %1 zurückgeholt und wieder "

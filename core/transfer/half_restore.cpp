@@ -240,12 +240,17 @@ QString SafetyPlace(const fb::ConnectionParams& database)
     return BackupFilesFor(database.database).safetyCopy;
 }
 
-// The command that puts the previous database back by hand, on the server
-// (as the README gives it).
+// `command` as the server's administrator runs it (as the README gives it).
+QString AsServerAdministrator(const QString& command)
+{
+    return QStringLiteral("( . /etc/firebird/3.0/SYSDBA.password; export ISC_USER ISC_PASSWORD; %1 )").arg(command);
+}
+
+// The command that puts the previous database back by hand, on the server.
 QString ServerCommand(const fb::ConnectionParams& database)
 {
-    return QStringLiteral("( . /etc/firebird/3.0/SYSDBA.password; export ISC_USER ISC_PASSWORD; gbak -rep %1 %2 )")
-        .arg(ServerFilesFor(database).safetyBackup, database.pathOnServer());
+    return AsServerAdministrator(
+        QStringLiteral("gbak -rep %1 %2").arg(ServerFilesFor(database).safetyBackup, database.pathOnServer()));
 }
 
 HalfRestore Classify(const std::optional<RestoreMarker>& marker, const Probe& probe, const fb::ConnectionParams& database)
@@ -292,33 +297,30 @@ QString TimeText(const QDateTime& t)
 
 // The database in place, for a database on a server, backed up onto this
 // workstation at `kept` and checked by restoring it into a work folder;
-// the reason when either failed (then no kept file is left).
+// the backup takes that name only once it is checked. The reason when
+// either failed (then nothing is kept).
 QString KeepServerDatabase(const DataFolders& folders, const fb::ConnectionParams& database, const QString& kept)
 {
     QString error;
-    if (EnsurePrivateDir(folders.keptDir, &error).isEmpty())
+    if (EnsurePrivateDir(folders.keptDir, &error).isEmpty() || EnsurePrivateDir(folders.tempDir, &error).isEmpty())
         return error;
     fb::ConnectionParams source = database;
     source.noDatabaseTriggers = true;
     try {
-        fb::BackupDatabaseToLocalFile(source, kept);
-        const QString check = QFileInfo(kept).absolutePath() + QStringLiteral("/.Tremora_abgebrochen_pruefung.gdb");
-        fb::ConnectionParams copy = database;
-        copy.database = check;
-        ::unlink(QFile::encodeName(check).constData());
-        try {
-            fb::RestoreDatabase(copy, kept);
+        WorkFolder work(folders.tempDir, QString());
+        work.WriteBeside(kept, [&](const QString& file) {
+            fb::BackupDatabaseToLocalFile(source, file);
+            fb::ConnectionParams copy = database;
+            copy.database = work.file(QStringLiteral("Pruefung.gdb"));
+            fb::RestoreDatabase(copy, file);
             fb::Database db;
             db.connect(copy);
             db.disconnect();
-        } catch (const fb::DatabaseError&) {
-            ::unlink(QFile::encodeName(check).constData());
-            throw;
-        }
-        ::unlink(QFile::encodeName(check).constData());
+        });
     } catch (const fb::DatabaseError& e) {
-        ::unlink(QFile::encodeName(kept).constData());
         return e.text();
+    } catch (const RunError& e) {
+        return e.text().trimmed();
     }
     return {};
 }
@@ -567,11 +569,14 @@ void ClearRestoreMarker(const DataFolders& folders, const fb::ConnectionParams& 
     SyncFolder(QFileInfo(file).absolutePath());
 }
 
-HalfRestore FindHalfRestore(const DataFolders& folders, const fb::ConnectionParams& database, QString* unreachable)
+HalfRestore FindHalfRestore(
+    const DataFolders& folders, const fb::ConnectionParams& database, QString* unreachable, QString* shutDownStory)
 {
     const Inspection i = Inspect(folders, database);
     if (i.probe.lost && unreachable)
         *unreachable = i.probe.error;
+    if (i.found == HalfRestore::MarkedShutDown && shutDownStory)
+        *shutDownStory = MarkedShutDownStory(folders, database, i.probe, *i.marker, false);
     return i.found;
 }
 
@@ -590,16 +595,7 @@ QString OnlineCommand(const fb::ConnectionParams& database)
 {
     if (!database.isRemote())
         return QStringLiteral("gfix -online %1").arg(database.database);
-    return QStringLiteral("( . /etc/firebird/3.0/SYSDBA.password; export ISC_USER ISC_PASSWORD; gfix -online %1 )")
-        .arg(database.pathOnServer());
-}
-
-QString MarkedShutDownText(const DataFolders& folders, const fb::ConnectionParams& database, bool decide)
-{
-    const Inspection i = Inspect(folders, database);
-    if (!i.marker)
-        return {};
-    return MarkedShutDownStory(folders, database, i.probe, *i.marker, decide);
+    return AsServerAdministrator(QStringLiteral("gfix -online %1").arg(database.pathOnServer()));
 }
 
 bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionParams& database)

@@ -104,9 +104,12 @@ enum class HalfRestore {
 };
 
 // Looks for the states above, before the database is opened for work.
-// `unreachable` receives the error when the server did not answer.
-HalfRestore FindHalfRestore(
-    const DataFolders& folders, const fb::ConnectionParams& database, QString* unreachable = nullptr);
+// `unreachable` receives the error when the server did not answer. For
+// MarkedShutDown, `shutDownStory` receives what was found (the database
+// shut down, what the marker tells of it) and what the administrator
+// does; the marker stays.
+HalfRestore FindHalfRestore(const DataFolders& folders, const fb::ConnectionParams& database,
+    QString* unreachable = nullptr, QString* shutDownStory = nullptr);
 
 // The name under which the start keeps the database that the previous one
 // replaces on the user's "Ja": locally the first free one of
@@ -114,13 +117,6 @@ HalfRestore FindHalfRestore(
 // for a database on a server a backup "Tremora_abgebrochen.gbk" (or
 // "_2.gbk", ...) in the user's folder of kept measurements.
 QString KeptPlace(const DataFolders& folders, const fb::ConnectionParams& database);
-
-// For MarkedShutDown: what was found (the database shut down, what the
-// marker tells of it) and what the administrator does; nothing is
-// changed. With `decide` the marker goes where it has told all it can
-// (the database is the one before, one the marker does not belong to, or
-// the complete one the restore made).
-QString MarkedShutDownText(const DataFolders& folders, const fb::ConnectionParams& database, bool decide);
 
 // The command that brings a shut-down database online again (locally,
 // or on the server as the README gives it).

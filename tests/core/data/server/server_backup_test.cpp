@@ -21,6 +21,7 @@
 #include "platform/common/left_behind.h"
 #include "foreign_archive.h"
 #include "lost_handler_probe.h"
+#include "marked_shut_down.h"
 #include "core/records/acquisition_state.h"
 #include "platform/cabinet/cabinet.h"
 #include "platform/common/threads.h"
@@ -836,30 +837,15 @@ TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNever
             expected << "Später";
         }
         Gfix({ "-shut", c.shutdown, "-force", "0" });
-        for (const std::optional<t6::MessageAnswer> answer : { std::optional(t6::MessageAnswer::Yes),
-                 std::optional(t6::MessageAnswer::No), std::optional<t6::MessageAnswer>() }) {
-            SCOPED_TRACE(answer ? int(*answer) : -1);
-            t6test::MessageRecorder said;
-            if (answer)
-                said.queueAnswer(*answer);
-            if (!QFileInfo::exists(marker)) {
-                QFile f(marker);
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-                f.write(markerBytes);
-            }
-            EXPECT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::MarkedShutDown);
-            EXPECT_FALSE(t6::RecoverFromHalfRestore(child, connection));
-            ASSERT_EQ(said.messages.size(), 1u);
-            const QString text = said.messages[0].text;
-            EXPECT_EQ(said.messages[0].kind, t6::MessageKind::Error);
-            for (const QString& part :
-                { QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(connection.database),
-                    QString::fromLatin1(c.says).arg(archive), QStringLiteral("gfix -online"), archive })
-                EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
-            EXPECT_FALSE(text.contains("nicht vollständig")) << text.toStdString();
-            EXPECT_EQ(QFileInfo::exists(marker), c.markerStays);
-            EXPECT_EQ(QDir(child.keptDir).entryList({ "Tremora_abgebrochen*" }), QStringList());
-        }
+        ASSERT_NO_FATAL_FAILURE(t6test::StartsOnAMarkedShutDownDatabase(
+            child, connection, marker, markerBytes, [&](const QString& text) {
+                for (const QString& part :
+                    { QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(connection.database),
+                        QString::fromLatin1(c.says).arg(archive), QStringLiteral("gfix -online"), archive })
+                    EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+                EXPECT_EQ(QFileInfo::exists(marker), c.markerStays);
+                EXPECT_EQ(QDir(child.keptDir).entryList({ "Tremora_abgebrochen*" }), QStringList());
+            }));
         Gfix({ "-online" });
         startCheck(child, c.markerStays ? t6::HalfRestore::Replaced : t6::HalfRestore::None);
         EXPECT_EQ(rowsNow(), expected);

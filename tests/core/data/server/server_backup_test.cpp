@@ -8,9 +8,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <cstdio>
 #include <optional>
 
 #include "core/transfer/backup_restore.h"
@@ -361,12 +359,7 @@ TEST_F(ServerBackupTest, AbbrechenEndsARestoreSoonAtEveryStep)
         t6test::CancelAtStep cancel(w, at);
         messages.queueAnswer(t6::MessageAnswer::Yes);
         w.rkGlassButton2Click();
-        cancel.runEnded();
-        const qint64 toEnd = cancel.toEnd();
-        const qint64 longestGap = cancel.longestGap();
-        ASSERT_GE(toEnd, 0) << "the step was not reached";
-        EXPECT_LT(toEnd, kHoldMs / 2);
-        EXPECT_LT(longestGap, 2000);
+        ASSERT_NO_FATAL_FAILURE(cancel.expectEndedSoon(kHoldMs));
         EXPECT_FALSE(w.Running());
         ASSERT_TRUE(dm.IBDatabase1.isConnected());
         if (replaced) {
@@ -383,7 +376,6 @@ TEST_F(ServerBackupTest, AbbrechenEndsARestoreSoonAtEveryStep)
         t6::WaitForWorkLeftBehind();
         EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
         messages.messages.clear();
-        std::printf("%s: %lld ms to the end, longest gap %lld ms\n", at, toEnd, longestGap);
     }
     t6::SlowAsideWorkForTests(0);
 }

@@ -4,6 +4,8 @@
 // the window thread, and measures how long the run takes from that press to
 // its end and the longest pause of the window thread meanwhile (a timer
 // ticks every 10 ms while the run lasts).
+#include <gtest/gtest.h>
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
@@ -11,6 +13,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "core/transfer/backup_windows.h"
@@ -45,18 +48,24 @@ public:
     CancelAtStep(const CancelAtStep&) = delete;
     CancelAtStep& operator=(const CancelAtStep&) = delete;
 
-    // Once the run has returned: stops the ticks and the step hook.
-    void runEnded()
+    // Once the run has returned: stops the ticks and the step hook, prints
+    // the milliseconds from the press to the end of the run and the longest
+    // pause of the window thread, and expects that the step was reached,
+    // that the run ended far below `heldMs` (it did not wait for the work
+    // held aside that long) and that the window thread kept processing its
+    // events. A fatal failure when the step was not reached (the caller
+    // wraps the call in ASSERT_NO_FATAL_FAILURE).
+    void expectEndedSoon(qint64 heldMs)
     {
-        toEnd_ = sinceClick_.isValid() ? sinceClick_.elapsed() : -1;
+        const qint64 toEnd = sinceClick_.isValid() ? sinceClick_.elapsed() : -1;
         longestGap_ = qMax(longestGap_, sinceTick_.elapsed());
         ticker_.stop();
         w_.step = nullptr;
+        std::printf("%s: %lld ms to the end, longest gap %lld ms\n", at_, toEnd, longestGap_);
+        ASSERT_GE(toEnd, 0) << "the step was not reached";
+        EXPECT_LT(toEnd, heldMs / 2);
+        EXPECT_LT(longestGap_, 2000);
     }
-    // Milliseconds from the press to the end of the run; -1 where the step
-    // was never reached.
-    qint64 toEnd() const { return toEnd_; }
-    qint64 longestGap() const { return longestGap_; }
 
 private:
     void press()
@@ -72,7 +81,6 @@ private:
     QElapsedTimer sinceTick_;
     QTimer ticker_;
     qint64 longestGap_ = 0;
-    qint64 toEnd_ = -1;
 };
 
 }  // namespace t6test

@@ -14,6 +14,7 @@
 #include <sys/time.h>
 
 #include "backup_fixture.h"
+#include "marked_shut_down.h"
 #include "core/data/schema.h"
 #include "core/transfer/half_restore.h"
 #include "platform/common/left_behind.h"
@@ -675,33 +676,19 @@ TEST_F(RestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedRestoreIsNeverPutBac
     gfix({ "-shut", "full", "-force", "0" });
     const QByteArray shut = t6test::FileBytes(DbFile());
     const QByteArray safety = t6test::FileBytes(DbDir() + "Tremora_bkp.gdb");
-    for (const std::optional<MessageAnswer> answer :
-        { std::optional(MessageAnswer::Yes), std::optional(MessageAnswer::No), std::optional<MessageAnswer>() }) {
-        SCOPED_TRACE(answer ? int(*answer) : -1);
-        t6test::MessageRecorder said;
-        if (answer)
-            said.queueAnswer(*answer);
-        if (!QFileInfo::exists(marker)) {
-            QFile f(marker);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(markerBytes);
-        }
-        EXPECT_EQ(FindHalfRestore(folders, connection), HalfRestore::MarkedShutDown);
-        EXPECT_FALSE(RecoverFromHalfRestore(folders, connection));
-        ASSERT_EQ(said.messages.size(), 1u);
-        const QString text = said.messages[0].text;
-        EXPECT_EQ(said.messages[0].kind, MessageKind::Error);
-        for (const QString& part : { QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(DbFile()),
-                 QStringLiteral("die die Wiederherstellung aus %1 an ihre Stelle gesetzt hat, und vollständig").arg(archive),
-                 QStringLiteral("gfix -online %1").arg(DbFile()) })
-            EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
-        EXPECT_FALSE(text.contains("nicht vollständig")) << text.toStdString();
-        // Said once: the marker has told all it can.
-        EXPECT_FALSE(QFileInfo::exists(marker));
-        EXPECT_EQ(t6test::FileBytes(DbFile()), shut);
-        EXPECT_EQ(t6test::FileBytes(DbDir() + "Tremora_bkp.gdb"), safety);
-        EXPECT_EQ(QDir(DbDir()).entryList({ "Tremora_abgebrochen*" }), QStringList());
-    }
+    ASSERT_NO_FATAL_FAILURE(t6test::StartsOnAMarkedShutDownDatabase(
+        folders, connection, marker, markerBytes, [&](const QString& text) {
+            for (const QString& part : { QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(DbFile()),
+                     QStringLiteral("die die Wiederherstellung aus %1 an ihre Stelle gesetzt hat, und vollständig")
+                         .arg(archive),
+                     QStringLiteral("gfix -online %1").arg(DbFile()) })
+                EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+            // Said once: the marker has told all it can.
+            EXPECT_FALSE(QFileInfo::exists(marker));
+            EXPECT_EQ(t6test::FileBytes(DbFile()), shut);
+            EXPECT_EQ(t6test::FileBytes(DbDir() + "Tremora_bkp.gdb"), safety);
+            EXPECT_EQ(QDir(DbDir()).entryList({ "Tremora_abgebrochen*" }), QStringList());
+        }));
     gfix({ "-online" });
     EXPECT_EQ(FindHalfRestore(folders, connection), HalfRestore::None);
     EXPECT_EQ(SnapshotOf(DbFile()), worked);

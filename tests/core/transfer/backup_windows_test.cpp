@@ -9,14 +9,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QTreeWidget>
 
-#include <atomic>
-#include <cstdio>
 #include <unistd.h>
 
 #include "backup_fixture.h"
@@ -475,13 +471,7 @@ TEST_F(BackupWindowsTest, AbbrechenEndsARestoreSoonAtEveryStepWhileTheWindowPain
         messages.queueAnswer(MessageAnswer::Yes);
         messages.messages.clear();
         w.rkGlassButton2Click();
-        cancel.runEnded();
-        const qint64 toEnd = cancel.toEnd();
-        const qint64 longestGap = cancel.longestGap();
-        ASSERT_GE(toEnd, 0) << "the step was not reached";
-        // Far below the work held aside: the run did not wait for it.
-        EXPECT_LT(toEnd, kHoldMs / 2);
-        EXPECT_LT(longestGap, 2000);
+        ASSERT_NO_FATAL_FAILURE(cancel.expectEndedSoon(kHoldMs));
         ASSERT_EQ(messages.messages.size(), 2u);
         EXPECT_EQ(messages.messages[1].text, "Die Wiederherstellung wurde abgebrochen; die Datenbank ist unverändert.");
         EXPECT_EQ(t6test::Snapshot(db()), before);
@@ -490,7 +480,6 @@ TEST_F(BackupWindowsTest, AbbrechenEndsARestoreSoonAtEveryStepWhileTheWindowPain
         // What was left behind ends and takes its files with it.
         WaitForWorkLeftBehind();
         EXPECT_EQ(t6test::WorkFoldersIn(DbDir()), QStringList());
-        std::printf("%s: %lld ms to the end, longest gap %lld ms\n", at, toEnd, longestGap);
     }
     SlowAsideWorkForTests(0);
     w.hide();

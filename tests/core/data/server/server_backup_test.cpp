@@ -8,9 +8,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <cstdio>
 #include <optional>
 
 #include "core/transfer/backup_restore.h"
@@ -21,6 +19,7 @@
 #include "platform/common/left_behind.h"
 #include "foreign_archive.h"
 #include "lost_handler_probe.h"
+#include "marked_shut_down.h"
 #include "core/records/acquisition_state.h"
 #include "platform/cabinet/cabinet.h"
 #include "platform/common/threads.h"
@@ -360,12 +359,7 @@ TEST_F(ServerBackupTest, AbbrechenEndsARestoreSoonAtEveryStep)
         t6test::CancelAtStep cancel(w, at);
         messages.queueAnswer(t6::MessageAnswer::Yes);
         w.rkGlassButton2Click();
-        cancel.runEnded();
-        const qint64 toEnd = cancel.toEnd();
-        const qint64 longestGap = cancel.longestGap();
-        ASSERT_GE(toEnd, 0) << "the step was not reached";
-        EXPECT_LT(toEnd, kHoldMs / 2);
-        EXPECT_LT(longestGap, 2000);
+        ASSERT_NO_FATAL_FAILURE(cancel.expectEndedSoon(kHoldMs));
         EXPECT_FALSE(w.Running());
         ASSERT_TRUE(dm.IBDatabase1.isConnected());
         if (replaced) {
@@ -382,7 +376,6 @@ TEST_F(ServerBackupTest, AbbrechenEndsARestoreSoonAtEveryStep)
         t6::WaitForWorkLeftBehind();
         EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
         messages.messages.clear();
-        std::printf("%s: %lld ms to the end, longest gap %lld ms\n", at, toEnd, longestGap);
     }
     t6::SlowAsideWorkForTests(0);
 }
@@ -836,30 +829,15 @@ TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNever
             expected << "Später";
         }
         Gfix({ "-shut", c.shutdown, "-force", "0" });
-        for (const std::optional<t6::MessageAnswer> answer : { std::optional(t6::MessageAnswer::Yes),
-                 std::optional(t6::MessageAnswer::No), std::optional<t6::MessageAnswer>() }) {
-            SCOPED_TRACE(answer ? int(*answer) : -1);
-            t6test::MessageRecorder said;
-            if (answer)
-                said.queueAnswer(*answer);
-            if (!QFileInfo::exists(marker)) {
-                QFile f(marker);
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-                f.write(markerBytes);
-            }
-            EXPECT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::MarkedShutDown);
-            EXPECT_FALSE(t6::RecoverFromHalfRestore(child, connection));
-            ASSERT_EQ(said.messages.size(), 1u);
-            const QString text = said.messages[0].text;
-            EXPECT_EQ(said.messages[0].kind, t6::MessageKind::Error);
-            for (const QString& part :
-                { QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(connection.database),
-                    QString::fromLatin1(c.says).arg(archive), QStringLiteral("gfix -online"), archive })
-                EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
-            EXPECT_FALSE(text.contains("nicht vollständig")) << text.toStdString();
-            EXPECT_EQ(QFileInfo::exists(marker), c.markerStays);
-            EXPECT_EQ(QDir(child.keptDir).entryList({ "Tremora_abgebrochen*" }), QStringList());
-        }
+        ASSERT_NO_FATAL_FAILURE(t6test::StartsOnAMarkedShutDownDatabase(
+            child, connection, marker, markerBytes, [&](const QString& text) {
+                for (const QString& part :
+                    { QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(connection.database),
+                        QString::fromLatin1(c.says).arg(archive), QStringLiteral("gfix -online"), archive })
+                    EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+                EXPECT_EQ(QFileInfo::exists(marker), c.markerStays);
+                EXPECT_EQ(QDir(child.keptDir).entryList({ "Tremora_abgebrochen*" }), QStringList());
+            }));
         Gfix({ "-online" });
         startCheck(child, c.markerStays ? t6::HalfRestore::Replaced : t6::HalfRestore::None);
         EXPECT_EQ(rowsNow(), expected);

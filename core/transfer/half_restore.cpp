@@ -204,6 +204,14 @@ bool HoldsWhatWasSent(const RestoreMarker& m, const Probe& probe)
         && probe.measurements == m.sentMeasurements;
 }
 
+// Whether such a database is known to lack rows that were sent (or their
+// tables); unknown counts make it no half database.
+bool ShortOfWhatWasSent(const RestoreMarker& m, const Probe& probe)
+{
+    return SentKnown(m) && probe.attached
+        && (!probe.tables || probe.patients != m.sentPatients || probe.measurements != m.sentMeasurements);
+}
+
 // Whether `database` defines exactly what the program's schema makes,
 // compared with a database made from it in a work folder; unset when that
 // cannot be looked at.
@@ -276,8 +284,10 @@ HalfRestore Classify(const std::optional<RestoreMarker>& marker, const Probe& pr
         // Only the server's replace can leave a half database, shut down
         // until it ends; it is looked into where the server lets its owner
         // in (not while the server's restore still holds it).
+        // Only what is known to be missing makes it half: a schema that
+        // could not be compared leaves it to the start after it is online.
         if (database.isRemote() && origin == Origin::Restore && probe.attached
-            && (probe.schemaWhole == false || (SentKnown(*marker) && !HoldsWhatWasSent(*marker, probe))))
+            && (probe.schemaWhole == false || ShortOfWhatWasSent(*marker, probe)))
             return HalfRestore::Incomplete;
         return HalfRestore::MarkedShutDown;
     default:

@@ -802,12 +802,16 @@ TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNever
         bool othersWork;
         const char* says; // of the database the restore made
         bool markerStays; // until the database can be looked into
+        bool noTempFolder; // the schema cannot be compared on this workstation
     } cases[] = {
-        { "full", true, "von der Wiederherstellung aus %1 auf dem Server angelegt", true },
-        { "single", false, "Die Wiederherstellung aus %1 hat sie am", false },
+        { "full", true, "von der Wiederherstellung aus %1 auf dem Server angelegt", true, false },
+        { "single", false, "Die Wiederherstellung aus %1 hat sie am", false, false },
+        // Rows as sent, schema not comparable: not known to be half.
+        { "single", false, "von der Wiederherstellung aus %1 auf dem Server angelegt", true, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shutdown);
+        SCOPED_TRACE(c.noTempFolder);
         oldRowsBack();
         PassTheSecondTheDatabaseWasMadeIn();
         KillRestoringWorkstation(child, "swapped");
@@ -829,6 +833,13 @@ TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNever
             expected << "Später";
         }
         Gfix({ "-shut", c.shutdown, "-force", "0" });
+        // A file where the temporary folder belongs.
+        const QString blocker = QDir::cleanPath(child.tempDir);
+        if (c.noTempFolder) {
+            ASSERT_TRUE(QDir(blocker).removeRecursively());
+            QFile file(blocker);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
         ASSERT_NO_FATAL_FAILURE(t6test::StartsOnAMarkedShutDownDatabase(
             child, connection, marker, markerBytes, [&](const QString& text) {
                 for (const QString& part :
@@ -838,6 +849,8 @@ TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNever
                 EXPECT_EQ(QFileInfo::exists(marker), c.markerStays);
                 EXPECT_EQ(QDir(child.keptDir).entryList({ "Tremora_abgebrochen*" }), QStringList());
             }));
+        if (c.noTempFolder)
+            ASSERT_TRUE(QFile::remove(blocker));
         Gfix({ "-online" });
         startCheck(child, c.markerStays ? t6::HalfRestore::Replaced : t6::HalfRestore::None);
         EXPECT_EQ(rowsNow(), expected);

@@ -95,7 +95,8 @@ struct Probe {
     QDateTime created; // when known
     bool createdToTheSecond = false; // read from the header, which gives whole seconds
     // Read through a connection (also to a shut-down database that lets
-    // its owner in): whether it holds the tables, and their rows.
+    // its owner in): whether it holds the tables; their rows are counted
+    // for a database that the server's replace made only (else -1).
     bool attached = false;
     bool tables = false;
     int patients = -1;
@@ -123,10 +124,6 @@ Probe ProbeDatabase(const fb::ConnectionParams& database)
         const int mode = db.queryValue(QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE")).toInt();
         p.created = db.queryValue(QStringLiteral("select MON$CREATION_DATE from MON$DATABASE")).toDateTime();
         p.tables = db.hasTable(QStringLiteral("PATIENTEN")) && db.hasTable(QStringLiteral("MESSUNGEN"));
-        if (p.tables) {
-            p.patients = db.queryValue(QStringLiteral("select count(*) from PATIENTEN")).toInt();
-            p.measurements = db.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt();
-        }
         db.disconnect();
         p.state = mode != 0 ? Probe::ShutDown : p.tables ? Probe::Whole : Probe::NotWhole;
     } catch (const fb::DatabaseError& e) {
@@ -155,6 +152,25 @@ Probe ProbeDatabase(const fb::ConnectionParams& database)
         }
     }
     return p;
+}
+
+// The rows of a database that the server's replace made, to compare with
+// what was sent (counted only there: every start probes the database, and
+// counting a practice's measurements takes a while); left unknown (-1)
+// where they cannot be read.
+void CountRows(const fb::ConnectionParams& database, Probe& p)
+{
+    try {
+        fb::ConnectionParams params = database;
+        params.noDatabaseTriggers = true;
+        fb::Database db;
+        db.connect(params);
+        p.patients = db.queryValue(QStringLiteral("select count(*) from PATIENTEN")).toInt();
+        p.measurements = db.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt();
+        db.disconnect();
+    } catch (const fb::DatabaseError&) {
+        p.patients = p.measurements = -1;
+    }
 }
 
 // Which database the marker finds in place.
@@ -209,7 +225,9 @@ bool HoldsWhatWasSent(const RestoreMarker& m, const Probe& probe)
 bool ShortOfWhatWasSent(const RestoreMarker& m, const Probe& probe)
 {
     return SentKnown(m) && probe.attached
-        && (!probe.tables || probe.patients != m.sentPatients || probe.measurements != m.sentMeasurements);
+        && (!probe.tables
+            || (probe.patients >= 0 && probe.measurements >= 0
+                && (probe.patients != m.sentPatients || probe.measurements != m.sentMeasurements)));
 }
 
 // Whether `database` defines exactly what the program's schema makes,
@@ -494,8 +512,10 @@ Inspection Inspect(const DataFolders& folders, const fb::ConnectionParams& datab
     i.marker = ReadMarker(RestoreMarkerFile(folders, database), database);
     if (i.marker && database.isRemote() && i.probe.tables
         && (i.probe.state == Probe::Whole || i.probe.state == Probe::ShutDown)
-        && OriginOf(*i.marker, i.probe, database) == Origin::Restore)
+        && OriginOf(*i.marker, i.probe, database) == Origin::Restore) {
+        CountRows(database, i.probe);
         i.probe.schemaWhole = DefinesTheSchema(folders, database);
+    }
     i.found = Classify(i.marker, i.probe, database);
     return i;
 }

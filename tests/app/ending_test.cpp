@@ -428,8 +428,9 @@ TEST_F(EndingTest, ARestoreWithoutEngineThreadsIsNamedAndTheProgramEndsAfterward
         const QString said = QString::fromUtf8(out);
         const QStringList boxes = said.split('\n').filter(QRegularExpression("^MESSAGE Die Wiederherstellung"));
         ASSERT_LE(boxes.size(), 1) << said.toStdString();
-        if (QString(refused) == "all")
+        if (QString(refused) == "all") {
             ASSERT_EQ(boxes.size(), 1) << said.toStdString();
+        }
         if (!boxes.isEmpty()) {
             EXPECT_TRUE(boxes[0].contains("Das Datenbankprogramm Firebird kann keinen weiteren Thread starten"))
                 << boxes[0].toStdString();

@@ -182,9 +182,11 @@ TEST(ResultPicture, TrialEndedEarlyShowsItsRecordedLengthInTheTable)
     EXPECT_EQ(one.Count("4,5 von 10 sec"), 1);
     EXPECT_EQ(one.Count("10 sec"), 0);
     // The cell stays inside the picture's right edge.
-    for (const CanvasOp& op : one.ops)
-        if (op.kind == CanvasOp::Text && op.text == "4,5 von 10 sec")
+    for (const CanvasOp& op : one.ops) {
+        if (op.kind == CanvasOp::Text && op.text == "4,5 von 10 sec") {
             EXPECT_LE(op.rect.right(), one.g.PictureWidth - 10);
+        }
+    }
     EXPECT_EQ(Draw(Trials(150, { SwayTrial(900, 10) }, 10)).Count("10 sec"), 1);
 
     // Two plots: each column its own plot's length.

@@ -849,8 +849,9 @@ TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNever
                 EXPECT_EQ(QFileInfo::exists(marker), c.markerStays);
                 EXPECT_EQ(QDir(child.keptDir).entryList({ "Tremora_abgebrochen*" }), QStringList());
             }));
-        if (c.noTempFolder)
+        if (c.noTempFolder) {
             ASSERT_TRUE(QFile::remove(blocker));
+        }
         Gfix({ "-online" });
         startCheck(child, c.markerStays ? t6::HalfRestore::Replaced : t6::HalfRestore::None);
         EXPECT_EQ(rowsNow(), expected);

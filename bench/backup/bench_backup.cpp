@@ -45,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/common/child_process.h"
 #include "core/data/folders.h"
 #include "core/data/schema.h"
 #include "core/data/tdm1.h"
@@ -150,7 +151,7 @@ void BM_ServiceBackupPlusGcab(benchmark::State& state)
     for (auto _ : state) {
         QFile::remove(gbk);
         fb::BackupDatabase(p, gbk);
-        QProcess gcab;
+        t6::ChildProcess gcab;
         gcab.setWorkingDirectory(out.path());
         gcab.start(QStringLiteral("gcab"),
             { QStringLiteral("-c"), QStringLiteral("-z"), archive, QStringLiteral("Tremora.gbk") });
@@ -198,7 +199,7 @@ public:
     }
 
 private:
-    QProcess burner_;
+    t6::ChildProcess burner_;
 };
 
 void Burn(int threads)

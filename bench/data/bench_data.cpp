@@ -46,6 +46,7 @@
 #include "core/patients/patient_list_view.h"
 #include "core/patients/patient_search.h"
 #include "core/patients/patient_windows.h"
+#include "platform/common/child_process.h"
 #include "core/settings/db_filter.h"
 #include "core/patients/tform3.h"
 #include "core/queries/patient_view.h"
@@ -115,6 +116,7 @@ ChildRun RunChild(const QString& program, const std::map<QByteArray, QByteArray>
         return {};
     QElapsedTimer clock;
     clock.start();
+    const QByteArray path = QFile::encodeName(program);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(out[1], 1);
@@ -124,7 +126,7 @@ ChildRun RunChild(const QString& program, const std::map<QByteArray, QByteArray>
         ::dup2(null, 2);
         for (const auto& [k, v] : env)
             ::setenv(k.constData(), v.constData(), 1);
-        const QByteArray path = QFile::encodeName(program);
+        t6::KeepNoDescriptorsAcrossExec();
         ::execl(path.constData(), path.constData(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -1,7 +1,6 @@
 #include "core/update/update_check.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -9,6 +8,7 @@
 #include <QStringList>
 
 #include "core/update/inet_file.h"
+#include "platform/shell/shell.h"
 #include "platform/common/cp1252.h"
 #include "platform/common/messages.h"
 #include "platform/i18n/string_table.h"
@@ -138,7 +138,7 @@ void SplitAtDot(const QString& s, QString& head, QString& tail)
 
 UrlOpener DesktopUrlOpener()
 {
-    return [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    return [](const QUrl& url) { return OpenUrl(url); };
 }
 
 QString OwnVersionText(int major, int minor, int release)

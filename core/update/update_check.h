@@ -17,7 +17,7 @@ namespace t6 {
 // Hands an address to the desktop's browser; returns whether it was accepted.
 using UrlOpener = std::function<bool(const QUrl&)>;
 
-// The desktop's handler (QDesktopServices::openUrl).
+// The desktop's handler (OpenUrl: the browser keeps no open file of ours).
 UrlOpener DesktopUrlOpener();
 
 // Hard limit of the information file's download, from the request to the

@@ -1,13 +1,13 @@
 #include "shell.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "platform/common/child_process.h"
 #include "platform/common/messages.h"
 #include "platform/shell/version_info.h"
 
@@ -20,15 +20,15 @@ DocumentOpener& Opener()
 }
 
 // False when the desktop's own tool names no program for the file's type.
-// Without that tool the desktop's opener is missing as well, and its own
-// call reports the failure.
+// Without that tool the desktop's opener is missing as well, and starting
+// it fails (OpenUrl).
 bool DesktopNamesAProgramFor(const QString& path)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (tool.isEmpty())
         return true;
     const QString type = QMimeDatabase().mimeTypeForFile(path).name();
-    QProcess query;
+    ChildProcess query;
     query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), type});
     if (!query.waitForFinished(5000)) {
         query.kill();
@@ -86,7 +86,15 @@ bool OpenDocument(const QString& path)
         return Opener()(url);
     if (!DesktopNamesAProgramFor(url.toLocalFile()))
         return false;
-    return QDesktopServices::openUrl(url);
+    return OpenUrl(url);
+}
+
+bool OpenUrl(const QUrl& url)
+{
+    // The desktop's own opener, started like every program of ours: it and
+    // the viewer or browser it starts keep no descriptor of this process.
+    const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    return StartDetached(QStringLiteral("xdg-open"), {target});
 }
 
 QString NoPdfViewerMessage(const QString& path, const QString& tempDir)
@@ -119,7 +127,7 @@ bool StartProgram(const QString& program, const QStringList& arguments, const QS
 {
     if (program.isEmpty())
         return false;
-    return QProcess::startDetached(program, arguments, workingDir);
+    return StartDetached(program, arguments, workingDir);
 }
 
 }  // namespace t6

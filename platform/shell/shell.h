@@ -49,11 +49,17 @@ QString NoPdfViewerMessage(const QString& path, const QString& tempDir = QString
 // program for it, shows NoPdfViewerMessage. Returns whether it was opened.
 bool OpenPdf(const QString& path, const QString& tempDir = QString());
 
+// Hands an address (a local file or a web address) to the desktop's opener
+// ("xdg-open"), started through StartDetached like every program of ours.
+// Returns whether the opener started.
+bool OpenUrl(const QUrl& url);
+
 // Starts program (give the full path: a bare name is looked up on PATH) with
 // exactly these arguments, each passed unchanged (no
 // shell, so blanks, quotes and ';' stay part of their argument), in
 // workingDir (empty: the current folder). Does not wait for it. Returns
-// whether it started.
+// whether it started. The program keeps no open file of ours
+// (StartDetached).
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingDir = QString());
 
 // Replaces the desktop call of OpenDocument (tests); returns the previous

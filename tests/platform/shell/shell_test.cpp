@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/shell/shell.h"
+#include "started_stand_ins.h"
 #include "test_support.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +107,42 @@ TEST(OpenDocument, NoProgramNamedForTheTypeIsAFailure)
     QFile asked(dir.file("asked"));
     ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
     EXPECT_EQ(asked.readAll().trimmed(), "query default application/pdf");
+}
+
+// Whatever this process holds open, and whichever way a program is started
+// (the evaluation program, a PDF through the desktop, the browser, a tool the
+// program waits for), the program holds none of it.
+TEST(StartedPrograms, KeepNoDescriptorOfOurs)
+{
+    t6test::TempDir dir;
+    // As the engine opens its files: without close-on-exec.
+    const int held = ::open(QFile::encodeName(dir.file("Tremora.gdb")).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    t6test::StartedStandIns standIns(QStringLiteral(T6_FD_LIST));
+    int index = 0;
+    for (t6test::StartPath path : t6test::EveryStartPath()) {
+        SCOPED_TRACE(t6test::StartPathName(path));
+        ASSERT_TRUE(standIns.start(path));
+        EXPECT_EQ(standIns.inherited(index++).join(QLatin1Char('\n')).toStdString(), "");
+    }
+    EXPECT_TRUE(standIns.allAlive());
+    ::close(held);
+}
+
+TEST(StartedPrograms, AProgramThatCannotRunIsReportedAndLeavesNothing)
+{
+    t6test::TempDir dir;
+    QFile script(dir.file("kaputt"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/nonexistent/interpreter\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    qint64 pid = -1;
+    EXPECT_FALSE(t6::StartDetached(dir.file("kaputt"), {}, QString(), &pid));
+    EXPECT_FALSE(t6::StartDetached(QStringLiteral("/bin/true"), {}, dir.file("kein Ordner"), &pid));
+    EXPECT_EQ(pid, -1);
+    ASSERT_TRUE(t6::StartDetached(QStringLiteral("true"), {}, QString(), &pid));
+    EXPECT_GT(pid, 0);
 }
 
 TEST(ProgramFiles, FolderVersionAndManual)

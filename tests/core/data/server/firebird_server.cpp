@@ -148,6 +148,8 @@ pid_t Spawn(const QString& program, const QStringList& args, const QProcessEnvir
     posix_spawn_file_actions_addopen(&actions, 0, in.constData(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // The child keeps no descriptor of this process (a test's database).
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = -1;
     const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

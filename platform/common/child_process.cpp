@@ -1,0 +1,209 @@
+#include "child_process.h"
+
+#include <QFile>
+#include <QStandardPaths>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+extern char** environ;
+
+namespace t6 {
+namespace {
+
+void MarkCloseOnExec(int fd) noexcept
+{
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && !(flags & FD_CLOEXEC))
+        ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
+// The descriptors that are open, read from /proc/self/fd with the raw
+// system call (no allocation: this runs in a forked child). False when the
+// folder cannot be read.
+bool MarkListedDescriptors() noexcept
+{
+    const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (long at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            int fd = 0;
+            bool number = entry->d_name[0] != '\0';
+            for (const char* c = entry->d_name; *c; ++c) {
+                if (*c < '0' || *c > '9') {
+                    number = false;
+                    break;
+                }
+                fd = fd * 10 + (*c - '0');
+            }
+            if (number && fd > 2 && fd != dir)
+                MarkCloseOnExec(fd);
+        }
+    }
+    ::close(dir);
+    return true;
+}
+
+// What the started child reports through the pipe: the middle process the
+// child's pid, the child an error before its exec.
+struct StartReport {
+    int kind;   // kPid or kError
+    int value;  // the pid or errno
+};
+constexpr int kPid = 1;
+constexpr int kError = 2;
+
+void Report(int fd, int kind, int value) noexcept
+{
+    const StartReport report { kind, value };
+    while (::write(fd, &report, sizeof report) < 0 && errno == EINTR) {
+    }
+}
+
+// In the detached child before its exec: signals as a new program expects
+// them, standard channels on /dev/null.
+void ResetChildState() noexcept
+{
+    sigset_t all;
+    ::sigemptyset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig == SIGKILL || sig == SIGSTOP)
+            continue;
+        ::signal(sig, SIG_DFL);
+    }
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        for (int fd = 0; fd <= 2; ++fd)
+            ::dup2(null, fd);
+        if (null > 2)
+            ::close(null);
+    }
+}
+
+}  // namespace
+
+void KeepNoDescriptorsAcrossExec() noexcept
+{
+#ifdef CLOSE_RANGE_CLOEXEC
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+#endif
+    if (MarkListedDescriptors())
+        return;
+    // Neither the kernel's range call nor /proc: every possible number, up to
+    // a bound that keeps a huge limit from taking minutes.
+    struct rlimit limit { };
+    rlim_t last = 65536;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < last)
+        last = limit.rlim_cur;
+    for (rlim_t fd = 3; fd < last; ++fd)
+        MarkCloseOnExec(int(fd));
+}
+
+ChildProcess::ChildProcess(QObject* parent)
+    : QProcess(parent)
+{
+    setChildProcessModifier([] { KeepNoDescriptorsAcrossExec(); });
+}
+
+bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingDir, qint64* pid)
+{
+    if (program.isEmpty())
+        return false;
+    const QString path = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return false;
+
+    // Everything the children need is made here: after the fork they may
+    // not allocate (another thread may hold the allocator's lock).
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(workingDir);
+    std::vector<QByteArray> texts;
+    texts.reserve(size_t(arguments.size()) + 1);
+    texts.push_back(QFile::encodeName(program));
+    for (const QString& a : arguments)
+        texts.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    argv.reserve(texts.size() + 1);
+    for (QByteArray& t : texts)
+        argv.push_back(t.data());
+    argv.push_back(nullptr);
+
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return false;
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return false;
+    }
+    if (middle == 0) {
+        // The middle process: a session of its own, the program's parent for
+        // an instant; it ends at once, so that the system reaps the program.
+        ::close(channel[0]);
+        ::setsid();
+        const pid_t child = ::fork();
+        if (child < 0) {
+            Report(channel[1], kError, errno);
+            ::_exit(1);
+        }
+        if (child == 0) {
+            ResetChildState();
+            if (!folder.isEmpty() && ::chdir(folder.constData()) != 0) {
+                Report(channel[1], kError, errno);
+                ::_exit(127);
+            }
+            KeepNoDescriptorsAcrossExec();
+            ::execve(file.constData(), argv.data(), environ);
+            Report(channel[1], kError, errno);
+            ::_exit(127);
+        }
+        Report(channel[1], kPid, int(child));
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    // Both children's reports, until the program's exec closes the pipe.
+    pid_t started = 0;
+    bool failed = false;
+    StartReport report { };
+    for (;;) {
+        const ssize_t n = ::read(channel[0], &report, sizeof report);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n != ssize_t(sizeof report))
+            break;
+        if (report.kind == kPid)
+            started = pid_t(report.value);
+        else
+            failed = true;
+    }
+    ::close(channel[0]);
+    if (failed || started <= 0)
+        return false;
+    if (pid)
+        *pid = started;
+    return true;
+}
+
+}  // namespace t6

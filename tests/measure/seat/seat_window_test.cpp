@@ -17,6 +17,7 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -28,6 +29,8 @@
 #include "core/data/tdm1.h"
 #include "core/records/measurement_record.h"
 #include "core/settings/settings.h"
+#include "evaluation/print_report.h"
+#include "evaluation/result_picture.h"
 #include "core/records/measurement_row_tdm1.h"
 #include "measure/platform/sensor_panel.h"
 #include "core/records/trial_replay.h"
@@ -48,6 +51,7 @@
 #include "platform/firebird/script.h"
 #include "platform/media/picture_list.h"
 #include "platform/registry/registry_store.h"
+#include "reports/canvas.h"
 #include "platform/shell/shell.h"
 #include "shipped_simulator.h"
 #include "test_database.h"
@@ -833,6 +837,93 @@ TEST_F(SeatWindowTest, TrialStalledByTheModuleShowsTheTimeItRecorded)
     RunTicks();
     EXPECT_EQ(st.DataStreams[0].size(), 34 * kSampleBlockSize);
     EXPECT_EQ(form->ui().LMDLabel16->text(), QStringLiteral("2"));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// At a trial's end every figure of the window is the one the printed page of
+// the saved trial gives, for a full trial and for one that a stalled module
+// ended early (which left frequency, amplitude, score and progress at their
+// last once-a-second value). The page's picture and table are drawn as the
+// print dialog draws them.
+TEST_F(SeatWindowTest, TrialEndShowsWhatThePrintedPageOfTheTrialShows)
+{
+    struct Window {
+        std::int32_t type;
+        char kind;
+    };
+    const Window kinds[] = { { 150, 'A' }, { 152, 'A' }, { 153, 'A' }, { 120, 'B' }, { 151, 'A' }, { 121, 'B' } };
+    for (const Window w : kinds) {
+        for (const bool stalled : { false, true }) {
+            SCOPED_TRACE(testing::Message() << w.type << (stalled ? " stalled" : " full"));
+            sendrix = ScriptedSendrix();
+            link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);
+            link->SetPause([](int) {});
+            ScriptedUnit& m = sendrix.addModule(QByteArray("SRX") + w.kind + "0001", 1, 180);
+            switch (w.type) {
+            case 150:
+                Make<TStuhlXYForm>();
+                break;
+            case 152:
+                Make<TStuhlSeitlichForm>();
+                break;
+            case 153:
+                Make<TStuhlKreiseForm>();
+                break;
+            case 120:
+                Make<TDovraXYForm>();
+                break;
+            case 151:
+                Make<TStuhlXtYtForm>();
+                break;
+            default:
+                Make<TDovraXtYtForm>();
+                break;
+            }
+            Open();
+            if (stalled) {
+                QueueSway(m, 0, 15);
+                m.queueStall(1500);
+                QueueSway(m, 0, 20);
+            } else {
+                QueueSway(m, 0, 60);
+            }
+            Press();
+            RunTicks();
+            ASSERT_FALSE(timers.Timer1.isActive());
+            form->ui().GlassButton3->click();
+            const StoredMeasurement stored = Row(LastCounter());
+            ASSERT_EQ(stored.TrialCount(), 1);
+
+            const PrintTrials trials = LoadPrintTrials(stored);
+            ResultPictureInput in;
+            in.Measurement = &trials;
+            in.Base = LivePipelineConfig(st);
+            in.TickSeconds = 2;
+            const ResultPictureGeometry g = ResultGeometry(w.type, kResultPictureWidth, kResultPictureHeight);
+            RecordingCanvas canvas(g.BitmapSize().width(), g.BitmapSize().height());
+            const ResultPictureFacts facts = DrawResultPicture(canvas, g, in);
+            const TStat& page = facts.Stats[1];
+            const QString frequency = FormatDecimal(page.Frequenz, 1);
+            const QString amplitude = FormatDecimal(page.Amplitude, 1);
+            const QString points = QString::number(page.Punkte.Punkte);
+            Ui::SeatWindowForm& ui = form->ui();
+            EXPECT_EQ(ui.LMDLabel7->text(), frequency);
+            EXPECT_EQ(ui.LMDLabel8->text(), amplitude);
+            EXPECT_EQ(ui.LMDLabel9->text(), FormatDecimal(page.Koordinationsfaktor, 1));
+            EXPECT_EQ(ui.LMDLabel11->text(), points);
+            // 15 blocks of 3 at 50 Hz: 0.9 of 2 seconds.
+            EXPECT_EQ(ui.LMDLabel16->text(), stalled ? QStringLiteral("0,9") : QStringLiteral("2"));
+            EXPECT_EQ(ui.VistaProBar1->value(), stalled ? 45 : 100);
+            // The kinds whose page has a table print the same figures.
+            if (w.type != 152 && w.type != 153) {
+                const std::vector<QString> texts = canvas.Texts();
+                for (const QString& t : { frequency, amplitude, points,
+                         stalled ? QStringLiteral("0,9 von 2 sec") : QStringLiteral("2 sec") })
+                    EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t.toStdString();
+            }
+            form->close();
+        }
+    }
     EXPECT_TRUE(messages.messages.empty());
 }
 

@@ -449,7 +449,7 @@ void TForm11::ShowPause()
 
 QString TForm11::PauseTitle() const
 {
-    const QString next = SideText(IsRightSlot(St().TrialIndex), true);
+    const QString next = SideText(IsRightSlot(services_.State->TrialIndex), true);
     // The pause after a trial that ended before its ten seconds says why
     // the same side comes again.
     if (test_.TestPauseActive && test_.ShortTrialSeconds > 0)

@@ -427,17 +427,7 @@ void SeatWindow::ShowTrialEnd()
 
 PipelineState SeatWindow::RecordedTrialState()
 {
-    const AcquisitionState& st = St();
-    PipelineConfig cfg = LivePipelineConfig(st);
-    cfg.StatisticsType = member_.Type;
-    ReplayOptions options;
-    options.ChannelMask = st.AcquireChannelMask[0];
-    options.MaxCount = kMaxCountRadio;
-    if (const auto header = DecodeTrialHeader(st.HeaderStreams[0].data())) {
-        cfg = TrialPipelineConfig(*header, cfg);
-        options.ChannelMask = header->SensorMask;
-    }
-    return ReplayBlocks(cfg, st.DataStreams[0].data(), options);
+    return ReplayRecordedTrial(St());
 }
 
 // --- Per tick ----------------------------------------------------------------------------

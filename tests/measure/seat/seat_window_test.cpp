@@ -907,12 +907,12 @@ TEST_F(SeatWindowTest, TrialEndShowsWhatThePrintedPageOfTheTrialShows)
             const QString amplitude = FormatDecimal(page.Amplitude, 1);
             const QString points = QString::number(page.Punkte.Punkte);
             Ui::SeatWindowForm& ui = form->ui();
-            EXPECT_EQ(ui.LMDLabel7->text(), frequency);
-            EXPECT_EQ(ui.LMDLabel8->text(), amplitude);
-            EXPECT_EQ(ui.LMDLabel9->text(), FormatDecimal(page.Koordinationsfaktor, 1));
-            EXPECT_EQ(ui.LMDLabel11->text(), points);
+            EXPECT_EQ(ui.LMDLabel7->text().toStdString(), frequency.toStdString());
+            EXPECT_EQ(ui.LMDLabel8->text().toStdString(), amplitude.toStdString());
+            EXPECT_EQ(ui.LMDLabel9->text().toStdString(), FormatDecimal(page.Koordinationsfaktor, 1).toStdString());
+            EXPECT_EQ(ui.LMDLabel11->text().toStdString(), points.toStdString());
             // 15 blocks of 3 at 50 Hz: 0.9 of 2 seconds.
-            EXPECT_EQ(ui.LMDLabel16->text(), stalled ? QStringLiteral("0,9") : QStringLiteral("2"));
+            EXPECT_EQ(ui.LMDLabel16->text().toStdString(), stalled ? "0,9" : "2");
             EXPECT_EQ(ui.VistaProBar1->value(), stalled ? 45 : 100);
             // The kinds whose page has a table print the same figures.
             if (w.type != 152 && w.type != 153) {

@@ -112,6 +112,37 @@ protected:
         form->resize(1020, 790);
         return ref;
     }
+    // The XY or time-course window of a type with one module of its kind,
+    // on a fresh device link; returns the module.
+    ScriptedUnit& MakeWithModule(std::int32_t type)
+    {
+        const bool trainer = type == 120 || type == 121;
+        sendrix = ScriptedSendrix();
+        link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);
+        link->SetPause([](int) {});
+        ScriptedUnit& module = sendrix.addModule(QByteArray("SRX") + (trainer ? 'B' : 'A') + "0001", 1, 180);
+        switch (type) {
+        case 150:
+            Make<TStuhlXYForm>();
+            break;
+        case 152:
+            Make<TStuhlSeitlichForm>();
+            break;
+        case 153:
+            Make<TStuhlKreiseForm>();
+            break;
+        case 120:
+            Make<TDovraXYForm>();
+            break;
+        case 151:
+            Make<TStuhlXtYtForm>();
+            break;
+        default:
+            Make<TDovraXtYtForm>();
+            break;
+        }
+        return module;
+    }
     void Open()
     {
         link->Timer2Timer(&timers.Timer2); // modules opened and refreshed
@@ -289,32 +320,11 @@ TEST_F(SeatShippedSimulatorTest, CirclesWindowScoresTheCirclingSwing)
 // score shown is the statistics' score of the stored blocks.
 TEST_F(SeatWindowTest, EachXYWindowRecordsSavesAndScoresATrial)
 {
-    struct Case {
-        std::int32_t type;
-        char kind;
-    };
-    for (const Case c : { Case { 150, 'A' }, Case { 152, 'A' }, Case { 153, 'A' }, Case { 120, 'B' } }) {
-        SCOPED_TRACE(c.type);
-        sendrix = ScriptedSendrix();
-        link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);
-        link->SetPause([](int) {});
-        ScriptedUnit& module = sendrix.addModule(QByteArray("SRX") + c.kind + "0001", 1, 180);
-        switch (c.type) {
-        case 150:
-            Make<TStuhlXYForm>();
-            break;
-        case 152:
-            Make<TStuhlSeitlichForm>();
-            break;
-        case 153:
-            Make<TStuhlKreiseForm>();
-            break;
-        default:
-            Make<TDovraXYForm>();
-            break;
-        }
+    for (const std::int32_t type : { 150, 152, 153, 120 }) {
+        SCOPED_TRACE(type);
+        const ScriptedUnit& module = MakeWithModule(type);
         Open();
-        EXPECT_EQ(st.MeasurementType, c.type);
+        EXPECT_EQ(st.MeasurementType, type);
         EXPECT_TRUE(form->ui().GlassButton1->isEnabled());
         EXPECT_EQ(st.ActiveChannels, 1);
         // The trainer window marked its module active at show: no options yet.
@@ -322,13 +332,13 @@ TEST_F(SeatWindowTest, EachXYWindowRecordsSavesAndScoresATrial)
         const int counter = RecordAndSave(sendrix.modules[0], 0);
         const StoredMeasurement m = Row(counter);
         ASSERT_EQ(m.TrialCount(), 1);
-        EXPECT_EQ(m.Typ, c.type);
+        EXPECT_EQ(m.Typ, type);
         EXPECT_EQ(m.Trials[0].BlockCount(), 34);
         ASSERT_TRUE(m.Trials[0].Header);
         EXPECT_EQ(m.Trials[0].Header->DurationSec, 2);
         EXPECT_EQ(m.Trials[0].Header->Zoom, 4);
         EXPECT_EQ(m.Trials[0].Header->SensorMask, 1);
-        EXPECT_EQ(form->ui().LMDLabel11->text().toInt(), ReplayedPoints(c.type, m.Trials[0]));
+        EXPECT_EQ(form->ui().LMDLabel11->text().toInt(), ReplayedPoints(type, m.Trials[0]));
         for (const char* col : { "GERAET", "RIEGELEINSTELLUNG", "FEHLER", "SCHMERZEN", "MESSDAUER", "PAUSE" })
             EXPECT_TRUE(Column(counter, col).isNull()) << col;
         form->close();
@@ -847,38 +857,10 @@ TEST_F(SeatWindowTest, TrialStalledByTheModuleShowsTheTimeItRecorded)
 // print dialog draws them.
 TEST_F(SeatWindowTest, TrialEndShowsWhatThePrintedPageOfTheTrialShows)
 {
-    struct Window {
-        std::int32_t type;
-        char kind;
-    };
-    const Window kinds[] = { { 150, 'A' }, { 152, 'A' }, { 153, 'A' }, { 120, 'B' }, { 151, 'A' }, { 121, 'B' } };
-    for (const Window w : kinds) {
+    for (const std::int32_t type : { 150, 152, 153, 120, 151, 121 }) {
         for (const bool stalled : { false, true }) {
-            SCOPED_TRACE(testing::Message() << w.type << (stalled ? " stalled" : " full"));
-            sendrix = ScriptedSendrix();
-            link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);
-            link->SetPause([](int) {});
-            ScriptedUnit& m = sendrix.addModule(QByteArray("SRX") + w.kind + "0001", 1, 180);
-            switch (w.type) {
-            case 150:
-                Make<TStuhlXYForm>();
-                break;
-            case 152:
-                Make<TStuhlSeitlichForm>();
-                break;
-            case 153:
-                Make<TStuhlKreiseForm>();
-                break;
-            case 120:
-                Make<TDovraXYForm>();
-                break;
-            case 151:
-                Make<TStuhlXtYtForm>();
-                break;
-            default:
-                Make<TDovraXtYtForm>();
-                break;
-            }
+            SCOPED_TRACE(testing::Message() << type << (stalled ? " stalled" : " full"));
+            ScriptedUnit& m = MakeWithModule(type);
             Open();
             if (stalled) {
                 QueueSway(m, 0, 15);
@@ -899,7 +881,7 @@ TEST_F(SeatWindowTest, TrialEndShowsWhatThePrintedPageOfTheTrialShows)
             in.Measurement = &trials;
             in.Base = LivePipelineConfig(st);
             in.TickSeconds = 2;
-            const ResultPictureGeometry g = ResultGeometry(w.type, kResultPictureWidth, kResultPictureHeight);
+            const ResultPictureGeometry g = ResultGeometry(type, kResultPictureWidth, kResultPictureHeight);
             RecordingCanvas canvas(g.BitmapSize().width(), g.BitmapSize().height());
             const ResultPictureFacts facts = DrawResultPicture(canvas, g, in);
             const TStat& page = facts.Stats[1];
@@ -915,7 +897,7 @@ TEST_F(SeatWindowTest, TrialEndShowsWhatThePrintedPageOfTheTrialShows)
             EXPECT_EQ(ui.LMDLabel16->text().toStdString(), stalled ? "0,9" : "2");
             EXPECT_EQ(ui.VistaProBar1->value(), stalled ? 45 : 100);
             // The kinds whose page has a table print the same figures.
-            if (w.type != 152 && w.type != 153) {
+            if (type != 152 && type != 153) {
                 const std::vector<QString> texts = canvas.Texts();
                 for (const QString& t : { frequency, amplitude, points,
                          stalled ? QStringLiteral("0,9 von 2 sec") : QStringLiteral("2 sec") })
@@ -1156,20 +1138,12 @@ TEST_F(SeatWindowTest, EachTimeCourseWindowRecordsSavesAndDrawsTheStrips)
 {
     struct Case {
         std::int32_t type;
-        char kind;
         std::int16_t raw; // v g of zoom level 1
     };
-    for (const Case c : { Case { 151, 'A', 4915 }, Case { 121, 'B', 13107 } }) {
+    for (const Case c : { Case { 151, 4915 }, Case { 121, 13107 } }) {
         SCOPED_TRACE(c.type);
-        sendrix = ScriptedSendrix();
-        link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);
-        link->SetPause([](int) {});
-        ScriptedUnit& module = sendrix.addModule(QByteArray("SRX") + c.kind + "0001", 1, 180);
         SeatZoom(st.ProgramSettings, c.type) = 1;
-        if (c.type == 151)
-            Make<TStuhlXtYtForm>();
-        else
-            Make<TDovraXtYtForm>();
+        ScriptedUnit& module = MakeWithModule(c.type);
         form->resize(1100, 805);
         Open();
         auto& w = static_cast<SeatTimeCourseWindow&>(*form);

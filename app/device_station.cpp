@@ -11,17 +11,22 @@ DeviceStation::DeviceStation(AcquisitionState& state, DeviceBackend backend, Mai
       tick_(state, *backend_.kabrix, *backend_.sendrix, windows_, timers_.Timer1, timers_.Entprell_Timer)
 {
     timers_.Connect(link_, tick_);
-    // A trial the device's software stalled is ended; its box names what
-    // the live slot holds.
-    SetRecordedSecondsSource([&state] {
+    // A trial the device's software stalled is ended; its box says whether
+    // the window measures it again or keeps what the live slot holds.
+    SetStalledTrialSource([this, &state] {
+        StalledTrialFate fate;
+        const MeasurementWindowLink* window = windows_.ForType(state.MeasurementType);
+        fate.measuredAgain = window && window->MeasuresEndingTrialAgain();
         const double seconds = LiveRecordedSeconds(state);
-        return seconds > 0 ? RecordedSecondsText(seconds) : QString();
+        if (!fate.measuredAgain && seconds > 0)
+            fate.keptSeconds = RecordedSecondsText(seconds);
+        return fate;
     });
 }
 
 DeviceStation::~DeviceStation()
 {
-    SetRecordedSecondsSource({});
+    SetStalledTrialSource({});
     timers_.Timer1.stop();
     timers_.Timer2.stop();
     timers_.Entprell_Timer.stop();

@@ -26,6 +26,10 @@ public:
     virtual void StartStop(QObject* sender) = 0;
     // Enables the window's Start button GlassButton1 (end of the debounce).
     virtual void EnableStartButton() = 0;
+    // The trial that is ending now is not kept but measured again (a test
+    // of fixed-length trials whose trial fell short of its time); read when
+    // a stalled device ends the trial, so that its box says so.
+    virtual bool MeasuresEndingTrialAgain() const { return false; }
 };
 
 // Debounce id of each window's Start button (0: the kind has none).

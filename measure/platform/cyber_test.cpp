@@ -8,6 +8,7 @@
 #include "core/acquisition/acquisition_tick.h"
 #include "core/records/type_codes.h"
 #include "core/records/measurement_record.h"
+#include "core/records/recorded_length.h"
 #include "core/records/trial_replay.h"
 #include "platform/common/rounding.h"
 #include "platform/devices/kabrix.h"
@@ -109,6 +110,7 @@ void CyberTest::Open()
     TrialDiscarded = true;
     TestComplete = false;
     takeBack_ = false;
+    ShortTrialSeconds = 0;
     ClearSlots();
     RightScoreCount = LeftScoreCount = 0;
     RightScores.fill(0);
@@ -152,6 +154,7 @@ void CyberTest::Start()
     TestComplete = false;
     Recording = false;
     takeBack_ = false;
+    ShortTrialSeconds = 0;
     RightScoreCount = LeftScoreCount = 0;
     RightScores.fill(0);
     LeftScores.fill(0);
@@ -264,15 +267,22 @@ void CyberTest::ChooseNext()
 
 CyberTrialEnd CyberTest::EndTrial()
 {
+    const bool full = TrialFull();
     Recording = false;
     st_.ReplayFirstRecord = 0;
     const int slot = std::clamp<int>(st_.TrialIndex, 1, kCyberSlots);
     const auto s = static_cast<std::size_t>(slot);
-    if (TrialDiscarded || st_.DataStreams[0].size() == 0) {
-        // A discarded attempt, or a trial that stored no block (the data
-        // stopped before the threshold was crossed): nothing is scored or
-        // kept, and the same slot is measured after a new pause.
+    ShortTrialSeconds = 0;
+    if (TrialDiscarded || !full) {
+        // A discarded attempt, a trial that stored no block (the data
+        // stopped before the threshold was crossed) or one that ended
+        // before its ten seconds: nothing is scored or kept, and the same
+        // slot is measured after a new pause. A shortened trial is never
+        // kept: its score would not compare with the others of the test.
         const bool discarded = TrialDiscarded;
+        const bool recorded = st_.DataStreams[0].size() > 0;
+        if (!discarded && recorded)
+            ShortTrialSeconds = RecordedSeconds(st_.DataStreams[0].data(), st_.SampleRateHz[0]);
         st_.AutostartArmed = false;
         st_.DataStreams[0].clear();
         st_.HeaderStreams[0].clear();
@@ -280,7 +290,9 @@ CyberTrialEnd CyberTest::EndTrial()
         st_.HeaderStreams[s].clear();
         TrialDiscarded = !discarded; // after a time-out there is nothing to take back
         BeginPause();
-        return discarded ? CyberTrialEnd::Discarded : CyberTrialEnd::NoData;
+        if (discarded)
+            return CyberTrialEnd::Discarded;
+        return recorded ? CyberTrialEnd::EndedEarly : CyberTrialEnd::NoData;
     }
 
     const int score = ReCalcStat(st_.DataStreams[0].data(), LiveReCalcSettings(st_));

@@ -78,6 +78,10 @@ struct CyberPauseSecond {
 enum class CyberTrialEnd {
     Discarded, // "Fehler" during the trial: the same slot after a new pause
     NoData, // nothing stored (time-out before the threshold): the same slot again
+    // Ended before its ten seconds (the data stopped, the device's software
+    // stalled, the device was lost): not scored, the same slot again after
+    // a new pause, so that every kept trial holds its ten seconds.
+    EndedEarly,
     Next, // scored; the pause before the next trial begins
     Complete, // the 20th trial: the test is complete
 };
@@ -130,6 +134,12 @@ public:
     void ThresholdCrossed();
     // The trial holds its ten seconds of samples.
     bool TrialFull() const;
+    // A trial that ended now would be measured again: it records and has
+    // not held its ten seconds (EndTrial gives NoData or EndedEarly, unless
+    // "Fehler" discards it).
+    bool EndsShort() const { return Recording && !TrialFull(); }
+    // The seconds that the last trial ending early had recorded.
+    double ShortTrialSeconds = 0;
     // The trial has had no data for 2000 ms while nothing could be read (no
     // station online and no active module): the acquisition's own time-out
     // never fires then.

@@ -14,6 +14,7 @@
 #include "core/settings/settings.h"
 #include "core/records/measurement_row_tdm1.h"
 #include "core/records/plot_scale.h"
+#include "core/records/recorded_length.h"
 #include "measure/platform/window_common.h"
 #include "platform/common/messages.h"
 #include "platform/common/tick_count.h"
@@ -443,7 +444,20 @@ void TForm11::ShowPause()
 {
     SetTimeBar(0, true);
     ui_->LMDLabel1->setText(QStringLiteral("0"));
-    ui_->LMDLabel14->setText(SideText(IsRightSlot(St().TrialIndex), true));
+    ui_->LMDLabel14->setText(PauseTitle());
+}
+
+QString TForm11::PauseTitle() const
+{
+    const QString next = SideText(IsRightSlot(services_.State->TrialIndex), true);
+    // The pause after a trial that ended before its ten seconds says why
+    // the same side comes again.
+    if (test_.TestPauseActive && test_.ShortTrialSeconds > 0)
+        return next + QLatin1Char(' ')
+            + Tr("(Wiederholung: nur %1 von %2 s aufgezeichnet)")
+                  .arg(RecordedSecondsText(test_.ShortTrialSeconds))
+                  .arg(kCyberTrialSec);
+    return next;
 }
 
 void TForm11::LMDButton3Click()
@@ -487,7 +501,6 @@ void TForm11::TrialEnd()
     AcquisitionState& st = St();
     StopDevices();
     services_.SuperviseOnly();
-    const int endedSlot = std::clamp<int>(st.TrialIndex, 1, kCyberSlots);
     const CyberTrialEnd end = test_.EndTrial();
     const bool nextRight = IsRightSlot(st.TrialIndex);
     // The counts shown leave out the trial that is scheduled next.
@@ -497,12 +510,17 @@ void TForm11::TrialEnd()
     switch (end) {
     case CyberTrialEnd::Discarded:
     case CyberTrialEnd::NoData:
+    case CyberTrialEnd::EndedEarly:
         ui_->GlassButton1->setEnabled(true);
         ui_->GlassButton2->setEnabled(false);
         ShowPause();
+        // A trial that ended early shows the seconds it recorded until the
+        // pause counts.
+        if (end == CyberTrialEnd::EndedEarly)
+            ui_->LMDLabel1->setText(RecordedSecondsText(test_.ShortTrialSeconds));
         ui_->Fortschritt->setText(test_.Fortschritt(r, l));
         ui_->VistaProBar3->setValue(r + l);
-        if (end == CyberTrialEnd::NoData && services_.Sounds)
+        if (end != CyberTrialEnd::Discarded && services_.Sounds)
             services_.Sounds->play(kSoundTrialEnd);
         break;
     case CyberTrialEnd::Next:
@@ -531,10 +549,6 @@ void TForm11::TrialEnd()
         break;
     }
     ShowStability(StabilityPercent(st.TrialPoints[static_cast<std::size_t>(std::clamp(test_.SelectedTrial, 1, 20))]));
-    // A kept trial that ended before its time shows the time it recorded
-    // (until the pause counts).
-    if (end == CyberTrialEnd::Next || end == CyberTrialEnd::Complete)
-        ShowEndedTrialTime(ui_->LMDLabel1, st, endedSlot);
     QScrollArea* box = nextRight ? ui_->ScrollBox1 : ui_->ScrollBox2;
     box->ensureWidgetVisible(Vorschau(std::clamp<int>(st.TrialIndex, 1, kCyberSlots)));
     RepaintPreviews();
@@ -783,7 +797,7 @@ void TForm11::ShowSelectedCaption()
 {
     const AcquisitionState& st = St();
     const int s = std::clamp(test_.SelectedTrial, 1, kCyberSlots);
-    ui_->LMDLabel14->setText(SideText(IsRightSlot(s), test_.TestPauseActive));
+    ui_->LMDLabel14->setText(test_.TestPauseActive ? PauseTitle() : SideText(IsRightSlot(s), false));
     ShowStability(StabilityPercent(st.TrialPoints[static_cast<std::size_t>(s)]));
 }
 

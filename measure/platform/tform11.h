@@ -58,6 +58,8 @@ public:
     void TimerProc(QObject* sender) override;
     void Timer2Proc(QObject* sender) override;
     void StartStop(QObject* sender) override { LMDButton3Click(); }
+    // A trial that ends before its ten seconds is measured again.
+    bool MeasuresEndingTrialAgain() const override { return test_.EndsShort(); }
     void EnableStartButton() override;
 
     // Handlers (names as designed).
@@ -96,6 +98,8 @@ private:
     void TrialEnd();
     void StopDevices();
     void ShowPause();
+    // "Nächste Messung: rechts", with the reason when the side comes again.
+    QString PauseTitle() const;
     void ShowMeans();
     void ShowStability(int percent);
     void ShowSelectedCaption();

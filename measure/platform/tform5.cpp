@@ -842,14 +842,7 @@ void TForm5::RestartPipelineFromLiveSlot()
     // block on, so its pipeline becomes that of a replay of the stored
     // blocks: the score shown is the score every evaluation computes.
     AcquisitionState& st = St();
-    PipelineConfig cfg = LivePipelineConfig(st);
-    ReplayOptions options;
-    options.ChannelMask = st.AcquireChannelMask[0];
-    if (const auto header = DecodeTrialHeader(st.HeaderStreams[0].data())) {
-        cfg = TrialPipelineConfig(*header, cfg);
-        options.ChannelMask = header->SensorMask;
-    }
-    st.pipeline = ReplayBlocks(cfg, st.DataStreams[0].data(), options);
+    st.pipeline = ReplayRecordedTrial(st);
 }
 
 void TForm5::Timer2Proc(QObject*)

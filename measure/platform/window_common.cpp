@@ -14,9 +14,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include "core/acquisition/pipeline.h"
 #include "core/data/tdm1.h"
 #include "core/records/measurement_row_tdm1.h"
 #include "core/records/recorded_length.h"
+#include "core/records/trial_replay.h"
 #include "measure/platform/multi_plot.h"
 #include "platform/common/numbers.h"
 #include "platform/common/messages.h"
@@ -80,6 +82,18 @@ PlotReplay SlotReplay(const AcquisitionState& st, int slot, bool countQuadrants)
     }
     r.Settings.CountQuadrants = countQuadrants;
     return r;
+}
+
+PipelineState ReplayRecordedTrial(const AcquisitionState& st)
+{
+    PipelineConfig cfg = LivePipelineConfig(st);
+    ReplayOptions options;
+    options.ChannelMask = st.AcquireChannelMask[0];
+    if (const auto header = DecodeTrialHeader(st.HeaderStreams[0].data())) {
+        cfg = TrialPipelineConfig(*header, cfg);
+        options.ChannelMask = header->SensorMask;
+    }
+    return ReplayBlocks(cfg, st.DataStreams[0].data(), options);
 }
 
 bool ShowEndedTrialTime(QLabel* label, const AcquisitionState& st)

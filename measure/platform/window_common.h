@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/records/measurement_record.h"
+#include "core/records/pipeline_state.h"
 #include "measure/platform/measurement_window.h"
 #include "measure/platform/plot_widget.h"
 
@@ -48,6 +49,12 @@ void ShowStanceSide(PlotFrame& frame, bool right, bool preview, const PictureLis
 // and rate of its trial header, or the live settings when it has none.
 // Runs on a pipeline state of its own.
 PlotReplay SlotReplay(const AcquisitionState& state, int slot, bool countQuadrants);
+
+// The pipeline of the live trial as it was recorded: slot 0's blocks
+// replayed from a fresh state with the program's settings and the axes,
+// zoom, rate and sensor of its trial header, so that its statistics are
+// those every evaluation and printed page of the stored trial computes.
+PipelineState ReplayRecordedTrial(const AcquisitionState& state);
 
 // The trial-time label ("Zeit (sec):") once a trial has ended: a trial
 // kept with less than its measuring time (the device's software stalled, no

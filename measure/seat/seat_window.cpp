@@ -396,11 +396,7 @@ void SeatWindow::Stop()
     for (int m = 0; m < 4; ++m)
         if (st.RadioDevices[static_cast<std::size_t>(m)].Active && services_.Radio)
             services_.Radio->StopMeasurement(m);
-    // A trial that ended before its time (device software, data time-out,
-    // Stop) shows the time it recorded; the tick that ended a full trial
-    // shows the full time itself.
-    if (ui_->LMDRadioButton1->isChecked())
-        ShowEndedTrialTime(ui_->LMDLabel16, st);
+    ShowTrialEnd();
     if (services_.Base.Timer2)
         SetTimerEnabled(*services_.Base.Timer2, true);
     st.ReplayFirstRecord = 0;
@@ -414,6 +410,26 @@ void SeatWindow::Stop()
         close();
 }
 
+void SeatWindow::ShowTrialEnd()
+{
+    AcquisitionState& st = St();
+    // A continuous recording has no end of its own; a trial that recorded
+    // nothing has no figures.
+    if (!ui_->LMDRadioButton1->isChecked() || st.DataStreams[0].size() == 0)
+        return;
+    // A full trial and one that ended early alike: the figures of what was
+    // recorded, so that the window shows what the evaluation and the
+    // printed page of the saved trial show.
+    TrialDisplay(RecordedTrialState());
+    // One that ended before its time shows the seconds it recorded ("4,5").
+    ShowEndedTrialTime(ui_->LMDLabel16, st);
+}
+
+PipelineState SeatWindow::RecordedTrialState()
+{
+    return ReplayRecordedTrial(St());
+}
+
 // --- Per tick ----------------------------------------------------------------------------
 
 void SeatWindow::TimerProc(QObject*)
@@ -425,7 +441,9 @@ void SeatWindow::TimerProc(QObject*)
     const std::int32_t duration = SeatDuration(st.ProgramSettings, member_.Type);
     if (static_cast<std::int64_t>(st.SampleCounter) >= static_cast<std::int64_t>(duration) * rate) {
         if (ui_->LMDRadioButton1->isChecked()) {
+            // The trial's end shows its figures itself.
             Stop();
+            return;
         } else {
             st.ReplayFirstRecord = static_cast<std::int32_t>(st.DataStreams[0].size() / kSampleBlockSize);
             if (!st.ProgramSettings.save_continous) {
@@ -440,17 +458,17 @@ void SeatWindow::TimerProc(QObject*)
         }
     }
     if (DisplayLatchStep(st.DisplayLatch, st.SampleCounter, rate, false))
-        TrialDisplay();
+        TrialDisplay(st.pipeline);
 }
 
-void SeatWindow::TrialDisplay()
+void SeatWindow::TrialDisplay(const PipelineState& pipeline)
 {
     AcquisitionState& st = St();
     const int rate = st.SampleRateHz[0];
     const std::int32_t duration = SeatDuration(st.ProgramSettings, member_.Type);
     ui_->VistaProBar1->setValue(std::clamp(TrialProgressPercent(st.SampleCounter, duration, rate), 0, 100));
     ui_->LMDLabel16->setText(QString::number(rate > 0 ? st.SampleCounter / rate : 0));
-    const TStat& stat = st.pipeline.Stats[static_cast<std::size_t>(SelectedSensor(st.ActiveChannels) & 3)];
+    const TStat& stat = pipeline.Stats[static_cast<std::size_t>(SelectedSensor(st.ActiveChannels) & 3)];
     ShowScore(stat.Punkte.Punkte);
     ui_->LMDLabel7->setText(FormatDecimal(stat.Frequenz, 1));
     ui_->LMDLabel8->setText(FormatDecimal(stat.Amplitude, 1));

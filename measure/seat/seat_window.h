@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/acquisition/window_protocol.h"
+#include "core/records/pipeline_state.h"
 #include "measure/platform/measurement_dialog.h"
 #include "measure/platform/measurement_window.h"
 #include "measure/seat/seat_logic.h"
@@ -91,9 +92,15 @@ protected:
     virtual void WindowDisplay() { }
     // Continuous-mode wrap, after the repaint (XY: pen to the current sample).
     virtual void AfterWrap() { }
-    // The once-per-second display of the trial's figures (the skeleton:
-    // progress, seconds, score, frequency, amplitude, coordination factor).
-    virtual void TrialDisplay();
+    // The display of the trial's figures from the statistics of `pipeline`
+    // (the skeleton: progress, seconds, score, frequency, amplitude,
+    // coordination factor): once per second from the live statistics, and
+    // once more when the trial ends, from what it recorded.
+    virtual void TrialDisplay(const PipelineState& pipeline);
+    // The statistics of the trial that has just ended, computed from what
+    // it recorded (the skeleton: slot 0 replayed with its trial header), as
+    // the evaluation and the printed page compute them.
+    virtual PipelineState RecordedTrialState();
     // Additions of a window to Show (at its end), Start (before the
     // debounce) and Stop (before the coordination close).
     virtual void AfterShow() { }
@@ -116,6 +123,10 @@ protected:
 private:
     void Start();
     void Stop();
+    // The end of a timed trial, however it ended (its time, a data
+    // time-out, a stalled device, Stop): every figure from what the trial
+    // recorded, the time label with the seconds it recorded.
+    void ShowTrialEnd();
     void Debounce();
     void SetInputsEnabled(bool enabled);
     void Retranslate();

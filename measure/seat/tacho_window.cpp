@@ -190,7 +190,7 @@ void TSitztachometerForm::ShowFigures(const TachoTexts& t)
     tacho.LMDLabel17->setText(t.MeanPulsePath);
 }
 
-void TSitztachometerForm::TrialDisplay()
+void TSitztachometerForm::TrialDisplay(const PipelineState& pipeline)
 {
     AcquisitionState& st = St();
     const int rate = st.SampleRateHz[0];
@@ -204,7 +204,7 @@ void TSitztachometerForm::TrialDisplay()
     ui().VistaProBar1->setValue(std::clamp(TrialProgressPercent(st.SampleCounter, duration, rate), 0, 100));
     ui().LMDLabel16->setText(QString::number(seconds));
     ShowFigures(FormatTachoFigures(ComputeTachoFigures(TachoState(), seconds)));
-    const TStat& stat = st.pipeline.Stats[static_cast<std::size_t>(SelectedSensor(st.ActiveChannels) & 3)];
+    const TStat& stat = pipeline.Stats[static_cast<std::size_t>(SelectedSensor(st.ActiveChannels) & 3)];
     tacho.LMDLabel18->setText(QString::number(stat.Punkte.Punkte));
     WindowDisplay();
 }

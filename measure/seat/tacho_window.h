@@ -62,7 +62,7 @@ public:
 
 protected:
     int ZoomValue() const override { return TachoZoom; }
-    void TrialDisplay() override;
+    void TrialDisplay(const PipelineState& pipeline) override;
     void AfterShow() override;
     void BeforeStart() override;
     void AfterStop() override;

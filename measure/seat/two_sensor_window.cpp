@@ -269,11 +269,19 @@ void TDovra2fachForm::AfterWrap()
     }
 }
 
-void TDovra2fachForm::TrialDisplay()
+void TDovra2fachForm::TrialDisplay(const PipelineState& pipeline)
 {
-    SeatWindow::TrialDisplay();
+    SeatWindow::TrialDisplay(pipeline);
     // The mean of every sensor on the DOVRANA plot, selected or not.
-    ShowScore(MultiPlotScore(St().SensorConfig, St().pipeline));
+    ShowScore(MultiPlotScore(St().SensorConfig, pipeline));
+}
+
+PipelineState TDovra2fachForm::RecordedTrialState()
+{
+    // Each sensor is recorded into the stream of its plot and has
+    // statistics of its own, which the live acquisition fed with every
+    // sample it recorded.
+    return St().pipeline;
 }
 
 void TDovra2fachForm::FormClose()

@@ -39,7 +39,8 @@ public:
     QSpinBox* LMDExtSpinEdit2() const { return spin2_; }
 
 protected:
-    void TrialDisplay() override;
+    void TrialDisplay(const PipelineState& pipeline) override;
+    PipelineState RecordedTrialState() override;
     void AfterShow() override;
     void AfterStop() override;
     void AfterWrap() override;

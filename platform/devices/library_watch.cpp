@@ -41,9 +41,9 @@ std::int64_t RunQueueWaitNs()
 
 QString Tr(const char* text) { return QCoreApplication::translate("DeviceLibrary", text); }
 
-std::function<QString()>& RecordedSecondsSource()
+std::function<StalledTrialFate()>& StalledTrialSource()
 {
-    static std::function<QString()> source;
+    static std::function<StalledTrialFate()> source;
     return source;
 }
 
@@ -92,10 +92,10 @@ double LibraryFaults::DroppedSeconds(int rateHz) const
     return rateHz > 0 ? static_cast<double>(most) / rateHz : 0.0;
 }
 
-void SetRecordedSecondsSource(std::function<QString()> source) { RecordedSecondsSource() = std::move(source); }
+void SetStalledTrialSource(std::function<StalledTrialFate()> source) { StalledTrialSource() = std::move(source); }
 
 QString LibraryFaultText(const LibraryFaults& f, const LibraryWording& w, int rateHz, bool duringTrial,
-                         const QString& keptSeconds)
+                         const StalledTrialFate& fate)
 {
     QStringList says;
     says << (duringTrial ? Tr("Bei dieser Messung hat die Software %1 nicht richtig gearbeitet.")
@@ -119,12 +119,16 @@ QString LibraryFaultText(const LibraryFaults& f, const LibraryWording& w, int ra
     if (!duringTrial)
         says << Tr("Es lief keine Messung; gespeicherte Messungen sind nicht betroffen.");
     else if (!w.savesTrials)
-        says << (f.stalled ? Tr("Was bis dahin gemessen wurde, bleibt erhalten.")
+        says << (f.stalled ? Tr("Dieser Durchgang wird nicht gewertet und muss noch einmal gemessen werden: drücken "
+                                "Sie dafür wieder „Start“. Die bereits gemessenen Durchgänge bleiben erhalten.")
                            : Tr("Die Messwerte dieser Messung bleiben erhalten."));
-    else if (f.stalled && !keptSeconds.isEmpty())
+    else if (f.stalled && fate.measuredAgain)
+        says << Tr("Dieser Durchgang wird nicht gewertet und nach der Pause noch einmal gemessen; die bereits "
+                   "gemessenen Durchgänge bleiben erhalten.");
+    else if (f.stalled && !fate.keptSeconds.isEmpty())
         says << Tr("Was bis dahin aufgezeichnet wurde (%1 Sekunden), bleibt erhalten und kann wie gewohnt "
                    "gespeichert werden.")
-                    .arg(keptSeconds);
+                    .arg(fate.keptSeconds);
     else if (f.stalled)
         says << Tr("Was bis dahin aufgezeichnet wurde, bleibt erhalten und kann wie gewohnt gespeichert werden.");
     else if (f.Dropped())
@@ -217,10 +221,11 @@ void LibraryWatch::Say(bool duringTrial)
              f.slowestCall.isEmpty() ? "-" : qPrintable(f.slowestCall), static_cast<long long>(f.slowestMs),
              static_cast<long long>(f.droppedBlocks), qPrintable(QString::number(f.DroppedSeconds(trialRateHz_), 'f', 2)),
              trialRateHz_, static_cast<long long>(f.brokenBytes), static_cast<long long>(f.unwrittenBlocks));
-    // The trial's recorded length is read now: the window that ended it
-    // still holds it in its live slot.
-    const QString kept = duringTrial && f.stalled && RecordedSecondsSource() ? RecordedSecondsSource()() : QString();
-    const QString text = LibraryFaultText(f, wording_, trialRateHz_, duringTrial, kept);
+    // The trial's fate is read now: the window that ended it still holds
+    // it in its live slot.
+    const StalledTrialFate fate
+        = duringTrial && f.stalled && StalledTrialSource() ? StalledTrialSource()() : StalledTrialFate();
+    const QString text = LibraryFaultText(f, wording_, trialRateHz_, duringTrial, fate);
     // Shown once the running call has returned to the message loop: a box
     // opened inside a timer tick would let further ticks run into a read
     // that is not finished.

@@ -66,19 +66,32 @@ struct LibraryFaults {
 // How the box words what happens to the trial.
 struct LibraryWording {
     QString device;           // "der Basisstation", "der Funkmodule"
-    bool savesTrials = true;  // the program offers a finished trial for saving
+    // The program offers a finished trial for saving; otherwise (the
+    // balance test) a trial that a stalled call ended is thrown away and
+    // started again by the user.
+    bool savesTrials = true;
+};
+
+// What becomes of a trial that a stalled call ended, as the window that
+// runs it decides.
+struct StalledTrialFate {
+    // The trial is not scored and is measured again after the next pause
+    // (a test of fixed-length trials); otherwise it is kept.
+    bool measuredAgain = false;
+    // The length a kept trial recorded, as text ("4,5"); empty when unknown.
+    QString keptSeconds;
 };
 
 // The box of a trial (duringTrial) or of an idle stretch; rateHz gives the
-// dropped samples' seconds. keptSeconds, when known, is the length the
-// trial recorded as text ("4,5"): a trial the library stalled names it.
+// dropped samples' seconds. A trial the library stalled is named as the
+// fate says: measured again, or kept with the seconds it recorded.
 QString LibraryFaultText(const LibraryFaults& faults, const LibraryWording& wording, int rateHz, bool duringTrial,
-                         const QString& keptSeconds = QString());
+                         const StalledTrialFate& fate = {});
 
-// Where the program tells the watches what the running trial has recorded,
-// as seconds in text ("4,5"; empty when it cannot tell). Read when a trial
-// ends; an empty function (the default) names no length.
-void SetRecordedSecondsSource(std::function<QString()> source);
+// Where the program tells the watches what becomes of the running trial
+// when a stalled call ends it. Read when a trial ends; an empty function
+// (the default) keeps the trial and names no length.
+void SetStalledTrialSource(std::function<StalledTrialFate()> source);
 
 class LibraryWatch {
 public:

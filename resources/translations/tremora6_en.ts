@@ -112,8 +112,12 @@
         <translation>No measurement was running; stored measurements are not affected.</translation>
     </message>
     <message>
-        <source>Was bis dahin gemessen wurde, bleibt erhalten.</source>
-        <translation>What was measured until then is kept.</translation>
+        <source>Dieser Durchgang wird nicht gewertet und muss noch einmal gemessen werden: drücken Sie dafür wieder „Start“. Die bereits gemessenen Durchgänge bleiben erhalten.</source>
+        <translation>This trial is not scored and must be measured again: press “Start” once more. The trials measured before are kept.</translation>
+    </message>
+    <message>
+        <source>Dieser Durchgang wird nicht gewertet und nach der Pause noch einmal gemessen; die bereits gemessenen Durchgänge bleiben erhalten.</source>
+        <translation>This trial is not scored and is measured again after the pause; the trials measured before are kept.</translation>
     </message>
     <message>
         <source>Die Messwerte dieser Messung bleiben erhalten.</source>
@@ -3482,6 +3486,10 @@ right</translation>
     <message>
         <source>Nächste Messung: rechts</source>
         <translation>Next trial: right</translation>
+    </message>
+    <message>
+        <source>(Wiederholung: nur %1 von %2 s aufgezeichnet)</source>
+        <translation>(repeated: only %1 of %2 s recorded)</translation>
     </message>
     <message>
         <source>Nächste Messung: links</source>

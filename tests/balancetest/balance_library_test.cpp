@@ -4,6 +4,8 @@
 // window names it in its title.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 
 #include "balancetest/balance_program.h"
@@ -94,6 +96,48 @@ TEST_F(BalanceProgramDevicesTest, TrialRunsOnTheLibrariesBlocks)
     EXPECT_TRUE(window.Test().ScoreShown(1));
     EXPECT_GT(window.Test().ScoreOfTrial(1), 0);
     EXPECT_TRUE(messages.messages.empty());
+    window.hide();
+}
+
+// A call of the library that stalls ends the running stance, and the
+// balance test throws it away: the time reads 0, the same trial is started
+// again with Start, and the box says exactly that (nothing of it is kept).
+TEST_F(BalanceProgramDevicesTest, StalledCallThrowsTheStanceAwayAndTheBoxSaysItIsMeasuredAgain)
+{
+    ASSERT_TRUE(t6test::InstallTestDeviceLibraries(dir.path() + "/maker"));
+    ASSERT_TRUE(t6test::PlayBackBlocks(env, "KABRIX", dir.file("station.blocks"), Lean(400)));
+    Start("library:" + dir.path().toLocal8Bit() + "/maker");
+    BalanceDevices& devices = program->Form1->Devices();
+    TForm11& window = *program->Form11;
+    window.SetPause([](int) {});
+    window.resize(1100, 800);
+    window.show();
+    devices.Timer2Timer();
+    ASSERT_TRUE(window.ui().GlassButton1->isEnabled());
+    window.ui().GlassButton1->click();
+    int ticks = 0;
+    for (; window.Running() && ticks < 20 * 15; ++ticks) {
+        if (ticks == 40)
+            env.set("T6_TESTDEV_SLEEP_MS", "1100");
+        now += 50;
+        devices.Timer1Timer();
+    }
+    env.unset("T6_TESTDEV_SLEEP_MS");
+    EXPECT_EQ(ticks, 41) << "the stance ended at the poll that stalled";
+    EXPECT_FALSE(window.Running());
+    EXPECT_EQ(window.Test().TrialIndex(), 1);
+    EXPECT_FALSE(window.Test().ScoreShown(1));
+    EXPECT_EQ(window.ui().LMDLabel1->text(), QStringLiteral("0"));
+    EXPECT_TRUE(window.ui().GlassButton1->isEnabled()) << "the same trial is started again";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const QString text = messages.messages[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("nicht geantwortet; die Messung wurde deshalb angehalten")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Dieser Durchgang wird nicht gewertet und muss noch einmal gemessen "
+                                             "werden: drücken Sie dafür wieder „Start“.")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Was bis dahin"))) << text.toStdString();
     window.hide();
 }
 

@@ -270,6 +270,49 @@ TEST_F(CyberFixture, TrialThatStoredNothingIsTakenAgainWithoutScore)
     EXPECT_EQ(test.Fehler(), CyberFehler::Ignored) << "no trial to take back";
 }
 
+// A trial that ended before its ten seconds (the data stopped, the device
+// stalled or was lost) is not kept: no score, no error, the same slot after
+// a new pause; the seconds it recorded are kept for the window to name.
+TEST_F(CyberFixture, TrialThatEndedBeforeItsTenSecondsIsMeasuredAgain)
+{
+    test.Start();
+    RunPause();
+    RunTrial(Blocks(100));
+    RunPause();
+    ASSERT_EQ(st.TrialIndex, 2);
+    test.StartTrial(now);
+    test.ThresholdCrossed();
+    st.DataStreams[0].append(Blocks(40)); // 200 samples: 4 of 10 seconds
+    st.SampleCounter = 200;
+    EXPECT_TRUE(test.EndsShort());
+    EXPECT_EQ(test.EndTrial(), CyberTrialEnd::EndedEarly);
+    EXPECT_DOUBLE_EQ(test.ShortTrialSeconds, 4.0);
+    EXPECT_EQ(st.TrialIndex, 2);
+    EXPECT_EQ(test.LeftScoreCount, 0);
+    EXPECT_EQ(st.TrialPoints[2], 1000);
+    EXPECT_EQ(st.DataStreams[2].size(), 0);
+    EXPECT_EQ(st.DataStreams[0].size(), 0);
+    EXPECT_EQ(test.TestErrorCount, 0);
+    EXPECT_EQ(test.Phase(), CyberPhase::Pause);
+    EXPECT_EQ(test.PauseCountdown, 10);
+    EXPECT_EQ(test.Fehler(), CyberFehler::Ignored) << "no trial to take back";
+    EXPECT_EQ(test.FinishedTrials(), 1);
+
+    // One sample short of the ten seconds is short too; the full repetition is kept.
+    RunPause();
+    test.StartTrial(now);
+    test.ThresholdCrossed();
+    st.DataStreams[0].append(Blocks(100));
+    st.SampleCounter = 499;
+    EXPECT_EQ(test.EndTrial(), CyberTrialEnd::EndedEarly);
+    RunPause();
+    EXPECT_EQ(RunTrial(Blocks(100)), CyberTrialEnd::Next);
+    EXPECT_FALSE(test.EndsShort());
+    EXPECT_DOUBLE_EQ(test.ShortTrialSeconds, 0.0);
+    EXPECT_EQ(test.LeftScoreCount, 1);
+    EXPECT_EQ(st.DataStreams[2].size(), 100 * kSampleBlockSize);
+}
+
 TEST_F(CyberFixture, LostSourceEndsTheArmedTrialAfterTheTimeout)
 {
     test.Start();

@@ -366,10 +366,12 @@ TEST_F(CyberWindowTest, StationLostInAPauseEndsTheArmedTrialByTheTimeout)
     EXPECT_FALSE(form->isVisible());
 }
 
-// A trial that a stalled call of the station's software ends is kept with
-// what it recorded: the time label shows those seconds (until the pause
-// counts), a full trial's label does not.
-TEST_F(CyberWindowTest, StalledCallKeepsTheTrialAndShowsTheTimeItRecorded)
+// A trial that a stalled call of the station's software ends before its ten
+// seconds is not kept: the same slot is measured again after a new pause,
+// without a score or an error; the time label shows the seconds it had
+// recorded and the pause's title says why the side comes again. The full
+// repetition is kept as any trial.
+TEST_F(CyberWindowTest, StalledCallMeasuresTheTrialAgain)
 {
     Open();
     Press(ui().GlassButton1);
@@ -377,19 +379,36 @@ TEST_F(CyberWindowTest, StalledCallKeepsTheTrialAndShowsTheTimeItRecorded)
     const int slot = st.TrialIndex;
     QueueStation(50);
     kabrix.station.queueStall(1500);
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    ASSERT_EQ(form->Test().Phase(), CyberPhase::Measuring);
+    EXPECT_TRUE(form->MeasuresEndingTrialAgain()) << "the box of a stall says the trial is measured again";
     RunTicks();
     EXPECT_FALSE(timers.Timer1.isActive());
-    const QByteArray kept = st.DataStreams[static_cast<std::size_t>(slot)].data();
-    ASSERT_FALSE(kept.isEmpty());
-    ASSERT_TRUE(EndedEarly(kept, 50, 10));
-    EXPECT_EQ(ui().LMDLabel1->text(), RecordedSecondsText(RecordedSeconds(kept, 50)));
-    EXPECT_TRUE(ui().LMDLabel1->text().contains(QLatin1Char(',')));
+    const double recorded = form->Test().ShortTrialSeconds;
+    EXPECT_GT(recorded, 0.0);
+    EXPECT_LT(recorded, 10.0);
+    EXPECT_EQ(st.TrialIndex, slot);
+    EXPECT_EQ(st.DataStreams[static_cast<std::size_t>(slot)].size(), 0);
+    EXPECT_EQ(st.TrialPoints[static_cast<std::size_t>(slot)], 1000);
+    EXPECT_EQ(form->Test().RightScoreCount, 0);
+    EXPECT_EQ(ui().Fortschritt->text(), QStringLiteral("rechts: 0/10 | links: 0/10 | Fehler: 0"));
+    EXPECT_EQ(ui().LMDLabel1->text(), RecordedSecondsText(recorded));
+    EXPECT_EQ(ui().LMDLabel14->text(),
+        QStringLiteral("Nächste Messung: rechts (Wiederholung: nur %1 von 10 s aufgezeichnet)")
+            .arg(RecordedSecondsText(recorded)));
+    EXPECT_FALSE(ui().GlassButton2->isEnabled()) << "nothing to take back";
 
     kabrix.station.reads.clear();
     RunPause();
+    EXPECT_EQ(st.TrialIndex, slot);
+    EXPECT_EQ(ui().LMDLabel14->text(), QStringLiteral("Einbeinstand rechts"));
     QueueStation(120);
     RunTicks();
-    EXPECT_FALSE(ui().LMDLabel1->text().contains(QLatin1Char(',')));
+    EXPECT_FALSE(form->MeasuresEndingTrialAgain());
+    EXPECT_EQ(form->Test().RightScoreCount, 1);
+    EXPECT_GT(st.DataStreams[static_cast<std::size_t>(slot)].size(), 0);
+    EXPECT_FALSE(ui().LMDLabel14->text().contains(QStringLiteral("Wiederholung")));
     Press(ui().GlassButton1); // Stop
     form->close();
 }

@@ -17,6 +17,7 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -28,6 +29,8 @@
 #include "core/data/tdm1.h"
 #include "core/records/measurement_record.h"
 #include "core/settings/settings.h"
+#include "evaluation/print_report.h"
+#include "evaluation/result_picture.h"
 #include "core/records/measurement_row_tdm1.h"
 #include "measure/platform/sensor_panel.h"
 #include "core/records/trial_replay.h"
@@ -48,6 +51,7 @@
 #include "platform/firebird/script.h"
 #include "platform/media/picture_list.h"
 #include "platform/registry/registry_store.h"
+#include "reports/canvas.h"
 #include "platform/shell/shell.h"
 #include "shipped_simulator.h"
 #include "test_database.h"
@@ -107,6 +111,37 @@ protected:
         windows.Register(form->Member().Type, form.get());
         form->resize(1020, 790);
         return ref;
+    }
+    // The XY or time-course window of a type with one module of its kind,
+    // on a fresh device link; returns the module.
+    ScriptedUnit& MakeWithModule(std::int32_t type)
+    {
+        const bool trainer = type == 120 || type == 121;
+        sendrix = ScriptedSendrix();
+        link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);
+        link->SetPause([](int) {});
+        ScriptedUnit& module = sendrix.addModule(QByteArray("SRX") + (trainer ? 'B' : 'A') + "0001", 1, 180);
+        switch (type) {
+        case 150:
+            Make<TStuhlXYForm>();
+            break;
+        case 152:
+            Make<TStuhlSeitlichForm>();
+            break;
+        case 153:
+            Make<TStuhlKreiseForm>();
+            break;
+        case 120:
+            Make<TDovraXYForm>();
+            break;
+        case 151:
+            Make<TStuhlXtYtForm>();
+            break;
+        default:
+            Make<TDovraXtYtForm>();
+            break;
+        }
+        return module;
     }
     void Open()
     {
@@ -285,32 +320,11 @@ TEST_F(SeatShippedSimulatorTest, CirclesWindowScoresTheCirclingSwing)
 // score shown is the statistics' score of the stored blocks.
 TEST_F(SeatWindowTest, EachXYWindowRecordsSavesAndScoresATrial)
 {
-    struct Case {
-        std::int32_t type;
-        char kind;
-    };
-    for (const Case c : { Case { 150, 'A' }, Case { 152, 'A' }, Case { 153, 'A' }, Case { 120, 'B' } }) {
-        SCOPED_TRACE(c.type);
-        sendrix = ScriptedSendrix();
-        link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);
-        link->SetPause([](int) {});
-        ScriptedUnit& module = sendrix.addModule(QByteArray("SRX") + c.kind + "0001", 1, 180);
-        switch (c.type) {
-        case 150:
-            Make<TStuhlXYForm>();
-            break;
-        case 152:
-            Make<TStuhlSeitlichForm>();
-            break;
-        case 153:
-            Make<TStuhlKreiseForm>();
-            break;
-        default:
-            Make<TDovraXYForm>();
-            break;
-        }
+    for (const std::int32_t type : { 150, 152, 153, 120 }) {
+        SCOPED_TRACE(type);
+        const ScriptedUnit& module = MakeWithModule(type);
         Open();
-        EXPECT_EQ(st.MeasurementType, c.type);
+        EXPECT_EQ(st.MeasurementType, type);
         EXPECT_TRUE(form->ui().GlassButton1->isEnabled());
         EXPECT_EQ(st.ActiveChannels, 1);
         // The trainer window marked its module active at show: no options yet.
@@ -318,13 +332,13 @@ TEST_F(SeatWindowTest, EachXYWindowRecordsSavesAndScoresATrial)
         const int counter = RecordAndSave(sendrix.modules[0], 0);
         const StoredMeasurement m = Row(counter);
         ASSERT_EQ(m.TrialCount(), 1);
-        EXPECT_EQ(m.Typ, c.type);
+        EXPECT_EQ(m.Typ, type);
         EXPECT_EQ(m.Trials[0].BlockCount(), 34);
         ASSERT_TRUE(m.Trials[0].Header);
         EXPECT_EQ(m.Trials[0].Header->DurationSec, 2);
         EXPECT_EQ(m.Trials[0].Header->Zoom, 4);
         EXPECT_EQ(m.Trials[0].Header->SensorMask, 1);
-        EXPECT_EQ(form->ui().LMDLabel11->text().toInt(), ReplayedPoints(c.type, m.Trials[0]));
+        EXPECT_EQ(form->ui().LMDLabel11->text().toInt(), ReplayedPoints(type, m.Trials[0]));
         for (const char* col : { "GERAET", "RIEGELEINSTELLUNG", "FEHLER", "SCHMERZEN", "MESSDAUER", "PAUSE" })
             EXPECT_TRUE(Column(counter, col).isNull()) << col;
         form->close();
@@ -836,6 +850,65 @@ TEST_F(SeatWindowTest, TrialStalledByTheModuleShowsTheTimeItRecorded)
     EXPECT_TRUE(messages.messages.empty());
 }
 
+// At a trial's end every figure of the window is the one the printed page of
+// the saved trial gives, for a full trial and for one that a stalled module
+// ended early (which left frequency, amplitude, score and progress at their
+// last once-a-second value). The page's picture and table are drawn as the
+// print dialog draws them.
+TEST_F(SeatWindowTest, TrialEndShowsWhatThePrintedPageOfTheTrialShows)
+{
+    for (const std::int32_t type : { 150, 152, 153, 120, 151, 121 }) {
+        for (const bool stalled : { false, true }) {
+            SCOPED_TRACE(testing::Message() << type << (stalled ? " stalled" : " full"));
+            ScriptedUnit& m = MakeWithModule(type);
+            Open();
+            if (stalled) {
+                QueueSway(m, 0, 15);
+                m.queueStall(1500);
+                QueueSway(m, 0, 20);
+            } else {
+                QueueSway(m, 0, 60);
+            }
+            Press();
+            RunTicks();
+            ASSERT_FALSE(timers.Timer1.isActive());
+            form->ui().GlassButton3->click();
+            const StoredMeasurement stored = Row(LastCounter());
+            ASSERT_EQ(stored.TrialCount(), 1);
+
+            const PrintTrials trials = LoadPrintTrials(stored);
+            ResultPictureInput in;
+            in.Measurement = &trials;
+            in.Base = LivePipelineConfig(st);
+            in.TickSeconds = 2;
+            const ResultPictureGeometry g = ResultGeometry(type, kResultPictureWidth, kResultPictureHeight);
+            RecordingCanvas canvas(g.BitmapSize().width(), g.BitmapSize().height());
+            const ResultPictureFacts facts = DrawResultPicture(canvas, g, in);
+            const TStat& page = facts.Stats[1];
+            const QString frequency = FormatDecimal(page.Frequenz, 1);
+            const QString amplitude = FormatDecimal(page.Amplitude, 1);
+            const QString points = QString::number(page.Punkte.Punkte);
+            Ui::SeatWindowForm& ui = form->ui();
+            EXPECT_EQ(ui.LMDLabel7->text().toStdString(), frequency.toStdString());
+            EXPECT_EQ(ui.LMDLabel8->text().toStdString(), amplitude.toStdString());
+            EXPECT_EQ(ui.LMDLabel9->text().toStdString(), FormatDecimal(page.Koordinationsfaktor, 1).toStdString());
+            EXPECT_EQ(ui.LMDLabel11->text().toStdString(), points.toStdString());
+            // 15 blocks of 3 at 50 Hz: 0.9 of 2 seconds.
+            EXPECT_EQ(ui.LMDLabel16->text().toStdString(), stalled ? "0,9" : "2");
+            EXPECT_EQ(ui.VistaProBar1->value(), stalled ? 45 : 100);
+            // The kinds whose page has a table print the same figures.
+            if (type != 152 && type != 153) {
+                const std::vector<QString> texts = canvas.Texts();
+                for (const QString& t : { frequency, amplitude, points,
+                         stalled ? QStringLiteral("0,9 von 2 sec") : QStringLiteral("2 sec") })
+                    EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t.toStdString();
+            }
+            form->close();
+        }
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 // --- Seat tachometer ---------------------------------------------------------------------
 
 namespace {
@@ -1065,20 +1138,12 @@ TEST_F(SeatWindowTest, EachTimeCourseWindowRecordsSavesAndDrawsTheStrips)
 {
     struct Case {
         std::int32_t type;
-        char kind;
         std::int16_t raw; // v g of zoom level 1
     };
-    for (const Case c : { Case { 151, 'A', 4915 }, Case { 121, 'B', 13107 } }) {
+    for (const Case c : { Case { 151, 4915 }, Case { 121, 13107 } }) {
         SCOPED_TRACE(c.type);
-        sendrix = ScriptedSendrix();
-        link = std::make_unique<DeviceLink>(st, kabrix, sendrix, windows, deviceUi);
-        link->SetPause([](int) {});
-        ScriptedUnit& module = sendrix.addModule(QByteArray("SRX") + c.kind + "0001", 1, 180);
         SeatZoom(st.ProgramSettings, c.type) = 1;
-        if (c.type == 151)
-            Make<TStuhlXtYtForm>();
-        else
-            Make<TDovraXtYtForm>();
+        ScriptedUnit& module = MakeWithModule(c.type);
         form->resize(1100, 805);
         Open();
         auto& w = static_cast<SeatTimeCourseWindow&>(*form);

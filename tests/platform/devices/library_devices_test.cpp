@@ -19,6 +19,7 @@
 
 #include "platform/common/tick_count.h"
 #include "platform/devices/device_backend.h"
+#include "platform/devices/library_watch.h"
 #include "platform/devices/sample_blocks.h"
 #include "test_device_libraries.h"
 #include "test_support.h"
@@ -405,6 +406,43 @@ TEST(DeviceLibraries, SlowCallsAreSaidOncePerTrialAndStalledOnesEndIt)
             EXPECT_TRUE(text.contains(QStringLiteral("gespeichert werden"))) << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("GetValues"))) << text.toStdString();
         }
+    }
+}
+
+// The box of a trial that a stalled call ended says what becomes of it, as
+// the window that ran it decides: kept with the seconds it recorded,
+// measured again after the pause (the cybernetics test), or thrown away and
+// started again by the user (the balance test, whose program saves no
+// trials).
+TEST(DeviceLibraries, StalledTrialsBoxSaysWhatBecomesOfTheTrial)
+{
+    LibraryFaults faults;
+    faults.stalled = true;
+    faults.slowestMs = 1500;
+    StalledTrialFate kept;
+    kept.keptSeconds = QStringLiteral("4,5");
+    StalledTrialFate again;
+    again.measuredAgain = true;
+    struct Case {
+        bool savesTrials;
+        StalledTrialFate fate;
+        const char* says;
+    };
+    const Case cases[] = {
+        { true, kept, "Was bis dahin aufgezeichnet wurde (4,5 Sekunden), bleibt erhalten und kann wie gewohnt gespeichert" },
+        { true, {}, "Was bis dahin aufgezeichnet wurde, bleibt erhalten und kann wie gewohnt gespeichert" },
+        { true, again, "Dieser Durchgang wird nicht gewertet und nach der Pause noch einmal gemessen" },
+        { false, {}, "Dieser Durchgang wird nicht gewertet und muss noch einmal gemessen werden" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const QString text = LibraryFaultText(faults, LibraryWording { QStringLiteral("der Basisstation"), c.savesTrials },
+            50, true, c.fate);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("1,5 Sekunden lang nicht geantwortet"))) << text.toStdString();
+        // A trial measured again is never said to be kept.
+        EXPECT_EQ(text.contains(QStringLiteral("bleibt erhalten")), !c.fate.measuredAgain && c.savesTrials)
+            << text.toStdString();
     }
 }
 

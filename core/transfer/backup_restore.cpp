@@ -123,13 +123,12 @@ QString HideWorkFilesIn(QString text, const QStringList& bases)
     return text;
 }
 
-// Whether the engine's words say that the disk is full.
 bool SaysDiskFull(const QString& said)
 {
     for (const char* words : { "No space left", "File too large", "disk full", "quota exceeded" })
         if (said.contains(QLatin1String(words), Qt::CaseInsensitive))
             return true;
-    return false;
+    return said.contains(QStringLiteral("Datenträger ist voll"));
 }
 
 namespace {

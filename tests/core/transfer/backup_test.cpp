@@ -1180,6 +1180,19 @@ void StartIsql(QProcess& isql, const QString& lockDir, const QString& database, 
     isql.write(sql);
 }
 
+// isql on `database`, attached and holding it (its engine has locked the
+// file) when this returns, until its standard input is closed.
+void AttachIsql(QProcess& isql, const QString& lockDir, const QString& database)
+{
+    StartIsql(isql, lockDir, database, "select count(*) from PATIENTEN;\n");
+    const QDeadlineTimer bound(120000);
+    FileLock probe;
+    while (probe.Take(database) && !bound.hasExpired()) {
+        probe.Release();
+        isql.waitForReadyRead(20);
+    }
+}
+
 } // namespace
 
 // While a restore has the database closed, nobody else can open it: a
@@ -1259,14 +1272,7 @@ TEST_F(Backup, ARestoreRefusesWhileAnotherProgramHasTheDatabaseOpen)
     hooks.step = [&](const char* step) {
         if (qstrcmp(step, "closed") != 0)
             return;
-        StartIsql(isql, tmp.file("isql-lock"), DbFile(), "select count(*) from PATIENTEN;\n");
-        // Attached once its engine holds the file.
-        const QDeadlineTimer bound(120000);
-        FileLock probe;
-        while (probe.Take(DbFile()) && !bound.hasExpired()) {
-            probe.Release();
-            isql.waitForReadyRead(20);
-        }
+        AttachIsql(isql, tmp.file("isql-lock"), DbFile());
     };
     try {
         RunRestore(dm, archive, hooks);
@@ -1307,14 +1313,7 @@ TEST_F(Backup, ARestoredDatabaseThatAnotherProgramOpensFirstStays)
             restoredFile = IdentityOfFile(DbFile());
         if (qstrcmp(step, "unlocked") != 0)
             return;
-        StartIsql(isql, tmp.file("isql-lock"), DbFile(), "select count(*) from PATIENTEN;\n");
-        // Attached once its engine holds the file.
-        const QDeadlineTimer bound(120000);
-        FileLock probe;
-        while (probe.Take(DbFile()) && !bound.hasExpired()) {
-            probe.Release();
-            isql.waitForReadyRead(20);
-        }
+        AttachIsql(isql, tmp.file("isql-lock"), DbFile());
     };
     try {
         RunRestore(dm, archive, hooks);

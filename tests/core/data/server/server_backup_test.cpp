@@ -12,8 +12,6 @@
 #include <optional>
 #include <thread>
 #include <atomic>
-#include <csignal>
-#include <sys/resource.h>
 
 #include "core/data/schema.h"
 #include "core/transfer/backup_restore.h"
@@ -758,6 +756,16 @@ protected:
             QThread::msleep(50);
         }
     }
+    // What a replace that the server broke off leaves: an index it had not
+    // activated yet (it activates them last).
+    void LeaveAnIndexInactive()
+    {
+        t6::fb::Database db;
+        db.connect(connection);
+        db.execute("alter index IDX_PATIENTEN_NAME inactive");
+        db.commit();
+        db.disconnect();
+    }
     QString archive;
     const QStringList restored = { "Alt" };
     const QStringList old = { "Alt", "Nach der Sicherung" };
@@ -1049,26 +1057,12 @@ TEST_F(ServerRestoreBrokenOff, APutBackWithoutRoomToKeepTheDatabaseSaysSo)
     ASSERT_FALSE(HasFatalFailure());
     const QString marker = t6::RestoreMarkerFile(child, connection);
     ASSERT_TRUE(QFileInfo::exists(marker));
-    {
-        t6::fb::Database db;
-        db.connect(connection);
-        db.execute("alter index IDX_PATIENTEN_NAME inactive");
-        db.commit();
-        db.disconnect();
-    }
+    LeaveAnIndexInactive();
     EXPECT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::Incomplete);
     messages.queueAnswer(t6::MessageAnswer::Yes);
     {
-        struct rlimit saved { };
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = saved;
-        small.rlim_cur = 4096;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool goesOn = t6::RecoverFromHalfRestore(child, connection);
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-        EXPECT_FALSE(goesOn);
+        const t6test::FileSizeLimit small(4096);
+        EXPECT_FALSE(t6::RecoverFromHalfRestore(child, connection));
     }
     ASSERT_EQ(messages.messages.size(), 2u);
     EXPECT_TRUE(messages.messages[0].text.contains("IDX_PATIENTEN_NAME (inaktiv)"))
@@ -1106,13 +1100,7 @@ TEST_F(ServerRestoreBrokenOff, APutBackThatBreaksOffIsNoSuccess)
     KillRestoringWorkstation(child, "swapped");
     ASSERT_FALSE(HasFatalFailure());
     const QString marker = t6::RestoreMarkerFile(child, connection);
-    {
-        t6::fb::Database db;
-        db.connect(connection);
-        db.execute("alter index IDX_PATIENTEN_NAME inactive");
-        db.commit();
-        db.disconnect();
-    }
+    LeaveAnIndexInactive();
     ASSERT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::Incomplete);
     // The server is killed once its restore has made the new file.
     const t6::FileIdentity replaced = t6::IdentityOfFile(folders.databaseFile);

@@ -142,8 +142,10 @@ struct Probe {
 };
 
 // What the server's restore has not made yet of what was sent: objects
-// missing, indexes it has not activated (it activates them last), the
-// program's own schema stopped half-way. The schema sent decides where the
+// missing, indexes it has not activated (it makes them inactive with the
+// mark 3 and activates them last; an index that somebody switched off has
+// the mark 1 and says nothing of a restore), the program's own schema
+// stopped half-way. The schema sent decides where the
 // marker records it, so that a database of an earlier schema (sent before
 // a program update) is complete as it is; the upgrade follows at start.
 QStringList LeftUndone(fb::Database& db, const QStringList& sent)
@@ -152,18 +154,15 @@ QStringList LeftUndone(fb::Database& db, const QStringList& sent)
     QStringList inactive;
     for (const QVariantList& row :
         db.query(QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
-                                "and coalesce(RDB$INDEX_INACTIVE, 0) <> 0"))
+                                "and RDB$INDEX_INACTIVE = 3"))
             .rows)
         inactive << QStringLiteral("index ") + row.value(0).toString();
     QStringList undone;
     for (const QString& object : sent)
         if (!present.contains(object))
             undone << object;
-    // Inactive indexes the replace left: those it sent, and for a marker
-    // that records no schema any at all.
     for (const QString& index : inactive)
-        if (sent.isEmpty() || sent.contains(index))
-            undone << index + QStringLiteral(" (inaktiv)");
+        undone << index + QStringLiteral(" (inaktiv)");
     if (sent.isEmpty() && ProbeSchema(db) == SchemaState::Incomplete)
         undone << QStringLiteral("Tabellen und Trigger von Tremora 6");
     return undone;

@@ -756,13 +756,13 @@ protected:
             QThread::msleep(50);
         }
     }
-    // What a replace that the server broke off leaves: an index it had not
-    // activated yet (it activates them last).
-    void LeaveAnIndexInactive()
+    // What a replace that the server broke off leaves: an index of those
+    // it sent is not there (it makes them last).
+    void LeaveAnIndexOut()
     {
         t6::fb::Database db;
         db.connect(connection);
-        db.execute("alter index IDX_PATIENTEN_NAME inactive");
+        db.execute("drop index IDX_PATIENTEN_NAME");
         db.commit();
         db.disconnect();
     }
@@ -1045,7 +1045,7 @@ TEST_F(ServerRestoreBrokenOff, APutBackNeverReplacesADatabaseThatCannotBeKept)
     }
 }
 
-// A replace left half by the server (an index it never activated) and the
+// A replace left half by the server (an index it never made) and the
 // workstation's disk full while the start keeps the database in place
 // before it puts the previous one back: the box says that there is no room
 // on this workstation and where, names no work file and does not blame the
@@ -1057,7 +1057,7 @@ TEST_F(ServerRestoreBrokenOff, APutBackWithoutRoomToKeepTheDatabaseSaysSo)
     ASSERT_FALSE(HasFatalFailure());
     const QString marker = t6::RestoreMarkerFile(child, connection);
     ASSERT_TRUE(QFileInfo::exists(marker));
-    LeaveAnIndexInactive();
+    LeaveAnIndexOut();
     EXPECT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::Incomplete);
     messages.queueAnswer(t6::MessageAnswer::Yes);
     {
@@ -1065,7 +1065,8 @@ TEST_F(ServerRestoreBrokenOff, APutBackWithoutRoomToKeepTheDatabaseSaysSo)
         EXPECT_FALSE(t6::RecoverFromHalfRestore(child, connection));
     }
     ASSERT_EQ(messages.messages.size(), 2u);
-    EXPECT_TRUE(messages.messages[0].text.contains("IDX_PATIENTEN_NAME (inaktiv)"))
+    EXPECT_TRUE(messages.messages[0].text.contains("ihr fehlt, was die Wiederherstellung gesendet hat (Index "
+                                                   "IDX_PATIENTEN_NAME)"))
         << messages.messages[0].text.toStdString();
     const QString text = messages.messages[1].text;
     EXPECT_TRUE(text.startsWith(
@@ -1100,7 +1101,7 @@ TEST_F(ServerRestoreBrokenOff, APutBackThatBreaksOffIsNoSuccess)
     KillRestoringWorkstation(child, "swapped");
     ASSERT_FALSE(HasFatalFailure());
     const QString marker = t6::RestoreMarkerFile(child, connection);
-    LeaveAnIndexInactive();
+    LeaveAnIndexOut();
     ASSERT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::Incomplete);
     // The server is killed once its restore has made the new file.
     const t6::FileIdentity replaced = t6::IdentityOfFile(folders.databaseFile);

@@ -275,7 +275,9 @@ void RecoverConnection(const MessageHandler& asking, Tremora& t, QTimer& leaveLo
     // A restore whose end on the server is not confirmed has said in its
     // own box what it found and that the program ends: the database is
     // looked at by the next start, not connected to again here.
-    const bool restoreOpen = t.DM1 && QFileInfo::exists(RestoreMarkerFile(t.DM1->Folders(), t.DM1->Connection()));
+    // Only a marker that names this database says so: one of another
+    // database changes nothing here.
+    const bool restoreOpen = t.DM1 && RestoreMarkedFor(t.DM1->Folders(), t.DM1->Connection());
     const bool back = !restoreOpen && t.DM1 && t.DM1->Reconnect();
     g_recovering = false;
     if (!back) {
@@ -455,8 +457,13 @@ bool OpenDataModule(Tremora& t, const StartOptions& options, DataFolders* folder
         ShowMessage(MessageKind::Warning, settingsNotice);
     // While another start of the program restores the database, it is
     // closed and locked there: this start says why it cannot go on.
-    if (!connection.isRemote() && LocalRestoreRunning(connection.database)) {
+    QString notOurs;
+    if (!connection.isRemote() && LocalRestoreRunning(connection.database, &notOurs)) {
         ShowError(RestoreRunningText(connection.database));
+        return false;
+    }
+    if (!notOurs.isEmpty()) {
+        ShowError(notOurs);
         return false;
     }
     // A restore that broke off leaves nothing to upgrade: the previous

@@ -7,6 +7,7 @@
 #include "core/transfer/restore_lock.h"
 #include "core/transfer/work_folder.h"
 #include "platform/cabinet/member_stream.h"
+#include "platform/common/file_holders.h"
 #include "platform/common/file_io.h"
 #include "platform/common/left_behind.h"
 #include "platform/common/private_dir.h"
@@ -108,6 +109,26 @@ void WhilePolling(const RunHooks& hooks, const std::function<void(const RunHooks
         std::rethrow_exception(failed);
     if (cancelled)
         std::rethrow_exception(cancelled);
+}
+
+QString HideWorkFilesIn(QString text, const QStringList& bases)
+{
+    for (const QString& base : bases) {
+        if (base.isEmpty())
+            continue;
+        static const QString kFile = QStringLiteral("[A-Za-z0-9]{6}/[^\\s,;:\"')]*");
+        const QRegularExpression path(QRegularExpression::escape(base + QLatin1String(kWorkFolderPrefix)) + kFile);
+        text.replace(path, QStringLiteral("(Arbeitsdatei)"));
+    }
+    return text;
+}
+
+bool SaysDiskFull(const QString& said)
+{
+    for (const char* words : { "No space left", "File too large", "disk full", "quota exceeded" })
+        if (said.contains(QLatin1String(words), Qt::CaseInsensitive))
+            return true;
+    return said.contains(QStringLiteral("Datenträger ist voll"));
 }
 
 namespace {
@@ -227,14 +248,7 @@ QVariant CreationOfOpen(TDM1& dm)
 // them by no path.
 QString HideWorkFiles(QString text, const TDM1& dm)
 {
-    for (const QString& base : { dm.Folders().tempDir, dm.Folders().databaseDir }) {
-        if (base.isEmpty())
-            continue;
-        static const QString kFile = QStringLiteral("[A-Za-z0-9]{6}/[^\\s,;:\"')]*");
-        const QRegularExpression path(QRegularExpression::escape(base + QLatin1String(kWorkFolderPrefix)) + kFile);
-        text.replace(path, QStringLiteral("(Arbeitsdatei)"));
-    }
-    return text;
+    return HideWorkFilesIn(text, { dm.Folders().tempDir, dm.Folders().databaseDir });
 }
 
 // A run that ended for a thread the system refused: what failed, why and
@@ -242,15 +256,6 @@ QString HideWorkFiles(QString text, const TDM1& dm)
 QString RefusedThreadText(const QString& what, const ThreadNotStarted& e)
 {
     return what + QLatin1Char('\n') + e.withAdvice();
-}
-
-// Whether the engine's words say that the disk is full.
-bool SaysDiskFull(const QString& said)
-{
-    for (const char* words : { "No space left", "File too large", "disk full", "quota exceeded" })
-        if (said.contains(QLatin1String(words), Qt::CaseInsensitive))
-            return true;
-    return false;
 }
 
 // Runs work with the data module disconnected and connects it again
@@ -1238,15 +1243,14 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
         const auto work = std::make_shared<WorkFolder>(WorkBase(dm), what);
         const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
         const QString clean = work->file(QStringLiteral("Tremora_neu.gbk"));
-        // What is sent, for the start's check of a database that the
-        // server's replace left shut down.
-        int sentPatients = 0;
-        int sentMeasurements = 0;
+        // What the database sent defines, for the start's check of what a
+        // replace broken off left (judged by this schema, whichever the
+        // program has by then).
+        QStringList sentSchema;
         {
             fb::Database sent;
             sent.connect(WithDatabase(database, rebuilt));
-            sentPatients = sent.queryValue(QStringLiteral("select count(*) from PATIENTEN")).toInt();
-            sentMeasurements = sent.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt();
+            sentSchema = SchemaObjectsOf(sent);
             sent.disconnect();
         }
         fb::BackupDatabase(WithDatabase(database, rebuilt), clean, hooks.poll);
@@ -1267,8 +1271,7 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
         marker.archive = archive;
         marker.createdBefore = clock.created;
         marker.replaceBegan = clock.now;
-        marker.sentPatients = sentPatients;
-        marker.sentMeasurements = sentMeasurements;
+        marker.schema = sentSchema;
         MarkRestore(dm, marker, what);
         fb::RestoreOptions replace;
         replace.replace = true;
@@ -1371,13 +1374,40 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
             swapped = true;
             SyncFolder(files.folder);
             Step(hooks, "swapped");
+            // From here the data module opens it.
+            fresh.Release();
+            Step(hooks, "unlocked");
         });
     } catch (const RunError& e) {
         if (!swapped)
             ClearRestoreMarker(dm.Folders(), dm.Connection());
         if (!swapped || dm.IBDatabase1.isConnected())
             throw;
-        // The restored database cannot be opened: the old one goes back.
+        // The restored database was checked whole before it took the name.
+        // Held by another program that got in first, it stays: the previous
+        // database is never put back over it.
+        FileLock probe;
+        QString lockError;
+        const bool held = !probe.Take(files.database, &lockError) && lockError.isEmpty();
+        probe.Release();
+        QString engine = e.text();
+        if (engine.startsWith(what + QLatin1Char('\n')))
+            engine = engine.mid(what.size() + 1);
+        if (held) {
+            ClearRestoreMarker(dm.Folders(), dm.Connection());
+            const QStringList holders = HoldersOfFile(files.database);
+            throw RunError(
+                QStringLiteral("Die Wiederherstellung aus %1 hat die Datenbank %2 ersetzt; die wiederhergestellte "
+                               "Datenbank ist vollständig und bleibt an ihrer Stelle. Tremora 6 kann sie aber nicht "
+                               "öffnen, weil ein anderes Programm sie geöffnet hat%3.\nBeenden Sie das andere Programm "
+                               "und starten Sie Tremora 6 dann neu. Die bisherige Datenbank liegt als %4.")
+                        .arg(archive, files.database,
+                            holders.isEmpty() ? QString() : QStringLiteral(": %1").arg(holders.join(QStringLiteral(", "))),
+                            files.safetyCopy)
+                    + (engine.trimmed().isEmpty() ? QString() : QStringLiteral("\n\n") + engine.trimmed()),
+                true);
+        }
+        // It does not open (damaged since): the old one goes back.
         QString text = e.text();
         const QByteArray db = QFile::encodeName(files.database);
         if (::rename(QFile::encodeName(files.safetyCopy).constData(), db.constData()) == 0) {

@@ -162,6 +162,13 @@ QStringList ProtectedFiles(const TDM1& dm);
 // window when it opens. Returns how many folders and files were removed.
 int RemoveLeftovers(const TDM1& dm);
 
+// Whether the engine's or the system's words say that the disk is full.
+bool SaysDiskFull(const QString& said);
+
+// `text` with every file inside a work folder below one of `bases` named
+// "(Arbeitsdatei)": the user has nothing to do with those files.
+QString HideWorkFilesIn(QString text, const QStringList& bases);
+
 // Removes a file; false (with errno's text in error) when it exists and
 // cannot be removed.
 bool RemoveIfExists(const QString& path, QString* error = nullptr);

@@ -2,7 +2,7 @@
 
 #include "core/data/schema.h"
 #include "core/transfer/backup_restore.h"
-#include "core/transfer/foreign_check.h"
+#include "core/transfer/restore_lock.h"
 #include "core/transfer/work_folder.h"
 #include "platform/common/file_io.h"
 #include "platform/common/messages.h"
@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QVariantList>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,6 +25,10 @@ namespace {
 
 constexpr char kMarkerHeader[] = "Tremora 6 restore";
 
+// How long a start waits for another start's look (which takes moments
+// unless it asks the user).
+constexpr int kLookWaitMs = 10000;
+
 QByteArray DateText(const QDateTime& t)
 {
     return t.isValid() ? t.toString(Qt::ISODateWithMs).toLatin1() : QByteArray("-");
@@ -36,28 +41,62 @@ QByteArray IdentityText(const FileIdentity& f)
 
 QByteArray MarkerContent(const fb::ConnectionParams& database, const RestoreMarker& m)
 {
+    QByteArray schema;
+    for (const QString& object : m.schema)
+        schema += ' ' + object.toUtf8().toPercentEncoding();
     return QByteArray(kMarkerHeader) + '\n' + database.database.toUtf8() + '\n' + "archive "
         + m.archive.toUtf8().toPercentEncoding() + '\n' + "before " + IdentityText(m.before) + '\n' + "after "
         + IdentityText(m.after) + '\n' + "created-before " + DateText(m.createdBefore) + '\n' + "replace-began "
-        + DateText(m.replaceBegan) + '\n' + "sent " + QByteArray::number(m.sentPatients) + ' '
-        + QByteArray::number(m.sentMeasurements) + '\n';
+        + DateText(m.replaceBegan) + '\n' + "schema" + schema + '\n';
 }
 
-// The marker of `database`, when there is one (a marker of an earlier
-// version names the database only).
-std::optional<RestoreMarker> ReadMarker(const QString& file, const fb::ConnectionParams& database)
+// What lies where the marker of a database belongs.
+struct MarkerFile {
+    enum State {
+        None,
+        Ours, // a marker of this database
+        Foreign, // a marker of another database, or no marker of ours at all
+    } state
+        = None;
+    RestoreMarker marker;
+    QString names; // the database a foreign marker names (empty: none)
+};
+
+// Reads the marker without waiting on what is not a regular file (a pipe
+// there would hold the start) and without following a link. A marker of
+// an earlier version names the database only, or counts rows (ignored).
+MarkerFile ReadMarker(const QString& file, const fb::ConnectionParams& database)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QList<QByteArray> lines = f.read(64 * 1024).split('\n');
-    if (lines.size() < 2 || lines[0] != kMarkerHeader || lines[1] != database.database.toUtf8())
-        return std::nullopt;
-    RestoreMarker m;
+    MarkerFile found;
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // A link or what cannot be read is no marker of ours.
+        if (errno != ENOENT)
+            found.state = MarkerFile::Foreign;
+        return found;
+    }
+    struct stat st { };
+    QByteArray content;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) {
+        QFile f;
+        if (f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            content = f.read(64 * 1024);
+    }
+    ::close(fd);
+    found.state = MarkerFile::Foreign;
+    const QList<QByteArray> lines = content.split('\n');
+    if (lines.size() < 2 || lines[0] != kMarkerHeader)
+        return found;
+    found.names = QString::fromUtf8(lines[1]);
+    if (lines[1] != database.database.toUtf8())
+        return found;
+    found.state = MarkerFile::Ours;
+    RestoreMarker& m = found.marker;
     for (const QByteArray& line : lines.mid(2)) {
         const int space = int(line.indexOf(' '));
-        const QByteArray key = line.left(space);
-        const QByteArray value = line.mid(space + 1);
+        const QByteArray key = space < 0 ? line : line.left(space);
+        const QByteArray value = space < 0 ? QByteArray() : line.mid(space + 1);
         const QList<QByteArray> parts = value.split(' ');
         if (key == "archive")
             m.archive = QString::fromUtf8(QByteArray::fromPercentEncoding(value));
@@ -69,16 +108,13 @@ std::optional<RestoreMarker> ReadMarker(const QString& file, const fb::Connectio
             m.createdBefore = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODateWithMs);
         else if (key == "replace-began")
             m.replaceBegan = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODateWithMs);
-        else if (key == "sent" && parts.size() == 2) {
-            bool patientsRead = false;
-            bool measurementsRead = false;
-            m.sentPatients = parts[0].toInt(&patientsRead);
-            m.sentMeasurements = parts[1].toInt(&measurementsRead);
-            if (!patientsRead || !measurementsRead)
-                m.sentPatients = m.sentMeasurements = -1;
+        else if (key == "schema") {
+            for (const QByteArray& object : parts)
+                if (!object.isEmpty())
+                    m.schema << QString::fromUtf8(QByteArray::fromPercentEncoding(object));
         }
     }
-    return m;
+    return found;
 }
 
 // What the start finds under the database's name.
@@ -95,20 +131,46 @@ struct Probe {
     QDateTime created; // when known
     bool createdToTheSecond = false; // read from the header, which gives whole seconds
     // Read through a connection (also to a shut-down database that lets
-    // its owner in): whether it holds the tables; their rows are counted
-    // for a database that the server's replace made only (else -1).
+    // its owner in): whether it holds the tables, and for a database on a
+    // server with this workstation's marker what the replace left undone
+    // of the schema it sent (unset: not looked at).
     bool attached = false;
     bool tables = false;
-    int patients = -1;
-    int measurements = -1;
-    // For a database that the server's replace made: whether it defines
-    // exactly what the program's schema does (unset: not looked at).
-    std::optional<bool> schemaWhole;
+    std::optional<QStringList> leftUndone;
     QString error;
     bool lost = false; // the server did not answer
 };
 
-Probe ProbeDatabase(const fb::ConnectionParams& database)
+// What the server's restore has not made yet of what was sent: objects
+// missing, indexes it has not activated (it makes them inactive with the
+// mark 3 and activates them last; an index that somebody switched off has
+// the mark 1 and says nothing of a restore), the program's own schema
+// stopped half-way. The schema sent decides where the
+// marker records it, so that a database of an earlier schema (sent before
+// a program update) is complete as it is; the upgrade follows at start.
+QStringList LeftUndone(fb::Database& db, const QStringList& sent)
+{
+    const QStringList present = SchemaObjectsOf(db);
+    QStringList inactive;
+    for (const QVariantList& row :
+        db.query(QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+                                "and RDB$INDEX_INACTIVE = 3"))
+            .rows)
+        inactive << QStringLiteral("index ") + row.value(0).toString();
+    QStringList undone;
+    for (const QString& object : sent)
+        if (!present.contains(object))
+            undone << object;
+    for (const QString& index : inactive)
+        undone << index + QStringLiteral(" (inaktiv)");
+    if (sent.isEmpty() && ProbeSchema(db) == SchemaState::Incomplete)
+        undone << QStringLiteral("Tabellen und Trigger von Tremora 6");
+    return undone;
+}
+
+// `sent`: for a database on a server with this workstation's marker, the
+// schema the marker records; what was left undone is looked at then.
+Probe ProbeDatabase(const fb::ConnectionParams& database, const RestoreMarker* sent = nullptr)
 {
     Probe p;
     if (!database.isRemote() && !QFileInfo::exists(database.database)) {
@@ -124,6 +186,8 @@ Probe ProbeDatabase(const fb::ConnectionParams& database)
         const int mode = db.queryValue(QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE")).toInt();
         p.created = db.queryValue(QStringLiteral("select MON$CREATION_DATE from MON$DATABASE")).toDateTime();
         p.tables = db.hasTable(QStringLiteral("PATIENTEN")) && db.hasTable(QStringLiteral("MESSUNGEN"));
+        if (sent && database.isRemote())
+            p.leftUndone = LeftUndone(db, sent->schema);
         db.disconnect();
         p.state = mode != 0 ? Probe::ShutDown : p.tables ? Probe::Whole : Probe::NotWhole;
     } catch (const fb::DatabaseError& e) {
@@ -152,25 +216,6 @@ Probe ProbeDatabase(const fb::ConnectionParams& database)
         }
     }
     return p;
-}
-
-// The rows of a database that the server's replace made, to compare with
-// what was sent (counted only there: every start probes the database, and
-// counting a practice's measurements takes a while); left unknown (-1)
-// where they cannot be read.
-void CountRows(const fb::ConnectionParams& database, Probe& p)
-{
-    try {
-        fb::ConnectionParams params = database;
-        params.noDatabaseTriggers = true;
-        fb::Database db;
-        db.connect(params);
-        p.patients = db.queryValue(QStringLiteral("select count(*) from PATIENTEN")).toInt();
-        p.measurements = db.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt();
-        db.disconnect();
-    } catch (const fb::DatabaseError&) {
-        p.patients = p.measurements = -1;
-    }
 }
 
 // Which database the marker finds in place.
@@ -206,58 +251,6 @@ Origin OriginOf(const RestoreMarker& m, const Probe& probe, const fb::Connection
     return created >= began ? Origin::Restore : Origin::Other;
 }
 
-bool SentKnown(const RestoreMarker& m)
-{
-    return m.sentPatients >= 0 && m.sentMeasurements >= 0;
-}
-
-// A database that the server's replace made is complete once it defines
-// the schema whole (the replace makes its keys and indexes last) and holds
-// every row sent (while nobody could work on it since).
-bool HoldsWhatWasSent(const RestoreMarker& m, const Probe& probe)
-{
-    return probe.schemaWhole == true && probe.tables && probe.patients == m.sentPatients
-        && probe.measurements == m.sentMeasurements;
-}
-
-// Whether such a database is known to lack rows that were sent (or their
-// tables); unknown counts make it no half database.
-bool ShortOfWhatWasSent(const RestoreMarker& m, const Probe& probe)
-{
-    return SentKnown(m) && probe.attached
-        && (!probe.tables
-            || (probe.patients >= 0 && probe.measurements >= 0
-                && (probe.patients != m.sentPatients || probe.measurements != m.sentMeasurements)));
-}
-
-// Whether `database` defines exactly what the program's schema makes,
-// compared with a database made from it in a work folder; unset when that
-// cannot be looked at.
-std::optional<bool> DefinesTheSchema(const DataFolders& folders, const fb::ConnectionParams& database)
-{
-    try {
-        if (EnsurePrivateDir(folders.tempDir).isEmpty())
-            return std::nullopt;
-        const WorkFolder work(folders.tempDir, QString());
-        fb::ConnectionParams reference = database;
-        reference.database = work.file(QStringLiteral("Referenz.gdb"));
-        CreateCurrentDatabase(reference);
-        fb::Database created;
-        created.connect(reference);
-        fb::ConnectionParams params = database;
-        params.noDatabaseTriggers = true;
-        fb::Database db;
-        db.connect(params);
-        const bool same = SchemaDifferences(db, created, SchemaMatch::Exact).isEmpty();
-        db.disconnect();
-        created.disconnect();
-        return same;
-    } catch (const fb::DatabaseError&) {
-    } catch (const RunError&) {
-    }
-    return std::nullopt;
-}
-
 // Where the database as it was before the last restore lies.
 QString SafetyPlace(const fb::ConnectionParams& database)
 {
@@ -279,6 +272,32 @@ QString ServerCommand(const fb::ConnectionParams& database)
         QStringLiteral("gbak -rep %1 %2").arg(ServerFilesFor(database).safetyBackup, database.pathOnServer()));
 }
 
+// Whether what the replace left undone is known and not nothing.
+bool LeftHalf(const Probe& probe)
+{
+    return probe.leftUndone && !probe.leftUndone->isEmpty();
+}
+
+// What the replace left undone, for the user: at most a few names.
+QString UndoneText(const Probe& probe)
+{
+    if (!probe.leftUndone)
+        return {};
+    // The kinds as SchemaObjectsOf names them.
+    static const QList<std::pair<QString, QString>> kinds = { { QStringLiteral("table"), QStringLiteral("Tabelle") },
+        { QStringLiteral("index"), QStringLiteral("Index") }, { QStringLiteral("constraint"), QStringLiteral("Regel") },
+        { QStringLiteral("trigger"), QStringLiteral("Trigger") },
+        { QStringLiteral("generator"), QStringLiteral("Zähler") } };
+    QStringList shown = probe.leftUndone->mid(0, 5);
+    for (QString& object : shown)
+        for (const auto& [kind, word] : kinds)
+            if (object.startsWith(kind + QLatin1Char(' ')))
+                object = word + object.mid(kind.size());
+    if (probe.leftUndone->size() > shown.size())
+        shown << QStringLiteral("und %1 weitere").arg(probe.leftUndone->size() - shown.size());
+    return shown.join(QStringLiteral(", "));
+}
+
 HalfRestore Classify(const std::optional<RestoreMarker>& marker, const Probe& probe, const fb::ConnectionParams& database)
 {
     if (probe.state == Probe::NotReached)
@@ -296,16 +315,16 @@ HalfRestore Classify(const std::optional<RestoreMarker>& marker, const Probe& pr
         if (origin != Origin::Restore)
             return HalfRestore::Unrelated;
         // Brought online by hand after the server's replace broke off, a
-        // half database lacks keys or indexes.
-        return probe.schemaWhole == false ? HalfRestore::Incomplete : HalfRestore::Replaced;
+        // half database lacks what was sent or has its indexes inactive.
+        return LeftHalf(probe) ? HalfRestore::Incomplete : HalfRestore::Replaced;
     case Probe::ShutDown:
         // Only the server's replace can leave a half database, shut down
         // until it ends; it is looked into where the server lets its owner
         // in (not while the server's restore still holds it).
-        // Only what is known to be missing makes it half: a schema that
-        // could not be compared leaves it to the start after it is online.
-        if (database.isRemote() && origin == Origin::Restore && probe.attached
-            && (probe.schemaWhole == false || ShortOfWhatWasSent(*marker, probe)))
+        // Only what the replace is known to have left undone makes it half:
+        // neither the shutdown (an administrator's, or the end of a replace
+        // that was complete) nor rows the practice added or removed since.
+        if (database.isRemote() && origin == Origin::Restore && LeftHalf(probe))
             return HalfRestore::Incomplete;
         return HalfRestore::MarkedShutDown;
     default:
@@ -323,51 +342,74 @@ QString TimeText(const QDateTime& t)
     return t.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
-// The database in place, for a database on a server, backed up onto this
-// workstation at `kept` and checked by restoring it into a work folder;
-// the backup takes that name only once it is checked. The reason when
-// either failed (then nothing is kept).
-QString KeepServerDatabase(const DataFolders& folders, const fb::ConnectionParams& database, const QString& kept)
+// The name of the n-th place (1, 2, ...) where the start keeps the
+// database that the previous one replaces.
+QString KeptName(const DataFolders& folders, const fb::ConnectionParams& database, int n)
 {
-    QString error;
-    if (EnsurePrivateDir(folders.keptDir, &error).isEmpty() || EnsurePrivateDir(folders.tempDir, &error).isEmpty())
-        return error;
+    const bool remote = database.isRemote();
+    const QString folder = remote ? folders.keptDir : BackupFilesFor(database.database).folder;
+    const QString suffix = remote ? QStringLiteral(".gbk") : QStringLiteral(".gdb");
+    return folder + (n <= 1 ? QStringLiteral("Tremora_abgebrochen") : QStringLiteral("Tremora_abgebrochen_%1").arg(n))
+        + suffix;
+}
+
+// Why the database in place could not be kept, and whether for want of
+// space on this workstation.
+struct NotKept {
+    QString reason;
+    bool diskFull = false;
+};
+
+// The database in place, for a database on a server, backed up onto this
+// workstation under the first free name of KeptName (never over a file
+// there) and checked by restoring it into a work folder; the backup takes
+// that name only once it is checked. The name taken, or why either failed
+// (then nothing is kept).
+QString KeepServerDatabase(
+    const DataFolders& folders, const fb::ConnectionParams& database, QString* keptAt, NotKept* failed)
+{
+    if (EnsurePrivateDir(folders.keptDir, &failed->reason).isEmpty()
+        || EnsurePrivateDir(folders.tempDir, &failed->reason).isEmpty())
+        return {};
     fb::ConnectionParams source = database;
     source.noDatabaseTriggers = true;
     try {
         WorkFolder work(folders.tempDir, QString());
-        work.WriteBeside(kept, [&](const QString& file) {
-            fb::BackupDatabaseToLocalFile(source, file);
-            fb::ConnectionParams copy = database;
-            copy.database = work.file(QStringLiteral("Pruefung.gdb"));
-            fb::RestoreDatabase(copy, file);
-            fb::Database db;
-            db.connect(copy);
-            db.disconnect();
-        });
+        *keptAt = work.WriteBesideAsNew([&](int n) { return KeptName(folders, database, n); },
+            [&](const QString& file) {
+                fb::BackupDatabaseToLocalFile(source, file);
+                fb::ConnectionParams copy = database;
+                copy.database = work.file(QStringLiteral("Pruefung.gdb"));
+                fb::RestoreDatabase(copy, file);
+                fb::Database db;
+                db.connect(copy);
+                db.disconnect();
+            });
+        return *keptAt;
     } catch (const fb::DatabaseError& e) {
-        return e.text();
+        failed->reason = e.text();
     } catch (const RunError& e) {
-        return e.text().trimmed();
+        failed->reason = e.text().trimmed();
     }
+    failed->diskFull = SaysDiskFull(failed->reason);
+    failed->reason = HideWorkFilesIn(failed->reason, { folders.keptDir, folders.tempDir });
     return {};
 }
 
-// Puts the previous database back after the one in its place was kept at
-// `kept` (locally renamed there, for a server backed up onto this
-// workstation and checked; a missing one is not kept). The reason when
-// that failed; *keptNot says when the database in place could not be kept,
-// and then nothing was replaced.
-QString PutBack(
-    const DataFolders& folders, const fb::ConnectionParams& database, const QString& kept, bool present, bool* keptNot)
+// Puts the previous database back after the one in its place was kept
+// (locally renamed, for a server backed up onto this workstation and
+// checked; a missing one is not kept) under a name no other file had:
+// *keptAt. The reason when that failed; *notKept is set when the database
+// in place could not be kept, and then nothing was replaced.
+QString PutBack(const DataFolders& folders, const fb::ConnectionParams& database, bool present, QString* keptAt,
+    std::optional<NotKept>* notKept)
 {
-    *keptNot = false;
     if (database.isRemote()) {
         if (present) {
-            const QString reason = KeepServerDatabase(folders, database, kept);
-            if (!reason.isEmpty()) {
-                *keptNot = true;
-                return reason;
+            NotKept failed;
+            if (KeepServerDatabase(folders, database, keptAt, &failed).isEmpty()) {
+                *notKept = failed;
+                return failed.reason;
             }
         }
         fb::RestoreOptions replace;
@@ -380,15 +422,21 @@ QString PutBack(
         return {};
     }
     const BackupFiles files = BackupFilesFor(database.database);
-    const QByteArray db = QFile::encodeName(files.database);
-    if (present && ::rename(db.constData(), QFile::encodeName(kept).constData()) != 0) {
-        *keptNot = true;
-        return SystemText();
+    if (present) {
+        for (int n = 1; keptAt->isEmpty(); ++n) {
+            if (RenameNoReplace(files.database, KeptName(folders, database, n)))
+                *keptAt = KeptName(folders, database, n);
+            else if (errno != EEXIST || n >= 1000) {
+                const int err = errno;
+                *notKept = NotKept { SystemText(err), err == ENOSPC || err == EDQUOT };
+                return notKept->value().reason;
+            }
+        }
     }
-    if (::rename(QFile::encodeName(files.safetyCopy).constData(), db.constData()) != 0) {
+    if (!RenameNoReplace(files.safetyCopy, files.database)) {
         const QString reason = SystemText();
         if (present)
-            ::rename(QFile::encodeName(kept).constData(), db.constData());
+            RenameNoReplace(*keptAt, files.database);
         SyncFolder(files.folder);
         return reason;
     }
@@ -396,25 +444,19 @@ QString PutBack(
     return {};
 }
 
-QString StateText(const Probe& probe, const RestoreMarker& marker)
+QString StateText(const Probe& probe)
 {
     switch (probe.state) {
     case Probe::Missing:
         return QStringLiteral("fehlt");
     case Probe::ShutDown:
-        if (probe.schemaWhole == false)
-            return QStringLiteral(
-                "ist heruntergefahren, und ihr fehlen Schlüssel oder Indizes von Tremora 6: der Server "
-                "hat sie nicht zu Ende geschrieben");
-        return QStringLiteral("ist heruntergefahren und enthält nicht, was die Wiederherstellung gesendet hat (%1 von "
-                              "%2 Patienten, %3 von %4 Messungen): der Server hat sie nicht zu Ende geschrieben")
-            .arg(qMax(probe.patients, 0))
-            .arg(marker.sentPatients)
-            .arg(qMax(probe.measurements, 0))
-            .arg(marker.sentMeasurements);
+        return QStringLiteral("ist heruntergefahren, und ihr fehlt, was die Wiederherstellung gesendet hat (%1): der "
+                              "Server hat sie nicht zu Ende geschrieben")
+            .arg(UndoneText(probe));
     case Probe::Whole:
-        return QStringLiteral("lässt sich öffnen, aber ihr fehlen Schlüssel oder Indizes von Tremora 6: der Server hat "
-                              "sie nicht zu Ende geschrieben");
+        return QStringLiteral("lässt sich öffnen, aber ihr fehlt, was die Wiederherstellung gesendet hat (%1): der "
+                              "Server hat sie nicht zu Ende geschrieben")
+            .arg(UndoneText(probe));
     case Probe::NotWhole:
         return QStringLiteral("ist unvollständig (es fehlen Tabellen von Tremora 6)");
     default:
@@ -457,13 +499,14 @@ QString MarkedShutDownStory(const DataFolders& folders, const fb::ConnectionPara
                                    "hat, und vollständig: die Wiederherstellung setzt eine fertig geschriebene "
                                    "Datenbank in einem Schritt ein.")
                         .arg(archive);
-        else if (HoldsWhatWasSent(marker, probe))
-            text += QStringLiteral(" Die Wiederherstellung aus %1 hat sie am %2 auf dem Server ersetzt und vollständig "
-                                   "geschrieben (%3 Patienten und %4 Messungen, wie gesendet); danach hat der Server "
-                                   "sie nicht wieder freigegeben.")
-                        .arg(archive, TimeText(probe.created))
-                        .arg(probe.patients)
-                        .arg(probe.measurements);
+        else if (probe.leftUndone)
+            // Shut down since: by the administrator, or by the server at the
+            // very end of the replace; the practice may have worked on it.
+            text += QStringLiteral(" Die Wiederherstellung aus %1 hat sie am %2 auf dem Server ersetzt und zu Ende "
+                                   "geschrieben: sie enthält alle Tabellen, Schlüssel, Indizes und Trigger, die "
+                                   "gesendet wurden. Heruntergefahren hat sie danach ihr Administrator oder der "
+                                   "Server; was an ihr seitdem gearbeitet wurde, bleibt in ihr.")
+                        .arg(archive, TimeText(probe.created));
         else {
             text
                 += QStringLiteral(" Sie wurde am %1 von der Wiederherstellung aus %2 auf dem Server angelegt. Ob die "
@@ -500,6 +543,7 @@ QString MarkedShutDownStory(const DataFolders& folders, const fb::ConnectionPara
 }
 
 struct Inspection {
+    MarkerFile file;
     Probe probe;
     std::optional<RestoreMarker> marker;
     HalfRestore found = HalfRestore::None;
@@ -508,14 +552,10 @@ struct Inspection {
 Inspection Inspect(const DataFolders& folders, const fb::ConnectionParams& database)
 {
     Inspection i;
-    i.probe = ProbeDatabase(database);
-    i.marker = ReadMarker(RestoreMarkerFile(folders, database), database);
-    if (i.marker && database.isRemote() && i.probe.tables
-        && (i.probe.state == Probe::Whole || i.probe.state == Probe::ShutDown)
-        && OriginOf(*i.marker, i.probe, database) == Origin::Restore) {
-        CountRows(database, i.probe);
-        i.probe.schemaWhole = DefinesTheSchema(folders, database);
-    }
+    i.file = ReadMarker(RestoreMarkerFile(folders, database), database);
+    if (i.file.state == MarkerFile::Ours)
+        i.marker = i.file.marker;
+    i.probe = ProbeDatabase(database, i.marker ? &*i.marker : nullptr);
     i.found = Classify(i.marker, i.probe, database);
     return i;
 }
@@ -531,6 +571,24 @@ FileIdentity IdentityOfFile(const QString& path)
         id.inode = st.st_ino;
     }
     return id;
+}
+
+QStringList SchemaObjectsOf(fb::Database& db)
+{
+    static const QList<std::pair<const char*, const char*>> kinds = {
+        { "table", "select trim(RDB$RELATION_NAME) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0" },
+        { "index", "select trim(RDB$INDEX_NAME) from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0" },
+        { "constraint",
+            "select trim(c.RDB$CONSTRAINT_NAME) from RDB$RELATION_CONSTRAINTS c join RDB$RELATIONS r on "
+            "r.RDB$RELATION_NAME = c.RDB$RELATION_NAME where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0" },
+        { "trigger", "select trim(RDB$TRIGGER_NAME) from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0" },
+        { "generator", "select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0" },
+    };
+    QStringList objects;
+    for (const auto& [kind, sql] : kinds)
+        for (const QVariantList& row : db.query(QString::fromLatin1(sql)).rows)
+            objects << QString::fromLatin1(kind) + QLatin1Char(' ') + row.value(0).toString();
+    return objects;
 }
 
 DatabaseClock ReadDatabaseClock(const fb::ConnectionParams& database)
@@ -599,6 +657,11 @@ void ClearRestoreMarker(const DataFolders& folders, const fb::ConnectionParams& 
     SyncFolder(QFileInfo(file).absolutePath());
 }
 
+bool RestoreMarkedFor(const DataFolders& folders, const fb::ConnectionParams& database)
+{
+    return ReadMarker(RestoreMarkerFile(folders, database), database).state == MarkerFile::Ours;
+}
+
 HalfRestore FindHalfRestore(
     const DataFolders& folders, const fb::ConnectionParams& database, QString* unreachable, QString* shutDownStory)
 {
@@ -612,13 +675,10 @@ HalfRestore FindHalfRestore(
 
 QString KeptPlace(const DataFolders& folders, const fb::ConnectionParams& database)
 {
-    const bool remote = database.isRemote();
-    const QString folder = remote ? folders.keptDir : BackupFilesFor(database.database).folder;
-    const QString suffix = remote ? QStringLiteral(".gbk") : QStringLiteral(".gdb");
-    QString name = folder + QStringLiteral("Tremora_abgebrochen") + suffix;
-    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
-        name = folder + QStringLiteral("Tremora_abgebrochen_%1").arg(n) + suffix;
-    return name;
+    int n = 1;
+    while (QFileInfo::exists(KeptName(folders, database, n)) || QFileInfo(KeptName(folders, database, n)).isSymLink())
+        ++n;
+    return KeptName(folders, database, n);
 }
 
 QString OnlineCommand(const fb::ConnectionParams& database)
@@ -630,6 +690,32 @@ QString OnlineCommand(const fb::ConnectionParams& database)
 
 bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionParams& database)
 {
+    const QString markerFile = RestoreMarkerFile(folders, database);
+    // One start at a time: a second one (a double click twice) waits for
+    // the first one's look, and while that asks the user, it is told so.
+    if (database.isRemote())
+        EnsurePrivateDir(folders.keptDir);
+    RestoreLookLock look;
+    if (!look.Take(QFileInfo(markerFile).absolutePath(), kLookWaitMs)) {
+        ShowError(QStringLiteral("Ein anderer Start von Tremora 6 prüft gerade die Datenbank %1 nach einer "
+                                 "abgebrochenen Wiederherstellung und wartet vielleicht auf Ihre Antwort in seinem "
+                                 "Fenster. Dieser Start wird beendet; an der Datenbank wird nichts verändert.\n\n"
+                                 "Beantworten Sie die Frage des anderen Starts und starten Sie Tremora 6 dann, falls "
+                                 "nötig, erneut.")
+                      .arg(database.database));
+        return false;
+    }
+    // A marker of another database says nothing of this one: said once and
+    // removed.
+    const MarkerFile lying = ReadMarker(markerFile, database);
+    if (lying.state == MarkerFile::Foreign) {
+        ClearRestoreMarker(folders, database);
+        ShowInfo(QStringLiteral("In %1 lag die Markierung einer Wiederherstellung, die nicht zur Datenbank %2 gehört, "
+                                "mit der Tremora 6 arbeitet%3. Über diese Datenbank sagt sie nichts; Tremora 6 hat sie "
+                                "entfernt und arbeitet mit der Datenbank weiter, wie sie ist.")
+                     .arg(markerFile, database.database,
+                         lying.names.isEmpty() ? QString() : QStringLiteral(" (sie nennt %1)").arg(lying.names)));
+    }
     const Inspection inspection = Inspect(folders, database);
     const Probe& probe = inspection.probe;
     // A server that did not answer is reported here, as the start would
@@ -647,17 +733,30 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
     case HalfRestore::None:
         return true;
     case HalfRestore::ShutDown:
-        if (remote)
-            ShowError(QStringLiteral("Die Datenbank %1 auf dem Server ist heruntergefahren oder fehlt. Das kann ihr "
-                                     "Administrator getan haben (etwa für eine Wartung), oder die Wiederherstellung "
-                                     "eines anderen Arbeitsplatzes läuft gerade oder ist abgebrochen. Tremora 6 "
-                                     "öffnet sie nicht und wird beendet; an der Datenbank wird nichts verändert.\n\n"
-                                     "Starten Sie Tremora 6 erneut, wenn die Arbeit am Server beendet ist. Ist eine "
-                                     "Wiederherstellung abgebrochen, liegt die Datenbank, wie sie davor war, auf dem "
-                                     "Server als Sicherung %2. Der Administrator des Servers kann sie mit diesem "
-                                     "Befehl zurückholen (README, Abschnitt „Abgebrochene Wiederherstellung“); er "
-                                     "ersetzt die Datenbank, die jetzt dort liegt:\n%3")
+        if (remote && probe.state == Probe::Missing)
+            ShowError(QStringLiteral("Die Datenbank %1 fehlt auf dem Server. Tremora 6 wird beendet; auf dem Server "
+                                     "wird nichts verändert.\n\nVielleicht wurde sie umbenannt oder verschoben, oder die "
+                                     "Wiederherstellung eines anderen Arbeitsplatzes läuft gerade oder ist abgebrochen. "
+                                     "Prüfen Sie die Einstellung der Datenbank und starten Sie Tremora 6 erneut, wenn "
+                                     "die Arbeit am Server beendet ist. Ist eine Wiederherstellung abgebrochen, liegt "
+                                     "die Datenbank, wie sie davor war, auf dem Server als Sicherung %2; der "
+                                     "Administrator des Servers holt sie mit diesem Befehl zurück (README, Abschnitt "
+                                     "„Abgebrochene Wiederherstellung“):\n%3")
                           .arg(database.database, previous, ServerCommand(database)));
+        else if (remote)
+            // Brought online, the database is as it was: first advice. The
+            // backup before a restore would discard all work since.
+            ShowError(QStringLiteral("Die Datenbank %1 auf dem Server ist heruntergefahren; niemand kann mit ihr "
+                                     "arbeiten. Tremora 6 öffnet sie nicht und wird beendet; an der Datenbank wird "
+                                     "nichts verändert.\n\nHeruntergefahren wird sie von ihrem Administrator (etwa für "
+                                     "eine Wartung) oder vom Datenbankserver, solange er sie wiederherstellt. Ist das "
+                                     "vorbei, gibt der Administrator sie mit diesem Befehl wieder frei; danach starten "
+                                     "Sie Tremora 6 erneut:\n%2\n\nNur wenn die Wiederherstellung eines anderen "
+                                     "Arbeitsplatzes abgebrochen ist und der Start jenes Arbeitsplatzes die Datenbank "
+                                     "unvollständig nennt, holt der Administrator die Datenbank, wie sie davor war, aus "
+                                     "der Sicherung %3 zurück (README, Abschnitt „Abgebrochene Wiederherstellung“). "
+                                     "Das verwirft alles, was seitdem an ihr gearbeitet wurde:\n%4")
+                          .arg(database.database, OnlineCommand(database), previous, ServerCommand(database)));
         else
             ShowError(QStringLiteral("Die Datenbank %1 ist heruntergefahren (etwa von ihrem Administrator mit gfix "
                                      "für eine Wartung). Tremora 6 öffnet sie nicht und wird beendet; an der "
@@ -701,7 +800,7 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
 
     QString text = QStringLiteral("Das Ende der letzten Wiederherstellung aus %1 wurde nicht bestätigt, und die "
                                   "Datenbank %2 %3.")
-                       .arg(ArchiveName(*marker), database.database, StateText(probe, *marker));
+                       .arg(ArchiveName(*marker), database.database, StateText(probe));
     if (!remote && !QFileInfo::exists(previous)) {
         ShowError(text
             + QStringLiteral("\n\nDie bisherige Datenbank %1 fehlt; sie kann nicht zurückgeholt werden. Tremora 6 wird "
@@ -734,21 +833,50 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                     .arg(ServerCommand(database));
     if (!AskYesNoDefaultNo(text))
         return false;
-    bool keptNot = false;
-    const QString failed = PutBack(folders, database, kept, present, &keptNot);
-    if (keptNot) {
-        ShowError(
-            QStringLiteral("Die jetzige Datenbank %1 kann nicht aufbewahrt werden; deshalb wird nichts ersetzt. "
-                           "Tremora 6 wird beendet; beide Datenbanken bleiben, wie sie sind.\n\n%2")
-                .arg(database.database,
-                    remote ? QStringLiteral("Der Server kann sie nicht lesen. Der Administrator prüft sie auf dem "
-                                            "Server; ist sie unbrauchbar, holt er die bisherige Datenbank mit "
-                                            "diesem Befehl zurück (er ersetzt die jetzige):\n%1")
-                                 .arg(ServerCommand(database))
-                           : QStringLiteral("Sorgen Sie dafür, dass der Ordner %1 beschreibbar ist, und starten "
-                                            "Sie Tremora 6 dann erneut.")
-                                 .arg(BackupFilesFor(database.database).folder))
-            + QStringLiteral("\n\n") + failed);
+    std::optional<NotKept> notKept;
+    QString keptAt;
+    const QString failed = PutBack(folders, database, present, &keptAt, &notKept);
+    if (notKept) {
+        QString todo;
+        if (notKept->diskFull)
+            // The work file's name and the engine's words would say no more.
+            todo = QStringLiteral("Auf diesem Arbeitsplatz ist nicht genug Platz, um sie aufzubewahren (im Ordner %1). "
+                                  "Schaffen Sie dort Platz und starten Sie Tremora 6 dann erneut.")
+                       .arg(QFileInfo(kept).absolutePath());
+        else if (remote)
+            todo = QStringLiteral("Der Server kann sie nicht lesen. Der Administrator prüft sie auf dem Server; ist sie "
+                                  "unbrauchbar, holt er die bisherige Datenbank mit diesem Befehl zurück (er ersetzt "
+                                  "die jetzige):\n%1")
+                       .arg(ServerCommand(database))
+                + QStringLiteral("\n\n") + notKept->reason;
+        else
+            todo = QStringLiteral("Sorgen Sie dafür, dass der Ordner %1 beschreibbar ist, und starten Sie Tremora 6 "
+                                  "dann erneut.")
+                       .arg(BackupFilesFor(database.database).folder)
+                + QStringLiteral("\n\n") + notKept->reason;
+        ShowError(QStringLiteral("Die jetzige Datenbank %1 kann nicht aufbewahrt werden; deshalb wird nichts ersetzt. "
+                                 "Tremora 6 wird beendet; beide Datenbanken bleiben, wie sie sind.\n\n%2")
+                      .arg(database.database, todo));
+        return false;
+    }
+    // What the put-back left is looked at: one that broke off leaves the
+    // database shut down or not whole, which is no success.
+    const Probe back = failed.isEmpty() ? ProbeDatabase(database) : Probe();
+    if (failed.isEmpty() && back.state != Probe::Whole) {
+        QString error = QStringLiteral("Das Zurückholen der bisherigen Datenbank ist nicht zu Ende gekommen: die Datenbank "
+                                       "%1 %2. Tremora 6 wird beendet. Die Markierung der Wiederherstellung bleibt; der "
+                                       "nächste Start prüft die Datenbank erneut.")
+                            .arg(database.database,
+                                back.state == Probe::ShutDown ? QStringLiteral("ist heruntergefahren")
+                                    : back.state == Probe::NotReached ? QStringLiteral("antwortet nicht")
+                                                                      : StateText(back));
+        if (remote)
+            error += QStringLiteral(" Der Administrator kann die bisherige Datenbank auch auf dem Server mit diesem "
+                                    "Befehl zurückholen:\n%1")
+                         .arg(ServerCommand(database));
+        if (present)
+            error += QStringLiteral("\nDie Datenbank, die an ihrer Stelle lag, ist als %1 aufbewahrt.").arg(keptAt);
+        ShowError(error + (back.error.isEmpty() ? QString() : QStringLiteral("\n\n") + back.error));
         return false;
     }
     if (!failed.isEmpty()) {
@@ -757,14 +885,14 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                               .arg(ServerCommand(database))
                         : QStringLiteral(" Die Dateien liegen, wie sie lagen.");
         if (remote && present)
-            error += QStringLiteral("\nDie Datenbank, die an ihrer Stelle lag, ist als %1 aufbewahrt.").arg(kept);
+            error += QStringLiteral("\nDie Datenbank, die an ihrer Stelle lag, ist als %1 aufbewahrt.").arg(keptAt);
         ShowError(error + QStringLiteral("\n\n") + failed);
         return false;
     }
     ClearRestoreMarker(folders, database);
     QString done = QStringLiteral("Die bisherige Datenbank wurde zurückgeholt.");
     if (present)
-        done += QStringLiteral(" Die Datenbank, die an ihrer Stelle lag, ist als %1 aufbewahrt.").arg(kept);
+        done += QStringLiteral(" Die Datenbank, die an ihrer Stelle lag, ist als %1 aufbewahrt.").arg(keptAt);
     ShowInfo(done);
     return true;
 }

@@ -11,8 +11,10 @@
 // "Tremora_bkp.gdb" are one file; after it the database is the rebuilt
 // file), on a server the creation time of the database before, the
 // server's time when the replace began (the server's restore makes a new
-// database, created after that time) and how many patients and
-// measurements the restore sent.
+// database, created after that time) and what the database sent defines.
+// A marker names its database: one that names another (the server or the
+// folder renamed, the address written another way) is said once at start
+// and removed, and changes nothing else.
 //
 // At start a marker alone decides nothing, and neither does a database
 // that is shut down. A database that opens whole is used, whether it is
@@ -21,17 +23,20 @@
 // database is said as such, with what the marker tells of it, and left to
 // the administrator to bring online: locally the replace is one rename of
 // a finished file, so a shut-down database is never half restored; on a
-// server only one that the replace created and that lacks rows the
-// restore sent is. That, a database that does not open, is missing or not
+// server only one that the replace created and that lacks what the
+// restore sent defines, or has its indexes still inactive, is (rows prove
+// nothing: the practice works on after a replace). That, a database that
+// does not open, is missing or not
 // whole leads to the offer to put the previous one back, "Nein" being the
 // default: the one in its place is kept first (locally renamed, on a
 // server backed up onto this workstation and checked), and where that is
 // not possible nothing is replaced. On a server without this
 // workstation's marker, a database that is shut down or missing is not
 // taken for a broken restore of this workstation: the start says so and
-// ends.
+// ends. One start at a time looks and puts back (see restore_lock.h).
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -71,10 +76,17 @@ struct RestoreMarker {
     // just before the replace began.
     QDateTime createdBefore;
     QDateTime replaceBegan;
-    // Server: the rows of the database sent (-1: not known).
-    int sentPatients = -1;
-    int sentMeasurements = -1;
+    // Server: what the database sent defines (SchemaObjectsOf), so that a
+    // later start judges the replace by the schema sent, whichever schema
+    // the program has by then (empty: a marker of an earlier version).
+    QStringList schema;
 };
+
+// The tables, indexes, constraints, triggers and counters that `db`
+// defines of its own, one entry each ("kind NAME"). A restore on the
+// server makes them in this order and activates the indexes last: what a
+// replace broken off left lacks some of them, or has them inactive.
+QStringList SchemaObjectsOf(fb::Database& db);
 
 // The creation time of a database and the server's (or engine's) time
 // now, through one connection. Throws fb::DatabaseError.
@@ -92,6 +104,10 @@ QString RestoreMarkerFile(const DataFolders& folders, const fb::ConnectionParams
 bool WriteRestoreMarker(const DataFolders& folders, const fb::ConnectionParams& database,
     const RestoreMarker& marker, QString* error = nullptr);
 void ClearRestoreMarker(const DataFolders& folders, const fb::ConnectionParams& database);
+
+// Whether a marker of `database` (one that names it) lies in its place: a
+// restore of it is open, and the next start looks at the database.
+bool RestoreMarkedFor(const DataFolders& folders, const fb::ConnectionParams& database);
 
 enum class HalfRestore {
     None, // no marker; the database is not shut down (or not reached)

@@ -48,8 +48,31 @@ private:
     int fd_ = -1;
 };
 
-// True when another process runs a local restore of `databaseFile`.
-bool LocalRestoreRunning(const QString& databaseFile);
+// One start of the program at a time looks at a broken-off restore and
+// puts the previous database back: the lock of ".tremora-restore-look" in
+// the marker's folder, held while this lives (and ended with the process).
+class RestoreLookLock {
+public:
+    RestoreLookLock() = default;
+    ~RestoreLookLock();
+    RestoreLookLock(const RestoreLookLock&) = delete;
+    RestoreLookLock& operator=(const RestoreLookLock&) = delete;
+
+    // Locks, waiting up to `waitMs` while another start holds the lock;
+    // false when it is held still. Where the file cannot be made (a folder
+    // that cannot be written), nothing can be kept or put back there
+    // either: true without a lock.
+    bool Take(const QString& folder, int waitMs);
+
+private:
+    int fd_ = -1;
+};
+
+// True when another process runs a local restore of `databaseFile`. Where
+// ".tremora-restore-running" is not a regular file (a pipe would hold the
+// start), false, and `refused` receives what the start says before it
+// ends.
+bool LocalRestoreRunning(const QString& databaseFile, QString* refused = nullptr);
 
 // What a start of the program is told while another restores the database.
 QString RestoreRunningText(const QString& databaseFile);

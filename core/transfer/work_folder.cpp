@@ -120,6 +120,31 @@ WorkFolder::~WorkFolder()
 
 void WorkFolder::WriteBeside(const QString& target, const std::function<void(const QString& file)>& write)
 {
+    WriteBesideThen(target, write, [&](const QString& file) {
+        if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(QFileInfo(target).absoluteFilePath()).constData()) != 0)
+            throw RunError(what_ + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2").arg(target, SystemText()));
+        return target;
+    });
+}
+
+QString WorkFolder::WriteBesideAsNew(
+    const std::function<QString(int n)>& names, const std::function<void(const QString& file)>& write)
+{
+    return WriteBesideThen(names(1), write, [&](const QString& file) {
+        for (int n = 1;; ++n) {
+            const QString target = names(n);
+            if (RenameNoReplace(file, target))
+                return target;
+            if (errno != EEXIST || n >= 1000)
+                throw RunError(
+                    what_ + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2").arg(target, SystemText()));
+        }
+    });
+}
+
+QString WorkFolder::WriteBesideThen(const QString& target, const std::function<void(const QString& file)>& write,
+    const std::function<QString(const QString& file)>& place)
+{
     const QFileInfo info(target);
     WorkFolder beside(info.absolutePath(), what_);
     const int fd = MarkerFd(path_);
@@ -129,9 +154,9 @@ void WorkFolder::WriteBeside(const QString& target, const std::function<void(con
         throw RunError(what_ + QStringLiteral("\nDer Arbeitsordner %1 kann nicht beschrieben werden.").arg(path_));
     const QString file = beside.file(info.fileName());
     write(file);
-    if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
-        throw RunError(what_ + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2").arg(target, SystemText()));
+    const QString placed = place(file);
     SyncFolder(info.absolutePath());
+    return placed;
 }
 
 namespace {

@@ -39,8 +39,16 @@ public:
     // existing `target` as it was. Throws RunError; what `write` throws
     // passes through.
     void WriteBeside(const QString& target, const std::function<void(const QString& file)>& write);
+    // The same for a file that must never replace another: it takes the
+    // first name of names(1), names(2), ... (all in one folder) that is
+    // free when it is put in place, which is returned.
+    QString WriteBesideAsNew(
+        const std::function<QString(int n)>& names, const std::function<void(const QString& file)>& write);
 
 private:
+    QString WriteBesideThen(const QString& target, const std::function<void(const QString& file)>& write,
+        const std::function<QString(const QString& file)>& place);
+
     QString path_;
     QString what_;
 };

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -67,6 +68,21 @@ void StartWriteback(const QString& file)
 void SyncFolder(const QString& folder)
 {
     Sync(folder, O_DIRECTORY);
+}
+
+bool RenameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a second link is made exclusively.
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(source.constData());
+    return true;
 }
 
 } // namespace t6

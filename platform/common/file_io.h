@@ -25,6 +25,12 @@ bool FlushToDisk(const QString& file);
 // returns at once: a later FlushToDisk then has less left to wait for.
 void StartWriteback(const QString& file);
 
+// Gives the file `from` the name `to` unless a file of that name exists
+// (then false with errno EEXIST, and nothing changes): a file another
+// process has just put there is never replaced. False on failure, errno
+// saying why. Does not sync the folder.
+bool RenameNoReplace(const QString& from, const QString& to);
+
 // Puts a folder's entries on the disk (a file created, renamed or removed
 // in it), so that the change survives a crash.
 void SyncFolder(const QString& folder);

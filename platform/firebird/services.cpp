@@ -784,7 +784,14 @@ void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& 
     if (fd < 0)
         throw DatabaseError(what + QStringLiteral("\nDie Datei kann nicht geschrieben werden."));
     ::fchmod(fd, 0660);
-    const QString notWritten = what + QStringLiteral("\nDie Datei kann nicht geschrieben werden.");
+    // Why, as the system says it; a full disk in words the callers know.
+    const auto notWritten = [&what] {
+        const int err = errno;
+        const bool full = err == ENOSPC || err == EDQUOT || err == EFBIG;
+        return what + QStringLiteral("\nDie Datei kann nicht geschrieben werden: %1")
+                          .arg(full ? QStringLiteral("Der Datenträger ist voll (%1).").arg(t6::SystemText(err))
+                                    : t6::SystemText(err));
+    };
     std::optional<ServiceRun> run;
     try {
         WithState([&] { return BackupState(database, QString(), false); },
@@ -799,7 +806,7 @@ void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& 
                     if (!run->query({}, receive, &answer))
                         run->throwCancelled();
                     if (!t6::WriteAll(fd, answer.data))
-                        throw DatabaseError(notWritten);
+                        throw DatabaseError(notWritten());
                     written += answer.data.size();
                     if (answer.data.isEmpty() && !answer.more)
                         break;
@@ -807,7 +814,7 @@ void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& 
                 if (written == 0)
                     throw DatabaseError(what + QStringLiteral("\nDer Server hat keine Sicherung geliefert."));
                 if (::fsync(fd) != 0)
-                    throw DatabaseError(notWritten);
+                    throw DatabaseError(notWritten());
             });
     } catch (...) {
         run.reset();
@@ -817,8 +824,9 @@ void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& 
     }
     run.reset();
     if (::close(fd) != 0) {
+        const DatabaseError failed(notWritten());
         ::unlink(name.constData());
-        throw DatabaseError(notWritten);
+        throw failed;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace t6test {
@@ -82,6 +84,25 @@ void ScopedEnv::remember(const char* name)
         if (s.first == name)
             return;
     saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes)
+{
+    struct rlimit limit { };
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    savedLimit_ = limit.rlim_cur;
+    savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    struct rlimit limit { };
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(savedLimit_);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, savedSignal_);
 }
 
 }  // namespace t6test

@@ -73,4 +73,18 @@ private:
     std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved_;
 };
 
+// While it lives, this process writes no file past `bytes`: a write beyond
+// fails as on a full disk (EFBIG) instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long savedLimit_ = 0;
+    void (*savedSignal_)(int) = nullptr;
+};
+
 }  // namespace t6test

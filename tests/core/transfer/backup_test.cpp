@@ -11,6 +11,7 @@
 #include <thread>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include "backup_fixture.h"
@@ -526,6 +527,52 @@ protected:
             child.kill();
         return said.trimmed();
     }
+    // Starts the program (tests/app's second start) on this database, as
+    // `name` with folders of its own; with `holdQuestions` its questions
+    // wait for an answer on its standard input.
+    void StartProgram(QProcess& p, const QString& name, bool holdQuestions)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TREMORA_DATA_ROOT", folders.dataRoot);
+        env.insert("TREMORA_CONFIG_DIR", tmp.file(name + "-config"));
+        env.insert("TMPDIR", tmp.file(name + "-temp"));
+        env.insert("FIREBIRD_LOCK", tmp.file(name + "-lock"));
+        env.insert("TREMORA_DEVICES", "none");
+        env.remove("TREMORA_DB_PATH");
+        if (holdQuestions)
+            env.insert("T6_CHILD_HOLD_QUESTIONS", "1");
+        for (const char* dir : { "-config", "-temp", "-lock" })
+            QDir().mkpath(tmp.file(name + dir));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(T6_SECOND_START), {});
+        ASSERT_TRUE(p.waitForStarted());
+    }
+    // Reads the program's output into `said` until it holds `text` or the
+    // program ended.
+    static bool ReadUntil(QProcess& p, const QByteArray& text, QByteArray* said)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!said->contains(text) && clock.elapsed() < 600000
+            && (p.state() == QProcess::Running || p.bytesAvailable() > 0)) {
+            p.waitForReadyRead(100);
+            *said += p.readAllStandardOutput();
+        }
+        return said->contains(text);
+    }
+    // The state a restore killed after the rename leaves with a damaged
+    // file in the database's place: the start offers the previous one.
+    void DamagedAfterTheRename()
+    {
+        ASSERT_TRUE(QFile::copy(DbFile(), DbDir() + "Tremora_bkp.gdb"));
+        RestoreMarker written;
+        written.archive = archive;
+        written.before = IdentityOfFile(DbDir() + "Tremora_bkp.gdb");
+        ASSERT_TRUE(WriteRestoreMarker(folders, connection, written));
+        QFile f(DbFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(fb::kDefaultPageSize, '\x5a'));
+    }
     QString archive;
     QStringList restored;
     int restoredPatients = 0;
@@ -645,6 +692,101 @@ TEST_F(RestoreBrokenOff, AReplacedDatabaseThatIsNotWholeLeadsToTheOffer)
         EXPECT_EQ(SnapshotOf(DbFile()), old);
         QFile::remove(DbDir() + "Tremora_abgebrochen.gdb");
     }
+}
+
+// Two starts at once (a double click twice) after a restore that left a
+// damaged database in place: one looks and asks; the other is told so in
+// one box and changes nothing. A file that appears, while the question is
+// open, under the name it gave for keeping the database is never replaced:
+// the database in place takes the next free name, which the last box names.
+TEST_F(RestoreBrokenOff, TwoStartsAtOnceLookOneAtATimeAndReplaceNoKeptFile)
+{
+    ASSERT_NO_FATAL_FAILURE(DamagedAfterTheRename());
+    const FileIdentity inPlace = IdentityOfFile(DbFile());
+    QProcess first;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(first, "erster", true));
+    QByteArray firstSaid;
+    ASSERT_TRUE(ReadUntil(first, "question: ", &firstSaid)) << firstSaid.constData();
+    EXPECT_TRUE(firstSaid.contains(QFile::encodeName(DbDir() + "Tremora_abgebrochen.gdb"))) << firstSaid.constData();
+
+    QProcess second;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(second, "zweiter", true));
+    ASSERT_TRUE(second.waitForFinished(600000));
+    const QString secondSaid = QString::fromUtf8(second.readAllStandardOutput());
+    EXPECT_EQ(second.exitCode(), 1) << secondSaid.toStdString();
+    EXPECT_TRUE(secondSaid.startsWith("message: Ein anderer Start von Tremora 6 prüft gerade die Datenbank " + DbFile()))
+        << secondSaid.toStdString();
+    EXPECT_EQ(secondSaid.count("message: ") + secondSaid.count("question: "), 1) << secondSaid.toStdString();
+    EXPECT_EQ(IdentityOfFile(DbFile()), inPlace);
+
+    // Another file under the name the question gave.
+    {
+        QFile other(DbDir() + "Tremora_abgebrochen.gdb");
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("fremd");
+    }
+    first.write("yes\n");
+    ASSERT_TRUE(ReadUntil(first, "running", &firstSaid)) << firstSaid.constData();
+    ASSERT_TRUE(first.waitForFinished(600000));
+    firstSaid += first.readAllStandardOutput();
+    EXPECT_EQ(first.exitCode(), 0) << firstSaid.constData();
+    EXPECT_TRUE(QString::fromUtf8(firstSaid).contains(
+        "message: Die bisherige Datenbank wurde zurückgeholt. Die Datenbank, die an ihrer Stelle lag, ist als "
+        + DbDir() + "Tremora_abgebrochen_2.gdb aufbewahrt."))
+        << firstSaid.constData();
+    EXPECT_EQ(t6test::FileBytes(DbDir() + "Tremora_abgebrochen.gdb"), QByteArray("fremd"));
+    EXPECT_EQ(IdentityOfFile(DbDir() + "Tremora_abgebrochen_2.gdb"), inPlace);
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_EQ(SnapshotOf(DbFile()), old);
+}
+
+// A marker beside the database that names another database (the folder
+// was moved since), or that is no file of ours at all (a pipe): the start
+// says it once, removes it and goes on with the database as it is; it
+// never tells a restore of this database open.
+TEST_F(RestoreBrokenOff, AMarkerOfAnotherDatabaseIsSaidOnceAndRemoved)
+{
+    for (const char* kind : { "other database", "pipe" }) {
+        SCOPED_TRACE(kind);
+        if (QByteArray(kind) == "pipe") {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(marker).constData(), 0600), 0);
+        } else {
+            QFile f(marker);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("Tremora 6 restore\n/anderer/Ort/Tremora.gdb\narchive alt.bkp\n");
+        }
+        EXPECT_FALSE(RestoreMarkedFor(folders, connection));
+        EXPECT_TRUE(RecoverFromHalfRestore(folders, connection));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const QString text = messages.messages[0].text;
+        EXPECT_EQ(messages.messages[0].kind, MessageKind::Information);
+        EXPECT_TRUE(text.contains("nicht zur Datenbank " + DbFile() + " gehört")) << text.toStdString();
+        EXPECT_EQ(text.contains("/anderer/Ort/Tremora.gdb"), QByteArray(kind) != "pipe") << text.toStdString();
+        messages.messages.clear();
+        EXPECT_FALSE(QFileInfo::exists(marker));
+        EXPECT_EQ(SnapshotOf(DbFile()), old);
+    }
+}
+
+// What lies as ".tremora-restore-running" but is no regular file (a pipe
+// nobody writes to) never holds the start: it says so in one box and ends,
+// and the database is not touched.
+TEST_F(RestoreBrokenOff, ARunningFileThatIsNoRegularFileEndsTheStartWithABox)
+{
+    const QString running = DbDir() + ".tremora-restore-running";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(running).constData(), 0600), 0);
+    QString refused;
+    EXPECT_FALSE(LocalRestoreRunning(DbFile(), &refused));
+    EXPECT_TRUE(refused.startsWith(running + " ist keine gewöhnliche Datei")) << refused.toStdString();
+    QProcess start;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(start, "start", false));
+    const bool ended = start.waitForFinished(600000);
+    if (!ended)
+        start.kill();
+    ASSERT_TRUE(ended) << "the start hangs on the pipe";
+    EXPECT_EQ(start.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(start.readAllStandardOutput()), "message: " + refused + "\n");
+    EXPECT_EQ(SnapshotOf(DbFile()), old);
 }
 
 // A restore whose end was never confirmed (killed right after the rename),
@@ -1038,6 +1180,19 @@ void StartIsql(QProcess& isql, const QString& lockDir, const QString& database, 
     isql.write(sql);
 }
 
+// isql on `database`, attached and holding it (its engine has locked the
+// file) when this returns, until its standard input is closed.
+void AttachIsql(QProcess& isql, const QString& lockDir, const QString& database)
+{
+    StartIsql(isql, lockDir, database, "select count(*) from PATIENTEN;\n");
+    const QDeadlineTimer bound(120000);
+    FileLock probe;
+    while (probe.Take(database) && !bound.hasExpired()) {
+        probe.Release();
+        isql.waitForReadyRead(20);
+    }
+}
+
 } // namespace
 
 // While a restore has the database closed, nobody else can open it: a
@@ -1117,14 +1272,7 @@ TEST_F(Backup, ARestoreRefusesWhileAnotherProgramHasTheDatabaseOpen)
     hooks.step = [&](const char* step) {
         if (qstrcmp(step, "closed") != 0)
             return;
-        StartIsql(isql, tmp.file("isql-lock"), DbFile(), "select count(*) from PATIENTEN;\n");
-        // Attached once its engine holds the file.
-        const QDeadlineTimer bound(120000);
-        FileLock probe;
-        while (probe.Take(DbFile()) && !bound.hasExpired()) {
-            probe.Release();
-            isql.waitForReadyRead(20);
-        }
+        AttachIsql(isql, tmp.file("isql-lock"), DbFile());
     };
     try {
         RunRestore(dm, archive, hooks);
@@ -1143,5 +1291,50 @@ TEST_F(Backup, ARestoreRefusesWhileAnotherProgramHasTheDatabaseOpen)
         ReconnectDataModule(dm);
     EXPECT_EQ(Snapshot(db()), before);
     EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora_bkp.gdb"));
+    ExpectWorkFilesGone();
+}
+
+// A program that opens the restored database in the instant between the
+// restore's lock and the program's reopen: the complete restored database
+// stays in place (the previous one is never put back over it), and the box
+// names the program that holds it and where the previous database lies.
+TEST_F(Backup, ARestoredDatabaseThatAnotherProgramOpensFirstStays)
+{
+    const QString archive = tmp.file("sicherung.bkp");
+    RunBackup(dm, archive);
+    const QStringList restored = Snapshot(db());
+    AddPatient("Nach", "Sicherung");
+    const QStringList before = Snapshot(db());
+    FileIdentity restoredFile;
+    QProcess isql;
+    RunHooks hooks;
+    hooks.step = [&](const char* step) {
+        if (qstrcmp(step, "swapped") == 0)
+            restoredFile = IdentityOfFile(DbFile());
+        if (qstrcmp(step, "unlocked") != 0)
+            return;
+        AttachIsql(isql, tmp.file("isql-lock"), DbFile());
+    };
+    try {
+        RunRestore(dm, archive, hooks);
+        ADD_FAILURE() << "the restore claims to have opened a database another program holds";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.text().startsWith(
+            QStringLiteral("Die Wiederherstellung aus %1 hat die Datenbank %2 ersetzt; die wiederhergestellte "
+                           "Datenbank ist vollständig und bleibt an ihrer Stelle.")
+                .arg(archive, DbFile())))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("isql-fb")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(DbDir() + "Tremora_bkp.gdb")) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains("Die bisherige Datenbank wurde wiederhergestellt")) << e.text().toStdString();
+    }
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(120000));
+    ASSERT_TRUE(restoredFile.valid());
+    EXPECT_EQ(IdentityOfFile(DbFile()), restoredFile);
+    EXPECT_FALSE(QFileInfo::exists(RestoreMarkerFile(folders, connection)));
+    EXPECT_EQ(SnapshotOf(DbDir() + "Tremora_bkp.gdb"), before);
+    ReconnectDataModule(dm);
+    EXPECT_EQ(Snapshot(db()), restored);
     ExpectWorkFilesGone();
 }

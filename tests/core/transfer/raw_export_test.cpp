@@ -17,8 +17,6 @@
 #include <array>
 #include <cstring>
 #include <cmath>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "core/patients/patient_windows.h"
@@ -500,16 +498,8 @@ TEST_F(RawExportTest, FailedWriteLeavesNoFileAndEndsTheRun)
     }
     QString error;
     {
-        struct rlimit saved { };
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = saved;
-        small.rlim_cur = 4096;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool written = WriteCsvFile(path, QByteArray(100000, 'x'), &error);
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-        EXPECT_FALSE(written);
+        const t6test::FileSizeLimit small(4096);
+        EXPECT_FALSE(WriteCsvFile(path, QByteArray(100000, 'x'), &error));
     }
     EXPECT_TRUE(error.startsWith("Die Datei „" + path + "“ konnte nicht geschrieben werden: ")) << error.toStdString();
     EXPECT_EQ(ReadAll(path), "old\r\n");

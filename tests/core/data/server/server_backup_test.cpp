@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <thread>
+#include <atomic>
 
+#include "core/data/schema.h"
 #include "core/transfer/backup_restore.h"
 #include "core/transfer/backup_windows.h"
 #include "core/transfer/exchange.h"
@@ -98,12 +101,23 @@ protected:
     }
     // The start's text for a database on the server that is shut down or
     // missing without this workstation's marker.
+    // The start's box on a database of the server that is shut down or
+    // missing, without this workstation's marker: for a shut-down one,
+    // bringing it online comes first, and the put-back from the backup
+    // before a restore (which discards the work since) only after it.
     void ExpectShutDownText(const t6test::MessageRecorder::Entry& m) const
     {
         EXPECT_EQ(m.kind, t6::MessageKind::Error);
-        EXPECT_TRUE(m.text.startsWith(
-            QStringLiteral("Die Datenbank %1 auf dem Server ist heruntergefahren oder fehlt.").arg(connection.database)))
-            << m.text.toStdString();
+        const bool missing
+            = m.text.startsWith(QStringLiteral("Die Datenbank %1 fehlt auf dem Server.").arg(connection.database));
+        if (!missing) {
+            EXPECT_TRUE(m.text.startsWith(
+                QStringLiteral("Die Datenbank %1 auf dem Server ist heruntergefahren;").arg(connection.database)))
+                << m.text.toStdString();
+            const qsizetype online = m.text.indexOf(QStringLiteral("gfix -online"));
+            EXPECT_GE(online, 0) << m.text.toStdString();
+            EXPECT_LT(online, m.text.indexOf(QStringLiteral("gbak -rep"))) << m.text.toStdString();
+        }
         for (const QString& part : { OnServer("Tremora_bkp.gbk"), QStringLiteral("gbak -rep"),
                  QStringLiteral("Abgebrochene Wiederherstellung") })
             EXPECT_TRUE(m.text.contains(part)) << part.toStdString() << "\n" << m.text.toStdString();
@@ -742,6 +756,16 @@ protected:
             QThread::msleep(50);
         }
     }
+    // What a replace that the server broke off leaves: an index of those
+    // it sent is not there (it makes them last).
+    void LeaveAnIndexOut()
+    {
+        t6::fb::Database db;
+        db.connect(connection);
+        db.execute("drop index IDX_PATIENTEN_NAME");
+        db.commit();
+        db.disconnect();
+    }
     QString archive;
     const QStringList restored = { "Alt" };
     const QStringList old = { "Alt", "Nach der Sicherung" };
@@ -786,32 +810,36 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
 // A replace on the server whose end this workstation never confirmed (it
 // was killed right after it), its marker left behind, and the database
 // then shut down: by its administrator after the other workstations worked
-// on for a while (full shutdown), or by the server itself, which keeps a
-// database it restores shut down until its very end (a server killed
-// there). The marked workstation's start takes neither for a broken
-// restore: it says that the database is shut down, what the marker tells
-// of it and how it is brought online, asks nothing and changes nothing,
-// whatever answer the user would give. Once online, every workstation's
-// rows are there.
+// on for a while (full, single-user or multi-user shutdown), or by the
+// server itself, which keeps a database it restores shut down until its
+// very end (a server killed there). The marked workstation's start takes
+// neither for a broken restore, whatever rows the practice added or
+// removed since: it says that the database is shut down, what the marker
+// tells of it and how it is brought online, asks nothing and changes
+// nothing, whatever answer the user would give. Once online, every
+// workstation's rows are there.
 TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNeverPutBack)
 {
     const t6::DataFolders child = t6::MakeDataFolders(tmp.path() + "/kind", tmp.path() + "/kind-temp/Kessmar");
     const QString marker = t6::RestoreMarkerFile(child, connection);
+    enum Work { None, Adds, AddsAndRemoves };
     const struct {
         const char* shutdown;
-        bool othersWork;
+        Work othersWork;
         const char* says; // of the database the restore made
         bool markerStays; // until the database can be looked into
-        bool noTempFolder; // the schema cannot be compared on this workstation
+        bool noTempFolder; // the look needs no temporary folder
     } cases[] = {
-        { "full", true, "von der Wiederherstellung aus %1 auf dem Server angelegt", true, false },
-        { "single", false, "Die Wiederherstellung aus %1 hat sie am", false, false },
-        // Rows as sent, schema not comparable: not known to be half.
-        { "single", false, "von der Wiederherstellung aus %1 auf dem Server angelegt", true, true },
+        // Nobody may attach: not looked into.
+        { "full", Adds, "von der Wiederherstellung aus %1 auf dem Server angelegt", true, false },
+        // More rows than were sent, or others than were sent: never short.
+        { "single", Adds, "Die Wiederherstellung aus %1 hat sie am", false, false },
+        { "multi", AddsAndRemoves, "Die Wiederherstellung aus %1 hat sie am", false, false },
+        { "single", None, "Die Wiederherstellung aus %1 hat sie am", false, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shutdown);
-        SCOPED_TRACE(c.noTempFolder);
+        SCOPED_TRACE(int(c.othersWork));
         oldRowsBack();
         PassTheSecondTheDatabaseWasMadeIn();
         KillRestoringWorkstation(child, "swapped");
@@ -824,13 +852,19 @@ TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNever
             markerBytes = f.readAll();
         }
         QStringList expected = restored;
-        if (c.othersWork) {
+        if (c.othersWork != None) {
             // Another workstation (no marker) works on the restored data.
             TDM1 dm;
             ASSERT_TRUE(Start(dm));
             AddPatient(dm, "Später");
+            AddPatient(dm, "Noch später");
+            expected << "Später" << "Noch später";
+            if (c.othersWork == AddsAndRemoves) {
+                dm.IBDatabase1.execute("delete from PATIENTEN where NAME = 'Alt'");
+                dm.CommitRetaining();
+                expected.removeAll("Alt");
+            }
             dm.IBDatabase1.close();
-            expected << "Später";
         }
         Gfix({ "-shut", c.shutdown, "-force", "0" });
         // A file where the temporary folder belongs.
@@ -846,6 +880,7 @@ TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNever
                     { QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(connection.database),
                         QString::fromLatin1(c.says).arg(archive), QStringLiteral("gfix -online"), archive })
                     EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+                EXPECT_FALSE(text.contains("nicht zu Ende geschrieben")) << text.toStdString();
                 EXPECT_EQ(QFileInfo::exists(marker), c.markerStays);
                 EXPECT_EQ(QDir(child.keptDir).entryList({ "Tremora_abgebrochen*" }), QStringList());
             }));
@@ -854,7 +889,59 @@ TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNever
         }
         Gfix({ "-online" });
         startCheck(child, c.markerStays ? t6::HalfRestore::Replaced : t6::HalfRestore::None);
+        expected.sort();
         EXPECT_EQ(rowsNow(), expected);
+    }
+}
+
+// A program update between an unconfirmed replace and the next start: the
+// database the replace completed has the schema of the program before (here
+// without the list indexes that a later version added), and the marker is
+// of that version: it records that schema, or, older still, no schema (it
+// counted rows then). Neither makes the complete database look unfinished:
+// the start uses it, and the schema upgrade of the start then adds what the
+// program now has.
+TEST_F(ServerRestoreBrokenOff, AnEarlierSchemaSentBeforeAnUpdateIsNoUnfinishedReplace)
+{
+    const t6::DataFolders child = t6::MakeDataFolders(tmp.path() + "/kind", tmp.path() + "/kind-temp/Kessmar");
+    const QString marker = t6::RestoreMarkerFile(child, connection);
+    const QStringList laterIndexes = { "index IDX_MESSUNGEN_PATIENT", "index IDX_PATIENTEN_NAME" };
+    for (const bool recordsSchema : { true, false }) {
+        SCOPED_TRACE(recordsSchema);
+        oldRowsBack();
+        PassTheSecondTheDatabaseWasMadeIn();
+        KillRestoringWorkstation(child, "swapped");
+        ASSERT_FALSE(HasFatalFailure());
+        {
+            t6::fb::Database db;
+            db.connect(connection);
+            db.execute("drop index IDX_MESSUNGEN_PATIENT");
+            db.execute("drop index IDX_PATIENTEN_NAME");
+            db.commit();
+            db.disconnect();
+        }
+        // The marker as the program before the update wrote it.
+        QFile f(marker);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QList<QByteArray> lines = f.readAll().split('\n');
+        for (QByteArray& line : lines) {
+            if (!line.startsWith("schema"))
+                continue;
+            if (!recordsSchema)
+                line = "sent 1 0";
+            for (const QString& index : laterIndexes)
+                line.replace(" " + index.toUtf8().toPercentEncoding(), "");
+            ASSERT_FALSE(line.contains("IDX_")) << line.constData();
+        }
+        ASSERT_TRUE(f.resize(0));
+        f.write(lines.join('\n'));
+        f.close();
+        startCheck(child, t6::HalfRestore::Replaced);
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        EXPECT_EQ(Names(dm), restored);
+        EXPECT_EQ(t6::MissingIndexScript(dm.IBDatabase1), QString());
+        dm.IBDatabase1.close();
     }
 }
 
@@ -958,6 +1045,157 @@ TEST_F(ServerRestoreBrokenOff, APutBackNeverReplacesADatabaseThatCannotBeKept)
     }
 }
 
+// A replace left half by the server (an index it never made) and the
+// workstation's disk full while the start keeps the database in place
+// before it puts the previous one back: the box says that there is no room
+// on this workstation and where, names no work file and does not blame the
+// server; nothing is replaced or kept.
+TEST_F(ServerRestoreBrokenOff, APutBackWithoutRoomToKeepTheDatabaseSaysSo)
+{
+    const t6::DataFolders child = t6::MakeDataFolders(tmp.path() + "/kind", tmp.path() + "/kind-temp/Kessmar");
+    KillRestoringWorkstation(child, "swapped");
+    ASSERT_FALSE(HasFatalFailure());
+    const QString marker = t6::RestoreMarkerFile(child, connection);
+    ASSERT_TRUE(QFileInfo::exists(marker));
+    LeaveAnIndexOut();
+    EXPECT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::Incomplete);
+    messages.queueAnswer(t6::MessageAnswer::Yes);
+    {
+        const t6test::FileSizeLimit small(4096);
+        EXPECT_FALSE(t6::RecoverFromHalfRestore(child, connection));
+    }
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_TRUE(messages.messages[0].text.contains("ihr fehlt, was die Wiederherstellung gesendet hat (Index "
+                                                   "IDX_PATIENTEN_NAME)"))
+        << messages.messages[0].text.toStdString();
+    const QString text = messages.messages[1].text;
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("Die jetzige Datenbank %1 kann nicht aufbewahrt werden; deshalb wird nichts ersetzt.")
+            .arg(connection.database)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("nicht genug Platz"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::cleanPath(child.keptDir))) << text.toStdString();
+    for (const char* never : { "Der Server kann sie nicht lesen", ".tremora-work-", "Arbeitsdatei" })
+        EXPECT_FALSE(text.contains(never)) << never << "\n" << text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(marker));
+    EXPECT_EQ(QDir(child.keptDir).entryList({ "Tremora_abgebrochen*" }), QStringList());
+    EXPECT_EQ(rowsNow(), restored);
+}
+
+// The server dies while the start puts the previous database back: the
+// start does not take that for a put-back, says so and keeps the marker.
+// The database the put-back left (shut down by the server's restore, or
+// gone) is offered again at the next start, whose put-back brings the old
+// rows back; what lay there is kept under a name of its own.
+TEST_F(ServerRestoreBrokenOff, APutBackThatBreaksOffIsNoSuccess)
+{
+    {
+        // Enough rows that putting them back takes the server a while.
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        AddMeasuredPatients(dm, 40);
+        dm.IBDatabase1.close();
+    }
+    const QStringList before = rowsNow();
+    const t6::DataFolders child = t6::MakeDataFolders(tmp.path() + "/kind", tmp.path() + "/kind-temp/Kessmar");
+    KillRestoringWorkstation(child, "swapped");
+    ASSERT_FALSE(HasFatalFailure());
+    const QString marker = t6::RestoreMarkerFile(child, connection);
+    LeaveAnIndexOut();
+    ASSERT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::Incomplete);
+    // The server is killed once its restore has made the new file.
+    const t6::FileIdentity replaced = t6::IdentityOfFile(folders.databaseFile);
+    std::atomic<bool> stop { false };
+    std::atomic<bool> killed { false };
+    std::thread watch([&] {
+        while (!stop) {
+            const t6::FileIdentity now = t6::IdentityOfFile(folders.databaseFile);
+            if (!(now == replaced)) {
+                server->kill();
+                killed = true;
+                return;
+            }
+            std::this_thread::yield();
+        }
+    });
+    messages.queueAnswer(t6::MessageAnswer::Yes);
+    const bool goesOn = t6::RecoverFromHalfRestore(child, connection);
+    stop = true;
+    watch.join();
+    ASSERT_TRUE(killed) << "the put-back made no new file";
+    EXPECT_FALSE(goesOn);
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(messages.messages[1].kind, t6::MessageKind::Error);
+    EXPECT_FALSE(messages.messages[1].text.contains("wurde zurückgeholt")) << messages.messages[1].text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(marker));
+    messages.messages.clear();
+
+    ASSERT_TRUE(server->start()) << server->log().toStdString();
+    // The server's side of the broken-off put-back may end a while after
+    // it is back: the database then lets its owner in.
+    const QDeadlineTimer deadline(t6test::kLongestWait);
+    while (!deadline.hasExpired() && t6::FindHalfRestore(child, connection) == t6::HalfRestore::MarkedShutDown)
+        QThread::msleep(100);
+    ASSERT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::Incomplete);
+    messages.queueAnswer(t6::MessageAnswer::Yes);
+    EXPECT_TRUE(t6::RecoverFromHalfRestore(child, connection));
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_TRUE(messages.messages[1].text.startsWith("Die bisherige Datenbank wurde zurückgeholt."))
+        << messages.messages[1].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_EQ(rowsNow(), before);
+    // Kept before the first put-back and not replaced by the second one's
+    // keeping (the server may have removed what its broken-off restore
+    // left: then there was nothing to keep).
+    const QStringList kept = QDir(child.keptDir).entryList({ "Tremora_abgebrochen*" });
+    EXPECT_TRUE(kept == QStringList({ "Tremora_abgebrochen.gbk" })
+        || kept == QStringList({ "Tremora_abgebrochen.gbk", "Tremora_abgebrochen_2.gbk" }))
+        << kept.join(' ').toStdString();
+}
+
+// A marker of another database in the workstation's folder (the same
+// server under another spelling, a database renamed since): the start says
+// it once and removes it, and it changes nothing else. A connection lost
+// later is made again as ever, with one message, rather than ending the
+// program as an open restore of this database would.
+TEST_F(ServerBackupTest, AMarkerOfAnotherDatabaseIsSaidOnceAndChangesNothingElse)
+{
+    const int patient = StoredPatient("Messer");
+    ASSERT_GT(patient, 0);
+    const QString keptDir = tmp.path() + "/child/Kessmar/Tremora/Ungespeichert/";
+    ASSERT_TRUE(QDir().mkpath(keptDir));
+    const QString marker = keptDir + ".tremora-restore";
+    const QString otherSpelling = QStringLiteral("127.0.0.1/%1:%2").arg(server->port()).arg(folders.databaseFile);
+    {
+        QFile f(marker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Tremora 6 restore\n" + otherSpelling.toUtf8() + "\narchive alt.bkp\nschema table PATIENTEN\n");
+    }
+    const auto child = StartWorkstation({ QString::number(patient), "commands" });
+    QByteArray out;
+    ASSERT_TRUE(WaitFor(*child, "RUNNING", &out)) << out.constData();
+    QStringList shown = Messages(out);
+    ASSERT_EQ(shown.size(), 1) << out.constData();
+    for (const QString& part : { QStringLiteral("nicht zur Datenbank %1 gehört").arg(connection.database), otherSpelling,
+             QStringLiteral("entfernt") })
+        EXPECT_TRUE(shown[0].contains(part)) << part.toStdString() << "\n" << shown[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(marker));
+
+    server->stop();
+    ASSERT_TRUE(server->start()) << server->log().toStdString();
+    child->write("save\n");
+    ASSERT_TRUE(WaitFor(*child, "MESSAGE ", &out, 2)) << out.constData();
+    child->write("save\n");
+    ASSERT_TRUE(WaitFor(*child, "saved ", &out)) << out.constData();
+    child->write("quit\n");
+    ASSERT_TRUE(child->waitForFinished(t6test::kLongestWait));
+    out += child->readAllStandardOutput();
+    EXPECT_EQ(child->exitCode(), 0) << out.constData();
+    shown = Messages(out);
+    ASSERT_EQ(shown.size(), 2) << out.constData();
+    EXPECT_TRUE(shown[1].contains("wiederhergestellt")) << shown[1].toStdString();
+}
+
 // A marker that does not identify the database on the server (of a
 // restore before this database was made, or of an older form that named
 // the database only) never makes the start say that it was replaced.
@@ -1058,8 +1296,9 @@ TEST_F(ServerBackupTest, AShutDownOrMissingDatabaseIsNoBrokenRestore)
         EXPECT_NE(program->exitCode(), 0) << out.constData();
         const QStringList shown = Messages(out);
         ASSERT_EQ(shown.size(), 1) << out.constData();
-        EXPECT_TRUE(shown[0].startsWith(
-            QStringLiteral("MESSAGE Die Datenbank %1 auf dem Server ist heruntergefahren oder fehlt.").arg(connection.database)))
+        EXPECT_TRUE(shown[0].startsWith(QByteArray(state) == "missing"
+                ? QStringLiteral("MESSAGE Die Datenbank %1 fehlt auf dem Server.").arg(connection.database)
+                : QStringLiteral("MESSAGE Die Datenbank %1 auf dem Server ist heruntergefahren;").arg(connection.database)))
             << out.constData();
     }
     ASSERT_TRUE(QFile::rename(moved, folders.databaseFile));

@@ -444,11 +444,14 @@ void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hook
         dm2.Disconnect();
     } catch (const std::exception& e) {
         dm2.RemoveWorkFiles();
+        // A read only looks at the file: whatever stopped it, nothing
+        // reached the practice's database.
+        if (IsRefusedThread(e))
+            throw RunError(what + QLatin1Char('\n') + RefusedThreadCause(e) + QLatin1Char('\n') + NothingTaken()
+                + QLatin1Char(' ') + NoThreadAdvice());
         QString text = HideWorkFiles(RunFailureText(e), { dm2.Folder() });
         if (!text.startsWith(what))
             text = what + QLatin1Char('\n') + text;
-        // A read only looks at the file: whatever stopped it, nothing
-        // reached the practice's database.
         if (!text.contains(NothingTaken()))
             text += QStringLiteral("\n") + NothingTaken();
         throw RunError(text);

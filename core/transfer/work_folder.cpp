@@ -65,7 +65,8 @@ WorkFolder::WorkFolder(const QString& base, const QString& what, const QString& 
         // Beside a file the user named, the failure is that file's.
         if (!forFile.isEmpty())
             throw RunError(what
-                + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2").arg(forFile, PathErrorText(forFile, err)));
+                + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2")
+                      .arg(forFile, PathErrorText(forFile, err)));
         throw RunError(what
             + QStringLiteral("\nIm Ordner %1 kann kein Arbeitsordner angelegt werden: %2")
                   .arg(folder, PathErrorText(QFile::decodeName(name), err)));
@@ -149,13 +150,15 @@ void WorkFolder::WriteBeside(const QString& target, const std::function<void(con
     WorkFolder beside(info.absolutePath(), what_, target);
     const int fd = MarkerFd(path_);
     if (fd < 0
-        || !WriteAll(fd, QByteArrayLiteral("folder ") + QFile::encodeName(QDir::cleanPath(beside.path())).toPercentEncoding() + '\n')
+        || !WriteAll(fd,
+            QByteArrayLiteral("folder ") + QFile::encodeName(QDir::cleanPath(beside.path())).toPercentEncoding() + '\n')
         || ::fsync(fd) != 0)
         throw RunError(what_ + QStringLiteral("\nDer Arbeitsordner %1 kann nicht beschrieben werden.").arg(path_));
     const QString file = beside.file(info.fileName());
     write(file);
     if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
-        throw RunError(what_ + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2").arg(target, PathErrorText(target)));
+        throw RunError(
+            what_ + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2").arg(target, PathErrorText(target)));
     SyncFolder(info.absolutePath());
 }
 

@@ -175,8 +175,8 @@ QString PathErrorText(const QString& path, int err, bool writing)
         reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Datenträger ist voll (Ordner %1).")).arg(Quoted(folder));
         break;
     case EDQUOT:
-        reason = Tr(QT_TRANSLATE_NOOP("SystemErrors",
-            "Ihr Speicherkontingent auf dem Datenträger ist erschöpft (Ordner %1)."))
+        reason = Tr(
+            QT_TRANSLATE_NOOP("SystemErrors", "Ihr Speicherkontingent auf dem Datenträger ist erschöpft (Ordner %1)."))
                      .arg(Quoted(folder));
         break;
     case EISDIR:

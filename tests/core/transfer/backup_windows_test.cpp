@@ -633,17 +633,18 @@ TEST_F(BackupWindowsTest, AProgramHoldingTheDatabaseIsNamedAndTheConnectionComes
                 }
             };
             std::vector<t6test::MessageRecorder::Entry> boxes;
-            const MessageHandler recorder = SetMessageHandler([&](MessageKind kind, const QString& text, MessageButtons b) {
-                boxes.push_back({ kind, text, b });
-                if (kind == MessageKind::Confirmation)
-                    return MessageAnswer::Yes;
-                // The user ends the other program, then presses OK.
-                if (endsBeforeOk && isql.state() != QProcess::NotRunning) {
-                    isql.closeWriteChannel();
-                    isql.waitForFinished(120000);
-                }
-                return MessageAnswer::Ok;
-            });
+            const MessageHandler recorder
+                = SetMessageHandler([&](MessageKind kind, const QString& text, MessageButtons b) {
+                      boxes.push_back({ kind, text, b });
+                      if (kind == MessageKind::Confirmation)
+                          return MessageAnswer::Yes;
+                      // The user ends the other program, then presses OK.
+                      if (endsBeforeOk && isql.state() != QProcess::NotRunning) {
+                          isql.closeWriteChannel();
+                          isql.waitForFinished(120000);
+                      }
+                      return MessageAnswer::Ok;
+                  });
             if (backup)
                 w.rkGlassButton1Click();
             else
@@ -698,8 +699,8 @@ TEST_F(BackupWindowsTest, AnArchiveThatCannotBeWrittenSaysWhatIsWrongWithTheFold
         QString reason;
         int err;
     } cases[] = {
-        { "folder part is a file", "datei/sicherung", "Der Ordner „" + tmp.file("datei") + "“ ist kein Ordner, sondern eine Datei.",
-            ENOTDIR },
+        { "folder part is a file", "datei/sicherung",
+            "Der Ordner „" + tmp.file("datei") + "“ ist kein Ordner, sondern eine Datei.", ENOTDIR },
         { "missing folder", "fehlt/sicherung", "Der Ordner „" + tmp.file("fehlt") + "“ existiert nicht.", ENOENT },
         { "no right to write", "gesperrt/sicherung", "Kein Schreibrecht für den Ordner „" + tmp.file("gesperrt") + "“.",
             EACCES },

@@ -332,13 +332,16 @@ TEST(SystemErrors, APathsFailureNamesTheFolderInGerman)
             "Der Ordner „" + tmp.file("datei") + "“ ist kein Ordner, sondern eine Datei." },
         { "missing folder", tmp.file("fehlt/auch/sicherung.bkp"), ENOENT, true,
             "Der Ordner „" + tmp.file("fehlt") + "“ existiert nicht." },
-        { "missing file", tmp.file("fehlt.bkp"), ENOENT, false, "Die Datei „" + tmp.file("fehlt.bkp") + "“ existiert nicht." },
+        { "missing file", tmp.file("fehlt.bkp"), ENOENT, false,
+            "Die Datei „" + tmp.file("fehlt.bkp") + "“ existiert nicht." },
         { "folder without the right to write", tmp.file("gesperrt/sicherung.bkp"), EACCES, true,
             "Kein Schreibrecht für den Ordner „" + tmp.file("gesperrt") + "“." },
-        { "full disk", tmp.file("sicherung.bkp"), ENOSPC, true, "Der Datenträger ist voll (Ordner „" + tmp.path() + "“)." },
+        { "full disk", tmp.file("sicherung.bkp"), ENOSPC, true,
+            "Der Datenträger ist voll (Ordner „" + tmp.path() + "“)." },
         { "read-only disk", tmp.file("sicherung.bkp"), EROFS, true,
             "Der Datenträger des Ordners „" + tmp.path() + "“ ist schreibgeschützt." },
-        { "a folder where a file belongs", tmp.path(), EISDIR, true, "„" + tmp.path() + "“ ist ein Ordner, keine Datei." },
+        { "a folder where a file belongs", tmp.path(), EISDIR, true,
+            "„" + tmp.path() + "“ ist ein Ordner, keine Datei." },
         { "anything else", tmp.file("x"), EIO, true, "Der Datenträger meldet einen Lese- oder Schreibfehler." },
     };
     for (const auto& c : cases) {
@@ -351,8 +354,10 @@ TEST(SystemErrors, APathsFailureNamesTheFolderInGerman)
         EXPECT_EQ(text.count(words), 1);
     }
     // Without a path: the reason alone, the system's words once after it.
-    EXPECT_EQ(t6::SystemText(ENOSPC), "Der Datenträger ist voll. (System: " + QString::fromLocal8Bit(std::strerror(ENOSPC)) + ")");
-    EXPECT_TRUE(t6::SystemText(12345).startsWith("Das System meldet den Fehler Nr. 12345.")) << t6::SystemText(12345).toStdString();
+    EXPECT_EQ(t6::SystemText(ENOSPC),
+        "Der Datenträger ist voll. (System: " + QString::fromLocal8Bit(std::strerror(ENOSPC)) + ")");
+    EXPECT_TRUE(t6::SystemText(12345).startsWith("Das System meldet den Fehler Nr. 12345."))
+        << t6::SystemText(12345).toStdString();
     ::chmod(QFile::encodeName(tmp.file("gesperrt")).constData(), 0755);
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/common/file_io.h"
 #include "platform/common/messages.h"
 #include "platform/common/private_dir.h"
 #include "platform/common/tick_count.h"
@@ -30,7 +31,7 @@ bool WritePrivateFile(const QString& path, const QByteArray& bytes, QString* err
     const auto fail = [&](const char* what) {
         if (error)
             *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden (%2).")
-                         .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                         .arg(path, PathErrorText(path, errno));
         Q_UNUSED(what);
         return false;
     };

@@ -1,5 +1,6 @@
 #include "core/data/folders.h"
 
+#include "platform/common/file_io.h"
 #include "platform/common/private_dir.h"
 
 #include <cerrno>
@@ -204,7 +205,7 @@ fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString*
         }
     } else if (file.exists()) {
         *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
-                     .arg(folders.settingsFile, file.errorString());
+                     .arg(folders.settingsFile, PathErrorText(folders.settingsFile, errno, false));
     }
 
     if (qEnvironmentVariableIsSet("TREMORA_DB_PATH"))

@@ -40,13 +40,13 @@ void CopyFilePrivate(const QString& source, const QString& target, unsigned mode
     const QByteArray tmp = QFile::encodeName(temp);
     const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        throw DatabaseError(failed + QLatin1Char('\n') + SystemText());
+        throw DatabaseError(failed + QLatin1Char('\n') + PathErrorText(source, errno, false));
     ::unlink(tmp.constData());
     const int out = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (out < 0) {
         const int e = errno;
         ::close(in);
-        throw DatabaseError(failed + QLatin1Char('\n') + SystemText(e));
+        throw DatabaseError(failed + QLatin1Char('\n') + PathErrorText(target, e));
     }
     ::fchmod(out, mode);
     std::vector<char> buffer(1 << 20);
@@ -92,7 +92,7 @@ void CopyFilePrivate(const QString& source, const QString& target, unsigned mode
     }
     if (!ok) {
         ::unlink(tmp.constData());
-        throw DatabaseError(failed + QLatin1Char('\n') + SystemText(err));
+        throw DatabaseError(failed + QLatin1Char('\n') + PathErrorText(target, err));
     }
 }
 

@@ -226,7 +226,7 @@ QString KeepMeasurement(const DataFolders& folders, const KeptDatabase& database
         }
         if (error)
             *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                         .arg(target, SystemText(fd < 0 ? openErr : writeErr));
+                         .arg(target, PathErrorText(target, fd < 0 ? openErr : writeErr));
         return {};
     }
     if (error)
@@ -294,7 +294,7 @@ QString SetKeptFileAside(const QString& file, QString* error)
     }
     if (error)
         *error = QStringLiteral("Die Datei %1 kann nicht umbenannt werden: %2")
-                     .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(std::strerror(errno)));
+                     .arg(QDir::toNativeSeparators(file), PathErrorText(file, errno));
     return {};
 }
 

@@ -25,7 +25,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <exception>
@@ -53,6 +52,31 @@ RunError::RunError(const QString& text, bool saysState)
 RunCancelled::RunCancelled(const QString& text, bool saysState)
     : RunError(text, saysState)
 {
+}
+
+bool IsRefusedThread(const std::exception& e)
+{
+    if (dynamic_cast<const ThreadNotStarted*>(&e))
+        return true;
+    const auto* d = dynamic_cast<const DatabaseError*>(&e);
+    return d && d->kind() == DatabaseError::Kind::NoThread;
+}
+
+QString RefusedThreadCause(const std::exception& e)
+{
+    if (const auto* t = dynamic_cast<const ThreadNotStarted*>(&e))
+        return t->text();
+    const auto* d = dynamic_cast<const DatabaseError*>(&e);
+    if (!d)
+        return QString::fromLocal8Bit(e.what());
+    // Its first line says why, with the advice at its end; what follows
+    // names the step that could not begin.
+    QString cause = d->text().section(QLatin1Char('\n'), 0, 0).trimmed();
+    const QString advice = NoThreadAdvice();
+    if (cause.endsWith(advice))
+        cause = cause.left(cause.size() - advice.size()).trimmed();
+    const QString engine = d->engineText().trimmed();
+    return engine.isEmpty() ? cause : cause + QStringLiteral("\n\n") + engine;
 }
 
 fb::ServicePoll NoCancel(const fb::ServicePoll& poll)
@@ -109,18 +133,6 @@ void WhilePolling(const RunHooks& hooks, const std::function<void(const RunHooks
         std::rethrow_exception(failed);
     if (cancelled)
         std::rethrow_exception(cancelled);
-}
-
-QString HideWorkFilesIn(QString text, const QStringList& bases)
-{
-    for (const QString& base : bases) {
-        if (base.isEmpty())
-            continue;
-        static const QString kFile = QStringLiteral("[A-Za-z0-9]{6}/[^\\s,;:\"')]*");
-        const QRegularExpression path(QRegularExpression::escape(base + QLatin1String(kWorkFolderPrefix)) + kFile);
-        text.replace(path, QStringLiteral("(Arbeitsdatei)"));
-    }
-    return text;
 }
 
 bool SaysDiskFull(const QString& said)
@@ -246,17 +258,80 @@ QVariant CreationOfOpen(TDM1& dm)
 
 // The user never chose the files in a run's work folder: a text names
 // them by no path.
-QString HideWorkFiles(QString text, const TDM1& dm)
+QString HideWorkFiles(const QString& text, const TDM1& dm)
 {
-    return HideWorkFilesIn(text, { dm.Folders().tempDir, dm.Folders().databaseDir });
+    return t6::HideWorkFiles(text, { dm.Folders().tempDir, dm.Folders().databaseDir });
 }
+
+// The programs that hold the local database file, as the system tells
+// them; empty for a database on a server.
+std::vector<FileHolder> HoldersOfDatabase(const TDM1& dm)
+{
+    return dm.Connection().isRemote() ? std::vector<FileHolder>() : HoldersOfFile(dm.DatabaseFile());
+}
+
+} // namespace
+
+QString NotConnectedText(const TDM1& dm)
+{
+    const std::vector<FileHolder> holders = HoldersOfDatabase(dm);
+    if (!holders.empty())
+        return QStringLiteral("Tremora 6 ist jetzt nicht mit der Datenbank verbunden, solange %1 sie geöffnet %2. "
+                              "Sobald Sie %3 beendet haben, klicken Sie auf OK: Tremora 6 verbindet sich dann wieder "
+                              "mit der Datenbank.")
+            .arg(HoldersText(holders), holders.size() == 1 ? QStringLiteral("hält") : QStringLiteral("halten"),
+                holders.size() == 1 ? QStringLiteral("das Programm") : QStringLiteral("diese Programme"));
+    return QStringLiteral("Tremora 6 ist jetzt nicht mit der Datenbank %1 verbunden, denn sie lässt sich zurzeit nicht "
+                          "öffnen. Klicken Sie auf OK, damit Tremora 6 sich wieder mit ihr verbindet; gelingt das "
+                          "nicht, starten Sie Tremora 6 neu.")
+        .arg(dm.DatabaseFile());
+}
+
+QString ReconnectAfterRun(TDM1& dm)
+{
+    if (dm.Connection().isRemote() || dm.IBDatabase1.isConnected())
+        return QString();
+    try {
+        ReconnectDataModule(dm);
+        return QString();
+    } catch (const DatabaseError& e) {
+        try {
+            DisconnectDataModule(dm);
+        } catch (const DatabaseError&) {
+            dm.IBDatabase1.close();
+        }
+        const std::vector<FileHolder> holders = HoldersOfDatabase(dm);
+        const QString text = holders.empty()
+            ? QStringLiteral("Tremora 6 ist weiterhin nicht mit der Datenbank %1 verbunden: sie lässt sich nicht "
+                             "öffnen. Bitte starten Sie Tremora 6 neu.")
+                  .arg(dm.DatabaseFile())
+            : QStringLiteral("Tremora 6 ist weiterhin nicht mit der Datenbank %1 verbunden, denn %2 %3 sie "
+                             "geöffnet. Bitte beenden Sie %4 und starten Sie Tremora 6 dann neu.")
+                  .arg(dm.DatabaseFile(), HoldersText(holders),
+                      holders.size() == 1 ? QStringLiteral("hält") : QStringLiteral("halten"),
+                      holders.size() == 1 ? QStringLiteral("das Programm") : QStringLiteral("diese Programme"));
+        return text + QStringLiteral("\n\n") + e.text().trimmed();
+    }
+}
+
+namespace {
 
 // A run that ended for a thread the system refused: what failed, why and
 // what to do.
-QString RefusedThreadText(const QString& what, const ThreadNotStarted& e)
+QString RefusedThreadText(const QString& what, const std::exception& e)
 {
-    return what + QLatin1Char('\n') + e.withAdvice();
+    return what + QLatin1Char('\n') + RefusedThreadCause(e) + QLatin1Char(' ') + NoThreadAdvice();
 }
+
+// A run that a refused thread stopped before it changed anything: its text
+// says what and why; the state and what to do follow from the caller.
+class ThreadRefusedRun : public RunError {
+public:
+    explicit ThreadRefusedRun(const QString& text)
+        : RunError(text)
+    {
+    }
+};
 
 // Runs work with the data module disconnected and connects it again
 // whatever happened; the first error wins. A cancel is passed on with the
@@ -278,6 +353,7 @@ void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, 
     QString cancelled;
     bool saysState = false;
     bool silent = false;
+    bool refused = false;
     try {
         work();
     } catch (const RunCancelled& e) {
@@ -286,15 +362,22 @@ void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, 
         error = e.text();
         saysState = true;
         silent = true;
+    } catch (const ThreadRefusedRun& e) {
+        error = e.text();
+        refused = true;
     } catch (const RunError& e) {
         error = e.text();
         saysState = e.saysState();
     } catch (const DatabaseError& e) {
-        error = what + QLatin1Char('\n') + e.text();
+        // A step that could not start its thread did not fail: the
+        // refusal is the cause, not the step's words.
+        refused = IsRefusedThread(e);
+        error = what + QLatin1Char('\n') + (refused ? RefusedThreadCause(e) : e.text());
     } catch (const cab::CabinetError& e) {
         error = what + QLatin1Char('\n') + e.text();
     } catch (const ThreadNotStarted& e) {
-        error = RefusedThreadText(what, e);
+        refused = true;
+        error = what + QLatin1Char('\n') + RefusedThreadCause(e);
     } catch (const std::exception& e) {
         error = what + QLatin1Char('\n') + QString::fromLocal8Bit(e.what());
     }
@@ -334,6 +417,8 @@ void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, 
                 true);
         throw RunCancelled(text + QLatin1Char('.'));
     }
+    if (refused)
+        throw ThreadRefusedRun(HideWorkFiles(error, dm));
     if (!error.isEmpty())
         throw RunError(HideWorkFiles(error, dm), saysState);
 }
@@ -414,7 +499,7 @@ bool RemoveIfExists(const QString& path, QString* error)
     if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
         return true;
     if (error)
-        *error = SystemText();
+        *error = PathErrorText(path);
     return false;
 }
 
@@ -685,7 +770,7 @@ void RestoreMember(
             whole.setFileName(workFile);
             if (!whole.open(QIODevice::ReadOnly))
                 throw cab::CabinetError(QStringLiteral("Die entpackte Sicherung kann nicht gelesen werden: %1")
-                                            .arg(whole.errorString()));
+                                            .arg(PathErrorText(workFile, errno, false)));
         }
         if (!poll())
             std::rethrow_exception(cancel);
@@ -695,7 +780,7 @@ void RestoreMember(
                 const qint64 n = whole.read(out, maxBytes);
                 if (n < 0)
                     throw cab::CabinetError(QStringLiteral("Die entpackte Sicherung kann nicht gelesen werden: %1")
-                                                .arg(whole.errorString()));
+                                                .arg(SystemText(errno)));
                 return n;
             }
             // The window is served while the unpacking catches up.
@@ -729,26 +814,7 @@ void RestoreMember(
 
 bool AttachedToFileOnDisk(const QString& path)
 {
-    struct stat wanted { };
-    if (::stat(QFile::encodeName(path).constData(), &wanted) != 0)
-        return false;
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir)
-        return false;
-    bool found = false;
-    while (const dirent* e = ::readdir(dir)) {
-        char* end = nullptr;
-        const long fd = std::strtol(e->d_name, &end, 10);
-        if (end == e->d_name || *end != '\0')
-            continue;
-        struct stat st { };
-        if (::fstat(int(fd), &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
+    return HeldByThisProcess(path);
 }
 
 namespace {
@@ -760,7 +826,9 @@ namespace {
 QString InUseSentence(TDM1& dm)
 {
     if (!dm.IBDatabase1.isConnected())
-        return QStringLiteral("Es ist keine Datenbank geöffnet; bitte starten Sie Tremora 6 neu.");
+        return dm.Connection().isRemote()
+            ? QStringLiteral("Es ist keine Datenbank geöffnet; bitte starten Sie Tremora 6 neu.")
+            : NotConnectedText(dm);
     if (!dm.Connection().isRemote() && !AttachedToFileOnDisk(dm.DatabaseFile())) {
         try {
             DisconnectDataModule(dm);
@@ -979,7 +1047,7 @@ namespace {
 // After a failed backup: the state of the data (a backup only reads the
 // database; the archive is written under a temporary name and renamed
 // when whole) and what to do, by where it failed.
-QString BackupFailedState(const TDM1& dm, const QString& archive, bool packing)
+QString BackupFailedState(const TDM1& dm, const QString& archive, bool packing, bool refusedThread)
 {
     QString text = QStringLiteral("Die Datenbank ist unverändert, denn eine Datensicherung liest sie nur. Unter %1 "
                                   "wurde keine Sicherungsdatei geschrieben; eine ältere Datei dieses Namens bleibt, "
@@ -989,10 +1057,18 @@ QString BackupFailedState(const TDM1& dm, const QString& archive, bool packing)
         return text
             + QStringLiteral(" Der Datenbankserver antwortet zurzeit nicht; sobald er wieder antwortet, arbeitet "
                              "Tremora 6 mit der Datenbank weiter. Starten Sie die Datensicherung dann erneut.");
+    // The data module could not be opened again (another program took the
+    // database meanwhile, say): that is the news, and the way back.
+    if (!dm.IBDatabase1.isConnected())
+        return text + QLatin1Char(' ') + NotConnectedText(dm)
+            + QStringLiteral(" Die Datensicherung können Sie danach erneut starten.");
+    if (refusedThread)
+        return text
+            + QStringLiteral(" Bitte schließen Sie andere Programme und starten Sie die Datensicherung dann erneut.");
     if (packing)
         return text
-            + QStringLiteral(" Prüfen Sie, ob am Speicherort genug Platz ist und Sie dort schreiben dürfen (oder "
-                             "wählen Sie einen anderen), und starten Sie die Datensicherung erneut.");
+            + QStringLiteral(" Beheben Sie den oben genannten Grund oder wählen Sie einen anderen Speicherort, und "
+                             "starten Sie die Datensicherung dann erneut.");
     return text
         + QStringLiteral(" Der Datenbankdienst konnte die Datenbank nicht lesen (der Grund steht in seiner Meldung "
                          "oben). Starten Sie die Datensicherung erneut; schlägt sie wieder fehl, lassen Sie die "
@@ -1011,6 +1087,7 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
         WithDataModuleClosed(
             dm, what, hooks,
             [&] {
+                Step(hooks, "closed");
                 WorkFolder work(WorkBase(dm), what);
                 // For a database on a server, the server sends its backup
                 // here and the archive is packed on this workstation.
@@ -1027,10 +1104,12 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
             false);
     } catch (const RunCancelled&) {
         throw;
+    } catch (const ThreadRefusedRun& e) {
+        throw RunError(e.text() + QStringLiteral("\n\n") + BackupFailedState(dm, archive, packing, true), true);
     } catch (const RunError& e) {
         if (e.saysState())
             throw;
-        throw RunError(e.text() + QStringLiteral("\n\n") + BackupFailedState(dm, archive, packing), true);
+        throw RunError(e.text() + QStringLiteral("\n\n") + BackupFailedState(dm, archive, packing, false), true);
     }
 }
 
@@ -1327,13 +1406,20 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
             // restore_lock.h); one that got in first is refused.
             FileLock old;
             QString lockError;
-            if (!old.Take(files.database, &lockError) && lockError.isEmpty())
-                throw RunError(what
-                    + QStringLiteral("\nEin anderes Programm hat die Datenbank %1 geöffnet (etwa ein zweites "
-                                     "Tremora 6 oder ein Werkzeug von Firebird); solange es mit ihr arbeitet, kann "
-                                     "sie nicht ersetzt werden. Die Datenbank bleibt unverändert. Bitte beenden Sie "
-                                     "das andere Programm und versuchen Sie die Wiederherstellung dann erneut.")
-                          .arg(files.database));
+            if (!old.Take(files.database, &lockError) && lockError.isEmpty()) {
+                // The system names the programs of this user; another
+                // user's stay hidden.
+                const QString holders = HoldersText(HoldersOfFile(files.database));
+                throw RunError(what + QLatin1Char('\n')
+                    + (holders.isEmpty()
+                            ? QStringLiteral("Ein anderes Programm hat die Datenbank %1 geöffnet (welches, zeigt das "
+                                             "System nicht; vermutlich läuft es unter einem anderen Benutzer).")
+                                  .arg(files.database)
+                            : QStringLiteral("%1 hat die Datenbank %2 geöffnet.").arg(holders, files.database))
+                    + QStringLiteral(" Solange es mit ihr arbeitet, kann sie nicht ersetzt werden. Die Datenbank "
+                                     "bleibt unverändert. Bitte beenden Sie das andere Programm und versuchen Sie die "
+                                     "Wiederherstellung dann erneut."));
+            }
             if (!old.held())
                 throw RunError(what
                     + QStringLiteral("\nDie Datenbank %1 kann nicht gesperrt werden: %2\nDie Datenbank bleibt "
@@ -1370,7 +1456,8 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
             Step(hooks, "linked");
             if (::rename(QFile::encodeName(rebuilt).constData(), db.constData()) != 0)
                 throw RunError(what
-                    + QStringLiteral("\nDie Datei %1 kann nicht ersetzt werden: %2").arg(files.database, SystemText()));
+                    + QStringLiteral("\nDie Datei %1 kann nicht ersetzt werden: %2")
+                          .arg(files.database, PathErrorText(files.database)));
             swapped = true;
             SyncFolder(files.folder);
             Step(hooks, "swapped");
@@ -1395,14 +1482,14 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
             engine = engine.mid(what.size() + 1);
         if (held) {
             ClearRestoreMarker(dm.Folders(), dm.Connection());
-            const QStringList holders = HoldersOfFile(files.database);
+            const QString holders = HoldersText(HoldersOfFile(files.database));
             throw RunError(
                 QStringLiteral("Die Wiederherstellung aus %1 hat die Datenbank %2 ersetzt; die wiederhergestellte "
                                "Datenbank ist vollständig und bleibt an ihrer Stelle. Tremora 6 kann sie aber nicht "
                                "öffnen, weil ein anderes Programm sie geöffnet hat%3.\nBeenden Sie das andere Programm "
                                "und starten Sie Tremora 6 dann neu. Die bisherige Datenbank liegt als %4.")
                         .arg(archive, files.database,
-                            holders.isEmpty() ? QString() : QStringLiteral(": %1").arg(holders.join(QStringLiteral(", "))),
+                            holders.isEmpty() ? QString() : QStringLiteral(": %1").arg(holders),
                             files.safetyCopy)
                     + (engine.trimmed().isEmpty() ? QString() : QStringLiteral("\n\n") + engine.trimmed()),
                 true);
@@ -1446,6 +1533,11 @@ void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks)
         if (e.saysState())
             throw;
         throw RunCancelled(e.text() + QStringLiteral("\n\n") + InUseSentence(dm));
+    } catch (const ThreadRefusedRun& e) {
+        // Before anything was replaced.
+        throw RunError(e.text() + QStringLiteral("\n\n") + InUseSentence(dm)
+            + QStringLiteral(" Bitte schließen Sie andere Programme und versuchen Sie die Wiederherstellung dann "
+                             "erneut."));
     } catch (const RunError& e) {
         // Said once: a text that says the state is not followed by the
         // database in use (which would ask a server that may not answer).

@@ -40,7 +40,8 @@ class Database;
 struct RunHooks {
     fb::ServicePoll poll; // between the queries of a running service
     cab::Progress progress; // while packing or unpacking
-    // Named points of a run ("closed" (locally), "restoring", "copied",
+    // Named points of a run ("closed" (a backup, and a restore locally),
+    // "backed-up" (a backup), "restoring", "copied",
     // "extracted", "checked", "restored", "linked", "swapped"; on a server
     // "saving" and "saved" in place of "linked"), for tests that stop a run
     // there. "checked" comes from a helper thread.
@@ -71,6 +72,16 @@ class RunCancelled : public RunError {
 public:
     explicit RunCancelled(const QString& text, bool saysState = false);
 };
+
+// Whether a run stopped because the system refused a thread (here or in
+// the engine: ThreadNotStarted, or a DatabaseError of kind NoThread).
+bool IsRefusedThread(const std::exception& e);
+
+// For such a stop: why, in one line ("Der Rechner kann keinen weiteren
+// Thread starten. ..."), without the advice and without the words of the
+// step that could not begin (it did not fail, it never ran); where the
+// engine refused, its words follow once.
+QString RefusedThreadCause(const std::exception& e);
 
 // The poll without cancellation, for a step that must run to its end once
 // begun (the server's replacing of the database and its way back).
@@ -119,6 +130,20 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 // server stopped answering, the data module stays disconnected.
 void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 
+// The end of a failed run's text when the data module could not be
+// connected again to the local database: that the program is not
+// connected, why where the system tells it (the programs of this user that
+// hold the file) and what to do. The backup window tries once more when
+// its box is closed (ReconnectAfterRun).
+QString NotConnectedText(const TDM1& dm);
+
+// After the box of a failed run: connects the data module to the local
+// database again where it is not connected. Returns the text for the user
+// when that fails too (it is not connected, why, what to do), else empty;
+// empty as well for a database on a server, whose loss the program's own
+// handling of a lost connection takes.
+QString ReconnectAfterRun(TDM1& dm);
+
 // The tables of the local database that a restore reads and keeps.
 const QStringList& LocalTables();
 
@@ -164,10 +189,6 @@ int RemoveLeftovers(const TDM1& dm);
 
 // Whether the engine's or the system's words say that the disk is full.
 bool SaysDiskFull(const QString& said);
-
-// `text` with every file inside a work folder below one of `bases` named
-// "(Arbeitsdatei)": the user has nothing to do with those files.
-QString HideWorkFilesIn(QString text, const QStringList& bases);
 
 // Removes a file; false (with errno's text in error) when it exists and
 // cannot be removed.

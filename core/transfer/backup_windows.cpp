@@ -322,6 +322,12 @@ void TBack_Rest::RunBusy(bool backup, const QString& archive, const char* done, 
         ShowError(error);
     if (!cancelled.isEmpty())
         ShowInfo(cancelled);
+    // A local database that another program took while the run had it
+    // closed: the box said so; once it is closed the program connects
+    // again, or says why it still cannot.
+    const QString stillNotConnected = ReconnectAfterRun(dm_);
+    if (!stillNotConnected.isEmpty())
+        ShowError(stillNotConnected);
     // A server that stopped answering leaves the data module disconnected:
     // the program's own handling of a lost connection takes over.
     if ((lost || dm_.Connection().isRemote()) && !dm_.IBDatabase1.isConnected() && programs)

@@ -25,14 +25,14 @@ using fb::DatabaseError;
 
 QString RunFailureText(const std::exception& e)
 {
+    if (IsRefusedThread(e))
+        return RefusedThreadCause(e) + QLatin1Char(' ') + NoThreadAdvice();
     if (auto* d = dynamic_cast<const DatabaseError*>(&e))
         return d->text();
     if (auto* r = dynamic_cast<const RunError*>(&e))
         return r->text();
     if (auto* c = dynamic_cast<const cab::CabinetError*>(&e))
         return c->text();
-    if (auto* t = dynamic_cast<const ThreadNotStarted*>(&e))
-        return t->withAdvice();
     return QString::fromLocal8Bit(e.what());
 }
 
@@ -391,7 +391,7 @@ void RunExport(
         });
     } catch (const std::exception& e) {
         dm2.RemoveWorkFiles();
-        const QString text = RunFailureText(e);
+        const QString text = HideWorkFiles(RunFailureText(e), { dm2.Folder(), QFileInfo(archive).absolutePath() });
         throw RunError(text.startsWith(what) ? text : what + QLatin1Char('\n') + text);
     }
     dm2.RemoveWorkFiles();
@@ -405,6 +405,11 @@ namespace {
 // Checks the exchange database just restored: the exchange tables, nothing
 // beyond what the exchange schema makes, and a key of its own for every
 // patient, group and device. Throws RunError.
+QString NothingTaken()
+{
+    return QStringLiteral("Es wurden keine Daten übernommen.");
+}
+
 void CheckExchangeDatabase(Tdm2& dm2, const QString& what)
 {
     dm2.Connect();
@@ -414,10 +419,9 @@ void CheckExchangeDatabase(Tdm2& dm2, const QString& what)
     fb::ConnectionParams reference = dm2.Params();
     reference.database = dm2.ReferenceFile();
     RequireOnlyOwnObjects(dm2.IBDatabase1, reference, ExchangeSchemaScript(),
-        { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" }, what,
-        QStringLiteral("Es wurden keine Daten übernommen."));
+        { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" }, what, NothingTaken());
     // Every patient, group and device is listed and taken as itself.
-    RequireSoundKeys(dm2.IBDatabase1, ExchangeKeyedTables(), what, QStringLiteral("Es wurden keine Daten übernommen."));
+    RequireSoundKeys(dm2.IBDatabase1, ExchangeKeyedTables(), what, NothingTaken());
 }
 
 } // namespace
@@ -440,8 +444,17 @@ void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hook
         dm2.Disconnect();
     } catch (const std::exception& e) {
         dm2.RemoveWorkFiles();
-        const QString text = RunFailureText(e);
-        throw RunError(text.startsWith(what) ? text : what + QLatin1Char('\n') + text);
+        // A read only looks at the file: whatever stopped it, nothing
+        // reached the practice's database.
+        if (IsRefusedThread(e))
+            throw RunError(what + QLatin1Char('\n') + RefusedThreadCause(e) + QLatin1Char('\n') + NothingTaken()
+                + QLatin1Char(' ') + NoThreadAdvice());
+        QString text = HideWorkFiles(RunFailureText(e), { dm2.Folder() });
+        if (!text.startsWith(what))
+            text = what + QLatin1Char('\n') + text;
+        if (!text.contains(NothingTaken()))
+            text += QStringLiteral("\n") + NothingTaken();
+        throw RunError(text);
     }
 }
 

@@ -46,6 +46,7 @@ public:
 
     // Where the work folders are made (ends with '/').
     void SetFolder(const QString& databaseDir) { folder_ = databaseDir; }
+    const QString& Folder() const { return folder_; }
     // Removes the work files of an earlier run and makes a new work folder
     // for this one. Throws RunError with `what`.
     void NewWorkFolder(const QString& what);
@@ -85,7 +86,8 @@ private:
 
 // The text a failed run shows for what it threw: the text of its own
 // error, of a database or cabinet error, of a thread the system refused
-// (with advice), else what() of any other exception.
+// (why, with advice, without the step that could not begin), else what()
+// of any other exception.
 QString RunFailureText(const std::exception& e);
 
 // The schema script of the exchange database (statements ended by ";").

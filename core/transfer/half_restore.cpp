@@ -392,7 +392,7 @@ QString KeepServerDatabase(
         failed->reason = e.text().trimmed();
     }
     failed->diskFull = SaysDiskFull(failed->reason);
-    failed->reason = HideWorkFilesIn(failed->reason, { folders.keptDir, folders.tempDir });
+    failed->reason = HideWorkFiles(failed->reason, { folders.keptDir, folders.tempDir });
     return {};
 }
 

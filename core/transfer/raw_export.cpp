@@ -1,5 +1,7 @@
 #include "core/transfer/raw_export.h"
 
+#include "platform/common/file_io.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -158,37 +160,6 @@ std::optional<QByteArray> ExportChannelPairs(const StoredMeasurement& m, int smo
     return out;
 }
 
-// German reason of a failed file operation.
-QString ErrnoText(int code)
-{
-    switch (code) {
-    case ENOSPC:
-        return Tr(QT_TRANSLATE_NOOP("RawExport", "Auf dem Datenträger ist nicht genug Platz."));
-    case EDQUOT:
-        return Tr(QT_TRANSLATE_NOOP("RawExport", "Das Speicherkontingent ist erschöpft."));
-    case EFBIG:
-        return Tr(QT_TRANSLATE_NOOP("RawExport", "Die Datei ist zu groß für den Datenträger."));
-    case EACCES:
-    case EPERM:
-        return Tr(QT_TRANSLATE_NOOP("RawExport", "Keine Berechtigung zum Schreiben in diesen Ordner."));
-    case EROFS:
-        return Tr(QT_TRANSLATE_NOOP("RawExport", "Der Datenträger ist schreibgeschützt."));
-    case ENOENT:
-    case ENOTDIR:
-        return Tr(QT_TRANSLATE_NOOP("RawExport", "Der Ordner existiert nicht."));
-    case EISDIR:
-        return Tr(QT_TRANSLATE_NOOP("RawExport", "An dieser Stelle liegt ein Ordner."));
-    case ENAMETOOLONG:
-        return Tr(QT_TRANSLATE_NOOP("RawExport", "Der Dateiname ist zu lang."));
-    case EIO:
-        return Tr(QT_TRANSLATE_NOOP("RawExport", "Ein Ein-/Ausgabefehler ist aufgetreten."));
-    default:
-        return Tr(QT_TRANSLATE_NOOP("RawExport", "Systemfehler %1 (%2)."))
-            .arg(code)
-            .arg(QString::fromLocal8Bit(std::strerror(code)));
-    }
-}
-
 QString EntryText(const QDateTime& when)
 {
     return Tr(QT_TRANSLATE_NOOP("RawExport", "Messung vom %1 %2"))
@@ -295,7 +266,7 @@ bool WriteCsvFile(const QString& path, const QByteArray& data, QString* error)
     const auto fail = [&](int code) {
         SetError(error,
             Tr(QT_TRANSLATE_NOOP("RawExport", "Die Datei „%1“ konnte nicht geschrieben werden: %2"))
-                .arg(path, ErrnoText(code)));
+                .arg(path, PathErrorText(path, code)));
         return false;
     };
     // mkostemp creates the file exclusively with mode 0600.

@@ -53,16 +53,24 @@ int MarkerFd(const QString& folder)
 
 } // namespace
 
-WorkFolder::WorkFolder(const QString& base, const QString& what)
+WorkFolder::WorkFolder(const QString& base, const QString& what, const QString& forFile)
     : what_(what)
 {
     QString folder = base;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     QByteArray name = QFile::encodeName(folder + QLatin1String(kWorkFolderPrefix)) + QByteArrayLiteral("XXXXXX");
-    if (!::mkdtemp(name.data()))
+    if (!::mkdtemp(name.data())) {
+        const int err = errno;
+        // Beside a file the user named, the failure is that file's.
+        if (!forFile.isEmpty())
+            throw RunError(what
+                + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2")
+                      .arg(forFile, PathErrorText(forFile, err)));
         throw RunError(what
-            + QStringLiteral("\nIm Ordner %1 kann kein Arbeitsordner angelegt werden: %2").arg(folder, SystemText()));
+            + QStringLiteral("\nIm Ordner %1 kann kein Arbeitsordner angelegt werden: %2")
+                  .arg(folder, PathErrorText(QFile::decodeName(name), err)));
+    }
     path_ = QFile::decodeName(name) + QLatin1Char('/');
     const QByteArray marker = name + '/' + kWorkMarker;
     const int fd = ::open(marker.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -118,11 +126,29 @@ WorkFolder::~WorkFolder()
     ::rmdir(folder.constData());
 }
 
+QString HideWorkFiles(QString text, const QStringList& bases)
+{
+    static const QString kFile = QStringLiteral("[A-Za-z0-9]{6}/[^\\s,;:\"')]*");
+    const QString prefix = QRegularExpression::escape(QLatin1String(kWorkFolderPrefix));
+    QStringList folders;
+    for (QString base : bases) {
+        if (base.isEmpty())
+            continue;
+        if (!base.endsWith(QLatin1Char('/')))
+            base += QLatin1Char('/');
+        folders << QRegularExpression::escape(base);
+    }
+    folders << QStringLiteral("[^\\s\"'(]*/");
+    for (const QString& folder : folders)
+        text.replace(QRegularExpression(folder + prefix + kFile), QStringLiteral("(Arbeitsdatei)"));
+    return text;
+}
+
 void WorkFolder::WriteBeside(const QString& target, const std::function<void(const QString& file)>& write)
 {
     WriteBesideThen(target, write, [&](const QString& file) {
         if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(QFileInfo(target).absoluteFilePath()).constData()) != 0)
-            throw RunError(what_ + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2").arg(target, SystemText()));
+            throw RunError(what_ + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2").arg(target, PathErrorText(target)));
         return target;
     });
 }
@@ -137,7 +163,7 @@ QString WorkFolder::WriteBesideAsNew(
                 return target;
             if (errno != EEXIST || n >= 1000)
                 throw RunError(
-                    what_ + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2").arg(target, SystemText()));
+                    what_ + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2").arg(target, PathErrorText(target)));
         }
     });
 }
@@ -146,10 +172,11 @@ QString WorkFolder::WriteBesideThen(const QString& target, const std::function<v
     const std::function<QString(const QString& file)>& place)
 {
     const QFileInfo info(target);
-    WorkFolder beside(info.absolutePath(), what_);
+    WorkFolder beside(info.absolutePath(), what_, target);
     const int fd = MarkerFd(path_);
     if (fd < 0
-        || !WriteAll(fd, QByteArrayLiteral("folder ") + QFile::encodeName(QDir::cleanPath(beside.path())).toPercentEncoding() + '\n')
+        || !WriteAll(fd,
+            QByteArrayLiteral("folder ") + QFile::encodeName(QDir::cleanPath(beside.path())).toPercentEncoding() + '\n')
         || ::fsync(fd) != 0)
         throw RunError(what_ + QStringLiteral("\nDer Arbeitsordner %1 kann nicht beschrieben werden.").arg(path_));
     const QString file = beside.file(info.fileName());

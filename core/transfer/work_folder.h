@@ -23,8 +23,9 @@ namespace t6 {
 class WorkFolder {
 public:
     // Creates the folder below `base` (which must exist). Throws RunError
-    // with `what` and the reason.
-    WorkFolder(const QString& base, const QString& what);
+    // with `what` and the reason; `forFile`: the folder is made for writing
+    // that file (see WriteBeside), and a failure is said as that file's.
+    WorkFolder(const QString& base, const QString& what, const QString& forFile = {});
     ~WorkFolder(); // removes the folder with everything inside
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
@@ -58,6 +59,13 @@ inline constexpr char kWorkFolderPrefix[] = ".tremora-work-";
 // The marker file inside each work folder, and its first line.
 inline constexpr char kWorkMarker[] = ".tremora-work";
 inline constexpr char kWorkMarkerHeader[] = "Tremora 6 work folder";
+
+// `text` with every path of a file in a work folder replaced by
+// "(Arbeitsdatei)": the user never chose those files, and a text for the
+// user names them by no path. `bases` are the folders the work folders lie
+// in (so that a base with blanks in its name is found whole); a work file
+// in any other folder is found up to the last blank before it.
+QString HideWorkFiles(QString text, const QStringList& bases = {});
 
 // Removes the work folders in `base` that runs killed part-way left (only
 // real folders of this user that hold a genuine marker, or that are empty

@@ -51,6 +51,29 @@ struct GErrorHolder {
             g_error_free(e);
     }
     QString text() const { return e ? QString::fromUtf8(e->message) : QString(); }
+    // A file error of GIO is said in German as the system's error on `path`
+    // (PathErrorText); the library's other errors keep their own text.
+    QString textFor(const QString& path, bool writing) const
+    {
+        if (!e || e->domain != G_IO_ERROR)
+            return text();
+        int code = 0;
+        switch (e->code) {
+        case G_IO_ERROR_NOT_FOUND: code = ENOENT; break;
+        case G_IO_ERROR_EXISTS: code = EEXIST; break;
+        case G_IO_ERROR_IS_DIRECTORY: code = EISDIR; break;
+        case G_IO_ERROR_NOT_DIRECTORY: code = ENOTDIR; break;
+        case G_IO_ERROR_FILENAME_TOO_LONG: code = ENAMETOOLONG; break;
+        case G_IO_ERROR_NO_SPACE: code = ENOSPC; break;
+        case G_IO_ERROR_PERMISSION_DENIED: code = EACCES; break;
+        case G_IO_ERROR_READ_ONLY: code = EROFS; break;
+        case G_IO_ERROR_TOO_MANY_LINKS: code = ELOOP; break;
+        case G_IO_ERROR_TOO_MANY_OPEN_FILES: code = EMFILE; break;
+        case G_IO_ERROR_BUSY: code = EBUSY; break;
+        default: return text();
+        }
+        return PathErrorText(path, code, writing);
+    }
 };
 
 // A temporary file name beside `target`, created exclusively with `mode`.
@@ -96,7 +119,7 @@ void Load(const QString& archive, LoadedCabinet& c)
     GErrorHolder err;
     c.stream.p = g_file_read(c.file.get(), nullptr, &err.e);
     if (!c.stream.get())
-        throw CabinetError(failed + QLatin1Char('\n') + err.text());
+        throw CabinetError(failed + QLatin1Char('\n') + err.textFor(archive, false));
     c.cabinet.p = gcab_cabinet_new();
     if (!gcab_cabinet_load(c.cabinet.get(), G_INPUT_STREAM(c.stream.get()), nullptr, &err.e))
         throw CabinetError(failed + QLatin1Char('\n') + err.text());
@@ -171,7 +194,7 @@ void WriteSingleMemberCabinet(const QString& archive, const QString& sourceFile,
     QByteArray temp;
     const int fd = CreateTempBeside(archive, mode, &temp);
     if (fd < 0)
-        throw CabinetError(failed + QLatin1Char('\n') + SystemText(errno));
+        throw CabinetError(failed + QLatin1Char('\n') + PathErrorText(archive, errno));
     if (tempCreated) {
         try {
             tempCreated(QFile::decodeName(temp));
@@ -201,7 +224,7 @@ void WriteSingleMemberCabinet(const QString& archive, const QString& sourceFile,
             && gcab_cabinet_write(cabinet.get(), out, nullptr, OnProgress, &sink, nullptr, &err.e);
         // (the write closes the stream itself)
         if (!ok)
-            reason = err.text();
+            reason = err.textFor(archive, true);
     }
     if (ok && ::fsync(fd) != 0) {
         ok = false;
@@ -213,7 +236,7 @@ void WriteSingleMemberCabinet(const QString& archive, const QString& sourceFile,
     }
     if (ok && ::rename(temp.constData(), QFile::encodeName(archive).constData()) != 0) {
         ok = false;
-        reason = SystemText(errno);
+        reason = PathErrorText(archive, errno);
     }
     if (!ok) {
         ::unlink(temp.constData());
@@ -250,7 +273,7 @@ void ExtractFirstMember(const QString& archive, const QString& targetFile, const
     const QFileInfo target(targetFile);
     QByteArray work = QFile::encodeName(target.absolutePath() + QStringLiteral("/.cab-XXXXXX"));
     if (!::mkdtemp(work.data()))
-        throw CabinetError(failed + QLatin1Char('\n') + SystemText(errno));
+        throw CabinetError(failed + QLatin1Char('\n') + PathErrorText(targetFile, errno));
     const QByteArray unpacked = work + QByteArrayLiteral("/member");
 
     bool ok = false;
@@ -261,7 +284,7 @@ void ExtractFirstMember(const QString& archive, const QString& targetFile, const
         GErrorHolder err;
         ok = gcab_cabinet_extract_simple(c.cabinet.get(), folder.get(), ChooseMember, &choice, nullptr, &err.e);
         if (!ok)
-            reason = err.text();
+            reason = err.textFor(targetFile, true);
     }
     struct stat st { };
     if (ok && (::lstat(unpacked.constData(), &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -274,7 +297,7 @@ void ExtractFirstMember(const QString& archive, const QString& targetFile, const
     }
     if (ok && ::rename(unpacked.constData(), QFile::encodeName(targetFile).constData()) != 0) {
         ok = false;
-        reason = SystemText(errno);
+        reason = PathErrorText(targetFile, errno);
     }
     if (ok && progress)
         progress(std::int64_t(st.st_size), std::int64_t(st.st_size));

@@ -705,10 +705,11 @@ MemberStream::MemberStream(const QString& archive, const Progress& progress)
             }
             impl->finish(failure);
         });
-    } catch (const ThreadNotStarted& e) {
+    } catch (const ThreadNotStarted&) {
+        // Passed on as it is: the caller says that the computer, not the
+        // archive, stopped the run.
         ::close(d->fd);
-        throw CabinetError(
-            QStringLiteral("Die Archivdatei %1 kann nicht entpackt werden.\n").arg(archive) + e.text());
+        throw;
     }
 }
 

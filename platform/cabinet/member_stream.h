@@ -31,7 +31,7 @@ public:
     // Opens the archive and checks its headers: throws CabinetError (German
     // text) for a damaged or non-cabinet file or a member larger than
     // kMaxMemberSize, UnsupportedCabinet as above. Starts the unpacking thread
-    // (CabinetError when the system starts none).
+    // (ThreadNotStarted when the system starts none).
     explicit MemberStream(const QString& archive, const Progress& progress = {});
     // Stops the thread, also when reading stopped half-way, and joins it.
     ~MemberStream();

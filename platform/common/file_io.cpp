@@ -1,18 +1,195 @@
 #include "platform/common/file_io.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace t6 {
 
-QString SystemText(int err)
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("SystemErrors", text);
+}
+
+QString Quoted(const QString& path)
+{
+    return QStringLiteral("„%1“").arg(QDir::toNativeSeparators(path));
+}
+
+QString WithWords(const QString& reason, int err)
+{
+    return reason + QStringLiteral(" (System: %1)").arg(SystemWords(err));
+}
+
+// The folders above `path`, from the root down (the path itself not).
+QStringList FoldersAbove(const QString& path)
+{
+    QStringList out;
+    QString folder = QFileInfo(path).absolutePath();
+    for (;;) {
+        out.prepend(folder);
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder || up.isEmpty())
+            break;
+        folder = up;
+    }
+    return out;
+}
+
+enum class Is { Missing, Folder, Other };
+
+Is Kind(const QString& path)
+{
+    struct stat st { };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return Is::Missing;
+    return S_ISDIR(st.st_mode) ? Is::Folder : Is::Other;
+}
+
+} // namespace
+
+QString SystemReason(int err)
+{
+    switch (err) {
+    case ENOSPC:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Datenträger ist voll."));
+    case EDQUOT:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Ihr Speicherkontingent auf dem Datenträger ist erschöpft."));
+    case EFBIG:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Die Datei ist zu groß für den Datenträger."));
+    case EACCES:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Es fehlt die Berechtigung dafür."));
+    case EPERM:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Das System erlaubt diesen Vorgang nicht."));
+    case EROFS:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Datenträger ist schreibgeschützt."));
+    case ENOENT:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Die Datei oder der Ordner existiert nicht."));
+    case ENOTDIR:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Ein Teil des Pfads ist kein Ordner, sondern eine Datei."));
+    case EISDIR:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "An dieser Stelle liegt ein Ordner, keine Datei."));
+    case EEXIST:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Eine Datei dieses Namens gibt es bereits."));
+    case ENOTEMPTY:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Ordner ist nicht leer."));
+    case ENAMETOOLONG:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Dateiname ist zu lang."));
+    case ELOOP:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Pfad enthält zu viele Verknüpfungen."));
+    case EXDEV:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Die Datei liegt auf einem anderen Datenträger."));
+    case EIO:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Datenträger meldet einen Lese- oder Schreibfehler."));
+    case EMFILE:
+    case ENFILE:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Es sind zu viele Dateien geöffnet."));
+    case ENOMEM:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Arbeitsspeicher reicht nicht aus."));
+    case EAGAIN:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors",
+            "Das System hat dafür zurzeit keine Mittel frei (zu viele laufende Programme oder Threads)."));
+    case EBUSY:
+    case ETXTBSY:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Die Datei wird gerade von einem anderen Programm benutzt."));
+    case EINTR:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Vorgang wurde unterbrochen."));
+    case ESTALE:
+    case ENOTCONN:
+    case EHOSTDOWN:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Netzwerkordner ist nicht erreichbar."));
+    case ENODEV:
+    case ENXIO:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Das Gerät ist nicht vorhanden."));
+    default:
+        return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Das System meldet den Fehler Nr. %1.")).arg(err);
+    }
+}
+
+QString SystemWords(int err)
 {
     return QString::fromLocal8Bit(std::strerror(err));
+}
+
+QString SystemText(int err)
+{
+    return WithWords(SystemReason(err), err);
+}
+
+QString PathErrorText(const QString& path, int err, bool writing)
+{
+    const QString target = QFileInfo(path).absoluteFilePath();
+    const QString folder = QFileInfo(target).absolutePath();
+    const QStringList above = FoldersAbove(target);
+    QString reason;
+    switch (err) {
+    case ENOTDIR:
+        for (const QString& f : above)
+            if (Kind(f) == Is::Other) {
+                reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Ordner %1 ist kein Ordner, sondern eine Datei."))
+                             .arg(Quoted(f));
+                break;
+            }
+        break;
+    case ENOENT:
+        for (const QString& f : above)
+            if (Kind(f) == Is::Missing) {
+                reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Ordner %1 existiert nicht.")).arg(Quoted(f));
+                break;
+            }
+        if (reason.isEmpty())
+            reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Die Datei %1 existiert nicht.")).arg(Quoted(target));
+        break;
+    case EACCES:
+    case EPERM:
+        // A folder on the way that may not be entered, else the file or its
+        // folder.
+        for (const QString& f : above)
+            if (::access(QFile::encodeName(f).constData(), X_OK) != 0) {
+                reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Kein Zugriff auf den Ordner %1.")).arg(Quoted(f));
+                break;
+            }
+        if (!reason.isEmpty())
+            break;
+        if (!writing)
+            reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Kein Leserecht für %1.")).arg(Quoted(target));
+        else if (Kind(target) != Is::Missing && ::access(QFile::encodeName(target).constData(), W_OK) != 0)
+            reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Kein Schreibrecht für die Datei %1.")).arg(Quoted(target));
+        else
+            reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Kein Schreibrecht für den Ordner %1.")).arg(Quoted(folder));
+        break;
+    case EROFS:
+        reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Datenträger des Ordners %1 ist schreibgeschützt."))
+                     .arg(Quoted(folder));
+        break;
+    case ENOSPC:
+        reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Datenträger ist voll (Ordner %1).")).arg(Quoted(folder));
+        break;
+    case EDQUOT:
+        reason = Tr(
+            QT_TRANSLATE_NOOP("SystemErrors", "Ihr Speicherkontingent auf dem Datenträger ist erschöpft (Ordner %1)."))
+                     .arg(Quoted(folder));
+        break;
+    case EISDIR:
+        reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "%1 ist ein Ordner, keine Datei.")).arg(Quoted(target));
+        break;
+    case ENAMETOOLONG:
+        reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Pfad %1 ist zu lang.")).arg(Quoted(target));
+        break;
+    default:
+        break;
+    }
+    return WithWords(reason.isEmpty() ? SystemReason(err) : reason, err);
 }
 
 bool WriteAll(int fd, const QByteArray& bytes)

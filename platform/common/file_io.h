@@ -9,8 +9,26 @@
 
 namespace t6 {
 
-// The system's text for an error number (errno when none is given).
+// Why a system call failed, in German, for an error number, without a
+// path: "Der Datenträger ist voll."
+QString SystemReason(int err);
+
+// The system's own (English) words for an error number.
+QString SystemWords(int err);
+
+// The German reason for an error number (errno when none is given) with the
+// system's own words once after it: "Der Datenträger ist voll. (System: No
+// space left on device)". Every system error that reaches a user's box is
+// said through here or through PathErrorText.
 QString SystemText(int err = errno);
+
+// What a failed call on `path` (a file or folder to be read, written or
+// created) found, in German, naming the folder or file concerned where the
+// path shows it: a folder part that is a file, a folder that does not
+// exist, a folder without the right to write into it, a full disk; then the
+// system's own words once. `writing`: the call was to create or change
+// `path` (a missing right then concerns its folder).
+QString PathErrorText(const QString& path, int err = errno, bool writing = true);
 
 // Writes all of bytes to fd, going on after a write that was interrupted or
 // wrote only part. False on failure, errno saying why. Does not flush.

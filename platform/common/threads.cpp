@@ -53,7 +53,7 @@ std::thread StartThread(std::function<void()> body)
         }
     }
     throw ThreadNotStarted(
-        QStringLiteral("Der Rechner kann keinen weiteren Thread starten (%1).").arg(SystemText(error)));
+        QStringLiteral("Der Rechner kann keinen weiteren Thread starten. %1").arg(SystemText(error)));
 }
 
 QString NoThreadAdvice()

@@ -14,7 +14,8 @@ namespace t6 {
 class ThreadNotStarted : public std::runtime_error {
 public:
     explicit ThreadNotStarted(const QString& text);
-    // "Der Rechner kann keinen weiteren Thread starten (<system's reason>)."
+    // "Der Rechner kann keinen weiteren Thread starten." and the system's
+    // reason (SystemText).
     const QString& text() const { return text_; }
     // text() and then NoThreadAdvice().
     QString withAdvice() const;

@@ -51,7 +51,7 @@ DiskRead ReadDisk(const QString& path)
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        r.reason = QStringLiteral("nicht lesbar: %1").arg(f.errorString());
+        r.reason = QStringLiteral("nicht lesbar: %1").arg(SystemText(errno));
         return r;
     }
     // As large as the file is, never more than the limit (it may have grown
@@ -62,7 +62,7 @@ DiskRead ReadDisk(const QString& path)
     for (;;) {
         const qint64 n = f.read(chunk, sizeof chunk);
         if (n < 0) {
-            r.reason = QStringLiteral("nicht lesbar: %1").arg(f.errorString());
+            r.reason = QStringLiteral("nicht lesbar: %1").arg(SystemText(errno));
             return r;
         }
         if (n == 0)

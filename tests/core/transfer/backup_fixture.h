@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -14,6 +15,7 @@
 
 #include "core/transfer/backup_restore.h"
 #include "core/transfer/exchange.h"
+#include "platform/common/file_holders.h"
 #include "tests/core/patients/patients_fixture.h"
 
 namespace t6test {
@@ -90,6 +92,58 @@ inline QString CabextractList(const QString& archive)
     p.start(QStringLiteral("cabextract"), { QStringLiteral("-l"), archive });
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A program of the engine (isql) on `database` with its own engine and
+// lock folder, fed `sql` on its standard input.
+inline void StartIsql(QProcess& isql, const QString& lockDir, const QString& database, const QByteArray& sql)
+{
+    QDir().mkpath(lockDir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD_LOCK", lockDir);
+    isql.setProcessEnvironment(env);
+    isql.start(QStringLiteral("isql-fb"), { "-q", "-bail", "-user", "SYSDBA", database });
+    ASSERT_TRUE(isql.waitForStarted());
+    isql.write(sql);
+}
+
+// Whether process `pid` holds a lock of `file` (/proc/locks, which only
+// reads: a probe that took the lock itself could make the holder fail).
+inline bool LocksFile(long pid, const QString& file)
+{
+    struct stat st { };
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray inode = ":" + QByteArray::number(qulonglong(st.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // "1: FLOCK ADVISORY WRITE <pid> <maj>:<min>:<inode> 0 EOF"
+        if (f.size() >= 6 && f[4].toLong() == pid && f[5].endsWith(inode))
+            return true;
+    }
+    return false;
+}
+
+// isql attached to `database` (closed by this process): returns once its
+// engine holds the file, as the system shows it (an open descriptor and
+// the engine's lock of the file). Closing its input ends it.
+inline void HoldWithIsql(QProcess& isql, const QString& lockDir, const QString& database)
+{
+    StartIsql(isql, lockDir, database, "select count(*) from PATIENTEN;\n");
+    const QDeadlineTimer bound(120000);
+    const long pid = long(isql.processId());
+    const auto holds = [&] {
+        for (const t6::FileHolder& h : t6::HoldersOfFile(database))
+            if (h.pid == pid)
+                return LocksFile(pid, database);
+        return false;
+    };
+    while (!holds() && !bound.hasExpired() && isql.state() == QProcess::Running)
+        isql.waitForReadyRead(20);
+    ASSERT_TRUE(holds()) << "isql did not open the database: " << isql.readAllStandardError().toStdString();
 }
 
 // A refusal as every run gives it: its German text leads with `lead` (which

@@ -197,26 +197,6 @@ TEST_F(Backup, AFailedBackupNeverPacksAnOlderDatabaseAndSaysSo)
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "sicherung.bkp" });
 }
 
-// A backup whose archive cannot be written says where to look: the place
-// it was to be written to.
-TEST_F(Backup, ABackupThatCannotWriteItsArchiveSaysToCheckThePlace)
-{
-    const QString target = tmp.path() + "/fehlt/sicherung.bkp";
-    try {
-        RunBackup(dm, target);
-        FAIL() << "a backup into a missing folder reported success";
-    } catch (const RunError& e) {
-        EXPECT_TRUE(e.saysState());
-        EXPECT_TRUE(e.text().startsWith("Die Datensicherung nach " + target + " ist fehlgeschlagen."))
-            << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains("Die Datenbank ist unverändert")) << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains("Prüfen Sie, ob am Speicherort genug Platz ist und Sie dort schreiben dürfen"))
-            << e.text().toStdString();
-    }
-    EXPECT_TRUE(dm.IBDatabase1.isConnected());
-    ExpectWorkFilesGone();
-}
-
 TEST_F(Backup, AMemberNamedDotDotIsRestoredUnderTheFixedNameOnly)
 {
     const fb::ConnectionParams other = OtherDatabase("quelle.gdb", CurrentSchemaScript());
@@ -1165,35 +1145,6 @@ TEST(WhilePollingTest, TheWindowThreadPollsUntilTheStepEndsAndACancelWaitsForIt)
     }
 }
 
-namespace {
-
-// A program of the engine (isql) on `database` with its own engine and
-// lock folder, fed `sql` on its standard input.
-void StartIsql(QProcess& isql, const QString& lockDir, const QString& database, const QByteArray& sql)
-{
-    QDir().mkpath(lockDir);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("FIREBIRD_LOCK", lockDir);
-    isql.setProcessEnvironment(env);
-    isql.start(QStringLiteral("isql-fb"), { "-q", "-bail", "-user", "SYSDBA", database });
-    ASSERT_TRUE(isql.waitForStarted());
-    isql.write(sql);
-}
-
-// isql on `database`, attached and holding it (its engine has locked the
-// file) when this returns, until its standard input is closed.
-void AttachIsql(QProcess& isql, const QString& lockDir, const QString& database)
-{
-    StartIsql(isql, lockDir, database, "select count(*) from PATIENTEN;\n");
-    const QDeadlineTimer bound(120000);
-    FileLock probe;
-    while (probe.Take(database) && !bound.hasExpired()) {
-        probe.Release();
-        isql.waitForReadyRead(20);
-    }
-}
-
-} // namespace
 
 // While a restore has the database closed, nobody else can open it: a
 // tool of the engine that would write into it is refused, and a second
@@ -1218,7 +1169,7 @@ TEST_F(Backup, NoOtherProgramWritesIntoTheDatabaseWhileARestoreHasItClosed)
         if (qstrcmp(step, "extracted") != 0)
             return;
         QProcess isql;
-        StartIsql(isql, tmp.file("isql-lock"), DbFile(),
+        t6test::StartIsql(isql, tmp.file("isql-lock"), DbFile(),
             "insert into PATIENTEN (COUNTER, NAME) values (99999, 'Fremd');\ncommit;\n");
         isql.closeWriteChannel();
         ASSERT_TRUE(isql.waitForFinished(120000));
@@ -1272,15 +1223,18 @@ TEST_F(Backup, ARestoreRefusesWhileAnotherProgramHasTheDatabaseOpen)
     hooks.step = [&](const char* step) {
         if (qstrcmp(step, "closed") != 0)
             return;
-        AttachIsql(isql, tmp.file("isql-lock"), DbFile());
+        t6test::HoldWithIsql(isql, tmp.file("isql-lock"), DbFile());
     };
     try {
         RunRestore(dm, archive, hooks);
         ADD_FAILURE() << "the database was replaced under another program";
     } catch (const RunError& e) {
-        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.\nEin anderes "
-                                                       "Programm hat die Datenbank %2 geöffnet")
-                                            .arg(archive, DbFile())))
+        // The system names the program that holds it.
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.\nisql-fb "
+                                                       "(Prozess %2) hat die Datenbank %3 geöffnet.")
+                                            .arg(archive)
+                                            .arg(isql.processId())
+                                            .arg(DbFile())))
             << e.text().toStdString();
         EXPECT_TRUE(e.text().contains("Die Datenbank bleibt unverändert.")) << e.text().toStdString();
         EXPECT_FALSE(e.text().contains("Resource temporarily")) << e.text().toStdString();
@@ -1313,7 +1267,7 @@ TEST_F(Backup, ARestoredDatabaseThatAnotherProgramOpensFirstStays)
             restoredFile = IdentityOfFile(DbFile());
         if (qstrcmp(step, "unlocked") != 0)
             return;
-        AttachIsql(isql, tmp.file("isql-lock"), DbFile());
+        t6test::HoldWithIsql(isql, tmp.file("isql-lock"), DbFile());
     };
     try {
         RunRestore(dm, archive, hooks);

@@ -13,6 +13,8 @@
 #include <QTranslator>
 #include <QTreeWidget>
 
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "backup_fixture.h"
@@ -488,8 +490,10 @@ TEST_F(BackupWindowsTest, AbbrechenEndsARestoreSoonAtEveryStepWhileTheWindowPain
 // The system refuses one thread of a run, each thread of the run in turn,
 // for every run of the three windows: the run ends with one German box that
 // names the refusal (or, for a helper that inflates beside the unpacking,
-// goes through with fewer helpers), the window is idle again, the backup
-// window's connection-lost handler is gone, and the next run works.
+// goes through with fewer helpers) and what became of the data, and neither
+// blames a step that never began nor names its work files; the window is
+// idle again, the backup window's connection-lost handler is gone, and the
+// next run works.
 TEST_F(BackupWindowsTest, AThreadTheSystemRefusesEndsEveryRunInOneBoxWithTheWindowIdle)
 {
     TBack_Rest& w = *windows->BackRest;
@@ -515,19 +519,20 @@ TEST_F(BackupWindowsTest, AThreadTheSystemRefusesEndsEveryRunInOneBoxWithTheWind
 
     const struct {
         const char* run;
+        const char* state; // what the box says of the data, where it says it
         std::function<void()> press;
         std::function<bool()> idle;
         std::function<bool()> wentThrough;
         std::function<bool()> unchanged;
     } runs[] = {
-        { "backup",
+        { "backup", "Die Datenbank ist unverändert",
             [&] {
                 QFile::remove(backup);
                 w.rkGlassButton1Click();
             },
             [&] { return !w.Running() && w.ui().ProgressBar1->isHidden() && w.ui().rkGlassButton1->isEnabled(); },
             [&] { return cab::IsCabinetFile(backup); }, [&] { return true; } },
-        { "restore",
+        { "restore", "In Gebrauch ist jetzt die Datenbank",
             [&] {
                 w.ui().LMDFileOpenEdit1->setText(backup);
                 if (t6test::Snapshot(db()) == restored)
@@ -538,14 +543,14 @@ TEST_F(BackupWindowsTest, AThreadTheSystemRefusesEndsEveryRunInOneBoxWithTheWind
             [&] { return !w.Running() && w.ui().ProgressBar2->isHidden() && w.ui().rkGlassButton2->isEnabled(); },
             [&] { return t6test::Snapshot(db()) == restored; },
             [&] { return t6test::Snapshot(db()) != restored && dm.IBDatabase1.isConnected(); } },
-        { "export",
+        { "export", nullptr,
             [&] {
                 QFile::remove(exported);
                 e.rkGlassButton1Click();
             },
             [&] { return e.ui().ProgressBar1->isHidden() && e.ui().rkGlassButton1->isEnabled(); },
             [&] { return cab::IsCabinetFile(exported); }, [&] { return true; } },
-        { "import",
+        { "import", "Es wurden keine Daten übernommen.",
             [&] { i.LMDFileOpenEdit1Browse(); },
             [&] { return i.ui().ProgressBar1->isHidden() && !i.ui().LMDFileOpenEdit1->isHidden(); },
             [&] { return i.HasArchive() && i.ui().ListView1->topLevelItemCount() == 1; },
@@ -579,6 +584,16 @@ TEST_F(BackupWindowsTest, AThreadTheSystemRefusesEndsEveryRunInOneBoxWithTheWind
             EXPECT_TRUE(boxes[0].text.contains("Der Rechner kann keinen weiteren Thread starten"))
                 << boxes[0].text.toStdString();
             EXPECT_FALSE(boxes[0].text.contains("nicht lesen")) << boxes[0].text.toStdString();
+            // The step that could not begin did not fail: no word of a
+            // database service failing, and no work file the user never chose.
+            EXPECT_LE(boxes[0].text.count("fehlgeschlagen"), 1) << boxes[0].text.toStdString();
+            for (const char* unsaid : { "Datenbankdienst", kWorkFolderPrefix, "Arbeitsdatei", "Tremora_exp",
+                     "keine Datenbank geöffnet" }) {
+                EXPECT_FALSE(boxes[0].text.contains(QString::fromUtf8(unsaid))) << boxes[0].text.toStdString();
+            }
+            if (r.state) {
+                EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8(r.state))) << boxes[0].text.toStdString();
+            }
             EXPECT_TRUE(r.unchanged());
         }
         messages.messages.clear();
@@ -588,4 +603,141 @@ TEST_F(BackupWindowsTest, AThreadTheSystemRefusesEndsEveryRunInOneBoxWithTheWind
     // The exchange database of the last read goes with the import window.
     i.hide();
     EXPECT_EQ(t6test::WorkFoldersIn(DbDir()), QStringList());
+}
+
+// Another program that opens the database while a backup or restore has it
+// closed: the box names it (as the system tells) and says that Tremora 6 is
+// not connected and what to do. Once it has ended and the box is closed,
+// the window connects again; while it still holds the database, a second
+// box says that Tremora 6 stays without its database.
+TEST_F(BackupWindowsTest, AProgramHoldingTheDatabaseIsNamedAndTheConnectionComesBack)
+{
+    TBack_Rest& w = *windows->BackRest;
+    w.show();
+    const QString archive = tmp.file("sicherung.bkp");
+    RunBackup(dm, archive);
+    AddPatient("Nach", "Sicherung");
+    const QStringList before = t6test::Snapshot(db());
+    w.ui().LMDFileSaveEdit1->setText(tmp.file("neu.bkp"));
+    w.ui().LMDFileOpenEdit1->setText(archive);
+
+    for (const bool backup : { true, false }) {
+        for (const bool endsBeforeOk : { true, false }) {
+            SCOPED_TRACE(std::string(backup ? "backup" : "restore") + (endsBeforeOk ? ", ended" : ", kept open"));
+            QProcess isql;
+            qint64 pid = 0;
+            w.step = [&](const char* step) {
+                if (qstrcmp(step, "closed") == 0) {
+                    t6test::HoldWithIsql(isql, tmp.file("isql-lock"), DbFile());
+                    pid = isql.processId();
+                }
+            };
+            std::vector<t6test::MessageRecorder::Entry> boxes;
+            const MessageHandler recorder
+                = SetMessageHandler([&](MessageKind kind, const QString& text, MessageButtons b) {
+                      boxes.push_back({ kind, text, b });
+                      if (kind == MessageKind::Confirmation)
+                          return MessageAnswer::Yes;
+                      // The user ends the other program, then presses OK.
+                      if (endsBeforeOk && isql.state() != QProcess::NotRunning) {
+                          isql.closeWriteChannel();
+                          isql.waitForFinished(120000);
+                      }
+                      return MessageAnswer::Ok;
+                  });
+            if (backup)
+                w.rkGlassButton1Click();
+            else
+                w.rkGlassButton2Click();
+            SetMessageHandler(recorder);
+            w.step = nullptr;
+            const QString holder = QStringLiteral("isql-fb (Prozess %1)").arg(pid);
+
+            std::vector<t6test::MessageRecorder::Entry> errors;
+            for (const auto& m : boxes)
+                if (m.kind == MessageKind::Error)
+                    errors.push_back(m);
+            ASSERT_EQ(errors.size(), endsBeforeOk ? 1u : 2u);
+            const QString& said = errors[0].text;
+            EXPECT_TRUE(said.contains(holder)) << said.toStdString();
+            EXPECT_TRUE(said.contains("Tremora 6 ist jetzt nicht mit der Datenbank verbunden, solange " + holder
+                + " sie geöffnet hält. Sobald Sie das Programm beendet haben, klicken Sie auf OK"))
+                << said.toStdString();
+            EXPECT_FALSE(said.contains("Werkzeug von Firebird")) << said.toStdString();
+            EXPECT_FALSE(said.contains("keine Datenbank geöffnet")) << said.toStdString();
+            EXPECT_FALSE(w.Running());
+            if (endsBeforeOk) {
+                EXPECT_TRUE(dm.IBDatabase1.isConnected());
+            } else {
+                EXPECT_TRUE(errors[1].text.startsWith("Tremora 6 ist weiterhin nicht mit der Datenbank " + DbFile()
+                    + " verbunden, denn " + holder + " hält sie geöffnet."))
+                    << errors[1].text.toStdString();
+                EXPECT_FALSE(dm.IBDatabase1.isConnected());
+                isql.closeWriteChannel();
+                ASSERT_TRUE(isql.waitForFinished(120000));
+                ReconnectDataModule(dm);
+            }
+            EXPECT_EQ(t6test::Snapshot(db()), before);
+            EXPECT_FALSE(QFileInfo::exists(tmp.file("neu.bkp")));
+        }
+    }
+}
+
+// A backup or export to a place that cannot take the file says in German
+// what is wrong with which folder, the system's words once after it; the
+// database stays connected.
+TEST_F(BackupWindowsTest, AnArchiveThatCannotBeWrittenSaysWhatIsWrongWithTheFolder)
+{
+    QFile plain(tmp.file("datei"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QDir().mkpath(tmp.file("gesperrt"));
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp.file("gesperrt")).constData(), 0555), 0);
+    const struct {
+        const char* name;
+        QString file;
+        QString reason;
+        int err;
+    } cases[] = {
+        { "folder part is a file", "datei/sicherung",
+            "Der Ordner „" + tmp.file("datei") + "“ ist kein Ordner, sondern eine Datei.", ENOTDIR },
+        { "missing folder", "fehlt/sicherung", "Der Ordner „" + tmp.file("fehlt") + "“ existiert nicht.", ENOENT },
+        { "no right to write", "gesperrt/sicherung", "Kein Schreibrecht für den Ordner „" + tmp.file("gesperrt") + "“.",
+            EACCES },
+    };
+    TBack_Rest& w = *windows->BackRest;
+    TExportieren_Form& e = *windows->Exportieren;
+    w.show();
+    e.show();
+    Tick(e.ui().ListView1, 0);
+    for (const auto& c : cases) {
+        if (c.err == EACCES && ::geteuid() == 0)
+            continue;
+        for (const bool backup : { true, false }) {
+            SCOPED_TRACE(std::string(c.name) + (backup ? ", backup" : ", export"));
+            messages.messages.clear();
+            const QString target = tmp.file(c.file) + (backup ? ".bkp" : ".exp");
+            if (backup) {
+                w.ui().LMDFileSaveEdit1->setText(target);
+                w.rkGlassButton1Click();
+            } else {
+                e.ui().LMDFileSaveEdit1->setText(target);
+                e.rkGlassButton1Click();
+            }
+            ASSERT_EQ(messages.messages.size(), 1u);
+            const QString& said = messages.messages[0].text;
+            EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
+            EXPECT_TRUE(said.startsWith((backup ? "Die Datensicherung nach " : "Der Export nach ") + target
+                + " ist fehlgeschlagen.\nDie Datei " + target + " kann nicht angelegt werden: " + c.reason
+                + " (System: " + QString::fromLocal8Bit(std::strerror(c.err)) + ")"))
+                << said.toStdString();
+            EXPECT_EQ(said.count(QString::fromLocal8Bit(std::strerror(c.err))), 1) << said.toStdString();
+            EXPECT_FALSE(said.contains(kWorkFolderPrefix)) << said.toStdString();
+            if (backup) {
+                EXPECT_TRUE(said.contains("Die Datenbank ist unverändert")) << said.toStdString();
+            }
+            EXPECT_TRUE(dm.IBDatabase1.isConnected());
+        }
+    }
+    ::chmod(QFile::encodeName(tmp.file("gesperrt")).constData(), 0755);
 }

@@ -400,8 +400,8 @@ TEST(MemberStream, BlocksThatReferToTheBlocksBeforeThemUnpackAlike)
     EXPECT_TRUE(ReadStream(stream, 65536) == data);
 }
 
-// The system refuses threads: without the unpacking thread the archive is
-// refused in German; without the helpers that inflate beside it the
+// The system refuses threads: without the unpacking thread the stream says
+// so in German (the archive is not blamed); without the helpers that inflate beside it the
 // member comes out whole all the same. Neither aborts nor hangs.
 TEST(MemberStream, ThreadsTheSystemRefusesGiveAGermanErrorOrFewerHelpers)
 {
@@ -415,10 +415,8 @@ TEST(MemberStream, ThreadsTheSystemRefusesGiveAGermanErrorOrFewerHelpers)
     try {
         MemberStream stream(archive);
         ADD_FAILURE() << "a stream without its thread";
-    } catch (const CabinetError& e) {
-        EXPECT_TRUE(e.text().startsWith("Die Archivdatei " + archive + " kann nicht entpackt werden.\n"
-                                        "Der Rechner kann keinen weiteren Thread starten"))
-            << e.what();
+    } catch (const t6::ThreadNotStarted& e) {
+        EXPECT_TRUE(e.text().startsWith("Der Rechner kann keinen weiteren Thread starten")) << e.what();
     }
     t6::FailThreadStartsForTests(100, 1);
     {

@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -18,6 +21,8 @@
 
 #include "platform/common/colors.h"
 #include "platform/common/cp1252.h"
+#include "platform/common/file_holders.h"
+#include "platform/common/file_io.h"
 #include "platform/common/left_behind.h"
 #include "platform/common/numbers.h"
 #include "platform/common/private_dir.h"
@@ -301,4 +306,94 @@ TEST(AsideWorkTest, ACancelLeavesTheWorkBehindToEndOnItsOwn)
         t6::AsideWork::Start::Here);
     here.Wait({});
     EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+// A failed call on a path is said in German with the folder or file that
+// caused it, and the system's own words once, after it.
+TEST(SystemErrors, APathsFailureNamesTheFolderInGerman)
+{
+    const t6test::TempDir tmp;
+    QFile plain(tmp.file("datei"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QDir().mkpath(tmp.file("gesperrt"));
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp.file("gesperrt")).constData(), 0555), 0);
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        QString path;
+        int err;
+        bool writing;
+        QString said;
+    } cases[] = {
+        { "folder part is a file", tmp.file("datei/sicherung.bkp"), ENOTDIR, true,
+            "Der Ordner „" + tmp.file("datei") + "“ ist kein Ordner, sondern eine Datei." },
+        { "folder part is a file further up", tmp.file("datei/a/b/sicherung.bkp"), ENOTDIR, true,
+            "Der Ordner „" + tmp.file("datei") + "“ ist kein Ordner, sondern eine Datei." },
+        { "missing folder", tmp.file("fehlt/auch/sicherung.bkp"), ENOENT, true,
+            "Der Ordner „" + tmp.file("fehlt") + "“ existiert nicht." },
+        { "missing file", tmp.file("fehlt.bkp"), ENOENT, false,
+            "Die Datei „" + tmp.file("fehlt.bkp") + "“ existiert nicht." },
+        { "folder without the right to write", tmp.file("gesperrt/sicherung.bkp"), EACCES, true,
+            "Kein Schreibrecht für den Ordner „" + tmp.file("gesperrt") + "“." },
+        { "full disk", tmp.file("sicherung.bkp"), ENOSPC, true,
+            "Der Datenträger ist voll (Ordner „" + tmp.path() + "“)." },
+        { "read-only disk", tmp.file("sicherung.bkp"), EROFS, true,
+            "Der Datenträger des Ordners „" + tmp.path() + "“ ist schreibgeschützt." },
+        { "a folder where a file belongs", tmp.path(), EISDIR, true,
+            "„" + tmp.path() + "“ ist ein Ordner, keine Datei." },
+        { "anything else", tmp.file("x"), EIO, true, "Der Datenträger meldet einen Lese- oder Schreibfehler." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (root && c.err == EACCES)
+            continue;
+        const QString text = t6::PathErrorText(c.path, c.err, c.writing);
+        const QString words = QString::fromLocal8Bit(std::strerror(c.err));
+        EXPECT_EQ(text, c.said + " (System: " + words + ")");
+        EXPECT_EQ(text.count(words), 1);
+    }
+    // Without a path: the reason alone, the system's words once after it.
+    EXPECT_EQ(t6::SystemText(ENOSPC),
+        "Der Datenträger ist voll. (System: " + QString::fromLocal8Bit(std::strerror(ENOSPC)) + ")");
+    EXPECT_TRUE(t6::SystemText(12345).startsWith("Das System meldet den Fehler Nr. 12345."))
+        << t6::SystemText(12345).toStdString();
+    ::chmod(QFile::encodeName(tmp.file("gesperrt")).constData(), 0755);
+}
+
+// The programs of this user that hold a file open are named with their
+// process numbers; this process itself is not among them, and a file
+// nobody holds has no holders.
+TEST(FileHolders, AnotherProgramHoldingTheFileIsNamed)
+{
+    const t6test::TempDir tmp;
+    const QString file = tmp.file("daten.gdb");
+    QFile own(file);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("x");
+    own.flush();
+    EXPECT_TRUE(t6::HoldersOfFile(file).empty());
+    EXPECT_TRUE(t6::HeldByThisProcess(file));
+
+    QProcess tail;
+    tail.start(QStringLiteral("tail"), { "-f", file });
+    ASSERT_TRUE(tail.waitForStarted());
+    std::vector<t6::FileHolder> holders;
+    for (int i = 0; i < 12000 && holders.empty(); ++i) {
+        holders = t6::HoldersOfFile(file);
+        if (holders.empty())
+            tail.waitForReadyRead(10);
+    }
+    ASSERT_EQ(holders.size(), 1u);
+    EXPECT_EQ(holders[0].pid, long(tail.processId()));
+    EXPECT_EQ(holders[0].program, "tail");
+    EXPECT_EQ(t6::HoldersText(holders), QStringLiteral("tail (Prozess %1)").arg(tail.processId()));
+    EXPECT_EQ(t6::HoldersText({ { 1, "isql-fb" }, { 2, "tremora6" }, { 3, "" } }),
+        "isql-fb (Prozess 1), tremora6 (Prozess 2) und ein Programm (Prozess 3)");
+    tail.kill();
+    tail.waitForFinished();
+    EXPECT_TRUE(t6::HoldersOfFile(file).empty());
+    own.close();
+    EXPECT_FALSE(t6::HeldByThisProcess(file));
+    EXPECT_TRUE(t6::HoldersOfFile(tmp.file("fehlt")).empty());
 }

@@ -110,6 +110,28 @@ void WhilePolling(const RunHooks& hooks, const std::function<void(const RunHooks
         std::rethrow_exception(cancelled);
 }
 
+void RunAside(const RunHooks& hooks, std::function<void(const RunHooks& quiet, const AsideContext& aside)> work)
+{
+    const auto poll = [&hooks] {
+        if (!hooks.poll())
+            throw DatabaseError(QStringLiteral("Der Vorgang wurde abgebrochen."), DatabaseError::Kind::Cancelled);
+    };
+    const bool here = !hooks.poll;
+    // A cancel asked for already is taken before the work begins.
+    if (!here)
+        poll();
+    AsideWork aside(
+        [work = std::move(work), progress = here ? hooks.progress : cab::Progress()](const AsideContext& context) {
+            RunHooks quiet;
+            quiet.poll = [&context] { context.stopIfAsked(); };
+            quiet.step = [&context](const char* name) { context.step(name); };
+            quiet.progress = progress;
+            work(quiet, context);
+        },
+        hooks.step, here ? AsideWork::Start::Here : AsideWork::Start::Aside);
+    aside.Wait(here ? std::function<void()>() : std::function<void()>(poll));
+}
+
 namespace {
 
 void Step(const RunHooks& hooks, const char* name)
@@ -265,7 +287,7 @@ void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, 
 {
     const QVariant before = CreationOfOpen(dm);
     try {
-        DisconnectDataModule(dm);
+        DisconnectDataModule(dm, hooks);
     } catch (const DatabaseError& e) {
         throw RunError(e.text());
     }
@@ -298,7 +320,7 @@ void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, 
         || (!silent
             && Look(dm.Connection(), hooks, cancelled.isEmpty() ? kLookSeconds : kLookAfterCancelSeconds).answers)) {
         try {
-            ReconnectDataModule(dm);
+            ReconnectDataModule(dm, hooks);
         } catch (const DatabaseError& e) {
             // The caller says which database is in use (none); the engine's
             // words come once, with the first error.
@@ -422,20 +444,23 @@ BackupFiles BackupFilesFor(const QString& databaseFile)
     return f;
 }
 
-void DisconnectDataModule(TDM1& dm)
+void DisconnectDataModule(TDM1& dm, const RunHooks& hooks)
 {
     for (Dataset* ds : { &dm.Patienten, &dm.Messungen, &dm.Geraete, &dm.Gruppen, &dm.Patienten_Suche, &dm.IBQuery1 })
         ds->close();
-    if (dm.IBDatabase1.isConnected())
-        dm.IBDatabase1.disconnect();
+    if (!dm.IBDatabase1.isConnected())
+        return;
+    WhilePollingOrHere(RunHooks { NoCancel(hooks.poll), {}, {} }, [&dm](const RunHooks&) { dm.IBDatabase1.disconnect(); });
 }
 
-void ReconnectDataModule(TDM1& dm)
+void ReconnectDataModule(TDM1& dm, const RunHooks& hooks)
 {
-    if (!dm.IBDatabase1.isConnected())
-        dm.IBDatabase1.connect(dm.Connection());
-    if (!dm.IBDatabase1.inTransaction())
-        dm.IBDatabase1.startTransaction();
+    WhilePollingOrHere(RunHooks { NoCancel(hooks.poll), {}, {} }, [&dm](const RunHooks&) {
+        if (!dm.IBDatabase1.isConnected())
+            dm.IBDatabase1.connect(dm.Connection());
+        if (!dm.IBDatabase1.inTransaction())
+            dm.IBDatabase1.startTransaction();
+    });
     dm.Patienten.open();
     dm.Messungen.open();
     dm.Geraete.open();
@@ -869,16 +894,22 @@ QString RestoreIntoWorkFolder(const TDM1& dm, const std::shared_ptr<WorkFolder>&
     // steps below run aside while the window keeps painting; a cancel does
     // not wait for them: they own what they use, work folder included,
     // and remove it when they end (see left_behind.h).
+    // A cancel asked for already starts no work.
+    if (hooks.poll)
+        hooks.poll();
     const auto refs = std::make_shared<References>();
     const fb::ConnectionParams login = dm.Connection();
     AsideWork maker([refs, login, work](const AsideContext& aside) { *refs = MakeReferences(login, *work, aside); },
         hooks.step);
     fb::ConnectionParams copy = WithDatabase(login, work->file(QStringLiteral("Kopie.gdb")));
     copy.noDatabaseTriggers = true;
-    RestoreArchiveMember(archive, copy, work->file(QLatin1String(kBackupMember)), hooks);
-    // Until it is flushed whole and renamed, the copy is a work file: the
-    // changes that ready it need no flush each.
-    fb::SetForcedWrites(copy, false);
+    const QString member = work->file(QLatin1String(kBackupMember));
+    RunAside(hooks, [work, archive, copy, member](const RunHooks& quiet, const AsideContext&) {
+        RestoreArchiveMember(archive, copy, member, quiet);
+        // Until it is flushed whole and renamed, the copy is a work file:
+        // the changes that ready it need no flush each.
+        fb::SetForcedWrites(copy, false);
+    });
     Step(hooks, "copied");
     maker.Wait(PollOf(hooks));
     Step(hooks, "extracted");
@@ -974,7 +1005,9 @@ namespace {
 // After a failed backup: the state of the data (a backup only reads the
 // database; the archive is written under a temporary name and renamed
 // when whole) and what to do, by where it failed.
-QString BackupFailedState(const TDM1& dm, const QString& archive, bool packing)
+enum class BackupFailedAt { Service, Packing, Thread };
+
+QString BackupFailedState(const TDM1& dm, const QString& archive, BackupFailedAt at)
 {
     QString text = QStringLiteral("Die Datenbank ist unverändert, denn eine Datensicherung liest sie nur. Unter %1 "
                                   "wurde keine Sicherungsdatei geschrieben; eine ältere Datei dieses Namens bleibt, "
@@ -984,7 +1017,10 @@ QString BackupFailedState(const TDM1& dm, const QString& archive, bool packing)
         return text
             + QStringLiteral(" Der Datenbankserver antwortet zurzeit nicht; sobald er wieder antwortet, arbeitet "
                              "Tremora 6 mit der Datenbank weiter. Starten Sie die Datensicherung dann erneut.");
-    if (packing)
+    // The refusal's own text says what to do.
+    if (at == BackupFailedAt::Thread)
+        return text;
+    if (at == BackupFailedAt::Packing)
         return text
             + QStringLiteral(" Prüfen Sie, ob am Speicherort genug Platz ist und Sie dort schreiben dürfen (oder "
                              "wählen Sie einen anderen), und starten Sie die Datensicherung erneut.");
@@ -994,6 +1030,21 @@ QString BackupFailedState(const TDM1& dm, const QString& archive, bool packing)
                          "Datenbank prüfen, bevor Sie weiterarbeiten.");
 }
 
+// Packs `backup` into `archive` aside (see RunAside). A cancel keeps the
+// archive from its name; once it takes it, a cancel is too late and the
+// run goes through.
+void PackAside(
+    const RunHooks& hooks, const std::shared_ptr<WorkFolder>& work, const QString& backup, const QString& archive)
+{
+    RunAside(hooks, [work, backup, archive](const RunHooks& quiet, const AsideContext& aside) {
+        work->WriteBeside(archive, [&](const QString& file) {
+            cab::WriteSingleMemberCabinet(file, backup, QLatin1String(kBackupMember), quiet.progress, 0660);
+            if (!aside.finishUnlessStopped())
+                throw WorkStopped();
+        });
+    });
+}
+
 } // namespace
 
 void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
@@ -1001,23 +1052,32 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
     const QString what = QStringLiteral("Die Datensicherung nach %1 ist fehlgeschlagen.").arg(archive);
     RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
     RemoveLeftovers(dm);
-    bool packing = false;
+    BackupFailedAt at = BackupFailedAt::Service;
     try {
         WithDataModuleClosed(
             dm, what, hooks,
             [&] {
-                WorkFolder work(WorkBase(dm), what);
+                const auto work = std::make_shared<WorkFolder>(WorkBase(dm), what);
                 // For a database on a server, the server sends its backup
-                // here and the archive is packed on this workstation.
-                const QString backup = work.file(QLatin1String(kBackupMember));
-                fb::BackupDatabaseToLocalFile(dm.Connection(), backup, hooks.poll);
-                if (QFileInfo(backup).size() <= 0)
-                    throw RunError(what + QStringLiteral("\nDer Datenbankdienst hat keine Sicherung geschrieben."));
-                Step(hooks, "backed-up");
-                packing = true;
-                work.WriteBeside(archive, [&](const QString& file) {
-                    cab::WriteSingleMemberCabinet(file, backup, QLatin1String(kBackupMember), hooks.progress, 0660);
-                });
+                // here and the archive is packed on this workstation. Both
+                // grow with the data: they run aside, and a cancel leaves
+                // them to end on their own with their work folder.
+                const QString backup = work->file(QLatin1String(kBackupMember));
+                try {
+                    RunAside(
+                        hooks, [work, database = dm.Connection(), backup](const RunHooks& quiet, const AsideContext&) {
+                            Step(quiet, "backing-up");
+                            fb::BackupDatabaseToLocalFile(database, backup, quiet.poll);
+                        });
+                    if (QFileInfo(backup).size() <= 0)
+                        throw RunError(what + QStringLiteral("\nDer Datenbankdienst hat keine Sicherung geschrieben."));
+                    Step(hooks, "backed-up");
+                    at = BackupFailedAt::Packing;
+                    PackAside(hooks, work, backup, archive);
+                } catch (const ThreadNotStarted&) {
+                    at = BackupFailedAt::Thread;
+                    throw;
+                }
             },
             false);
     } catch (const RunCancelled&) {
@@ -1025,7 +1085,7 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
     } catch (const RunError& e) {
         if (e.saysState())
             throw;
-        throw RunError(e.text() + QStringLiteral("\n\n") + BackupFailedState(dm, archive, packing), true);
+        throw RunError(e.text() + QStringLiteral("\n\n") + BackupFailedState(dm, archive, at), true);
     }
 }
 
@@ -1240,17 +1300,20 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
         const QString clean = work->file(QStringLiteral("Tremora_neu.gbk"));
         // What is sent, for the start's check of a database that the
         // server's replace left shut down.
-        int sentPatients = 0;
-        int sentMeasurements = 0;
-        {
-            fb::Database sent;
-            sent.connect(WithDatabase(database, rebuilt));
-            sentPatients = sent.queryValue(QStringLiteral("select count(*) from PATIENTEN")).toInt();
-            sentMeasurements = sent.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt();
-            sent.disconnect();
-        }
-        fb::BackupDatabase(WithDatabase(database, rebuilt), clean, hooks.poll);
-        RemoveIfExists(rebuilt);
+        // The counts and the backup of what is sent grow with the data:
+        // they run aside.
+        const auto sent = std::make_shared<std::pair<int, int>>(0, 0);
+        RunAside(hooks,
+            [work, local = WithDatabase(database, rebuilt), clean, sent](const RunHooks& quiet, const AsideContext&) {
+                fb::Database db;
+                db.connect(local);
+                sent->first = db.queryValue(QStringLiteral("select count(*) from PATIENTEN")).toInt();
+                sent->second = db.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt();
+                db.disconnect();
+                quiet.poll();
+                fb::BackupDatabase(local, clean, quiet.poll);
+                RemoveIfExists(local.database);
+            });
         Step(hooks, "saving");
 
         try {
@@ -1262,13 +1325,16 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
 
         // The server's restore makes a new database: one created after
         // this time is the one sent, the one created then is the old one.
-        const DatabaseClock clock = ReadDatabaseClock(database);
+        // From here on the run is not cancelled: the replace follows.
+        DatabaseClock clock;
+        WhilePolling(
+            RunHooks { NoCancel(hooks.poll), {}, {} }, [&](const RunHooks&) { clock = ReadDatabaseClock(database); });
         RestoreMarker marker;
         marker.archive = archive;
         marker.createdBefore = clock.created;
         marker.replaceBegan = clock.now;
-        marker.sentPatients = sentPatients;
-        marker.sentMeasurements = sentMeasurements;
+        marker.sentPatients = sent->first;
+        marker.sentMeasurements = sent->second;
         MarkRestore(dm, marker, what);
         fb::RestoreOptions replace;
         replace.replace = true;

@@ -275,6 +275,57 @@ bool SaysDiskFull(const QString& said)
     return false;
 }
 
+// What the work of a run threw, as the run tells it.
+struct RunFailure {
+    QString error; // empty: none
+    QString cancelled; // the cancel's text; empty: none
+    bool saysState = false;
+    bool silent = false; // the server was found not answering
+};
+
+template <typename Work> RunFailure Catching(const QString& what, Work&& work)
+{
+    RunFailure f;
+    try {
+        work();
+    } catch (const RunCancelled& e) {
+        f.cancelled = e.text();
+    } catch (const ServerSilent& e) {
+        f.error = e.text();
+        f.saysState = true;
+        f.silent = true;
+    } catch (const RunError& e) {
+        f.error = e.text();
+        f.saysState = e.saysState();
+    } catch (const DatabaseError& e) {
+        f.error = what + QLatin1Char('\n') + e.text();
+    } catch (const cab::CabinetError& e) {
+        f.error = what + QLatin1Char('\n') + e.text();
+    } catch (const ThreadNotStarted& e) {
+        f.error = RefusedThreadText(what, e);
+    } catch (const std::exception& e) {
+        f.error = what + QLatin1Char('\n') + QString::fromLocal8Bit(e.what());
+    }
+    return f;
+}
+
+// Runs work that leaves the database alone with the data module still
+// connected: a cancel then ends the run at once with the database
+// unchanged, with no reconnect to wait for; an error is told as in
+// WithDataModuleClosed.
+template <typename Work> void WithDataModuleOpen(const TDM1& dm, const QString& what, Work&& work)
+{
+    const RunFailure failure = Catching(what, work);
+    if (!failure.cancelled.isEmpty()) {
+        QString text = failure.cancelled;
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        throw RunCancelled(text + QStringLiteral("; die Datenbank ist unverändert."), true);
+    }
+    if (!failure.error.isEmpty())
+        throw RunError(HideWorkFiles(failure.error, dm), failure.saysState);
+}
+
 // Runs work with the data module disconnected and connects it again
 // whatever happened; the first error wins. A cancel is passed on with the
 // state of the database as found once it is connected again. A server that
@@ -291,30 +342,11 @@ void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, 
     } catch (const DatabaseError& e) {
         throw RunError(e.text());
     }
-    QString error;
-    QString cancelled;
-    bool saysState = false;
-    bool silent = false;
-    try {
-        work();
-    } catch (const RunCancelled& e) {
-        cancelled = e.text();
-    } catch (const ServerSilent& e) {
-        error = e.text();
-        saysState = true;
-        silent = true;
-    } catch (const RunError& e) {
-        error = e.text();
-        saysState = e.saysState();
-    } catch (const DatabaseError& e) {
-        error = what + QLatin1Char('\n') + e.text();
-    } catch (const cab::CabinetError& e) {
-        error = what + QLatin1Char('\n') + e.text();
-    } catch (const ThreadNotStarted& e) {
-        error = RefusedThreadText(what, e);
-    } catch (const std::exception& e) {
-        error = what + QLatin1Char('\n') + QString::fromLocal8Bit(e.what());
-    }
+    const RunFailure failure = Catching(what, work);
+    QString error = failure.error;
+    const QString& cancelled = failure.cancelled;
+    const bool saysState = failure.saysState;
+    const bool silent = failure.silent;
     const bool wrong = !error.isEmpty() || !cancelled.isEmpty();
     if (!wrong || !dm.Connection().isRemote()
         || (!silent
@@ -1053,33 +1085,40 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
     RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
     RemoveLeftovers(dm);
     BackupFailedAt at = BackupFailedAt::Service;
+    const auto backUp = [&] {
+        const auto work = std::make_shared<WorkFolder>(WorkBase(dm), what);
+        // For a database on a server, the server sends its backup
+        // here and the archive is packed on this workstation. Both
+        // grow with the data: they run aside, and a cancel leaves
+        // them to end on their own with their work folder.
+        const QString backup = work->file(QLatin1String(kBackupMember));
+        try {
+            RunAside(hooks, [work, database = dm.Connection(), backup](const RunHooks& quiet, const AsideContext&) {
+                Step(quiet, "backing-up");
+                fb::BackupDatabaseToLocalFile(database, backup, quiet.poll);
+            });
+            if (QFileInfo(backup).size() <= 0)
+                throw RunError(what + QStringLiteral("\nDer Datenbankdienst hat keine Sicherung geschrieben."));
+            Step(hooks, "backed-up");
+            at = BackupFailedAt::Packing;
+            PackAside(hooks, work, backup, archive);
+        } catch (const ThreadNotStarted&) {
+            at = BackupFailedAt::Thread;
+            throw;
+        }
+    };
     try {
-        WithDataModuleClosed(
-            dm, what, hooks,
-            [&] {
-                const auto work = std::make_shared<WorkFolder>(WorkBase(dm), what);
-                // For a database on a server, the server sends its backup
-                // here and the archive is packed on this workstation. Both
-                // grow with the data: they run aside, and a cancel leaves
-                // them to end on their own with their work folder.
-                const QString backup = work->file(QLatin1String(kBackupMember));
-                try {
-                    RunAside(
-                        hooks, [work, database = dm.Connection(), backup](const RunHooks& quiet, const AsideContext&) {
-                            Step(quiet, "backing-up");
-                            fb::BackupDatabaseToLocalFile(database, backup, quiet.poll);
-                        });
-                    if (QFileInfo(backup).size() <= 0)
-                        throw RunError(what + QStringLiteral("\nDer Datenbankdienst hat keine Sicherung geschrieben."));
-                    Step(hooks, "backed-up");
-                    at = BackupFailedAt::Packing;
-                    PackAside(hooks, work, backup, archive);
-                } catch (const ThreadNotStarted&) {
-                    at = BackupFailedAt::Thread;
-                    throw;
-                }
-            },
-            false);
+        if (dm.Connection().isRemote()) {
+            WithDataModuleClosed(dm, what, hooks, backUp, false);
+        } else {
+            // The service backs up what is committed, beside the data
+            // module's connection: a cancel then has nothing to connect
+            // again.
+            WithDataModuleOpen(dm, what, [&] {
+                dm.CommitRetaining();
+                backUp();
+            });
+        }
     } catch (const RunCancelled&) {
         throw;
     } catch (const RunError& e) {
@@ -1382,6 +1421,19 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
     const BackupFiles files = BackupFilesFor(dm.DatabaseFile());
     // A second start of the program meanwhile is told why it must wait.
     const RestoreRunning running(files.database);
+    // The copy is restored and checked beside the database while the data
+    // module stays connected (nobody else can open the database
+    // meanwhile): a cancel until the database is closed ends the run at
+    // once, with nothing to connect again.
+    std::shared_ptr<WorkFolder> work;
+    QString rebuilt;
+    WithDataModuleOpen(dm, what, [&] {
+        work = std::make_shared<WorkFolder>(files.folder, what);
+        rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
+        // The last point where a cancel stops the run.
+        if (hooks.poll)
+            hooks.poll();
+    });
     bool swapped = false;
     try {
         WithDataModuleClosed(dm, what, hooks, [&] {
@@ -1402,11 +1454,6 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
                     + QStringLiteral("\nDie Datenbank %1 kann nicht gesperrt werden: %2\nDie Datenbank bleibt "
                                      "unverändert.")
                           .arg(files.database, lockError));
-            const auto work = std::make_shared<WorkFolder>(files.folder, what);
-            const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
-            // The last point where a cancel stops the run.
-            if (hooks.poll)
-                hooks.poll();
             // The restored database is locked before it takes the name, and
             // released just before the data module opens it.
             FileLock fresh;

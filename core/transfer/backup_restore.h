@@ -41,9 +41,9 @@ class Database;
 struct RunHooks {
     fb::ServicePoll poll; // between the queries of a running service
     cab::Progress progress; // while packing or unpacking
-    // Named points of a run ("closed" (locally), "restoring", "copied",
-    // "extracted", "checked", "restored", "linked", "swapped"; on a server
-    // "saving" and "saved" in place of "linked"; a backup's "backing-up"
+    // Named points of a run ("restoring", "copied", "extracted",
+    // "checked", "restored", "closed" (locally), "linked", "swapped"; on a
+    // server "saving" and "saved" in place of "linked"; a backup's "backing-up"
     // and "backed-up"), for tests that stop a run there. "restoring",
     // "checked" and "backing-up" come from a helper thread.
     std::function<void(const char* step)> step;
@@ -129,7 +129,8 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 
 // Replaces the database with the rows of the backup in `archive` (its
 // first member, whatever its name), as described above. A local database
-// stays locked meanwhile (see restore_lock.h); a cancel ends the run
+// stays connected while the copy is made and checked, and locked from its
+// close to the end (see restore_lock.h); a cancel ends the run
 // without waiting for the work it cannot stop, which is left to end on its
 // own (see platform/common/left_behind.h). The data module is
 // connected again at the end, to the database file as it then lies on disk

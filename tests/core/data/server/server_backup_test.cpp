@@ -385,9 +385,9 @@ TEST_F(ServerBackupTest, AbbrechenEndsARestoreSoonAtEveryStep)
 // here, before it sends the new database, while the server saves its own,
 // and at each step of a backup from the server ends the run soon, and the
 // window thread keeps turning its event loop meanwhile (the steps between
-// are those of a local restore, tested there). After the cancel the run looks at the server and connects the
-// data module again, two logins that the busy server answers slowly: the
-// bound is eight seconds here.
+// are those of a local restore, tested there). After the cancel the run
+// looks at the server and connects the data module again, two logins that
+// the busy server answers slowly: the bound is eight seconds here.
 TEST_F(ServerBackupTest, AbbrechenEndsEveryRunSoonOnABusyMachine)
 {
     TDM1 dm;

@@ -143,6 +143,28 @@ bool SaysDiskFull(const QString& said)
     return said.contains(QStringLiteral("Datenträger ist voll"));
 }
 
+void RunAside(const RunHooks& hooks, std::function<void(const RunHooks& quiet, const AsideContext& aside)> work)
+{
+    const auto poll = [&hooks] {
+        if (!hooks.poll())
+            throw DatabaseError(QStringLiteral("Der Vorgang wurde abgebrochen."), DatabaseError::Kind::Cancelled);
+    };
+    const bool here = !hooks.poll;
+    // A cancel asked for already is taken before the work begins.
+    if (!here)
+        poll();
+    AsideWork aside(
+        [work = std::move(work), progress = here ? hooks.progress : cab::Progress()](const AsideContext& context) {
+            RunHooks quiet;
+            quiet.poll = [&context] { context.stopIfAsked(); };
+            quiet.step = [&context](const char* name) { context.step(name); };
+            quiet.progress = progress;
+            work(quiet, context);
+        },
+        hooks.step, here ? AsideWork::Start::Here : AsideWork::Start::Aside);
+    aside.Wait(here ? std::function<void()>() : std::function<void()>(poll));
+}
+
 namespace {
 
 void Step(const RunHooks& hooks, const char* name)
@@ -333,6 +355,67 @@ public:
     }
 };
 
+// What the work of a run threw, as the run tells it.
+struct RunFailure {
+    QString error; // empty: none
+    QString cancelled; // the cancel's text; empty: none
+    bool saysState = false;
+    bool silent = false; // the server was found not answering
+    bool refused = false; // the system refused a thread: nothing was changed
+};
+
+template <typename Work> RunFailure Catching(const QString& what, Work&& work)
+{
+    RunFailure f;
+    try {
+        work();
+    } catch (const RunCancelled& e) {
+        f.cancelled = e.text();
+    } catch (const ServerSilent& e) {
+        f.error = e.text();
+        f.saysState = true;
+        f.silent = true;
+    } catch (const ThreadRefusedRun& e) {
+        f.error = e.text();
+        f.refused = true;
+    } catch (const RunError& e) {
+        f.error = e.text();
+        f.saysState = e.saysState();
+    } catch (const DatabaseError& e) {
+        // A step that could not start its thread did not fail: the
+        // refusal is the cause, not the step's words.
+        f.refused = IsRefusedThread(e);
+        f.error = what + QLatin1Char('\n') + (f.refused ? RefusedThreadCause(e) : e.text());
+    } catch (const cab::CabinetError& e) {
+        f.error = what + QLatin1Char('\n') + e.text();
+    } catch (const ThreadNotStarted& e) {
+        f.refused = true;
+        f.error = what + QLatin1Char('\n') + RefusedThreadCause(e);
+    } catch (const std::exception& e) {
+        f.error = what + QLatin1Char('\n') + QString::fromLocal8Bit(e.what());
+    }
+    return f;
+}
+
+// Runs work that leaves the database alone with the data module still
+// connected: a cancel then ends the run at once with the database
+// unchanged, with no reconnect to wait for; an error is told as in
+// WithDataModuleClosed.
+template <typename Work> void WithDataModuleOpen(const TDM1& dm, const QString& what, Work&& work)
+{
+    const RunFailure failure = Catching(what, work);
+    if (!failure.cancelled.isEmpty()) {
+        QString text = failure.cancelled;
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        throw RunCancelled(text + QStringLiteral("; die Datenbank ist unverändert."), true);
+    }
+    if (failure.refused)
+        throw ThreadRefusedRun(HideWorkFiles(failure.error, dm));
+    if (!failure.error.isEmpty())
+        throw RunError(HideWorkFiles(failure.error, dm), failure.saysState);
+}
+
 // Runs work with the data module disconnected and connects it again
 // whatever happened; the first error wins. A cancel is passed on with the
 // state of the database as found once it is connected again. A server that
@@ -345,48 +428,22 @@ void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, 
 {
     const QVariant before = CreationOfOpen(dm);
     try {
-        DisconnectDataModule(dm);
+        DisconnectDataModule(dm, hooks);
     } catch (const DatabaseError& e) {
         throw RunError(e.text());
     }
-    QString error;
-    QString cancelled;
-    bool saysState = false;
-    bool silent = false;
-    bool refused = false;
-    try {
-        work();
-    } catch (const RunCancelled& e) {
-        cancelled = e.text();
-    } catch (const ServerSilent& e) {
-        error = e.text();
-        saysState = true;
-        silent = true;
-    } catch (const ThreadRefusedRun& e) {
-        error = e.text();
-        refused = true;
-    } catch (const RunError& e) {
-        error = e.text();
-        saysState = e.saysState();
-    } catch (const DatabaseError& e) {
-        // A step that could not start its thread did not fail: the
-        // refusal is the cause, not the step's words.
-        refused = IsRefusedThread(e);
-        error = what + QLatin1Char('\n') + (refused ? RefusedThreadCause(e) : e.text());
-    } catch (const cab::CabinetError& e) {
-        error = what + QLatin1Char('\n') + e.text();
-    } catch (const ThreadNotStarted& e) {
-        refused = true;
-        error = what + QLatin1Char('\n') + RefusedThreadCause(e);
-    } catch (const std::exception& e) {
-        error = what + QLatin1Char('\n') + QString::fromLocal8Bit(e.what());
-    }
+    const RunFailure failure = Catching(what, work);
+    QString error = failure.error;
+    const QString& cancelled = failure.cancelled;
+    const bool saysState = failure.saysState;
+    const bool silent = failure.silent;
+    const bool refused = failure.refused;
     const bool wrong = !error.isEmpty() || !cancelled.isEmpty();
     if (!wrong || !dm.Connection().isRemote()
         || (!silent
             && Look(dm.Connection(), hooks, cancelled.isEmpty() ? kLookSeconds : kLookAfterCancelSeconds).answers)) {
         try {
-            ReconnectDataModule(dm);
+            ReconnectDataModule(dm, hooks);
         } catch (const DatabaseError& e) {
             // The caller says which database is in use (none); the engine's
             // words come once, with the first error.
@@ -512,20 +569,23 @@ BackupFiles BackupFilesFor(const QString& databaseFile)
     return f;
 }
 
-void DisconnectDataModule(TDM1& dm)
+void DisconnectDataModule(TDM1& dm, const RunHooks& hooks)
 {
     for (Dataset* ds : { &dm.Patienten, &dm.Messungen, &dm.Geraete, &dm.Gruppen, &dm.Patienten_Suche, &dm.IBQuery1 })
         ds->close();
-    if (dm.IBDatabase1.isConnected())
-        dm.IBDatabase1.disconnect();
+    if (!dm.IBDatabase1.isConnected())
+        return;
+    WhilePollingOrHere(RunHooks { NoCancel(hooks.poll), {}, {} }, [&dm](const RunHooks&) { dm.IBDatabase1.disconnect(); });
 }
 
-void ReconnectDataModule(TDM1& dm)
+void ReconnectDataModule(TDM1& dm, const RunHooks& hooks)
 {
-    if (!dm.IBDatabase1.isConnected())
-        dm.IBDatabase1.connect(dm.Connection());
-    if (!dm.IBDatabase1.inTransaction())
-        dm.IBDatabase1.startTransaction();
+    WhilePollingOrHere(RunHooks { NoCancel(hooks.poll), {}, {} }, [&dm](const RunHooks&) {
+        if (!dm.IBDatabase1.isConnected())
+            dm.IBDatabase1.connect(dm.Connection());
+        if (!dm.IBDatabase1.inTransaction())
+            dm.IBDatabase1.startTransaction();
+    });
     dm.Patienten.open();
     dm.Messungen.open();
     dm.Geraete.open();
@@ -942,16 +1002,22 @@ QString RestoreIntoWorkFolder(const TDM1& dm, const std::shared_ptr<WorkFolder>&
     // steps below run aside while the window keeps painting; a cancel does
     // not wait for them: they own what they use, work folder included,
     // and remove it when they end (see left_behind.h).
+    // A cancel asked for already starts no work.
+    if (hooks.poll)
+        hooks.poll();
     const auto refs = std::make_shared<References>();
     const fb::ConnectionParams login = dm.Connection();
     AsideWork maker([refs, login, work](const AsideContext& aside) { *refs = MakeReferences(login, *work, aside); },
         hooks.step);
     fb::ConnectionParams copy = WithDatabase(login, work->file(QStringLiteral("Kopie.gdb")));
     copy.noDatabaseTriggers = true;
-    RestoreArchiveMember(archive, copy, work->file(QLatin1String(kBackupMember)), hooks);
-    // Until it is flushed whole and renamed, the copy is a work file: the
-    // changes that ready it need no flush each.
-    fb::SetForcedWrites(copy, false);
+    const QString member = work->file(QLatin1String(kBackupMember));
+    RunAside(hooks, [work, archive, copy, member](const RunHooks& quiet, const AsideContext&) {
+        RestoreArchiveMember(archive, copy, member, quiet);
+        // Until it is flushed whole and renamed, the copy is a work file:
+        // the changes that ready it need no flush each.
+        fb::SetForcedWrites(copy, false);
+    });
     Step(hooks, "copied");
     maker.Wait(PollOf(hooks));
     Step(hooks, "extracted");
@@ -1047,7 +1113,9 @@ namespace {
 // After a failed backup: the state of the data (a backup only reads the
 // database; the archive is written under a temporary name and renamed
 // when whole) and what to do, by where it failed.
-QString BackupFailedState(const TDM1& dm, const QString& archive, bool packing, bool refusedThread)
+enum class BackupFailedAt { Service, Packing, Thread };
+
+QString BackupFailedState(const TDM1& dm, const QString& archive, BackupFailedAt at)
 {
     QString text = QStringLiteral("Die Datenbank ist unverändert, denn eine Datensicherung liest sie nur. Unter %1 "
                                   "wurde keine Sicherungsdatei geschrieben; eine ältere Datei dieses Namens bleibt, "
@@ -1062,10 +1130,10 @@ QString BackupFailedState(const TDM1& dm, const QString& archive, bool packing, 
     if (!dm.IBDatabase1.isConnected())
         return text + QLatin1Char(' ') + NotConnectedText(dm)
             + QStringLiteral(" Die Datensicherung können Sie danach erneut starten.");
-    if (refusedThread)
+    if (at == BackupFailedAt::Thread)
         return text
             + QStringLiteral(" Bitte schließen Sie andere Programme und starten Sie die Datensicherung dann erneut.");
-    if (packing)
+    if (at == BackupFailedAt::Packing)
         return text
             + QStringLiteral(" Beheben Sie den oben genannten Grund oder wählen Sie einen anderen Speicherort, und "
                              "starten Sie die Datensicherung dann erneut.");
@@ -1075,6 +1143,21 @@ QString BackupFailedState(const TDM1& dm, const QString& archive, bool packing, 
                          "Datenbank prüfen, bevor Sie weiterarbeiten.");
 }
 
+// Packs `backup` into `archive` aside (see RunAside). A cancel keeps the
+// archive from its name; once it takes it, a cancel is too late and the
+// run goes through.
+void PackAside(
+    const RunHooks& hooks, const std::shared_ptr<WorkFolder>& work, const QString& backup, const QString& archive)
+{
+    RunAside(hooks, [work, backup, archive](const RunHooks& quiet, const AsideContext& aside) {
+        work->WriteBeside(archive, [&](const QString& file) {
+            cab::WriteSingleMemberCabinet(file, backup, QLatin1String(kBackupMember), quiet.progress, 0660);
+            if (!aside.finishUnlessStopped())
+                throw WorkStopped();
+        });
+    });
+}
+
 } // namespace
 
 void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
@@ -1082,34 +1165,49 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
     const QString what = QStringLiteral("Die Datensicherung nach %1 ist fehlgeschlagen.").arg(archive);
     RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
     RemoveLeftovers(dm);
-    bool packing = false;
+    BackupFailedAt at = BackupFailedAt::Service;
+    const auto backUp = [&] {
+        const auto work = std::make_shared<WorkFolder>(WorkBase(dm), what);
+        // For a database on a server, the server sends its backup
+        // here and the archive is packed on this workstation. Both
+        // grow with the data: they run aside, and a cancel leaves
+        // them to end on their own with their work folder.
+        const QString backup = work->file(QLatin1String(kBackupMember));
+        try {
+            RunAside(hooks, [work, database = dm.Connection(), backup](const RunHooks& quiet, const AsideContext&) {
+                Step(quiet, "backing-up");
+                fb::BackupDatabaseToLocalFile(database, backup, quiet.poll);
+            });
+            if (QFileInfo(backup).size() <= 0)
+                throw RunError(what + QStringLiteral("\nDer Datenbankdienst hat keine Sicherung geschrieben."));
+            Step(hooks, "backed-up");
+            at = BackupFailedAt::Packing;
+            PackAside(hooks, work, backup, archive);
+        } catch (const ThreadNotStarted&) {
+            at = BackupFailedAt::Thread;
+            throw;
+        }
+    };
     try {
-        WithDataModuleClosed(
-            dm, what, hooks,
-            [&] {
-                Step(hooks, "closed");
-                WorkFolder work(WorkBase(dm), what);
-                // For a database on a server, the server sends its backup
-                // here and the archive is packed on this workstation.
-                const QString backup = work.file(QLatin1String(kBackupMember));
-                fb::BackupDatabaseToLocalFile(dm.Connection(), backup, hooks.poll);
-                if (QFileInfo(backup).size() <= 0)
-                    throw RunError(what + QStringLiteral("\nDer Datenbankdienst hat keine Sicherung geschrieben."));
-                Step(hooks, "backed-up");
-                packing = true;
-                work.WriteBeside(archive, [&](const QString& file) {
-                    cab::WriteSingleMemberCabinet(file, backup, QLatin1String(kBackupMember), hooks.progress, 0660);
-                });
-            },
-            false);
+        if (dm.Connection().isRemote()) {
+            WithDataModuleClosed(dm, what, hooks, backUp, false);
+        } else {
+            // The service backs up what is committed, beside the data
+            // module's connection: a cancel then has nothing to connect
+            // again.
+            WithDataModuleOpen(dm, what, [&] {
+                dm.CommitRetaining();
+                backUp();
+            });
+        }
     } catch (const RunCancelled&) {
         throw;
     } catch (const ThreadRefusedRun& e) {
-        throw RunError(e.text() + QStringLiteral("\n\n") + BackupFailedState(dm, archive, packing, true), true);
+        throw RunError(e.text() + QStringLiteral("\n\n") + BackupFailedState(dm, archive, BackupFailedAt::Thread), true);
     } catch (const RunError& e) {
         if (e.saysState())
             throw;
-        throw RunError(e.text() + QStringLiteral("\n\n") + BackupFailedState(dm, archive, packing, false), true);
+        throw RunError(e.text() + QStringLiteral("\n\n") + BackupFailedState(dm, archive, at), true);
     }
 }
 
@@ -1324,16 +1422,20 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
         const QString clean = work->file(QStringLiteral("Tremora_neu.gbk"));
         // What the database sent defines, for the start's check of what a
         // replace broken off left (judged by this schema, whichever the
-        // program has by then).
-        QStringList sentSchema;
-        {
-            fb::Database sent;
-            sent.connect(WithDatabase(database, rebuilt));
-            sentSchema = SchemaObjectsOf(sent);
-            sent.disconnect();
-        }
-        fb::BackupDatabase(WithDatabase(database, rebuilt), clean, hooks.poll);
-        RemoveIfExists(rebuilt);
+        // program has by then). Reading it and the backup of what is sent
+        // grow with the data: they run aside.
+        const auto sentSchema = std::make_shared<QStringList>();
+        RunAside(hooks,
+            [work, local = WithDatabase(database, rebuilt), clean, sentSchema](
+                const RunHooks& quiet, const AsideContext&) {
+                fb::Database db;
+                db.connect(local);
+                *sentSchema = SchemaObjectsOf(db);
+                db.disconnect();
+                quiet.poll();
+                fb::BackupDatabase(local, clean, quiet.poll);
+                RemoveIfExists(local.database);
+            });
         Step(hooks, "saving");
 
         try {
@@ -1345,12 +1447,15 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
 
         // The server's restore makes a new database: one created after
         // this time is the one sent, the one created then is the old one.
-        const DatabaseClock clock = ReadDatabaseClock(database);
+        // From here on the run is not cancelled: the replace follows.
+        DatabaseClock clock;
+        WhilePolling(
+            RunHooks { NoCancel(hooks.poll), {}, {} }, [&](const RunHooks&) { clock = ReadDatabaseClock(database); });
         RestoreMarker marker;
         marker.archive = archive;
         marker.createdBefore = clock.created;
         marker.replaceBegan = clock.now;
-        marker.schema = sentSchema;
+        marker.schema = *sentSchema;
         MarkRestore(dm, marker, what);
         fb::RestoreOptions replace;
         replace.replace = true;
@@ -1398,6 +1503,19 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
     const BackupFiles files = BackupFilesFor(dm.DatabaseFile());
     // A second start of the program meanwhile is told why it must wait.
     const RestoreRunning running(files.database);
+    // The copy is restored and checked beside the database while the data
+    // module stays connected (nobody else can open the database
+    // meanwhile): a cancel until the database is closed ends the run at
+    // once, with nothing to connect again.
+    std::shared_ptr<WorkFolder> work;
+    QString rebuilt;
+    WithDataModuleOpen(dm, what, [&] {
+        work = std::make_shared<WorkFolder>(files.folder, what);
+        rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
+        // The last point where a cancel stops the run.
+        if (hooks.poll)
+            hooks.poll();
+    });
     bool swapped = false;
     try {
         WithDataModuleClosed(dm, what, hooks, [&] {
@@ -1425,11 +1543,6 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
                     + QStringLiteral("\nDie Datenbank %1 kann nicht gesperrt werden: %2\nDie Datenbank bleibt "
                                      "unverändert.")
                           .arg(files.database, lockError));
-            const auto work = std::make_shared<WorkFolder>(files.folder, what);
-            const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
-            // The last point where a cancel stops the run.
-            if (hooks.poll)
-                hooks.poll();
             // The restored database is locked before it takes the name, and
             // released just before the data module opens it.
             FileLock fresh;

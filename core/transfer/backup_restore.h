@@ -26,6 +26,7 @@
 #include <stdexcept>
 
 #include "platform/cabinet/cabinet.h"
+#include "platform/common/left_behind.h"
 #include "platform/firebird/services.h"
 
 namespace t6 {
@@ -40,11 +41,12 @@ class Database;
 struct RunHooks {
     fb::ServicePoll poll; // between the queries of a running service
     cab::Progress progress; // while packing or unpacking
-    // Named points of a run ("closed" (a backup, and a restore locally),
-    // "backed-up" (a backup), "restoring", "copied",
-    // "extracted", "checked", "restored", "linked", "swapped"; on a server
-    // "saving" and "saved" in place of "linked"), for tests that stop a run
-    // there. "checked" comes from a helper thread.
+    // Named points of a run ("restoring", "copied", "extracted",
+    // "checked", "restored", "closed" (locally), "unlocked", "linked",
+    // "swapped"; on a server "saving" and "saved" in place of "linked"; a
+    // backup's "backing-up" and "backed-up"), for tests that stop a run
+    // there. "restoring", "checked" and "backing-up" come from a helper
+    // thread.
     std::function<void(const char* step)> step;
 };
 
@@ -94,6 +96,21 @@ fb::ServicePoll NoCancel(const fb::ServicePoll& poll);
 // cancellation asked for meanwhile is thrown once the step has ended.
 void WhilePolling(const RunHooks& hooks, const std::function<void(const RunHooks& quiet)>& step);
 
+// Runs `work`, an engine call whose time grows with the data or the
+// server's load, on a helper thread while this thread keeps calling
+// hooks.poll (every 50 ms), so that a window keeps painting and sees a
+// cancel at once. A cancel does not wait for the work: it is asked to stop
+// (the poll of its hooks throws) and left behind to end on its own (see
+// platform/common/left_behind.h), so it must own everything it uses
+// (copies of its arguments, its work folder). The work's hooks have a
+// poll (it throws WorkStopped once the run was cancelled) and the step, no
+// progress; `aside` lets its last step end a cancel's effect (see
+// AsideContext::finishUnlessStopped). A cancel asked for before the work
+// begins is taken at once. Without a poll `work` runs on this thread, with
+// the progress. The work's error is thrown on here; throws
+// ThreadNotStarted when the system refuses the helper.
+void RunAside(const RunHooks& hooks, std::function<void(const RunHooks& quiet, const AsideContext& aside)> work);
+
 // The files of a restore beside the database file.
 struct BackupFiles {
     QString folder; // ends with '/'
@@ -106,10 +123,14 @@ BackupFiles BackupFilesFor(const QString& databaseFile);
 inline constexpr char kBackupMember[] = "Tremora.gbk";
 
 // Commits and disconnects the data module (its datasets are closed).
-void DisconnectDataModule(TDM1& dm);
+// With a poll in `hooks` the engine's detach, which a busy engine or server
+// may hold for seconds, runs on a helper thread while this thread keeps
+// polling (a cancel is not taken there); the datasets stay this thread's.
+void DisconnectDataModule(TDM1& dm, const RunHooks& hooks = {});
 // Connects the data module, starts its transaction and opens Patienten,
-// Messungen, Geraete and Gruppen. Throws fb::DatabaseError.
-void ReconnectDataModule(TDM1& dm);
+// Messungen, Geraete and Gruppen; with a poll the attach runs aside as
+// above. Throws fb::DatabaseError.
+void ReconnectDataModule(TDM1& dm, const RunHooks& hooks = {});
 
 // Backs the database up into `archive` (written to a temporary name and
 // renamed when complete). The data module is connected again at the end.
@@ -119,7 +140,8 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 
 // Replaces the database with the rows of the backup in `archive` (its
 // first member, whatever its name), as described above. A local database
-// stays locked meanwhile (see restore_lock.h); a cancel ends the run
+// stays connected while the copy is made and checked, and locked from its
+// close to the end (see restore_lock.h); a cancel ends the run
 // without waiting for the work it cannot stop, which is left to end on its
 // own (see platform/common/left_behind.h). The data module is
 // connected again at the end, to the database file as it then lies on disk

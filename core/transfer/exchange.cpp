@@ -383,7 +383,10 @@ void RunExport(
         x.commit();
         dm2.Disconnect();
 
-        fb::BackupDatabase(dm2.Params(), dm2.BackupFile(), hooks.poll);
+        // The service's time grows with the data: the window keeps
+        // painting meanwhile.
+        WhilePolling(
+            hooks, [&](const RunHooks& quiet) { fb::BackupDatabase(dm2.Params(), dm2.BackupFile(), quiet.poll); });
         if (QFileInfo(dm2.BackupFile()).size() <= 0)
             throw RunError(what + QStringLiteral("\nDer Datenbankdienst hat keine Sicherung geschrieben."));
         dm2.WriteBeside(archive, [&](const QString& file) {
@@ -436,7 +439,8 @@ void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hook
         dm2.NewWorkFolder(what);
         // Nothing the archive defines runs or is created while it is
         // restored, and its indexes are never built: it is only read.
-        RestoreArchiveMember(archive, dm2.Params(), dm2.BackupFile(), hooks);
+        WhilePolling(hooks,
+            [&](const RunHooks& quiet) { RestoreArchiveMember(archive, dm2.Params(), dm2.BackupFile(), quiet); });
         if (hooks.step)
             hooks.step("extracted");
         // The check keeps the window painting.

@@ -17,6 +17,7 @@ struct AsideContext::State {
     std::mutex lock;
     std::condition_variable ended;
     bool done = false;
+    bool finishing = false; // the work began its last step
     std::exception_ptr failed;
     std::atomic<bool> stop { false };
     std::mutex stepLock; // held while a step is reported
@@ -90,6 +91,15 @@ void AsideContext::stopIfAsked() const
 {
     if (stopAsked())
         throw WorkStopped();
+}
+
+bool AsideContext::finishUnlessStopped() const
+{
+    const std::lock_guard<std::mutex> guard(state_->lock);
+    if (state_->stop)
+        return false;
+    state_->finishing = true;
+    return true;
 }
 
 void AsideContext::step(const char* name) const
@@ -175,9 +185,13 @@ void AsideWork::Wait(const std::function<void()>& poll)
             poll();
         } catch (...) {
             // Cancelled: the work is asked to stop and left behind by the
-            // destructor; the run does not wait for it.
-            state_->stop = true;
-            throw;
+            // destructor; the run does not wait for it. A work in its last
+            // step is too far for that.
+            const std::lock_guard<std::mutex> guard(state_->lock);
+            if (!state_->finishing) {
+                state_->stop = true;
+                throw;
+            }
         }
     }
     state_->thread.join();

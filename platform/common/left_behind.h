@@ -32,6 +32,12 @@ public:
     void stopIfAsked() const;
     // The run's named point; nothing once the work has been left behind.
     void step(const char* name) const;
+    // Before the work's last step, which makes its result take effect (an
+    // archive takes its name): false when a stop was asked (the run was
+    // cancelled; the step is not to be made); true, and from then on a
+    // cancel of the run is too late: the run waits for the work's end and
+    // goes through.
+    bool finishUnlessStopped() const;
 
     struct State; // shared by the run and its work
 
@@ -59,7 +65,8 @@ public:
     // Waits for the work's end while this thread keeps calling `poll`
     // (every 50 ms; none: a plain wait) and throws on the work's error. An
     // exception of the poll (a cancel) leaves the work behind and is
-    // thrown on at once.
+    // thrown on at once, unless the work has begun its last step
+    // (AsideContext::finishUnlessStopped): then it is waited for.
     void Wait(const std::function<void()>& poll);
 
 private:

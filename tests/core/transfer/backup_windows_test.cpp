@@ -487,6 +487,44 @@ TEST_F(BackupWindowsTest, AbbrechenEndsARestoreSoonAtEveryStepWhileTheWindowPain
     w.hide();
 }
 
+// On a busy machine (three busy loops per core, four writers that flush to
+// the disk) "Abbrechen" at each step of a restore and of a backup ends the
+// run within two seconds, and the window thread keeps turning its event
+// loop meanwhile: no service call, count or packing whose time grows with
+// the data or the load holds it.
+TEST_F(BackupWindowsTest, AbbrechenEndsEveryRunWithinTwoSecondsOnABusyMachine)
+{
+    db().execute("execute block as declare i integer = 0; begin while (i < 1000) do begin "
+                 "insert into PATIENTEN (COUNTER, NAME, VORNAME) values (gen_id(PATIENT_COUNTER, 1), "
+                 "'Name ' || :i, 'Vorname'); i = i + 1; end end");
+    dm.CommitRetaining();
+    for (int i = 0; i < 6; ++i)
+        AddRecording(p1, 100, 10000, t6test::Noise(400000, quint32(200 + i)));
+    const QString archive = tmp.file("gross.bkp");
+    RunBackup(dm, archive);
+    AddPatient("Nach", "Sicherung");
+    const QStringList before = t6test::Snapshot(db());
+    const QString newArchive = tmp.file("neu.bkp");
+    TBack_Rest& w = *windows->BackRest;
+    w.show();
+    w.ui().LMDFileOpenEdit1->setText(archive);
+    w.ui().LMDFileSaveEdit1->setText(newArchive);
+    t6test::CancelEachOnABusyMachine(w, messages,
+        { { false, "" }, { false, "restoring" }, { false, "copied" }, { false, "extracted" },
+            { false, "checked" }, { false, "restored" }, { true, "backing-up" }, { true, "backed-up" } },
+        2000, 2000, [&] {
+            EXPECT_TRUE(dm.IBDatabase1.isConnected());
+            EXPECT_EQ(t6test::Snapshot(db()), before);
+        });
+    // What was left behind ends and takes its files with it; a cancelled
+    // backup never takes the archive's name.
+    WaitForWorkLeftBehind();
+    EXPECT_EQ(t6test::WorkFoldersIn(DbDir()), QStringList());
+    EXPECT_EQ(t6test::WorkFoldersIn(tmp.path()), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(newArchive));
+    w.hide();
+}
+
 // The system refuses one thread of a run, each thread of the run in turn,
 // for every run of the three windows: the run ends with one German box that
 // names the refusal (or, for a helper that inflates beside the unpacking,

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
@@ -60,14 +61,18 @@ int main(int argc, char** argv)
     }
     t6::RunHooks hooks;
     int pollsAfterSaved = -1;
+    // The restore service reads the archive (reported from a helper thread).
+    std::atomic<bool> serviceRuns { false };
     hooks.step = [&](const char* step) {
+        if (qstrcmp(step, "restoring") == 0)
+            serviceRuns = true;
         if (stopAt == QLatin1String(step))
             StopHere(step);
         if (qstrcmp(step, "saved") == 0)
             pollsAfterSaved = 0;
     };
     hooks.poll = [&] {
-        if (stopAt == QLatin1String("service"))
+        if (stopAt == QLatin1String("service") && serviceRuns)
             StopHere("service");
         // On a server: while the server replaces the database with the one
         // this process sends.

@@ -397,3 +397,59 @@ TEST(FileHolders, AnotherProgramHoldingTheFileIsNamed)
     EXPECT_FALSE(t6::HeldByThisProcess(file));
     EXPECT_TRUE(t6::HoldersOfFile(tmp.file("fehlt")).empty());
 }
+
+// A work's last step (an archive taking its name) and a cancel meet on two
+// threads: a cancel that comes first keeps the step from being made and
+// ends the run at once; one that comes once the step has begun is too
+// late: the run waits for the work and goes through.
+TEST(AsideWorkTest, ACancelBeforeTheLastStepStopsItAndOneAfterItWaitsForTheEnd)
+{
+    struct Cancelled : std::runtime_error {
+        Cancelled()
+            : std::runtime_error("abgebrochen")
+        {
+        }
+    };
+    for (const bool cancelFirst : { true, false }) {
+        SCOPED_TRACE(cancelFirst);
+        std::atomic<bool> cancel { false };
+        std::atomic<bool> finishing { false };
+        std::atomic<bool> release { false };
+        auto made = std::make_shared<std::atomic<int>>(0);
+        bool wentThrough = false;
+        try {
+            t6::AsideWork work(
+                [made, &cancel, &finishing, &release, cancelFirst](const t6::AsideContext& aside) {
+                    if (cancelFirst) {
+                        // The work gets to its last step only after the cancel.
+                        while (!aside.stopAsked())
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    if (!aside.finishUnlessStopped())
+                        throw t6::WorkStopped();
+                    finishing = true;
+                    // The cancel comes while the last step lasts.
+                    while (!release)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    ++*made;
+                },
+                {});
+            int pollsAfterCancel = 0;
+            work.Wait([&] {
+                if (cancelFirst || finishing)
+                    cancel = true;
+                if (!cancel)
+                    return;
+                if (++pollsAfterCancel == 3)
+                    release = true;
+                throw Cancelled();
+            });
+            wentThrough = true;
+        } catch (const Cancelled&) {
+        }
+        release = true;
+        t6::WaitForWorkLeftBehind();
+        EXPECT_EQ(wentThrough, !cancelFirst);
+        EXPECT_EQ(made->load(), cancelFirst ? 0 : 1);
+    }
+}

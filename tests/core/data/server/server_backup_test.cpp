@@ -394,6 +394,37 @@ TEST_F(ServerBackupTest, AbbrechenEndsARestoreSoonAtEveryStep)
     t6::SlowAsideWorkForTests(0);
 }
 
+// On a busy machine (three busy loops per core, four writers that flush to
+// the disk) "Abbrechen" while a restore on a server restores the archive
+// here, before it sends the new database, while the server saves its own,
+// and at each step of a backup from the server ends the run soon, and the
+// window thread keeps turning its event loop meanwhile (the steps between
+// are those of a local restore, tested there). After the cancel the run
+// looks at the server and connects the data module again, two logins that
+// the busy server answers slowly: the bound is eight seconds here.
+TEST_F(ServerBackupTest, AbbrechenEndsEveryRunSoonOnABusyMachine)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    AddMeasuredPatients(dm, 10);
+    const QString archive = BackupBeforeALaterPatient(dm);
+    const QStringList before = Names(dm);
+    const QString newArchive = tmp.file("neu.bkp");
+    RestoreWindow window(dm, archive);
+    t6::TBack_Rest& w = window.w;
+    w.ui().LMDFileSaveEdit1->setText(newArchive);
+    t6test::CancelEachOnABusyMachine(w, messages,
+        { { false, "restoring" }, { false, "restored" }, { false, "saving" }, { true, "backing-up" },
+            { true, "backed-up" } },
+        8000, 2000, [&] {
+            ASSERT_TRUE(dm.IBDatabase1.isConnected());
+            EXPECT_EQ(Names(dm), before);
+        });
+    t6::WaitForWorkLeftBehind();
+    EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(newArchive));
+}
+
 // A server that no longer answers when "Wiederherstellen" is pressed: the
 // run looks at it briefly while the window keeps painting and ends with one
 // message, before anything is closed or sent, instead of waiting for the

@@ -433,7 +433,7 @@ void DisconnectDataModule(TDM1& dm)
 void ReconnectDataModule(TDM1& dm)
 {
     if (!dm.IBDatabase1.isConnected())
-        dm.IBDatabase1.connect(dm.Connection());
+        dm.ConnectForWork();
     if (!dm.IBDatabase1.inTransaction())
         dm.IBDatabase1.startTransaction();
     dm.Patienten.open();

@@ -97,7 +97,8 @@ inline constexpr char kBackupMember[] = "Tremora.gbk";
 // Commits and disconnects the data module (its datasets are closed).
 void DisconnectDataModule(TDM1& dm);
 // Connects the data module, starts its transaction and opens Patienten,
-// Messungen, Geraete and Gruppen. Throws fb::DatabaseError.
+// Messungen, Geraete and Gruppen. Throws fb::DatabaseError, also for a
+// database shut down for maintenance (TDM1::ConnectForWork).
 void ReconnectDataModule(TDM1& dm);
 
 // Backs the database up into `archive` (written to a temporary name and

@@ -539,6 +539,25 @@ QString LostDuringMerge(TDM1& dm, fb::Database& x, LostConnectionScope& lost, co
                               "Datenbankserver ist unterbrochen. %2 %3")
             .arg(current)
             .arg(progress, NotLookedAtText());
+    if (writing != 0 && lost.CommitOpen()) {
+        // The patient's commit may still land or be dropped: it is named
+        // apart, neither as taken nor as to be imported again.
+        const QString open = ExchangeNames(x, { current }).value(0);
+        const std::vector<std::int32_t> left(chosen.begin() + taken->patients + 1, chosen.end());
+        QString text = ReconnectedText() + QLatin1Char(' ') + CommitOpenText()
+            + QStringLiteral(" Übernommen sind %1 der %2 ausgewählten Patienten mit %3 Messungen. Ob %4 übernommen "
+                             "ist, ist offen: sehen Sie in einigen Minuten in der Patientenliste nach und importieren "
+                             "Sie ihn nur, wenn er dort fehlt.")
+                  .arg(taken->patients)
+                  .arg(chosen.size())
+                  .arg(taken->measurements)
+                  .arg(open);
+        if (!left.empty())
+            text += QStringLiteral(" Nicht übernommen: %1. Um sie zu importieren, wählen Sie nur diese Patienten aus; "
+                                   "die übernommenen würden sonst doppelt angelegt.")
+                        .arg(ExchangeNames(x, left).join(QStringLiteral(", ")));
+        return text;
+    }
     bool stored = false;
     if (writing != 0) {
         try {

@@ -96,6 +96,25 @@ void Through(const t6test::TcpProxy& network, int serverPort, t6::fb::Connection
     connection->database.replace(QStringLiteral("/%1:").arg(serverPort), QStringLiteral("/%1:").arg(network.port()));
 }
 
+// A patient saved in the cases below: a new one (counter 0) or a change.
+struct PatientCase {
+    const char* what;
+    int counter;
+    const char* name;
+};
+
+// Opens the case's patient for writing with its name.
+void OpenPatient(TDM1& dm, const PatientCase& c)
+{
+    if (c.counter) {
+        ASSERT_TRUE(dm.Patienten.locate("COUNTER", c.counter));
+        dm.Patienten.edit();
+    } else {
+        dm.Patienten.append();
+    }
+    dm.Patienten.setField("NAME", c.name);
+}
+
 int Count(TDM1& dm, const QString& sql, const QVariantList& params = {})
 {
     return dm.IBDatabase1.queryValue(sql, params).toInt();
@@ -159,21 +178,10 @@ TEST_F(ServerTest, APatientSaveIsLookedAtAgainAfterItsConnectionBroke)
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
     const int changed = AddPatient(dm, "Vorher");
-    struct Case {
-        const char* what;
-        int counter; // 0: a new patient
-        const char* name;
-    };
-    const Case cases[] = { { "new", 0, "Neu" }, { "changed", changed, "Nachher" } };
-    for (const Case& c : cases) {
+    const PatientCase cases[] = { { "new", 0, "Neu" }, { "changed", changed, "Nachher" } };
+    for (const PatientCase& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.counter) {
-            ASSERT_TRUE(dm.Patienten.locate("COUNTER", c.counter));
-            dm.Patienten.edit();
-        } else {
-            dm.Patienten.append();
-        }
-        dm.Patienten.setField("NAME", c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenPatient(dm, c));
         dm.Patienten.setField("GROESSE", 181);
         QString message;
         {
@@ -343,21 +351,10 @@ TEST_F(ServerTest, TheLookAfterALostAnswerWaitsForTheSlowCommitToEnd)
             << messages.messages[0].text.toStdString();
         EXPECT_TRUE(QDir(folders.keptDir).entryList(QDir::Files).isEmpty());
     }
-    struct Case {
-        const char* what;
-        int counter; // 0: a new patient
-        const char* name;
-    };
-    const Case cases[] = { { "new", 0, "Neu" }, { "changed", patient, "Geändert" } };
-    for (const Case& c : cases) {
+    const PatientCase cases[] = { { "new", 0, "Neu" }, { "changed", patient, "Geändert" } };
+    for (const PatientCase& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.counter) {
-            ASSERT_TRUE(dm.Patienten.locate("COUNTER", c.counter));
-            dm.Patienten.edit();
-        } else {
-            dm.Patienten.append();
-        }
-        dm.Patienten.setField("NAME", c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenPatient(dm, c));
         HeldCommit held(dm, network);
         ReleaseAtFirstLook release(held);
         QString message;

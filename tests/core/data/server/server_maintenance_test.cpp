@@ -68,16 +68,9 @@ TEST_F(ServerTest, AReconnectLeavesADatabaseShutDownForMaintenance)
 // and ends; the measurement is kept for the next start, not stored.
 TEST_F(ServerTest, TheProgramEndsWhenItsDatabaseWasShutDownWhileItsConnectionWasLost)
 {
-    const int patient = StoredPatient("Wartung");
-    ASSERT_GT(patient, 0);
-    const auto child = StartWorkstation({ QString::number(patient), "commands" });
+    std::unique_ptr<QProcess> child;
     QByteArray out;
-    ASSERT_TRUE(WaitFor(*child, "RUNNING", &out)) << out.constData();
-    child->write("save\n");
-    ASSERT_TRUE(WaitFor(*child, "saved ", &out)) << out.constData();
-
-    server->stop();
-    ASSERT_TRUE(server->start()) << server->log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartWorkstationAndRestartServer(&child, &out));
     Gfix({ "-shut", "multi", "-force", "0" });
     child->write("save\n");
     const bool ended = child->waitForFinished(t6test::kLongestWait);

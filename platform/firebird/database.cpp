@@ -168,29 +168,24 @@ std::function<bool()> HoldCommitAnswers(std::function<bool()> hold)
 }
 
 namespace {
-std::function<void()>& RunningCommitHook()
+// The tests' hooks around a commit (WatchRunningCommits, BeforeCommits).
+enum class CommitHook { Running, Before };
+
+std::function<void()>& CommitHookSlot(CommitHook which)
 {
-    static std::function<void()> hook;
-    return hook;
+    static std::function<void()> hooks[2];
+    return hooks[int(which)];
 }
 } // namespace
 
 std::function<void()> WatchRunningCommits(std::function<void()> stillRunning)
 {
-    return std::exchange(RunningCommitHook(), std::move(stillRunning));
+    return std::exchange(CommitHookSlot(CommitHook::Running), std::move(stillRunning));
 }
-
-namespace {
-std::function<void()>& BeforeCommitHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-} // namespace
 
 std::function<void()> BeforeCommits(std::function<void()> hook)
 {
-    return std::exchange(BeforeCommitHook(), std::move(hook));
+    return std::exchange(CommitHookSlot(CommitHook::Before), std::move(hook));
 }
 
 const std::function<bool()>& detail::CommitAnswerHold()
@@ -359,7 +354,7 @@ struct Database::Impl {
         commitMark.transaction = InfoNumber(items[0], [&](Status& st, unsigned char* buffer, unsigned size) {
             tra->getInfo(&st, sizeof items, items, size, buffer);
         });
-        if (const std::function<void()> hook = BeforeCommitHook())
+        if (const std::function<void()> hook = CommitHookSlot(CommitHook::Before))
             hook();
     }
 
@@ -1374,7 +1369,7 @@ CommitEnd Database::waitForCommitEnd(const CommitMark& mark, int seconds)
             return CommitEnd::Ended;
         if (detail::SteadyMs() >= until)
             return CommitEnd::Running;
-        if (const std::function<void()> hook = RunningCommitHook())
+        if (const std::function<void()> hook = CommitHookSlot(CommitHook::Running))
             hook();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }

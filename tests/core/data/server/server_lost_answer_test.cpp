@@ -89,12 +89,21 @@ private:
     int looks_ = 0;
 };
 
-// The workstation's connection through `network` in place of the server's
-// own port.
-void Through(const t6test::TcpProxy& network, int serverPort, t6::fb::ConnectionParams* connection)
-{
-    connection->database.replace(QStringLiteral("/%1:").arg(serverPort), QStringLiteral("/%1:").arg(network.port()));
-}
+// The server tests with the workstations' connections through a TcpProxy.
+class ServerBehindProxy : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        network = std::make_unique<t6test::TcpProxy>(server->port());
+        connection.database.replace(
+            QStringLiteral("/%1:").arg(server->port()), QStringLiteral("/%1:").arg(network->port()));
+    }
+
+    std::unique_ptr<t6test::TcpProxy> network;
+};
 
 // A patient saved in the cases below: a new one (counter 0) or a change.
 struct PatientCase {
@@ -114,6 +123,30 @@ void OpenPatient(TDM1& dm, const PatientCase& c)
     }
     dm.Patienten.setField("NAME", c.name);
 }
+
+// The import window with an archive of `patients` exported and read in.
+class ImportWindow {
+public:
+    ImportWindow(TDM1& dm, const QString& archive, const std::vector<std::int32_t>& patients)
+        : windows_(
+            dm, state_, nullptr, [] { return false; }, [] {})
+        , w(*windows_.Importieren)
+        , list(*w.ui().ListView1)
+    {
+        t6::RunExport(dm, windows_.dm2, patients, archive);
+        w.show();
+        w.ui().LMDFileOpenEdit1->setText(archive);
+    }
+    ~ImportWindow() { w.hide(); }
+
+private:
+    t6::AcquisitionState state_;
+    t6::BackupWindows windows_;
+
+public:
+    t6::TImportieren_Form& w;
+    QTreeWidget& list;
+};
 
 int Count(TDM1& dm, const QString& sql, const QVariantList& params = {})
 {
@@ -230,16 +263,10 @@ TEST_F(ServerTest, AnImportWhoseCommitAnswerIsLostSaysWhatItTookInOneMessage)
         t6test::SavePatternRow(dm, first, { "I", i, 2000 });
     t6test::SavePatternRow(dm, second, { "J", 0, 2000 });
 
-    t6::AcquisitionState state;
-    t6::BackupWindows windows(
-        dm, state, nullptr, [] { return false; }, [] {});
-    const QString archive = tmp.file("tausch.exp");
-    t6::RunExport(dm, windows.dm2, { first, second }, archive);
-    t6::TImportieren_Form& w = *windows.Importieren;
-    w.show();
-    w.ui().LMDFileOpenEdit1->setText(archive);
+    ImportWindow import(dm, tmp.file("tausch.exp"), { first, second });
+    t6::TImportieren_Form& w = import.w;
+    QTreeWidget& list = import.list;
     ASSERT_TRUE(w.HasArchive());
-    QTreeWidget& list = *w.ui().ListView1;
     ASSERT_EQ(list.topLevelItemCount(), 2);
     ASSERT_EQ(list.topLevelItem(0)->text(0).trimmed(), "Erste");
 
@@ -282,7 +309,6 @@ TEST_F(ServerTest, AnImportWhoseCommitAnswerIsLostSaysWhatItTookInOneMessage)
                       "where p.NAME = 'Erste'"),
             c.erste * kMeasurements);
     }
-    w.hide();
 }
 
 // The whole program, its answers lost after the server stored the row: a
@@ -331,15 +357,13 @@ TEST_F(ServerTest, TheProgramSaysALostAnswerOnceAndAsFound)
 // on: the look waits until it has ended and then finds the change stored,
 // for a measurement save and for a patient save (new and changed). Each is
 // there once, and the one message says so.
-TEST_F(ServerTest, TheLookAfterALostAnswerWaitsForTheSlowCommitToEnd)
+TEST_F(ServerBehindProxy, TheLookAfterALostAnswerWaitsForTheSlowCommitToEnd)
 {
-    t6test::TcpProxy network(server->port());
-    Through(network, server->port(), &connection);
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
     const int patient = AddPatient(dm, "Langsam");
     {
-        HeldCommit held(dm, network);
+        HeldCommit held(dm, *network);
         ReleaseAtFirstLook release(held);
         const t6::RowWriteResult saved
             = t6::WriteMeasurementRowSafely(dm, t6test::RecordedRow(patient), QStringLiteral("Stavolin 515"));
@@ -355,7 +379,7 @@ TEST_F(ServerTest, TheLookAfterALostAnswerWaitsForTheSlowCommitToEnd)
     for (const PatientCase& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(OpenPatient(dm, c));
-        HeldCommit held(dm, network);
+        HeldCommit held(dm, *network);
         ReleaseAtFirstLook release(held);
         QString message;
         EXPECT_TRUE(t6::SavePatientRow(dm, &message)) << message.toStdString();
@@ -370,10 +394,8 @@ TEST_F(ServerTest, TheLookAfterALostAnswerWaitsForTheSlowCommitToEnd)
 // when the workstation gives up on it: the look waits for it, finds the
 // first patient taken with all his measurements and names only the second
 // as not taken, so that importing that one again stores nobody twice.
-TEST_F(ServerTest, AnImportWaitsForItsSlowCommitBeforeItSaysWhatItTook)
+TEST_F(ServerBehindProxy, AnImportWaitsForItsSlowCommitBeforeItSaysWhatItTook)
 {
-    t6test::TcpProxy network(server->port());
-    Through(network, server->port(), &connection);
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
     const int first = AddPatient(dm, "Erste");
@@ -381,22 +403,16 @@ TEST_F(ServerTest, AnImportWaitsForItsSlowCommitBeforeItSaysWhatItTook)
     for (int i = 0; i < 3; ++i)
         t6test::SavePatternRow(dm, first, { "I", i, 2000 });
 
-    t6::AcquisitionState state;
-    t6::BackupWindows windows(
-        dm, state, nullptr, [] { return false; }, [] {});
-    const QString archive = tmp.file("tausch.exp");
-    t6::RunExport(dm, windows.dm2, { first, second }, archive);
-    t6::TImportieren_Form& w = *windows.Importieren;
-    w.show();
-    w.ui().LMDFileOpenEdit1->setText(archive);
+    ImportWindow import(dm, tmp.file("tausch.exp"), { first, second });
+    t6::TImportieren_Form& w = import.w;
+    QTreeWidget& list = import.list;
     ASSERT_TRUE(w.HasArchive());
-    QTreeWidget& list = *w.ui().ListView1;
     ASSERT_EQ(list.topLevelItemCount(), 2);
     ASSERT_EQ(list.topLevelItem(0)->text(0).trimmed(), "Erste");
     list.topLevelItem(0)->setCheckState(0, Qt::Checked);
     list.topLevelItem(1)->setCheckState(0, Qt::Checked);
     {
-        HeldCommit held(dm, network);
+        HeldCommit held(dm, *network);
         ReleaseAtFirstLook release(held);
         w.rkGlassButton1Click();
         EXPECT_GE(release.looks(), 1) << "the commit had ended before the look";
@@ -412,21 +428,18 @@ TEST_F(ServerTest, AnImportWaitsForItsSlowCommitBeforeItSaysWhatItTook)
     EXPECT_EQ(Count(dm,
                   "select count(*) from MESSUNGEN m join PATIENTEN p on p.COUNTER = m.PATIENT where p.NAME = 'Erste'"),
         6);
-    w.hide();
 }
 
 // A commit that the server has not ended when the wait runs out: the save
 // is not called "not saved" but open, with what to look at; the
 // measurement stays kept. Once the server has ended the commit, saving
 // again finds the row and stores it no second time.
-TEST_F(ServerTest, ACommitStillRunningAfterTheWaitIsCalledOpenNeverNotSaved)
+TEST_F(ServerBehindProxy, ACommitStillRunningAfterTheWaitIsCalledOpenNeverNotSaved)
 {
-    t6test::TcpProxy network(server->port());
-    Through(network, server->port(), &connection);
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
     const int patient = AddPatient(dm, "Offen");
-    auto held = std::make_unique<HeldCommit>(dm, network);
+    auto held = std::make_unique<HeldCommit>(dm, *network);
     const t6::MeasurementRow row = t6test::RecordedRow(patient);
     const t6::RowWriteResult saved = t6::WriteMeasurementRowSafely(dm, row, QStringLiteral("Stavolin 515"));
     EXPECT_FALSE(saved.Ok);

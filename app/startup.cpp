@@ -270,6 +270,39 @@ void EndAfterLostConnection(const MessageHandler& asking, Tremora& t, bool told 
     QCoreApplication::exit(kExitConnectionLost);
 }
 
+// The connection came back to a database that its administrator has shut
+// down meanwhile (gfix -shut): the program does not work in it, since what
+// it stored now would miss the administrator's backup or repair. It ends,
+// as a start that finds the database shut down ends.
+void EndAtShutDownDatabase(const MessageHandler& asking, Tremora& t)
+{
+    QString text = QCoreApplication::translate("TDM1",
+        "Die Verbindung zum Datenbankserver war unterbrochen, und die Datenbank %1 ist inzwischen heruntergefahren "
+        "(etwa von ihrem Administrator für eine Wartung oder Sicherung). Tremora 6 verbindet sich nicht mit ihr, "
+        "damit nichts gespeichert wird, was an der Arbeit des Administrators vorbeigeht.")
+                       .arg(t.DM1->Connection().database);
+    text += QLatin1Char(' ');
+    if (g_lostAnswer)
+        text += QCoreApplication::translate("TDM1",
+            "Was vor der Unterbrechung gespeichert war, ist in der Datenbank sicher; ob die letzte Änderung "
+            "gespeichert wurde, ist offen: sehen Sie nach, bevor Sie sie wiederholen.");
+    else if (g_lostChangePending)
+        text += QCoreApplication::translate("TDM1",
+            "Was vor der Unterbrechung gespeichert war, ist in der Datenbank sicher; die letzte Änderung wurde nicht "
+            "gespeichert.");
+    else
+        text += QCoreApplication::translate("TDM1", "Was vor der Unterbrechung gespeichert war, ist in der Datenbank sicher.");
+    for (const QString& file : MeasurementsKeptThisRun())
+        text += QLatin1Char('\n') + KeptMeasurementText(file);
+    text += QStringLiteral("\n\n")
+        + QCoreApplication::translate("TDM1",
+            "Tremora 6 wird beendet. Warten Sie, bis der Administrator die Wartung beendet und die Datenbank wieder "
+            "freigegeben hat (mit „%1“), und starten Sie Tremora 6 dann erneut.")
+              .arg(OnlineCommand(t.DM1->Connection()));
+    Tell(asking, MessageKind::Error, text);
+    EndAfterLostConnection(asking, t, true);
+}
+
 void RecoverConnection(const MessageHandler& asking, Tremora& t, QTimer& leaveLoops)
 {
     // A restore whose end on the server is not confirmed has said in its
@@ -280,6 +313,11 @@ void RecoverConnection(const MessageHandler& asking, Tremora& t, QTimer& leaveLo
     const bool restoreOpen = t.DM1 && RestoreMarkedFor(t.DM1->Folders(), t.DM1->Connection());
     const bool back = !restoreOpen && t.DM1 && t.DM1->Reconnect();
     g_recovering = false;
+    if (!back && !restoreOpen && t.DM1 && t.DM1->ShutDownAtReconnect()) {
+        EndAtShutDownDatabase(asking, t);
+        leaveLoops.start();
+        return;
+    }
     if (!back) {
         EndAfterLostConnection(asking, t, restoreOpen);
         leaveLoops.start();

@@ -15,8 +15,13 @@ LostConnectionScope::LostConnectionScope()
 
 bool LostConnectionScope::Reconnect(TDM1& dm)
 {
-    if (dm.Reconnect())
+    commitOpen_ = false;
+    fb::CommitEnd end = fb::CommitEnd::Ended;
+    const bool back = answerLost_ ? dm.Reconnect(dm.IBDatabase1.lastCommit(), &end) : dm.Reconnect();
+    if (back) {
+        commitOpen_ = answerLost_ && end != fb::CommitEnd::Ended;
         return true;
+    }
     HandOver();
     return false;
 }
@@ -42,6 +47,14 @@ QString NotLookedAtText()
 {
     return QStringLiteral("Ob die letzte Änderung gespeichert wurde, lässt sich erst nachsehen, wenn der "
                           "Datenbankserver wieder antwortet; sehen Sie dann nach, bevor Sie sie wiederholen.");
+}
+
+QString CommitOpenText()
+{
+    return QStringLiteral("Die Antwort des Servers auf das Speichern ist ausgeblieben, und der Server hat das "
+                          "Speichern auch nach %1 Sekunden nicht sichtbar abgeschlossen: Die Änderung kann gespeichert "
+                          "sein oder noch verworfen werden.")
+        .arg(TDM1::kLostCommitWaitSeconds);
 }
 
 } // namespace t6

@@ -4,7 +4,10 @@
 // commit reached it, only its answer was lost), or dropped it with the
 // broken connection. The writer connects again, looks whether its change
 // is there, and says what it found in one message; only a change that is
-// verifiably not there is called "not saved".
+// verifiably not there is called "not saved". When the lost call was the
+// commit, the look waits until the server has ended that commit (it may
+// still be running there after the workstation gave up on it): rows looked
+// at earlier could show a change as missing that appears a moment later.
 #include <QString>
 
 #include "platform/firebird/database.h"
@@ -26,9 +29,16 @@ public:
     bool Lost() const { return lost_; }
 
     // After a loss: connects dm again (dropping the broken connection) and
-    // reopens its datasets. When the server does not answer, the
-    // program's handling takes over (HandOver) and this returns false.
+    // reopens its datasets; when the lost call was a commit, first waits
+    // for the server to end it (TDM1::Reconnect). When the server does not
+    // answer or the database is shut down, the program's handling takes
+    // over (HandOver) and this returns false.
     bool Reconnect(TDM1& dm);
+    // After Reconnect: the lost call was a commit that the server had not
+    // ended within the wait, or whose end it could not tell. Its change may
+    // be stored or may still be dropped: the rows prove nothing yet, and
+    // the change must be called open, never "not saved".
+    bool CommitOpen() const { return commitOpen_; }
     // Passes the loss on to the program's handling (once): what became of
     // the change could not be looked at.
     void HandOver();
@@ -40,6 +50,7 @@ private:
     bool pending_ = false;
     bool answerLost_ = false;
     bool handedOver_ = false;
+    bool commitOpen_ = false;
     // Holds the program's handler back: it is held_.previous().
     fb::ConnectionLostHandlerScope held_;
 };
@@ -50,5 +61,8 @@ QString ReconnectedText();
 // What is said when the change could not be looked at: the server did not
 // answer again (the program then ends) or broke off once more.
 QString NotLookedAtText();
+// What is said of a change whose commit is open (CommitOpen), in front of
+// what the writer advises to look at.
+QString CommitOpenText();
 
 } // namespace t6

@@ -176,6 +176,14 @@ QString TDM1::LoginRefusedText() const
 
 bool TDM1::Reconnect()
 {
+    fb::CommitEnd end = fb::CommitEnd::Unknown;
+    return Reconnect(fb::CommitMark {}, &end);
+}
+
+bool TDM1::Reconnect(const fb::CommitMark& lostCommit, fb::CommitEnd* end)
+{
+    *end = fb::CommitEnd::Unknown;
+    shutDownAtReconnect_ = false;
     std::vector<Dataset*> wasOpen;
     for (Dataset* ds : { &Patienten, &Messungen, &Geraete, &Gruppen, &Patienten_Suche, &IBQuery1 }) {
         if (ds->active())
@@ -184,18 +192,47 @@ bool TDM1::Reconnect()
     }
     IBDatabase1.close();
     try {
-        IBDatabase1.connect(connection_);
+        ConnectForWork();
+        if (lostCommit.known())
+            *end = IBDatabase1.waitForCommitEnd(lostCommit, kLostCommitWaitSeconds);
         IBDatabase1.startTransaction();
         for (Dataset* ds : wasOpen)
             ds->open();
         events_->Reconnected();
         return true;
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& e) {
+        shutDownAtReconnect_ = fb::SaysShutDown(e);
         for (Dataset* ds : wasOpen)
             ds->close();
         IBDatabase1.close();
         return false;
     }
+}
+
+void TDM1::ConnectForWork()
+{
+    const auto shutDownError = [this](const QString& engine) {
+        return DatabaseError(QStringLiteral("Die Datenbank %1 ist heruntergefahren (etwa von ihrem Administrator für "
+                                            "eine Wartung); Tremora 6 arbeitet erst wieder mit ihr, wenn sie "
+                                            "freigegeben ist.")
+                                 .arg(connection_.database),
+            DatabaseError::Kind::Other, engine);
+    };
+    try {
+        IBDatabase1.connect(connection_);
+    } catch (const DatabaseError& e) {
+        // Shut down so that not even SYSDBA may attach (gfix -shut full).
+        if (fb::SaysShutDown(e))
+            throw shutDownError(e.engineText().isEmpty() ? QStringLiteral("database shutdown") : e.engineText());
+        throw;
+    }
+    const bool shutDown
+        = IBDatabase1.queryValue(QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE")).toInt() != 0;
+    IBDatabase1.rollback();
+    if (!shutDown)
+        return;
+    IBDatabase1.close();
+    throw shutDownError(QStringLiteral("database shutdown"));
 }
 
 void TDM1::CheckVersion()

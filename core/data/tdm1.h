@@ -56,8 +56,30 @@ public:
     // After the connection to the server was lost: drops the broken
     // connection (what it had not committed is gone with it), connects once
     // more and reopens the datasets that were open, with their queries.
-    // False, with the connection closed, when the server does not answer.
+    // False, with the connection closed, when the server does not answer or
+    // the database is shut down (ShutDownAtReconnect).
     bool Reconnect();
+    // The same after a commit whose answer was lost (`lostCommit`, see
+    // fb::Database::lastCommit): before the datasets open again it waits,
+    // at most kLostCommitWaitSeconds, until the server has ended that
+    // commit; *end tells what became of it (Ended: its rows can be looked
+    // at and tell the truth).
+    bool Reconnect(const fb::CommitMark& lostCommit, fb::CommitEnd* end);
+    // The last Reconnect found the database shut down (gfix -shut) and did
+    // not stay connected.
+    bool ShutDownAtReconnect() const { return shutDownAtReconnect_; }
+
+    // Connects IBDatabase1 for work after the start. A database shut down
+    // for maintenance lets its owner and SYSDBA in (gfix -shut multi), but
+    // what the program stored there would miss the administrator's work:
+    // it is left at once, and the error (kind ShutDown) says so.
+    void ConnectForWork();
+
+    // How long a commit whose answer was lost is waited for before its
+    // change is called open rather than looked at. A server that has not
+    // ended a commit in this time is stuck or gone; each look in between is
+    // a short call under the connection's call bound.
+    static constexpr int kLostCommitWaitSeconds = 30;
 
     // Commit with retained context, as every writer does after a change.
     void CommitRetaining() { IBDatabase1.commitRetaining(); }
@@ -101,6 +123,7 @@ private:
     DataModuleEvents defaultEvents_;
     DataModuleEvents* events_ = &defaultEvents_;
     bool upgraded_ = false;
+    bool shutDownAtReconnect_ = false;
 };
 
 // Copies a file to target through a temporary file beside it, so that an

@@ -271,6 +271,15 @@ bool SavePatientRow(TDM1& dm, QString* message)
     }
     if (!lost.Reconnect(dm))
         return notLookedAt();
+    if (lost.CommitOpen()) {
+        // Neither stored nor missing for sure: the values are not opened
+        // for writing again, so that a second save cannot store them twice.
+        *message = ReconnectedText() + QLatin1Char(' ') + CommitOpenText()
+            + QCoreApplication::translate("Patienten",
+                " Sehen Sie in einigen Minuten in der Patientenliste nach, ob der Patient mit Ihren Eingaben dort "
+                "steht, bevor Sie ihn noch einmal eingeben.");
+        return false;
+    }
     try {
         const fb::ResultSet rs
             = dm.IBDatabase1.query(QStringLiteral("select * from PATIENTEN where COUNTER = ?"), { counter });

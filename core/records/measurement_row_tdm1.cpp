@@ -238,6 +238,14 @@ RowWriteResult WriteThroughSavepoint(TDM1& dm, const MeasurementRow& row, const 
         result.Error = withKept(result.Error);
         return result;
     }
+    if (lost.CommitOpen()) {
+        // The kept file stays: a later save, or the next start, looks for
+        // the row before it stores the measurement again.
+        result.Error = withKept(ReconnectedText() + QLatin1Char(' ') + CommitOpenText()
+            + QStringLiteral(" Sehen Sie in einigen Minuten in der Messungsliste des Patienten nach, ob die Messung "
+                             "dort steht, bevor Sie sie noch einmal speichern."));
+        return result;
+    }
     std::optional<std::int32_t> stored;
     try {
         stored = StoredCounterOf(dm, attempted);

@@ -582,7 +582,7 @@ void ReconnectDataModule(TDM1& dm, const RunHooks& hooks)
 {
     WhilePollingOrHere(RunHooks { NoCancel(hooks.poll), {}, {} }, [&dm](const RunHooks&) {
         if (!dm.IBDatabase1.isConnected())
-            dm.IBDatabase1.connect(dm.Connection());
+            dm.ConnectForWork();
         if (!dm.IBDatabase1.inTransaction())
             dm.IBDatabase1.startTransaction();
     });

@@ -129,7 +129,8 @@ inline constexpr char kBackupMember[] = "Tremora.gbk";
 void DisconnectDataModule(TDM1& dm, const RunHooks& hooks = {});
 // Connects the data module, starts its transaction and opens Patienten,
 // Messungen, Geraete and Gruppen; with a poll the attach runs aside as
-// above. Throws fb::DatabaseError.
+// above. Throws fb::DatabaseError, also for a database shut down for
+// maintenance (TDM1::ConnectForWork).
 void ReconnectDataModule(TDM1& dm, const RunHooks& hooks = {});
 
 // Backs the database up into `archive` (written to a temporary name and

@@ -538,6 +538,22 @@ QStringList ExchangeNames(fb::Database& x, const std::vector<std::int32_t>& coun
     return names;
 }
 
+// What an import broken off by a lost connection took, and whom it left
+// (`left`, with what to do about them).
+QString TakenAndLeftText(fb::Database& x, const MergeResult& taken, size_t chosen, const std::vector<std::int32_t>& left)
+{
+    const QString text = QStringLiteral("Übernommen sind %1 der %2 ausgewählten Patienten mit %3 Messungen")
+                             .arg(taken.patients)
+                             .arg(chosen)
+                             .arg(taken.measurements);
+    if (left.empty())
+        return text + QLatin1Char('.');
+    return text
+        + QStringLiteral("; nicht übernommen: %1. Um sie zu importieren, wählen Sie nur diese Patienten aus; die "
+                         "übernommenen würden sonst doppelt angelegt.")
+              .arg(ExchangeNames(x, left).join(QStringLiteral(", ")));
+}
+
 // The merge lost its connection to the server while it took the chosen
 // patients[taken->patients] (local counter `writing` once its row was
 // written, with `written` measurements). Each patient is one transaction:
@@ -556,6 +572,17 @@ QString LostDuringMerge(TDM1& dm, fb::Database& x, LostConnectionScope& lost, co
                               "Datenbankserver ist unterbrochen. %2 %3")
             .arg(current)
             .arg(progress, NotLookedAtText());
+    if (writing != 0 && lost.CommitOpen()) {
+        // The patient's commit may still land or be dropped: it is named
+        // apart, neither as taken nor as to be imported again.
+        const QString open = ExchangeNames(x, { current }).value(0);
+        const std::vector<std::int32_t> left(chosen.begin() + taken->patients + 1, chosen.end());
+        return ReconnectedText() + QLatin1Char(' ') + CommitOpenText() + QLatin1Char(' ')
+            + TakenAndLeftText(x, *taken, chosen.size(), left)
+            + QStringLiteral(" Ob %1 übernommen ist, ist offen: sehen Sie in einigen Minuten in der Patientenliste "
+                             "nach und importieren Sie ihn nur, wenn er dort fehlt.")
+                  .arg(open);
+    }
     bool stored = false;
     if (writing != 0) {
         try {
@@ -582,14 +609,7 @@ QString LostDuringMerge(TDM1& dm, fb::Database& x, LostConnectionScope& lost, co
                              "doppelt angelegt.");
     }
     const std::vector<std::int32_t> left(chosen.begin() + taken->patients, chosen.end());
-    return text
-        + QStringLiteral("Der Import ist unvollständig. Übernommen sind %1 der %2 ausgewählten Patienten mit %3 "
-                         "Messungen; nicht übernommen: %4. Um sie zu importieren, wählen Sie nur diese Patienten aus; "
-                         "die übernommenen würden sonst doppelt angelegt.")
-              .arg(taken->patients)
-              .arg(chosen.size())
-              .arg(taken->measurements)
-              .arg(ExchangeNames(x, left).join(QStringLiteral(", ")));
+    return text + QStringLiteral("Der Import ist unvollständig. ") + TakenAndLeftText(x, *taken, chosen.size(), left);
 }
 
 } // namespace

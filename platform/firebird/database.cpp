@@ -86,7 +86,8 @@ QString NoConnectAnswerText(int seconds)
 
 bool SaysShutDown(const DatabaseError& e)
 {
-    return e.text().contains(QLatin1String("shutdown"), Qt::CaseInsensitive);
+    return e.text().contains(QLatin1String("shutdown"), Qt::CaseInsensitive)
+        || e.engineText().contains(QLatin1String("shutdown"), Qt::CaseInsensitive);
 }
 
 bool SaysNoFileOnServer(const DatabaseError& e)
@@ -164,6 +165,27 @@ bool LostDuringCommit()
 std::function<bool()> HoldCommitAnswers(std::function<bool()> hold)
 {
     return std::exchange(HoldHook(), std::move(hold));
+}
+
+namespace {
+// The tests' hooks around a commit (WatchRunningCommits, BeforeCommits).
+enum class CommitHook { Running, Before };
+
+std::function<void()>& CommitHookSlot(CommitHook which)
+{
+    static std::function<void()> hooks[2];
+    return hooks[int(which)];
+}
+} // namespace
+
+std::function<void()> WatchRunningCommits(std::function<void()> stillRunning)
+{
+    return std::exchange(CommitHookSlot(CommitHook::Running), std::move(stillRunning));
+}
+
+std::function<void()> BeforeCommits(std::function<void()> hook)
+{
+    return std::exchange(CommitHookSlot(CommitHook::Before), std::move(hook));
 }
 
 const std::function<bool()>& detail::CommitAnswerHold()
@@ -270,6 +292,11 @@ struct Database::Impl {
     IAttachment* att = nullptr;
     ITransaction* tra = nullptr;
     QString secret;
+    // The server's number of this attachment (0: embedded, or not known)
+    // and the last commit begun on a server attachment; the mark outlives
+    // the attachment.
+    qint64 attachmentId = 0;
+    CommitMark commitMark;
     std::set<Cursor::Impl*> cursors; // open cursors of this attachment
 
     // The watch of a server attachment and its watchdog thread, made once
@@ -290,6 +317,45 @@ struct Database::Impl {
         att = a;
         watch.changePending = false;
         arm(params);
+        attachmentId = 0;
+        if (watch.timeoutSeconds() > 0) {
+            BusyScope busy(&watch);
+            const unsigned char items[] = { isc_info_attachment_id };
+            attachmentId = InfoNumber(items[0], [&](Status& st, unsigned char* buffer, unsigned size) {
+                att->getInfo(&st, sizeof items, items, size, buffer);
+            });
+        }
+    }
+
+    // A number that an info call gives for `item` (tag, 2-byte length,
+    // little-endian value), 0 when the call fails or does not give it.
+    template <typename Call> static qint64 InfoNumber(unsigned char item, Call call)
+    {
+        Status st;
+        unsigned char info[32] = {};
+        call(st, info, sizeof info);
+        if (st.failed() || info[0] != item)
+            return 0;
+        const int len = info[1] | (info[2] << 8);
+        qint64 v = 0;
+        for (int i = 0; i < len && i < 8 && 3 + i < int(sizeof info); ++i)
+            v |= qint64(info[3 + i]) << (8 * i);
+        return v;
+    }
+
+    // Before a commit on a server attachment: which one it is, for a look
+    // after its answer is lost.
+    void markCommit()
+    {
+        if (watch.timeoutSeconds() <= 0 || !tra)
+            return;
+        const unsigned char items[] = { isc_info_tra_id };
+        commitMark.attachment = attachmentId;
+        commitMark.transaction = InfoNumber(items[0], [&](Status& st, unsigned char* buffer, unsigned size) {
+            tra->getInfo(&st, sizeof items, items, size, buffer);
+        });
+        if (const std::function<void()> hook = CommitHookSlot(CommitHook::Before))
+            hook();
     }
 
     // The call bound of the attachment, and the watchdog once one is needed.
@@ -1234,6 +1300,7 @@ void Database::commit()
         return;
     BusyScope busy(&d_->watch);
     d_->suspendCursors();
+    d_->markCommit();
     Status st;
     d_->watch.committing = true;
     d_->tra->commit(&st);
@@ -1251,6 +1318,7 @@ void Database::commitRetaining()
     if (!d_->tra)
         return;
     BusyScope busy(&d_->watch);
+    d_->markCommit();
     Status st;
     d_->watch.committing = true;
     d_->tra->commitRetaining(&st);
@@ -1258,6 +1326,53 @@ void Database::commitRetaining()
         d_->holdAnswerIfAsked(st);
     d_->checkCommit(st);
     d_->watch.changePending = false;
+}
+
+CommitMark Database::lastCommit() const
+{
+    return d_->commitMark;
+}
+
+CommitEnd Database::waitForCommitEnd(const CommitMark& mark, int seconds)
+{
+    if (!mark.known())
+        return CommitEnd::Unknown;
+    if (d_->tra)
+        throw DatabaseError(QStringLiteral("Die Transaktion läuft bereits."));
+    // The monitoring tables are a snapshot per transaction: each look has
+    // its own. This connection must show itself there, else they cannot
+    // tell of another one either.
+    const QString sql = QStringLiteral(
+        "select (select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID = CURRENT_CONNECTION), "
+        "(select count(*) from MON$TRANSACTIONS where MON$TRANSACTION_ID = ?), "
+        "(select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID = ?) from RDB$DATABASE");
+    const qint64 until = detail::SteadyMs() + qint64(qMax(0, seconds)) * 1000;
+    for (;;) {
+        ResultSet rs;
+        try {
+            rs = query(sql, { mark.transaction, mark.attachment });
+            rollback();
+        } catch (const DatabaseError&) {
+            if (d_->tra) {
+                try {
+                    rollback();
+                } catch (const DatabaseError&) {
+                }
+            }
+            throw;
+        }
+        const QVariantList& row = rs.rows.at(0);
+        if (row.at(0).toLongLong() != 1)
+            return CommitEnd::Unknown;
+        const bool running = mark.transaction != 0 ? row.at(1).toLongLong() > 0 : row.at(2).toLongLong() > 0;
+        if (!running)
+            return CommitEnd::Ended;
+        if (detail::SteadyMs() >= until)
+            return CommitEnd::Running;
+        if (const std::function<void()> hook = CommitHookSlot(CommitHook::Running))
+            hook();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 void Database::rollback()

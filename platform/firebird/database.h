@@ -135,6 +135,29 @@ void CallConnectionLostHandler(const ConnectionLostHandler& handler, bool change
 // Returns the previous hook; empty (the default): answers pass.
 std::function<bool()> HoldCommitAnswers(std::function<bool()> hold);
 
+// The commit whose answer may be lost, as the server numbers it: its
+// attachment (CURRENT_CONNECTION) and its transaction (CURRENT_TRANSACTION);
+// 0 where not known. Only a server attachment with a call bound records it.
+struct CommitMark {
+    qint64 attachment = 0;
+    qint64 transaction = 0;
+    bool known() const { return attachment != 0 || transaction != 0; }
+};
+
+// What became of such a commit, as the server's monitoring tables tell:
+// it has ended (committed or rolled back), it still runs, or they cannot
+// tell (nothing known of it, or the tables do not show this connection).
+enum class CommitEnd { Ended, Running, Unknown };
+
+// For tests: called right before a commit is sent on a server attachment
+// with a call bound (after its CommitMark is taken), so that a test can
+// hold the commit on its way to the server. Returns the previous hook.
+std::function<void()> BeforeCommits(std::function<void()> hook);
+
+// For tests: called each time Database::waitForCommitEnd finds the commit
+// still running, between its looks. Returns the previous hook.
+std::function<void()> WatchRunningCommits(std::function<void()> stillRunning);
+
 // Installs a handler for its own lifetime and then puts the previous one
 // back, however the scope is left: a handler that refers to a caller's
 // locals never outlives them.
@@ -274,6 +297,15 @@ public:
     void commit();
     void commitRetaining();
     void rollback();
+    // The last commit begun on a server attachment; kept when the
+    // attachment goes, so that it can be looked for from the next one.
+    CommitMark lastCommit() const;
+    // Waits at most `seconds` until the commit `mark` of an earlier
+    // attachment has ended on the server, looking at the monitoring tables
+    // in a short transaction of its own every 200 ms (each look is a call
+    // under the call bound). Needs a connection without a running
+    // transaction and leaves none running.
+    CommitEnd waitForCommitEnd(const CommitMark& mark, int seconds);
 
     // Runs a statement; every value from outside is a parameter ("?").
     // Returns the number of rows changed (0 for DDL).

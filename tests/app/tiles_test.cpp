@@ -195,6 +195,8 @@ TEST_F(TilesTest, DeleteAsksAndRemovesOnlyOnYes)
     ASSERT_EQ(f.messages.messages.size(), 1u);
     EXPECT_EQ(f.messages.messages[0].kind, MessageKind::Confirmation);
     EXPECT_EQ(f.messages.messages[0].text, "Messung wirklich löschen?");
+    // "Nein" is the default: Enter, Escape and closing the box keep the row.
+    EXPECT_EQ(f.messages.messages[0].buttons, MessageButtons::YesNoDefaultNo);
     EXPECT_EQ(Rows(patient), 6);
     EXPECT_EQ(f.state->MessHeaders.size(), 6u);
     EXPECT_EQ(w.ScrollPosition(), 1);

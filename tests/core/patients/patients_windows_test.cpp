@@ -354,6 +354,11 @@ TEST_F(PatientWindowsTest, DeleteFromThePatientWindowClosesThePatient)
         w.LMDLabel31Click();
     });
     EXPECT_EQ(windows->EditPatient(), TForm2::kDeleted);
+    // Both questions have "Nein" as the default: Enter, Escape and closing
+    // the box keep the patient.
+    ASSERT_EQ(messages.messages.size(), 2u);
+    for (const auto& m : messages.messages)
+        EXPECT_EQ(m.buttons, MessageButtons::YesNoDefaultNo) << m.text.toStdString();
     EXPECT_EQ(state.CurrentPatient, 0);
     EXPECT_EQ(Count("select count(*) from PATIENTEN"), 0);
     EXPECT_EQ(Count("select count(*) from MESSUNGEN"), 0);
@@ -582,6 +587,7 @@ TEST_F(PatientWindowsTest, DeletingAGroupWithMembersAsksClearsTheirSlotsAndTheFi
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].kind, MessageKind::Confirmation);
     EXPECT_TRUE(messages.messages[0].text.contains("2 Patienten")) << messages.messages[0].text.toStdString();
+    EXPECT_EQ(messages.messages[0].buttons, MessageButtons::YesNoDefaultNo);
     EXPECT_EQ(Count("select count(*) from GRUPPEN where COUNTER = ?", { sport }), 1);
     EXPECT_EQ(CountGroupMembers(dm, sport), 2);
     EXPECT_EQ(state.FilterCriteria.Gruppen[1], sport);

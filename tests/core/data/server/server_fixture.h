@@ -213,6 +213,21 @@ protected:
         return counter;
     }
 
+    // The whole program as a workstation on a stored patient ("commands"),
+    // once it has saved one measurement; then the server restarts under it,
+    // so that its connection is broken. *out: its output so far.
+    void StartWorkstationAndRestartServer(std::unique_ptr<QProcess>* child, QByteArray* out)
+    {
+        const int patient = StoredPatient("Messer");
+        ASSERT_GT(patient, 0);
+        *child = StartWorkstation({ QString::number(patient), "commands" });
+        ASSERT_TRUE(WaitFor(**child, "RUNNING", out)) << out->constData();
+        (*child)->write("save\n");
+        ASSERT_TRUE(WaitFor(**child, "saved ", out)) << out->constData();
+        server->stop();
+        ASSERT_TRUE(server->start()) << server->log().toStdString();
+    }
+
     // gfix on the server's database with the test's login.
     void Gfix(const QStringList& args)
     {

@@ -12,6 +12,7 @@
 #include "core/transfer/exchange.h"
 #include "recorded_row.h"
 #include "server_fixture.h"
+#include "tcp_proxy.h"
 #include "ui_timportieren_form.h"
 
 namespace {
@@ -39,6 +40,112 @@ public:
 private:
     std::function<bool()> previous_;
     int commits_ = 0;
+};
+
+// While it lives, dm's next commit is held on its way to the server by
+// `network` until Release (or until it goes): the workstation's short
+// call bound gives up on the commit, while on the server the transaction
+// is still open and the commit is done once it arrives.
+class HeldCommit {
+public:
+    HeldCommit(TDM1& dm, t6test::TcpProxy& network)
+        : network_(network)
+    {
+        dm.IBDatabase1.setCallTimeout(kShortBound);
+        previous_ = t6::fb::BeforeCommits([this] {
+            if (!std::exchange(holding_, true))
+                network_.HoldNext();
+        });
+    }
+    ~HeldCommit()
+    {
+        t6::fb::BeforeCommits(previous_);
+        network_.Release();
+    }
+    void Release() { network_.Release(); }
+
+private:
+    t6test::TcpProxy& network_;
+    std::function<void()> previous_;
+    bool holding_ = false;
+};
+
+// While it lives, each look that finds the held commit still running on
+// the server is counted, and the first one lets the commit through.
+class ReleaseAtFirstLook {
+public:
+    explicit ReleaseAtFirstLook(HeldCommit& held)
+    {
+        previous_ = t6::fb::WatchRunningCommits([this, &held] {
+            if (looks_++ == 0)
+                held.Release();
+        });
+    }
+    ~ReleaseAtFirstLook() { t6::fb::WatchRunningCommits(previous_); }
+    int looks() const { return looks_; }
+
+private:
+    std::function<void()> previous_;
+    int looks_ = 0;
+};
+
+// The server tests with the workstations' connections through a TcpProxy.
+class ServerBehindProxy : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        network = std::make_unique<t6test::TcpProxy>(server->port());
+        connection.database.replace(
+            QStringLiteral("/%1:").arg(server->port()), QStringLiteral("/%1:").arg(network->port()));
+    }
+
+    std::unique_ptr<t6test::TcpProxy> network;
+};
+
+// A patient saved in the cases below: a new one (counter 0) or a change.
+struct PatientCase {
+    const char* what;
+    int counter;
+    const char* name;
+};
+
+// Opens the case's patient for writing with its name.
+void OpenPatient(TDM1& dm, const PatientCase& c)
+{
+    if (c.counter) {
+        ASSERT_TRUE(dm.Patienten.locate("COUNTER", c.counter));
+        dm.Patienten.edit();
+    } else {
+        dm.Patienten.append();
+    }
+    dm.Patienten.setField("NAME", c.name);
+}
+
+// The import window with an archive of `patients` exported and read in.
+class ImportWindow {
+public:
+    ImportWindow(TDM1& dm, const QString& archive, const std::vector<std::int32_t>& patients)
+        : windows_(
+            dm, state_, nullptr, [] { return false; }, [] {})
+        , w(*windows_.Importieren)
+        , list(*w.ui().ListView1)
+    {
+        t6::RunExport(dm, windows_.dm2, patients, archive);
+        w.show();
+        w.ui().LMDFileOpenEdit1->setText(archive);
+    }
+    ~ImportWindow() { w.hide(); }
+
+private:
+    t6::AcquisitionState state_;
+    t6::BackupWindows windows_;
+
+public:
+    t6::TImportieren_Form& w;
+    QTreeWidget& list;
 };
 
 int Count(TDM1& dm, const QString& sql, const QVariantList& params = {})
@@ -104,21 +211,10 @@ TEST_F(ServerTest, APatientSaveIsLookedAtAgainAfterItsConnectionBroke)
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
     const int changed = AddPatient(dm, "Vorher");
-    struct Case {
-        const char* what;
-        int counter; // 0: a new patient
-        const char* name;
-    };
-    const Case cases[] = { { "new", 0, "Neu" }, { "changed", changed, "Nachher" } };
-    for (const Case& c : cases) {
+    const PatientCase cases[] = { { "new", 0, "Neu" }, { "changed", changed, "Nachher" } };
+    for (const PatientCase& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.counter) {
-            ASSERT_TRUE(dm.Patienten.locate("COUNTER", c.counter));
-            dm.Patienten.edit();
-        } else {
-            dm.Patienten.append();
-        }
-        dm.Patienten.setField("NAME", c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenPatient(dm, c));
         dm.Patienten.setField("GROESSE", 181);
         QString message;
         {
@@ -167,16 +263,10 @@ TEST_F(ServerTest, AnImportWhoseCommitAnswerIsLostSaysWhatItTookInOneMessage)
         t6test::SavePatternRow(dm, first, { "I", i, 2000 });
     t6test::SavePatternRow(dm, second, { "J", 0, 2000 });
 
-    t6::AcquisitionState state;
-    t6::BackupWindows windows(
-        dm, state, nullptr, [] { return false; }, [] {});
-    const QString archive = tmp.file("tausch.exp");
-    t6::RunExport(dm, windows.dm2, { first, second }, archive);
-    t6::TImportieren_Form& w = *windows.Importieren;
-    w.show();
-    w.ui().LMDFileOpenEdit1->setText(archive);
+    ImportWindow import(dm, tmp.file("tausch.exp"), { first, second });
+    t6::TImportieren_Form& w = import.w;
+    QTreeWidget& list = import.list;
     ASSERT_TRUE(w.HasArchive());
-    QTreeWidget& list = *w.ui().ListView1;
     ASSERT_EQ(list.topLevelItemCount(), 2);
     ASSERT_EQ(list.topLevelItem(0)->text(0).trimmed(), "Erste");
 
@@ -219,7 +309,6 @@ TEST_F(ServerTest, AnImportWhoseCommitAnswerIsLostSaysWhatItTookInOneMessage)
                       "where p.NAME = 'Erste'"),
             c.erste * kMeasurements);
     }
-    w.hide();
 }
 
 // The whole program, its answers lost after the server stored the row: a
@@ -262,6 +351,113 @@ TEST_F(ServerTest, TheProgramSaysALostAnswerOnceAndAsFound)
     TDM1 again;
     ASSERT_TRUE(Start(again));
     EXPECT_EQ(Count(again, "select count(*) from MESSUNGEN where PATIENT = ?", { patient }), 2);
+}
+
+// The server still runs the commit whose answer the workstation gave up
+// on: the look waits until it has ended and then finds the change stored,
+// for a measurement save and for a patient save (new and changed). Each is
+// there once, and the one message says so.
+TEST_F(ServerBehindProxy, TheLookAfterALostAnswerWaitsForTheSlowCommitToEnd)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    const int patient = AddPatient(dm, "Langsam");
+    {
+        HeldCommit held(dm, *network);
+        ReleaseAtFirstLook release(held);
+        const t6::RowWriteResult saved
+            = t6::WriteMeasurementRowSafely(dm, t6test::RecordedRow(patient), QStringLiteral("Stavolin 515"));
+        EXPECT_GE(release.looks(), 1) << "the commit had ended before the look";
+        EXPECT_TRUE(saved.Ok) << saved.Error.toStdString();
+        EXPECT_EQ(Count(dm, "select count(*) from MESSUNGEN where PATIENT = ?", { patient }), 1);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_TRUE(messages.messages[0].text.contains("vollständig gespeichert"))
+            << messages.messages[0].text.toStdString();
+        EXPECT_TRUE(QDir(folders.keptDir).entryList(QDir::Files).isEmpty());
+    }
+    const PatientCase cases[] = { { "new", 0, "Neu" }, { "changed", patient, "Geändert" } };
+    for (const PatientCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(OpenPatient(dm, c));
+        HeldCommit held(dm, *network);
+        ReleaseAtFirstLook release(held);
+        QString message;
+        EXPECT_TRUE(t6::SavePatientRow(dm, &message)) << message.toStdString();
+        EXPECT_GE(release.looks(), 1) << "the commit had ended before the look";
+        EXPECT_TRUE(message.contains("Der Patient ist gespeichert")) << message.toStdString();
+        EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN where NAME = ?", { c.name }), 1);
+    }
+    EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN"), 2);
+}
+
+// The import whose first patient's commit is still running on the server
+// when the workstation gives up on it: the look waits for it, finds the
+// first patient taken with all his measurements and names only the second
+// as not taken, so that importing that one again stores nobody twice.
+TEST_F(ServerBehindProxy, AnImportWaitsForItsSlowCommitBeforeItSaysWhatItTook)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    const int first = AddPatient(dm, "Erste");
+    const int second = AddPatient(dm, "Zweite");
+    for (int i = 0; i < 3; ++i)
+        t6test::SavePatternRow(dm, first, { "I", i, 2000 });
+
+    ImportWindow import(dm, tmp.file("tausch.exp"), { first, second });
+    t6::TImportieren_Form& w = import.w;
+    QTreeWidget& list = import.list;
+    ASSERT_TRUE(w.HasArchive());
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    ASSERT_EQ(list.topLevelItem(0)->text(0).trimmed(), "Erste");
+    list.topLevelItem(0)->setCheckState(0, Qt::Checked);
+    list.topLevelItem(1)->setCheckState(0, Qt::Checked);
+    {
+        HeldCommit held(dm, *network);
+        ReleaseAtFirstLook release(held);
+        w.rkGlassButton1Click();
+        EXPECT_GE(release.looks(), 1) << "the commit had ended before the look";
+    }
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const QString told = messages.messages[0].text;
+    EXPECT_TRUE(told.contains(
+        "In der Datenbank nachgesehen: Der Import ist unvollständig. Übernommen sind 1 der 2 ausgewählten Patienten "
+        "mit 3 Messungen; nicht übernommen: Zweite."))
+        << told.toStdString();
+    EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN where NAME = 'Erste'"), 2);
+    EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN where NAME = 'Zweite'"), 1);
+    EXPECT_EQ(Count(dm,
+                  "select count(*) from MESSUNGEN m join PATIENTEN p on p.COUNTER = m.PATIENT where p.NAME = 'Erste'"),
+        6);
+}
+
+// A commit that the server has not ended when the wait runs out: the save
+// is not called "not saved" but open, with what to look at; the
+// measurement stays kept. Once the server has ended the commit, saving
+// again finds the row and stores it no second time.
+TEST_F(ServerBehindProxy, ACommitStillRunningAfterTheWaitIsCalledOpenNeverNotSaved)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    const int patient = AddPatient(dm, "Offen");
+    auto held = std::make_unique<HeldCommit>(dm, *network);
+    const t6::MeasurementRow row = t6test::RecordedRow(patient);
+    const t6::RowWriteResult saved = t6::WriteMeasurementRowSafely(dm, row, QStringLiteral("Stavolin 515"));
+    EXPECT_FALSE(saved.Ok);
+    EXPECT_TRUE(saved.Error.startsWith(t6::ReconnectedText())) << saved.Error.toStdString();
+    EXPECT_TRUE(saved.Error.contains(t6::CommitOpenText())) << saved.Error.toStdString();
+    EXPECT_TRUE(saved.Error.contains("bevor Sie sie noch einmal speichern")) << saved.Error.toStdString();
+    EXPECT_FALSE(saved.Error.contains("nicht gespeichert")) << saved.Error.toStdString();
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(QDir(folders.keptDir).entryList(QDir::Files).size(), 1);
+
+    held.reset();
+    const QDeadlineTimer deadline(t6test::kLongestWait);
+    while (Count(dm, "select count(*) from MESSUNGEN where PATIENT = ?", { patient }) == 0 && !deadline.hasExpired())
+        QThread::msleep(100);
+    const t6::RowWriteResult again = t6::WriteMeasurementRowSafely(dm, row, QStringLiteral("Stavolin 515"));
+    EXPECT_TRUE(again.Ok) << again.Error.toStdString();
+    EXPECT_EQ(Count(dm, "select count(*) from MESSUNGEN where PATIENT = ?", { patient }), 1);
+    EXPECT_TRUE(QDir(folders.keptDir).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace

@@ -298,16 +298,9 @@ TEST_F(ServerTest, ProgramEndsWithOneGermanMessageWhenTheServerGoesAwayDuringASa
 // with one message to the user, and the next action works.
 TEST_F(ServerTest, AWorkstationReconnectsOnceTheRestartedServerAnswersAgain)
 {
-    const int patient = StoredPatient("Messer");
-    ASSERT_GT(patient, 0);
-    const auto child = StartWorkstation({ QString::number(patient), "commands" });
+    std::unique_ptr<QProcess> child;
     QByteArray out;
-    ASSERT_TRUE(WaitFor(*child, "RUNNING", &out)) << out.constData();
-    child->write("save\n");
-    ASSERT_TRUE(WaitFor(*child, "saved ", &out)) << out.constData();
-
-    server->stop();
-    ASSERT_TRUE(server->start()) << server->log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartWorkstationAndRestartServer(&child, &out));
     child->write("save\n");
     ASSERT_TRUE(WaitFor(*child, "MESSAGE ", &out)) << out.constData();
     // The measurement whose save met the broken connection stays kept

@@ -42,6 +42,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -241,6 +243,38 @@ double ProcessCpuSeconds()
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The seconds from the start of a run to each of its named steps, in real
+// time ("s_<step>") and in processor time of the whole process ("c_<step>"),
+// as counters of the benchmark; steps come from the run's threads.
+class StepTimes {
+public:
+    explicit StepTimes(benchmark::State& state)
+        : state_(state)
+    {
+    }
+    void start()
+    {
+        clock_.start();
+        cpu_ = ProcessCpuSeconds();
+    }
+    std::function<void(const char*)> hook()
+    {
+        return [this](const char* step) {
+            const double wall = double(clock_.nsecsElapsed()) / 1e9;
+            const double cpu = ProcessCpuSeconds() - cpu_;
+            const std::lock_guard<std::mutex> guard(lock_);
+            state_.counters[std::string("s_") + step] = wall;
+            state_.counters[std::string("c_") + step] = cpu;
+        };
+    }
+
+private:
+    benchmark::State& state_;
+    QElapsedTimer clock_;
+    double cpu_ = 0;
+    std::mutex lock_;
+};
+
 // The cached archive and a data module opened on a database made from the
 // schema in a temporary folder, which a restore replaces.
 struct RestoreTarget {
@@ -271,14 +305,12 @@ void BM_RestoreFromArchive(benchmark::State& state)
     const DataFolders& folders = target.folders;
     TDM1& dm = target.dm;
     Load load(int(state.range(0)));
-    // Seconds from the start of the last run to each of its named steps.
-    QElapsedTimer clock;
+    // The last run's steps.
+    StepTimes steps(state);
     RunHooks hooks;
-    hooks.step = [&](const char* step) {
-        state.counters[std::string("s_") + step] = double(clock.nsecsElapsed()) / 1e9;
-    };
+    hooks.step = steps.hook();
     for (auto _ : state) {
-        clock.start();
+        steps.start();
         RunRestore(dm, archive, hooks);
     }
     LoadCounter(state);
@@ -332,6 +364,9 @@ void BM_RestoreBesideBareService(benchmark::State& state)
         rewound += done < last;
         last = done;
     };
+    // The last run's steps.
+    StepTimes steps(state);
+    hooks.step = steps.hook();
     Load load(int(state.range(0)));
     double restoreSeconds = 0;
     double bareSeconds = 0;
@@ -348,6 +383,7 @@ void BM_RestoreBesideBareService(benchmark::State& state)
         last = -1;
         clock.start();
         cpu = ProcessCpuSeconds();
+        steps.start();
         try {
             RunRestore(dm, archive, hooks);
         } catch (const RunError&) {

@@ -849,10 +849,17 @@ void RestoreMember(
                     std::rethrow_exception(cancel);
             return member->read(out, maxBytes);
         };
+        // The copy is flushed once it is readied: what the service has
+        // written so far goes to the disk meanwhile, started twice a second.
+        // (The service asks for a piece of the backup some 30,000 times for
+        // 1 GB: opening the file and starting its writeback at every piece
+        // cost processor time and gave the disk nothing more to do.)
+        auto nextWriteback = std::chrono::steady_clock::now();
         fb::RestoreDatabaseFromStream(database, source, archive, foreign, [&] {
-            // The copy is flushed once it is readied: what the service has
-            // written so far goes to the disk meanwhile.
-            StartWriteback(database.database);
+            if (const auto now = std::chrono::steady_clock::now(); now >= nextWriteback) {
+                StartWriteback(database.database);
+                nextWriteback = now + std::chrono::milliseconds(500);
+            }
             return poll();
         });
     } catch (...) {

@@ -285,6 +285,19 @@ QString HideWorkFiles(const QString& text, const TDM1& dm)
     return t6::HideWorkFiles(text, { dm.Folders().tempDir, dm.Folders().databaseDir });
 }
 
+// The programs that hold `path`; a program that has just taken the file's
+// lock may show in /proc a moment later: looked at again for up to half a
+// second while none is found (only on the way to a failure's box).
+std::vector<FileHolder> HoldersOfFileSoon(const QString& path)
+{
+    std::vector<FileHolder> found = HoldersOfFile(path);
+    for (int i = 0; found.empty() && i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        found = HoldersOfFile(path);
+    }
+    return found;
+}
+
 // The programs that hold the local database file, as the system tells
 // them; empty for a database on a server.
 std::vector<FileHolder> HoldersOfDatabase(const TDM1& dm)
@@ -1534,7 +1547,7 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
             if (!old.Take(files.database, &lockError) && lockError.isEmpty()) {
                 // The system names the programs of this user; another
                 // user's stay hidden.
-                const QString holders = HoldersText(HoldersOfFile(files.database));
+                const QString holders = HoldersText(HoldersOfFileSoon(files.database));
                 throw RunError(what + QLatin1Char('\n')
                     + (holders.isEmpty()
                             ? QStringLiteral("Ein anderes Programm hat die Datenbank %1 geöffnet (welches, zeigt das "
@@ -1602,7 +1615,7 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
             engine = engine.mid(what.size() + 1);
         if (held) {
             ClearRestoreMarker(dm.Folders(), dm.Connection());
-            const QString holders = HoldersText(HoldersOfFile(files.database));
+            const QString holders = HoldersText(HoldersOfFileSoon(files.database));
             throw RunError(
                 QStringLiteral("Die Wiederherstellung aus %1 hat die Datenbank %2 ersetzt; die wiederhergestellte "
                                "Datenbank ist vollständig und bleibt an ihrer Stelle. Tremora 6 kann sie aber nicht "

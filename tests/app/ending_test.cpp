@@ -24,6 +24,7 @@
 #include "platform/firebird/database.h"
 #include "platform/registry/registry_store.h"
 #include "test_support.h"
+#include "platform/common/child_process.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ public:
     }
 
 private:
-    QProcess server_;
+    t6::ChildProcess server_;
     QByteArray number_;
 };
 
@@ -115,7 +116,7 @@ protected:
         small.close();
 
         // The database as the installer creates it.
-        QProcess init;
+        t6::ChildProcess init;
         init.setProcessEnvironment(env);
         init.start(kDbInit, {});
         ASSERT_TRUE(init.waitForFinished(kLimitMs));
@@ -281,7 +282,7 @@ protected:
     QString runtimeDir;
     t6::DataFolders folders;
     QProcessEnvironment env;
-    QProcess child;
+    t6::ChildProcess child;
     int written = 0;
 };
 

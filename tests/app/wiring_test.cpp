@@ -47,6 +47,7 @@
 #include "ui_seat_window.h"
 #include "ui_tform12.h"
 #include "ui_tkoord_auswahl_form.h"
+#include "platform/common/child_process.h"
 
 using namespace t6;
 using t6test::WhileModal;
@@ -466,7 +467,7 @@ TEST_F(WiringTest, SeriesFromTheXYWindowEvaluatedFromItsTileAndPrinted)
     f.program->Reports->DruckKopfzeile().rkGlassButton4Click();
     SetDocumentOpener(previous);
     ASSERT_EQ(opened.size(), 1u);
-    QProcess text;
+    t6::ChildProcess text;
     text.start("pdftotext", { opened[0], "-" });
     text.waitForFinished(30000);
     const QString all = QString::fromUtf8(text.readAllStandardOutput());
@@ -617,7 +618,7 @@ TEST_F(WiringTest, PrintDialogPrintsAStoredCoordinationCheckOnItsPage)
     w.ActionByName("Drucken")->trigger();
     SetDocumentOpener(previous);
     ASSERT_FALSE(pdf.isEmpty());
-    QProcess text;
+    t6::ChildProcess text;
     text.start("pdftotext", { "-layout", pdf, "-" });
     text.waitForFinished(30000);
     const QString all = QString::fromUtf8(text.readAllStandardOutput());

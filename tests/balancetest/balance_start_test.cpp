@@ -17,6 +17,7 @@
 #include "platform/devices/scripted_devices.h"
 #include "platform/registry/registry_store.h"
 #include "test_support.h"
+#include "platform/common/child_process.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(BalanceStart, ChildProcessOpensTheTestWindowAndEndsWithItsClose)
     ASSERT_TRUE(WriteFile(root + "/screens.json",
         R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,"logicalDpiX":96,"logicalDpiY":96}]})"));
 
-    QProcess child;
+    t6::ChildProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + root + "/screens.json");
     env.insert("TMPDIR", root + "/tmp");

@@ -18,6 +18,7 @@
 #include "reports/report_windows.h"
 #include "test_database.h"
 #include "test_support.h"
+#include "platform/common/child_process.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -34,7 +35,7 @@ struct PdfWord {
 
 inline QString Run(const QString& program, const QStringList& args)
 {
-    QProcess p;
+    t6::ChildProcess p;
     p.start(program, args);
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());

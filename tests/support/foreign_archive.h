@@ -14,6 +14,7 @@
 #include "platform/cabinet/cabinet.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/services.h"
+#include "platform/common/child_process.h"
 
 namespace t6test {
 
@@ -57,7 +58,7 @@ inline void AlterArchive(const QString& genuine, const QString& member, const QS
             continue;
         QStringList args = command.mid(1).split(QLatin1Char(' '));
         const QString program = args.takeFirst();
-        QProcess tool;
+        t6::ChildProcess tool;
         tool.start(program, args << workDatabase);
         if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
             throw std::runtime_error(("tool failed: " + command).toStdString());

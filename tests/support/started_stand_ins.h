@@ -17,6 +17,8 @@
 #include "platform/shell/shell.h"
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 namespace t6test {
 
 enum class StartPath { StartProgram, OpenDocument, OpenUrl, ChildProcess };
@@ -135,6 +137,18 @@ inline const std::vector<StartPath>& EveryStartPath()
     static const std::vector<StartPath> all { StartPath::StartProgram, StartPath::OpenDocument, StartPath::OpenUrl,
         StartPath::ChildProcess };
     return all;
+}
+
+// Starts a stand-in through every path; each must have started and
+// inherited nothing of this process.
+inline void StartEveryPathExpectingNothingInherited(StartedStandIns& standIns)
+{
+    int index = 0;
+    for (StartPath path : EveryStartPath()) {
+        SCOPED_TRACE(StartPathName(path));
+        ASSERT_TRUE(standIns.start(path));
+        EXPECT_EQ(standIns.inherited(index++).join(QLatin1Char('\n')).toStdString(), "");
+    }
 }
 
 }  // namespace t6test

@@ -21,6 +21,7 @@
 #include "platform/firebird/script.h"
 #include "platform/firebird/wide_counter.h"
 #include "test_support.h"
+#include "platform/common/child_process.h"
 
 using t6::DataFolders;
 using t6::Dataset;
@@ -974,7 +975,7 @@ namespace {
 TEST(DbInitTool, CreatesTheDatabaseOnceWithTheCurrentSchema)
 {
     t6test::TempDir tmp;
-    QProcess tool;
+    t6::ChildProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TREMORA_DATA_ROOT", tmp.path());
     tool.setProcessEnvironment(env);

@@ -8,6 +8,7 @@
 
 #include "core/data/folders.h"
 #include "test_support.h"
+#include "platform/common/child_process.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(DatabaseFolder, CreatedForOwnerAndGroupWhateverTheUmask)
         SCOPED_TRACE(mask);
         t6test::TempDir tmp;
         ::chmod(QFile::encodeName(tmp.path()).constData(), 0755);
-        QProcess tool;
+        t6::ChildProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TREMORA_DATA_ROOT", tmp.path());
         tool.setProcessEnvironment(env);

@@ -17,6 +17,7 @@
 #include "core/transfer/exchange.h"
 #include "platform/common/file_holders.h"
 #include "tests/core/patients/patients_fixture.h"
+#include "platform/common/child_process.h"
 
 namespace t6test {
 
@@ -88,7 +89,7 @@ inline QStringList WorkFoldersIn(const QString& dir)
 
 inline QString CabextractList(const QString& archive)
 {
-    QProcess p;
+    t6::ChildProcess p;
     p.start(QStringLiteral("cabextract"), { QStringLiteral("-l"), archive });
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());

@@ -23,6 +23,7 @@
 #include "core/transfer/work_folder.h"
 #include "platform/cabinet/member_stream.h"
 #include "platform/common/threads.h"
+#include "platform/common/child_process.h"
 
 using namespace t6;
 using t6test::FileMode;
@@ -375,7 +376,7 @@ TEST_F(Backup, ARestoreWhoseServiceWaitsForTheUnpackingNeverTurnsToTheConsole)
     AddPatient("Nach", "Sicherung");
     DisconnectDataModule(dm);
 
-    QProcess child;
+    t6::ChildProcess child;
     StartHelper(child, archive, "slow", { "T6_SLOW_UNPACK_MS=300" });
     // Standard input stays an open pipe: a read of it would wait for good.
     if (!child.waitForFinished(600000)) {
@@ -443,7 +444,7 @@ TEST_F(Backup, ADiskThatFillsWhileTheCopyIsWrittenIsNamedAsSuch)
     const QString archive = ArchiveOf(tmp.file("andere"), big, "Tremora.gbk");
     const QStringList before = Snapshot(db());
     DisconnectDataModule(dm);
-    QProcess child;
+    t6::ChildProcess child;
     StartHelper(child, archive, "limited", { QStringLiteral("T6_FILE_LIMIT=%1").arg(12 << 20) });
     ASSERT_TRUE(child.waitForFinished(600000));
     const QString said = QString::fromUtf8(child.readAllStandardError());
@@ -485,7 +486,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("FIREBIRD_LOCK", tmp.file("child-lock"));
         QDir().mkpath(tmp.file("child-lock"));
-        QProcess child;
+        t6::ChildProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(T6_RESTORE_HELPER), { folders.dataRoot, folders.tempDir, archive, step });
@@ -683,13 +684,13 @@ TEST_F(RestoreBrokenOff, TwoStartsAtOnceLookOneAtATimeAndReplaceNoKeptFile)
 {
     ASSERT_NO_FATAL_FAILURE(DamagedAfterTheRename());
     const FileIdentity inPlace = IdentityOfFile(DbFile());
-    QProcess first;
+    t6::ChildProcess first;
     ASSERT_NO_FATAL_FAILURE(StartProgram(first, "erster", true));
     QByteArray firstSaid;
     ASSERT_TRUE(ReadUntil(first, "question: ", &firstSaid)) << firstSaid.constData();
     EXPECT_TRUE(firstSaid.contains(QFile::encodeName(DbDir() + "Tremora_abgebrochen.gdb"))) << firstSaid.constData();
 
-    QProcess second;
+    t6::ChildProcess second;
     ASSERT_NO_FATAL_FAILURE(StartProgram(second, "zweiter", true));
     ASSERT_TRUE(second.waitForFinished(600000));
     const QString secondSaid = QString::fromUtf8(second.readAllStandardOutput());
@@ -758,7 +759,7 @@ TEST_F(RestoreBrokenOff, ARunningFileThatIsNoRegularFileEndsTheStartWithABox)
     QString refused;
     EXPECT_FALSE(LocalRestoreRunning(DbFile(), &refused));
     EXPECT_TRUE(refused.startsWith(running + " ist keine gewöhnliche Datei")) << refused.toStdString();
-    QProcess start;
+    t6::ChildProcess start;
     ASSERT_NO_FATAL_FAILURE(StartProgram(start, "start", false));
     const bool ended = start.waitForFinished(600000);
     if (!ended)
@@ -790,7 +791,7 @@ TEST_F(RestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedRestoreIsNeverPutBac
     }
     const QStringList worked = SnapshotOf(DbFile());
     const auto gfix = [&](const QStringList& args) {
-        QProcess p;
+        t6::ChildProcess p;
         p.start("gfix", args + QStringList { DbFile() });
         ASSERT_TRUE(p.waitForFinished(60000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -1076,7 +1077,7 @@ TEST_F(Backup, AShutDownDatabaseWithoutAMarkerIsReportedAndLeftAlone)
     DisconnectDataModule(dm);
     ASSERT_TRUE(QFile::copy(DbFile(), DbDir() + "Tremora_bkp.gdb"));
     const QByteArray safety = t6test::FileBytes(DbDir() + "Tremora_bkp.gdb");
-    QProcess gfix;
+    t6::ChildProcess gfix;
     gfix.start("gfix", { "-shut", "full", "-force", "0", DbFile() });
     ASSERT_TRUE(gfix.waitForFinished(60000));
     ASSERT_EQ(gfix.exitCode(), 0) << gfix.readAllStandardError().toStdString();
@@ -1168,7 +1169,7 @@ TEST_F(Backup, NoOtherProgramWritesIntoTheDatabaseWhileARestoreHasItClosed)
     hooks.step = [&](const char* step) {
         if (qstrcmp(step, "extracted") != 0)
             return;
-        QProcess isql;
+        t6::ChildProcess isql;
         t6test::StartIsql(isql, tmp.file("isql-lock"), DbFile(),
             "insert into PATIENTEN (COUNTER, NAME) values (99999, 'Fremd');\ncommit;\n");
         isql.closeWriteChannel();
@@ -1176,7 +1177,7 @@ TEST_F(Backup, NoOtherProgramWritesIntoTheDatabaseWhileARestoreHasItClosed)
         isqlCode = isql.exitCode();
         isqlSaid = QString::fromLocal8Bit(isql.readAllStandardError());
 
-        QProcess second;
+        t6::ChildProcess second;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TREMORA_DATA_ROOT", folders.dataRoot);
         env.insert("TREMORA_CONFIG_DIR", tmp.file("zweiter-config"));
@@ -1218,7 +1219,7 @@ TEST_F(Backup, ARestoreRefusesWhileAnotherProgramHasTheDatabaseOpen)
     RunBackup(dm, archive);
     AddPatient("Nach", "Sicherung");
     const QStringList before = Snapshot(db());
-    QProcess isql;
+    t6::ChildProcess isql;
     RunHooks hooks;
     hooks.step = [&](const char* step) {
         if (qstrcmp(step, "closed") != 0)
@@ -1260,7 +1261,7 @@ TEST_F(Backup, ARestoredDatabaseThatAnotherProgramOpensFirstStays)
     AddPatient("Nach", "Sicherung");
     const QStringList before = Snapshot(db());
     FileIdentity restoredFile;
-    QProcess isql;
+    t6::ChildProcess isql;
     RunHooks hooks;
     hooks.step = [&](const char* step) {
         if (qstrcmp(step, "swapped") == 0)

@@ -28,6 +28,7 @@
 #include "ui_tback_rest.h"
 #include "ui_texportieren_form.h"
 #include "ui_timportieren_form.h"
+#include "platform/common/child_process.h"
 
 using namespace t6;
 
@@ -643,11 +644,12 @@ TEST_F(BackupWindowsTest, AThreadTheSystemRefusesEndsEveryRunInOneBoxWithTheWind
     EXPECT_EQ(t6test::WorkFoldersIn(DbDir()), QStringList());
 }
 
-// Another program that opens the database while a backup or restore has it
-// closed: the box names it (as the system tells) and says that Tremora 6 is
-// not connected and what to do. Once it has ended and the box is closed,
-// the window connects again; while it still holds the database, a second
-// box says that Tremora 6 stays without its database.
+// Another program that opens the database while a restore has it closed
+// (a local backup keeps its connection: the service reads beside it): the
+// box names it (as the system tells) and says that Tremora 6 is not
+// connected and what to do. Once it has ended and the box is closed, the
+// window connects again; while it still holds the database, a second box
+// says that Tremora 6 stays without its database.
 TEST_F(BackupWindowsTest, AProgramHoldingTheDatabaseIsNamedAndTheConnectionComesBack)
 {
     TBack_Rest& w = *windows->BackRest;
@@ -659,10 +661,10 @@ TEST_F(BackupWindowsTest, AProgramHoldingTheDatabaseIsNamedAndTheConnectionComes
     w.ui().LMDFileSaveEdit1->setText(tmp.file("neu.bkp"));
     w.ui().LMDFileOpenEdit1->setText(archive);
 
-    for (const bool backup : { true, false }) {
+    {
         for (const bool endsBeforeOk : { true, false }) {
-            SCOPED_TRACE(std::string(backup ? "backup" : "restore") + (endsBeforeOk ? ", ended" : ", kept open"));
-            QProcess isql;
+            SCOPED_TRACE(endsBeforeOk ? "ended" : "kept open");
+            t6::ChildProcess isql;
             qint64 pid = 0;
             w.step = [&](const char* step) {
                 if (qstrcmp(step, "closed") == 0) {
@@ -683,10 +685,7 @@ TEST_F(BackupWindowsTest, AProgramHoldingTheDatabaseIsNamedAndTheConnectionComes
                       }
                       return MessageAnswer::Ok;
                   });
-            if (backup)
-                w.rkGlassButton1Click();
-            else
-                w.rkGlassButton2Click();
+            w.rkGlassButton2Click();
             SetMessageHandler(recorder);
             w.step = nullptr;
             const QString holder = QStringLiteral("isql-fb (Prozess %1)").arg(pid);

@@ -27,6 +27,7 @@
 #include "core/data/folders.h"
 #include "core/data/tdm1.h"
 #include "core/transfer/backup_restore.h"
+#include "core/transfer/half_restore.h"
 #include "platform/cabinet/member_stream.h"
 #include "platform/firebird/database.h"
 
@@ -75,8 +76,9 @@ int main(int argc, char** argv)
         if (stopAt == QLatin1String("service") && serviceRuns)
             StopHere("service");
         // On a server: while the server replaces the database with the one
-        // this process sends.
-        if (stopAt == QLatin1String("replacing") && pollsAfterSaved >= 0 && ++pollsAfterSaved == 3)
+        // this process sends (the marker of the replace is written).
+        if (stopAt == QLatin1String("replacing") && pollsAfterSaved >= 0
+            && QFileInfo::exists(t6::RestoreMarkerFile(folders, login)) && ++pollsAfterSaved == 3)
             StopHere("replacing");
     };
     if (stopAt == QLatin1String("module")) {

@@ -25,6 +25,7 @@
 #include "core/transfer/foreign_check.h"
 #include "platform/firebird/wide_counter.h"
 #include "foreign_archive.h"
+#include "platform/common/child_process.h"
 
 using namespace t6;
 using t6test::Snapshot;
@@ -455,7 +456,7 @@ TEST_F(RestoreModules, NoRestoreWhereTheEngineWouldLoadAModuleTheArchiveNames)
         fb::ConnectionParams work;
         work.database = workDb;
         fb::RestoreDatabase(work, gbk);
-        QProcess isql;
+        t6::ChildProcess isql;
         isql.setProcessEnvironment(env);
         isql.start(QStringLiteral("isql-fb"), { "-q", "-bail", "-user", "SYSDBA", workDb });
         isql.write(QStringLiteral("DECLARE EXTERNAL FUNCTION T6_KANARIE INTEGER RETURNS INTEGER BY VALUE "
@@ -475,7 +476,7 @@ TEST_F(RestoreModules, NoRestoreWhereTheEngineWouldLoadAModuleTheArchiveNames)
     const QString canary = tmp.file("kanarie.txt");
     env.insert("T6_CANARY_FILE", canary);
     env.insert("T6_MODULE_DB", workDb);
-    QProcess child;
+    t6::ChildProcess child;
     child.setProcessEnvironment(env);
     child.start(QStringLiteral(T6_RESTORE_HELPER), { folders.dataRoot, folders.tempDir, archive, "module" });
     ASSERT_TRUE(child.waitForFinished(120000));

@@ -24,12 +24,7 @@ protected:
 TEST_F(StartedPrograms, HoldNothingOfTheDatabaseSoThatBackupRestoreAndTheNextStartWork)
 {
     t6test::StartedStandIns standIns(QStringLiteral(T6_FD_LIST));
-    int index = 0;
-    for (t6test::StartPath path : t6test::EveryStartPath()) {
-        SCOPED_TRACE(t6test::StartPathName(path));
-        ASSERT_TRUE(standIns.start(path));
-        EXPECT_EQ(standIns.inherited(index++).join(QLatin1Char('\n')).toStdString(), "");
-    }
+    t6test::StartEveryPathExpectingNothingInherited(standIns);
 
     const QString archive = tmp.file("sicherung.bkp");
     const QStringList before = t6test::Snapshot(db());

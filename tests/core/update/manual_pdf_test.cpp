@@ -6,12 +6,13 @@
 #include <QRegularExpression>
 
 #include "platform/common/messages.h"
+#include "platform/common/child_process.h"
 
 namespace {
 
 QString RunTool(const QString& program, const QStringList& args)
 {
-    QProcess p;
+    t6::ChildProcess p;
     p.start(program, args);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QString();

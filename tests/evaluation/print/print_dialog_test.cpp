@@ -14,6 +14,7 @@
 #include "platform/common/numbers.h"
 #include "platform/i18n/string_table.h"
 #include "report_fixture.h"
+#include "platform/common/child_process.h"
 
 using namespace t6;
 
@@ -29,7 +30,7 @@ std::pair<QByteArray, QByteArray> Record(const std::vector<QByteArray>& trials, 
 
 QString PageText(const QString& pdf, int page)
 {
-    QProcess p;
+    t6::ChildProcess p;
     p.start("pdftotext", { "-layout", "-f", QString::number(page), "-l", QString::number(page), pdf, "-" });
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());

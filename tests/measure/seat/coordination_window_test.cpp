@@ -44,6 +44,7 @@
 #include "ui_tform12.h"
 #include "ui_tform5.h"
 #include "ui_tkoord_auswahl_form.h"
+#include "platform/common/child_process.h"
 
 using namespace t6;
 
@@ -338,7 +339,7 @@ TEST_F(CoordinationTest, AWholeCheckWithThePlatform)
     SetDocumentOpener(previous);
     ASSERT_FALSE(pdf.isEmpty());
     EXPECT_EQ(opened, std::vector<QString> { pdf });
-    QProcess text;
+    t6::ChildProcess text;
     text.start("pdftotext", { "-layout", pdf, "-" });
     text.waitForFinished(30000);
     const QString page = QString::fromUtf8(text.readAllStandardOutput());

@@ -57,6 +57,7 @@
 #include "test_database.h"
 #include "test_support.h"
 #include "ui_seat_window.h"
+#include "platform/common/child_process.h"
 
 using namespace t6;
 
@@ -922,7 +923,7 @@ QStringList TachoLabels(TSitztachometerForm& w)
 
 QString PdfText(const QString& pdf)
 {
-    QProcess p;
+    t6::ChildProcess p;
     p.start(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());

@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include "platform/common/child_process.h"
 
 using t6::cab::CabinetError;
 using t6::cab::MemberStream;
@@ -63,7 +64,7 @@ QByteArray ReadFile(const QString& path)
 
 QString RunTool(const QString& program, const QStringList& args, int* exitCode = nullptr)
 {
-    QProcess p;
+    t6::ChildProcess p;
     p.start(program, args);
     p.waitForFinished(60000);
     if (exitCode)
@@ -105,7 +106,7 @@ TEST(Cabinet, WrittenArchiveIsReadByCabextractAndByUs)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(listing.contains("Tremora.gbk")) << listing.toStdString();
     EXPECT_TRUE(listing.contains("All done, no errors")) << listing.toStdString();
-    QProcess pipe;
+    t6::ChildProcess pipe;
     pipe.start("cabextract", { "-p", archive });
     pipe.waitForFinished(60000);
     EXPECT_EQ(pipe.readAllStandardOutput(), data);
@@ -147,7 +148,7 @@ TEST(Cabinet, OnlyTheFirstMemberOfAForeignArchiveIsExtracted)
     QDir(tmp.path()).mkpath("src");
     WriteFile(tmp.file("src/erste.gbk"), "erste");
     WriteFile(tmp.file("src/zweite.gbk"), "zweite");
-    QProcess gcab;
+    t6::ChildProcess gcab;
     gcab.setWorkingDirectory(tmp.file("src"));
     gcab.start("gcab", { "-c", "-z", tmp.file("zwei.cab"), "erste.gbk", "zweite.gbk" });
     ASSERT_TRUE(gcab.waitForFinished(60000));
@@ -240,7 +241,7 @@ void Gcab(const QString& archive, const QList<QPair<QString, QByteArray>>& files
         WriteFile(src.file(f.first), f.second);
         args << f.first;
     }
-    QProcess gcab;
+    t6::ChildProcess gcab;
     gcab.setWorkingDirectory(src.path());
     gcab.start("gcab", args);
     ASSERT_TRUE(gcab.waitForFinished(60000));
@@ -391,7 +392,7 @@ TEST(MemberStream, BlocksThatReferToTheBlocksBeforeThemUnpackAlike)
     EXPECT_NE(inflate(&zs, Z_FINISH), Z_STREAM_END);
     inflateEnd(&zs);
     // The fixture is a cabinet as other tools read it.
-    QProcess pipe;
+    t6::ChildProcess pipe;
     pipe.start("cabextract", { "-p", tmp.file("verkettet.cab") });
     pipe.waitForFinished(60000);
     ASSERT_TRUE(pipe.readAllStandardOutput() == data);

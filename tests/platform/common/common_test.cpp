@@ -29,6 +29,7 @@
 #include "platform/common/rounding.h"
 #include "platform/common/timers.h"
 #include "test_support.h"
+#include "platform/common/child_process.h"
 
 TEST(Rounding, TiesGoToTheEvenNeighbour)
 {
@@ -375,7 +376,7 @@ TEST(FileHolders, AnotherProgramHoldingTheFileIsNamed)
     EXPECT_TRUE(t6::HoldersOfFile(file).empty());
     EXPECT_TRUE(t6::HeldByThisProcess(file));
 
-    QProcess tail;
+    t6::ChildProcess tail;
     tail.start(QStringLiteral("tail"), { "-f", file });
     ASSERT_TRUE(tail.waitForStarted());
     std::vector<t6::FileHolder> holders;

@@ -18,6 +18,7 @@
 #include "platform/firebird/database.h"
 #include "platform/firebird/services.h"
 #include "test_support.h"
+#include "platform/common/child_process.h"
 
 using t6::fb::ConnectionParams;
 using t6::fb::Database;
@@ -252,7 +253,7 @@ TEST_F(FirebirdServerTest, ConnectBoundZeroIsTheClientsConnectionTimeout)
     }
     const QString root = t6test::MakeEngineRoot(tmp.file("wurzel"), "ConnectionTimeout = 2\n", {});
     server->pause();
-    QProcess child;
+    t6::ChildProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("FIREBIRD", root);
     env.insert("T6_PASSWORD", connection.password);

@@ -17,6 +17,7 @@
 #include "platform/firebird/services.h"
 #include "engine_root.h"
 #include "test_support.h"
+#include "platform/common/child_process.h"
 
 using t6::fb::ConnectionParams;
 using t6::fb::Database;
@@ -364,7 +365,7 @@ TEST_F(FirebirdTest, ModuleCheckFollowsEveryUdrFolderTheConfigurationNames)
         const QString root = t6test::MakeEngineRoot(tmp.file(QStringLiteral("wurzel%1").arg(n++)), "UdfAccess = None\n", c.pluginsConf);
         for (const auto& [file, text] : c.files)
             WriteText(tmp.file(QLatin1String(file)), text);
-        QProcess child;
+        t6::ChildProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("FIREBIRD", root);
         child.setProcessEnvironment(env);

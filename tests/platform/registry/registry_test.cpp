@@ -12,6 +12,7 @@
 #include "platform/registry/registry_store.h"
 #include "other_user.h"
 #include "test_support.h"
+#include "platform/common/child_process.h"
 
 using t6::RegistryIni;
 using t6::RegistryStore;
@@ -302,7 +303,7 @@ TEST(RegistryStore, ReadOnlyFileOrFolderIsNamedAndLeftAlone)
         const QDateTime modified = QFileInfo(file).lastModified();
 
         T6_SKIP_UNLESS_OTHER_USER_REACHES(QStringLiteral(T6_REGISTRY_WRITER), QStringList { file });
-        QProcess writer;
+        t6::ChildProcess writer;
         t6test::RunAsOtherUser(writer);
         writer.start(QStringLiteral(T6_REGISTRY_WRITER), { file });
         ASSERT_TRUE(writer.waitForFinished(30000));

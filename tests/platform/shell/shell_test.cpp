@@ -119,12 +119,7 @@ TEST(StartedPrograms, KeepNoDescriptorOfOurs)
     const int held = ::open(QFile::encodeName(dir.file("Tremora.gdb")).constData(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(held, 0);
     t6test::StartedStandIns standIns(QStringLiteral(T6_FD_LIST));
-    int index = 0;
-    for (t6test::StartPath path : t6test::EveryStartPath()) {
-        SCOPED_TRACE(t6test::StartPathName(path));
-        ASSERT_TRUE(standIns.start(path));
-        EXPECT_EQ(standIns.inherited(index++).join(QLatin1Char('\n')).toStdString(), "");
-    }
+    t6test::StartEveryPathExpectingNothingInherited(standIns);
     EXPECT_TRUE(standIns.allAlive());
     ::close(held);
 }

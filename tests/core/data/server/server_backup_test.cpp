@@ -31,6 +31,7 @@
 #include "cancel_at_step.h"
 #include "ui_texportieren_form.h"
 #include "ui_timportieren_form.h"
+#include "platform/common/child_process.h"
 
 namespace {
 
@@ -757,7 +758,7 @@ protected:
     // (t6_restore_helper with `child`'s folders) and kills it at `step`.
     void KillRestoringWorkstation(const t6::DataFolders& child, const char* step)
     {
-        QProcess p;
+        t6::ChildProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TREMORA_DB_PATH", connection.database);
         env.insert("TREMORA_DB_USER", connection.user);
@@ -1377,7 +1378,7 @@ TEST_F(ServerBackupTest, ADedicatedLoginOwnsTheDatabaseAndRunsEveryActionWithout
     // tremora6_dbinit with the settings, the password given wrongly first:
     // its exit code, output into *text.
     const auto dbinit = [&](const QString& wrongPassword, QString* text) {
-        QProcess p;
+        t6::ChildProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : { "TREMORA_DB_PATH", "TREMORA_DB_USER", "TREMORA_DB_PASSWORD" })
             env.remove(name);

@@ -21,6 +21,7 @@
 #include "measurement_pattern.h"
 #include "platform/firebird/services.h"
 #include "test_support.h"
+#include "platform/common/child_process.h"
 
 namespace t6test {
 using t6::TDM1;
@@ -84,7 +85,7 @@ protected:
     // the environment, never on its command line.
     std::unique_ptr<QProcess> StartPeer(const QStringList& args)
     {
-        auto p = std::make_unique<QProcess>();
+        auto p = std::make_unique<t6::ChildProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TREMORA_DB_PATH", connection.database);
         env.insert("TREMORA_DB_USER", connection.user);
@@ -122,7 +123,7 @@ protected:
     {
         const QString root = tmp.path() + "/" + name;
         QDir().mkpath(root + "/tmp");
-        auto p = std::make_unique<QProcess>();
+        auto p = std::make_unique<t6::ChildProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TREMORA_DB_PATH", connection.database);
         env.insert("TREMORA_DB_USER", connection.user);
@@ -231,7 +232,7 @@ protected:
     // gfix on the server's database with the test's login.
     void Gfix(const QStringList& args)
     {
-        QProcess p;
+        t6::ChildProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ISC_USER", connection.user);
         env.insert("ISC_PASSWORD", connection.password);

@@ -588,12 +588,20 @@ void DisconnectDataModule(TDM1& dm, const RunHooks& hooks)
         ds->close();
     if (!dm.IBDatabase1.isConnected())
         return;
+    // A server's detach and attach stay on this thread, where the call
+    // watchdog bounds them when the server stops answering; a local one
+    // runs aside while the window keeps painting.
+    if (dm.Connection().isRemote()) {
+        dm.IBDatabase1.disconnect();
+        return;
+    }
     WhilePollingOrHere(RunHooks { NoCancel(hooks.poll), {}, {} }, [&dm](const RunHooks&) { dm.IBDatabase1.disconnect(); });
 }
 
 void ReconnectDataModule(TDM1& dm, const RunHooks& hooks)
 {
-    WhilePollingOrHere(RunHooks { NoCancel(hooks.poll), {}, {} }, [&dm](const RunHooks&) {
+    WhilePollingOrHere(RunHooks { NoCancel(dm.Connection().isRemote() ? fb::ServicePoll() : hooks.poll), {}, {} },
+        [&dm](const RunHooks&) {
         if (!dm.IBDatabase1.isConnected())
             dm.ConnectForWork();
         if (!dm.IBDatabase1.inTransaction())

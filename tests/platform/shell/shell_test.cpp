@@ -29,6 +29,16 @@ bool WaitForFile(const QString& path)
     return true;
 }
 
+// An executable script at `path`.
+bool WriteScript(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        return false;
+    f.close();
+    return f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 QStringList ReadNulSeparated(const QString& path)
 {
     QFile f(path);
@@ -91,11 +101,7 @@ TEST(OpenDocument, NoProgramNamedForTheTypeIsAFailure)
 {
     // A desktop whose xdg-mime names no program for PDF files.
     t6test::TempDir dir;
-    QFile tool(dir.file("xdg-mime"));
-    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
-    tool.write("#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/asked\"\n");
-    tool.close();
-    tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(WriteScript(dir.file("xdg-mime"), "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/asked\"\n"));
     const QString pdf = dir.file("~tmp1.pdf");
     QFile(pdf).open(QIODevice::WriteOnly);
     bool opened = false;
@@ -127,11 +133,7 @@ TEST(StartedPrograms, KeepNoDescriptorOfOurs)
 TEST(StartedPrograms, AProgramThatCannotRunIsReportedAndLeavesNothing)
 {
     t6test::TempDir dir;
-    QFile script(dir.file("kaputt"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/nonexistent/interpreter\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    ASSERT_TRUE(WriteScript(dir.file("kaputt"), "#!/nonexistent/interpreter\n"));
     qint64 pid = -1;
     EXPECT_FALSE(t6::StartDetached(dir.file("kaputt"), {}, QString(), &pid));
     EXPECT_FALSE(t6::StartDetached(QStringLiteral("/bin/true"), {}, dir.file("kein Ordner"), &pid));

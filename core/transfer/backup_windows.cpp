@@ -119,11 +119,6 @@ bool MayReplace(const QString& archive)
 
 } // namespace
 
-void ProcessPendingMessages()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
-
 FileAsker DefaultFileAsker()
 {
     return [](QWidget* parent, bool save, const QString& filter, const QString& suffix) {

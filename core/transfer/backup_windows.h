@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/transfer/exchange.h"
+#include "platform/ui/pending_messages.h"
 
 namespace Ui {
 class TBack_Rest;
@@ -33,9 +34,6 @@ struct AcquisitionState;
 // replace it.
 using FileAsker = std::function<QString(QWidget* parent, bool save, const QString& filter, const QString& suffix)>;
 FileAsker DefaultFileAsker();
-
-// Lets pending window messages run (the long waits of the runs).
-void ProcessPendingMessages();
 
 class TBack_Rest : public QDialog {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include "core/acquisition/pipeline.h"
 #include "core/actions/action_menu_builder.h"
 #include "core/actions/dialog_window.h"
+#include "core/data/lost_commit_wait_window.h"
 #include "core/queries/query_builder.h"
 #include "core/records/acquisition_state.h"
 #include "core/settings/settings.h"
@@ -785,6 +786,13 @@ void TForm1::SetReorgVisible(bool visible) { actions_->SetVisible(QStringLiteral
 void TForm1::SetDsvgAuswertungVisible(bool visible)
 {
     actions_->SetVisible(QStringLiteral("DSVG_Auswertung"), visible);
+}
+
+std::unique_ptr<ServerWait> TForm1::LostCommitWaitBegins()
+{
+    // Device timers keep running meanwhile: they draw and read the devices
+    // and never touch the database; the user's input waits for the window.
+    return std::make_unique<TLostCommitWait>();
 }
 
 void TForm1::Reconnected()

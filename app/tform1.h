@@ -124,6 +124,7 @@ public:
     void SetReorgVisible(bool visible) override;
     void SetDsvgAuswertungVisible(bool visible) override;
     void Reconnected() override;
+    std::unique_ptr<ServerWait> LostCommitWaitBegins() override;
 
     // MainActionsHost
     QString PatientNameText() const override;

@@ -2,8 +2,10 @@
 
 #include "core/data/schema.h"
 #include "platform/common/file_io.h"
+#include "platform/common/left_behind.h"
 #include "platform/common/messages.h"
 #include "platform/common/private_dir.h"
+#include "platform/common/threads.h"
 #include "platform/firebird/script.h"
 
 #include <QFile>
@@ -11,6 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,7 +198,7 @@ bool TDM1::Reconnect(const fb::CommitMark& lostCommit, fb::CommitEnd* end)
     try {
         ConnectForWork();
         if (lostCommit.known())
-            *end = IBDatabase1.waitForCommitEnd(lostCommit, kLostCommitWaitSeconds);
+            *end = WaitForLostCommit(lostCommit);
         IBDatabase1.startTransaction();
         for (Dataset* ds : wasOpen)
             ds->open();
@@ -207,6 +211,40 @@ bool TDM1::Reconnect(const fb::CommitMark& lostCommit, fb::CommitEnd* end)
         IBDatabase1.close();
         return false;
     }
+}
+
+fb::CommitEnd TDM1::WaitForLostCommit(const fb::CommitMark& mark)
+{
+    // The looks may take up to the wait's bound and each one as long as the
+    // server's call bound: they run on a helper thread, while the window
+    // thread shows the wait and keeps painting.
+    const std::unique_ptr<ServerWait> shown = events_->LostCommitWaitBegins();
+    fb::CommitEnd end = fb::CommitEnd::Unknown;
+    fb::Database& db = IBDatabase1;
+    const auto look = [&db, &mark, &end](const AsideContext&) { end = db.waitForCommitEnd(mark, kLostCommitWaitSeconds); };
+    // The look uses the connection and this frame: the wait never leaves
+    // before it has ended, so the poll's error is thrown on only then.
+    std::exception_ptr pollFailed;
+    const std::function<void()> poll = [&shown, &pollFailed] {
+        try {
+            shown->Poll();
+        } catch (...) {
+            if (!pollFailed)
+                pollFailed = std::current_exception();
+        }
+    };
+    std::optional<AsideWork> aside;
+    try {
+        aside.emplace(look, AsideWork::Step(), AsideWork::Start::Aside);
+    } catch (const ThreadNotStarted&) {
+        // The system starts no helper: the looks run here, as a wait whose
+        // window does not paint meanwhile.
+        aside.emplace(look, AsideWork::Step(), AsideWork::Start::Here);
+    }
+    aside->Wait(shown ? poll : std::function<void()>());
+    if (pollFailed)
+        std::rethrow_exception(pollFailed);
+    return end;
 }
 
 void TDM1::ConnectForWork()

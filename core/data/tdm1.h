@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "core/data/dataset.h"
 #include "core/data/folders.h"
@@ -14,6 +15,18 @@
 #include "platform/firebird/services.h"
 
 namespace t6 {
+
+// A wait of the data module on the server, shown to the user while it lasts
+// (see DataModuleEvents::LostCommitWaitBegins); it ends when this goes.
+class ServerWait {
+public:
+    virtual ~ServerWait() = default;
+    // Called on the window thread every 50 ms while a helper thread waits:
+    // the windows keep painting. Meanwhile the datasets are closed and the
+    // helper uses the connection, so nothing that runs here may start
+    // database work (the user's input to the windows is held off).
+    virtual void Poll() = 0;
+};
 
 // What the data module's events change in other windows. The program wires
 // an implementation at start; the default does nothing.
@@ -28,6 +41,13 @@ public:
     // The connection was made again after it was lost (Reconnect): the
     // datasets are open again from their first row.
     virtual void Reconnected() { }
+    // The connection was made again after a commit whose answer was lost,
+    // and the data module now waits (at most
+    // TDM1::kLostCommitWaitSeconds) until the server has ended that
+    // commit. The looks run on a helper thread; what this returns shows
+    // the wait, is polled until it ends and is then destroyed. None (the
+    // default): the window thread waits without painting.
+    virtual std::unique_ptr<ServerWait> LostCommitWaitBegins() { return nullptr; }
 };
 
 class TDM1 {
@@ -63,7 +83,8 @@ public:
     // fb::Database::lastCommit): before the datasets open again it waits,
     // at most kLostCommitWaitSeconds, until the server has ended that
     // commit; *end tells what became of it (Ended: its rows can be looked
-    // at and tell the truth).
+    // at and tell the truth). The wait runs on a helper thread while the
+    // window thread shows it (DataModuleEvents::LostCommitWaitBegins).
     bool Reconnect(const fb::CommitMark& lostCommit, fb::CommitEnd* end);
     // The last Reconnect found the database shut down (gfix -shut) and did
     // not stay connected.
@@ -115,6 +136,9 @@ private:
     // and where it is set.
     QString LoginRefusedText() const;
     void MakeSafetyCopy(bool keepExisting);
+    // The wait of Reconnect for the lost commit `mark`; throws the look's
+    // fb::DatabaseError.
+    fb::CommitEnd WaitForLostCommit(const fb::CommitMark& mark);
     void AddMissingIndexes();
     void UpdateReorg();
 

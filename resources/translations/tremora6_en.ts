@@ -3940,4 +3940,15 @@ right</translation>
         <translation>Start the coordination check</translation>
     </message>
 </context>
+<context>
+    <name>TLostCommitWait</name>
+    <message>
+        <source>Bitte warten</source>
+        <translation>Please wait</translation>
+    </message>
+    <message>
+        <source>Bitte warten: Die Verbindung zum Datenbankserver war unterbrochen, während gespeichert wurde. Tremora 6 wartet höchstens %1 Sekunden, bis der Server dieses Speichern abgeschlossen hat, und sieht dann nach, ob die Änderung gespeichert ist.</source>
+        <translation>Please wait: the connection to the database server was interrupted while a change was being saved. Tremora 6 waits at most %1 seconds for the server to finish that save and then looks whether the change is stored.</translation>
+    </message>
+</context>
 </TS>

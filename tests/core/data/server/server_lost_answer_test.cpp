@@ -2,9 +2,16 @@
 // reached the server and was done there, but the workstation heard nothing
 // within its call bound and took the connection for lost. The writer looks
 // again once connected and says what it found; nothing is stored twice.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <atomic>
+
 #include "core/data/lost_answer.h"
+#include "core/data/lost_commit_wait_window.h"
 #include "core/patients/patient_record.h"
 #include "core/records/acquisition_state.h"
 #include "core/records/measurement_row_tdm1.h"
@@ -71,22 +78,79 @@ private:
 };
 
 // While it lives, each look that finds the held commit still running on
-// the server is counted, and the first one lets the commit through.
-class ReleaseAtFirstLook {
+// the server is counted (on the thread that looks), and the `nth` one lets
+// the commit through; the looks are 200 ms apart.
+class ReleaseAtLook {
 public:
-    explicit ReleaseAtFirstLook(HeldCommit& held)
+    explicit ReleaseAtLook(HeldCommit& held, int nth = 1)
     {
-        previous_ = t6::fb::WatchRunningCommits([this, &held] {
-            if (looks_++ == 0)
+        previous_ = t6::fb::WatchRunningCommits([this, &held, nth] {
+            if (++looks_ == nth)
                 held.Release();
         });
     }
-    ~ReleaseAtFirstLook() { t6::fb::WatchRunningCommits(previous_); }
+    ~ReleaseAtLook() { t6::fb::WatchRunningCommits(previous_); }
     int looks() const { return looks_; }
 
 private:
     std::function<void()> previous_;
-    int looks_ = 0;
+    std::atomic<int> looks_ { 0 };
+};
+
+// The program's way of showing the data module's wait for the server.
+class ShowsTheWait : public t6::DataModuleEvents {
+public:
+    std::unique_ptr<t6::ServerWait> LostCommitWaitBegins() override
+    {
+        return std::make_unique<t6::TLostCommitWait>();
+    }
+};
+
+// Watches the window thread's event loop with a timer of 50 ms: while a
+// wait window is the program's modal window, the text it shows, how many
+// turns saw it, and the longest pause between two turns from the first
+// turn that saw it to the first that no longer does.
+class WaitWindowWatch {
+public:
+    WaitWindowWatch()
+    {
+        ticker_.setInterval(50);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] { Turn(); });
+        ticker_.start();
+    }
+
+    // After the wait: the pause since the last turn counts too, unless a
+    // turn has seen the window gone.
+    void End()
+    {
+        ticker_.stop();
+        if (sinceTurn_.isValid() && !ended_)
+            longestGap = qMax(longestGap, sinceTurn_.elapsed());
+        ended_ = true;
+    }
+
+    QString text;
+    int turnsShown = 0;
+    qint64 longestGap = 0;
+
+private:
+    void Turn()
+    {
+        auto* wait = qobject_cast<t6::TLostCommitWait*>(QApplication::activeModalWidget());
+        if (wait && wait->isVisible()) {
+            if (turnsShown++ == 0)
+                sinceTurn_.start();
+            text = wait->findChild<QLabel*>("Label1")->text();
+        }
+        if (sinceTurn_.isValid() && !ended_) {
+            longestGap = qMax(longestGap, sinceTurn_.restart());
+            ended_ = !wait;
+        }
+    }
+
+    QTimer ticker_;
+    QElapsedTimer sinceTurn_;
+    bool ended_ = false;
 };
 
 // The server tests with the workstations' connections through a TcpProxy.
@@ -364,7 +428,7 @@ TEST_F(ServerBehindProxy, TheLookAfterALostAnswerWaitsForTheSlowCommitToEnd)
     const int patient = AddPatient(dm, "Langsam");
     {
         HeldCommit held(dm, *network);
-        ReleaseAtFirstLook release(held);
+        ReleaseAtLook release(held);
         const t6::RowWriteResult saved
             = t6::WriteMeasurementRowSafely(dm, t6test::RecordedRow(patient), QStringLiteral("Stavolin 515"));
         EXPECT_GE(release.looks(), 1) << "the commit had ended before the look";
@@ -380,7 +444,7 @@ TEST_F(ServerBehindProxy, TheLookAfterALostAnswerWaitsForTheSlowCommitToEnd)
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(OpenPatient(dm, c));
         HeldCommit held(dm, *network);
-        ReleaseAtFirstLook release(held);
+        ReleaseAtLook release(held);
         QString message;
         EXPECT_TRUE(t6::SavePatientRow(dm, &message)) << message.toStdString();
         EXPECT_GE(release.looks(), 1) << "the commit had ended before the look";
@@ -388,6 +452,46 @@ TEST_F(ServerBehindProxy, TheLookAfterALostAnswerWaitsForTheSlowCommitToEnd)
         EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN where NAME = ?", { c.name }), 1);
     }
     EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN"), 2);
+}
+
+// A commit that the server ends only after seconds: the window thread keeps
+// turning its event loop throughout the wait, while the program's modal
+// wait window says what it waits for; the window is gone afterwards, and
+// the save is found stored once and said so, as without the window.
+TEST_F(ServerBehindProxy, TheWaitForASlowCommitShowsItsWindowWhileTheWindowThreadTurns)
+{
+    TDM1 dm;
+    ShowsTheWait events;
+    dm.SetEvents(&events);
+    ASSERT_TRUE(Start(dm));
+    const int patient = AddPatient(dm, "Geduld");
+    constexpr int kLooks = 15; // about three seconds of looks
+    t6::RowWriteResult saved;
+    WaitWindowWatch watch;
+    {
+        HeldCommit held(dm, *network);
+        ReleaseAtLook release(held, kLooks);
+        saved = t6::WriteMeasurementRowSafely(dm, t6test::RecordedRow(patient), QStringLiteral("Stavolin 515"));
+        watch.End();
+        EXPECT_GE(release.looks(), kLooks);
+    }
+    std::printf("wait window seen at %d turns, longest gap %lld ms\n", watch.turnsShown, watch.longestGap);
+    EXPECT_GE(watch.turnsShown, 2);
+    EXPECT_LT(watch.longestGap, 2000);
+    EXPECT_TRUE(watch.text.startsWith("Bitte warten: Die Verbindung zum Datenbankserver war unterbrochen"))
+        << watch.text.toStdString();
+    EXPECT_TRUE(watch.text.contains("wartet höchstens 30 Sekunden, bis der Server dieses Speichern abgeschlossen hat"))
+        << watch.text.toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<t6::TLostCommitWait*>(w), nullptr) << "the wait window stays";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    EXPECT_TRUE(saved.Ok) << saved.Error.toStdString();
+    EXPECT_EQ(Count(dm, "select count(*) from MESSUNGEN where PATIENT = ?", { patient }), 1);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].text.startsWith(t6::ReconnectedText())) << messages.messages[0].text.toStdString();
+    EXPECT_TRUE(messages.messages[0].text.contains("vollständig gespeichert")) << messages.messages[0].text.toStdString();
+    EXPECT_TRUE(QDir(folders.keptDir).entryList(QDir::Files).isEmpty());
 }
 
 // The import whose first patient's commit is still running on the server
@@ -413,7 +517,7 @@ TEST_F(ServerBehindProxy, AnImportWaitsForItsSlowCommitBeforeItSaysWhatItTook)
     list.topLevelItem(1)->setCheckState(0, Qt::Checked);
     {
         HeldCommit held(dm, *network);
-        ReleaseAtFirstLook release(held);
+        ReleaseAtLook release(held);
         w.rkGlassButton1Click();
         EXPECT_GE(release.looks(), 1) << "the commit had ended before the look";
     }

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "platform/firebird/services.h"
 #include "test_support.h"
 #include "platform/common/child_process.h"
+#include "platform/common/left_behind.h"
 
 using t6::fb::ConnectionParams;
 using t6::fb::Database;
@@ -217,6 +219,71 @@ TEST_F(FirebirdServerTest, ALostCommitAnswerLeavesTheChangeOpenAndSaysSo)
         EXPECT_EQ(reader.queryValue("select count(*) from T").toInt(), c.rowsAfter);
         reader.disconnect();
     }
+}
+
+// The look for a commit of another attachment, run on a helper thread
+// while this thread keeps polling (as the data module waits after a lost
+// answer): it ends once that commit has ended, and the connection serves
+// this thread again. When the server stops answering meanwhile, the look
+// is ended at its bound there, the loss is reported on that thread, and
+// the error reaches this one.
+TEST_F(FirebirdServerTest, TheWaitForACommitLooksAsideWhileThisThreadPolls)
+{
+    {
+        Database setup;
+        setup.create(connection);
+        setup.execute("create table T (ID integer)");
+        setup.commit();
+        setup.disconnect();
+    }
+    Database writer;
+    writer.connect(connection);
+    // The commit looked for: the writer's transaction, which is running.
+    const auto markOfWriter = [&writer] {
+        writer.execute("insert into T values (1)");
+        const QVariantList ids
+            = writer.query("select CURRENT_CONNECTION, CURRENT_TRANSACTION from RDB$DATABASE").rows.at(0);
+        return t6::fb::CommitMark { ids[0].toLongLong(), ids[1].toLongLong() };
+    };
+    std::atomic<int> looks { 0 };
+    const auto previous = t6::fb::WatchRunningCommits([&looks] { ++looks; });
+    Database db;
+    db.connect(Bounded(kBound));
+
+    t6::fb::CommitMark mark = markOfWriter();
+    t6::fb::CommitEnd end = t6::fb::CommitEnd::Unknown;
+    {
+        t6::AsideWork aside([&](const t6::AsideContext&) { end = db.waitForCommitEnd(mark, 120); }, {});
+        aside.Wait([&] {
+            if (looks >= 3 && writer.inTransaction())
+                writer.commit();
+        });
+    }
+    EXPECT_EQ(end, t6::fb::CommitEnd::Ended);
+    EXPECT_GE(looks, 3);
+    EXPECT_EQ(db.queryValue("select count(*) from T").toInt(), 1);
+    db.rollback();
+    EXPECT_EQ(lostCalls, 0);
+
+    mark = markOfWriter();
+    looks = 0;
+    bool stopped = false;
+    try {
+        t6::AsideWork aside([&](const t6::AsideContext&) { end = db.waitForCommitEnd(mark, 120); }, {});
+        aside.Wait([&] {
+            if (looks >= 1 && !std::exchange(stopped, true))
+                server->pause();
+        });
+        ADD_FAILURE() << "a look at a stopped server reported success";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
+        EXPECT_TRUE(e.text().contains(t6::fb::NoAnswerText(kBound))) << e.text().toStdString();
+    }
+    EXPECT_EQ(lostCalls, 1);
+    server->resume();
+    t6::fb::WatchRunningCommits(previous);
+    db.close();
+    writer.rollback();
 }
 
 TEST_F(FirebirdServerTest, ConnectBoundSaysTheServerDidNotAnswerInTime)

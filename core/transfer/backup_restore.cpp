@@ -180,12 +180,10 @@ void RemoveOrThrow(const QString& path, const QString& what)
         throw RunError(what + QStringLiteral("\nDie Datei %1 kann nicht entfernt werden: %2").arg(path, error));
 }
 
-// The bounds of a look at a server after a run went wrong: a server that
+// The bound of a look at a server after a run went wrong: a server that
 // does not answer within it is taken as not answering now. The run's own
-// call bound has passed already where a server stopped answering; after a
-// cancel, which ends a run within two seconds, the look is shorter.
+// call bound has passed already where a server stopped answering.
 constexpr int kLookSeconds = 3;
-constexpr int kLookAfterCancelSeconds = 1;
 
 // A database as found.
 struct Found {
@@ -444,8 +442,8 @@ bool ServerAnswersAfterFailure(TDM1& dm, const RunHooks& hooks)
 // then does not answer a short look, `silentState` (the state of the data
 // and what to do) follows the error where it does not say the state.
 template <typename Work>
-void WithDataModuleOpen(TDM1& dm, const QString& what, const RunHooks& hooks, Work&& work,
-    const std::function<QString()>& silentState = {})
+void WithDataModuleOpen(
+    TDM1& dm, const QString& what, const RunHooks& hooks, Work&& work, const std::function<QString()>& silentState = {})
 {
     const RunFailure failure = Catching(what, work);
     if (!failure.cancelled.isEmpty()) {
@@ -466,7 +464,8 @@ void WithDataModuleOpen(TDM1& dm, const QString& what, const RunHooks& hooks, Wo
 
 // Runs work with the data module disconnected and connects it again
 // whatever happened; the first error wins. A cancel is passed on with the
-// state of the database as found once it is connected again. A server that
+// state of the database as found once it is connected again (a run on a
+// server takes no cancel once it has left the database). A server that
 // stopped answering is looked at with a short bound first and not waited
 // for: the data module then stays disconnected and the caller says so.
 template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, Work&& work)
@@ -484,9 +483,7 @@ template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what
     const bool silent = failure.silent;
     const bool refused = failure.refused;
     const bool wrong = !error.isEmpty() || !cancelled.isEmpty();
-    if (!wrong || !dm.Connection().isRemote()
-        || (!silent
-            && Look(dm.Connection(), hooks, cancelled.isEmpty() ? kLookSeconds : kLookAfterCancelSeconds).answers)) {
+    if (!wrong || !dm.Connection().isRemote() || (!silent && Look(dm.Connection(), hooks).answers)) {
         try {
             ReconnectDataModule(dm, hooks);
         } catch (const DatabaseError& e) {
@@ -504,12 +501,6 @@ template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what
             && (dm.Connection().isRemote() || AttachedToFileOnDisk(dm.DatabaseFile()));
         if (same)
             throw RunCancelled(text + QStringLiteral("; die Datenbank ist unverändert."), true);
-        if (!dm.IBDatabase1.isConnected() && dm.Connection().isRemote())
-            throw RunCancelled(text
-                + QStringLiteral(" (bevor die Datenbank ersetzt wurde). Der Datenbankserver antwortet zurzeit nicht; "
-                                 "sobald er wieder antwortet, arbeitet Tremora 6 mit der Datenbank weiter, wie sie "
-                                 "vorher war."),
-                true);
         throw RunCancelled(text + QLatin1Char('.'));
     }
     if (refused)

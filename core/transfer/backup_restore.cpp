@@ -533,10 +533,10 @@ QString WorkBase(const TDM1& dm)
 }
 
 // Refuses while other workstations work on the database: a restore would
-// take it away under them. `own` is the data module's attachment, which
-// the run leaves before the replace. The server itself refuses as well
+// take it away under them. `own` is the data module's attachment (0:
+// none), which the run leaves before the replace. The server itself refuses as well
 // when one connects between this check and the restore.
-void RequireNoOtherWorkstation(const fb::ConnectionParams& database, const QString& what, const QVariant& own)
+void RequireNoOtherWorkstation(const fb::ConnectionParams& database, const QString& what, qint64 own)
 {
     fb::Database db;
     db.connect(database);

@@ -180,12 +180,10 @@ void RemoveOrThrow(const QString& path, const QString& what)
         throw RunError(what + QStringLiteral("\nDie Datei %1 kann nicht entfernt werden: %2").arg(path, error));
 }
 
-// The bounds of a look at a server after a run went wrong: a server that
+// The bound of a look at a server after a run went wrong: a server that
 // does not answer within it is taken as not answering now. The run's own
-// call bound has passed already where a server stopped answering; after a
-// cancel, which ends a run within two seconds, the look is shorter.
+// call bound has passed already where a server stopped answering.
 constexpr int kLookSeconds = 3;
-constexpr int kLookAfterCancelSeconds = 1;
 
 // A database as found.
 struct Found {
@@ -278,6 +276,17 @@ QVariant CreationOfOpen(TDM1& dm)
     }
 }
 
+// Leaves the data module's connection: detached where the engine or the
+// server lets it go, else dropped (a connection the server lost).
+void LeaveDataModule(TDM1& dm)
+{
+    try {
+        DisconnectDataModule(dm);
+    } catch (const DatabaseError&) {
+        dm.IBDatabase1.close();
+    }
+}
+
 // The user never chose the files in a run's work folder: a text names
 // them by no path.
 QString HideWorkFiles(const QString& text, const TDM1& dm)
@@ -330,11 +339,7 @@ QString ReconnectAfterRun(TDM1& dm)
         ReconnectDataModule(dm);
         return QString();
     } catch (const DatabaseError& e) {
-        try {
-            DisconnectDataModule(dm);
-        } catch (const DatabaseError&) {
-            dm.IBDatabase1.close();
-        }
+        LeaveDataModule(dm);
         const std::vector<FileHolder> holders = HoldersOfDatabase(dm);
         const QString text = holders.empty()
             ? QStringLiteral("Tremora 6 ist weiterhin nicht mit der Datenbank %1 verbunden: sie lässt sich nicht "
@@ -410,11 +415,35 @@ template <typename Work> RunFailure Catching(const QString& what, Work&& work)
     return f;
 }
 
-// Runs work that leaves the database alone with the data module still
+// After a run on a server failed with the data module connected: whether
+// the server answers a short look. Where it does, a connection that the
+// server lost meanwhile (it was restarted, say) is made again, so that the
+// program goes on with the database as before; where it does not, nothing
+// more is asked of it and the data module stays as it is.
+bool ServerAnswersAfterFailure(TDM1& dm, const RunHooks& hooks)
+{
+    if (!Look(dm.Connection(), hooks).answers)
+        return false;
+    if (dm.IBDatabase1.isConnected() && !CreationOfOpen(dm).isNull())
+        return true;
+    LeaveDataModule(dm);
+    try {
+        ReconnectDataModule(dm, hooks);
+    } catch (const DatabaseError&) {
+        // The caller says which database is in use (none).
+    }
+    return true;
+}
+
+// Runs work that leaves the database as it is with the data module still
 // connected: a cancel then ends the run at once with the database
-// unchanged, with no reconnect to wait for; an error is told as in
-// WithDataModuleClosed.
-template <typename Work> void WithDataModuleOpen(const TDM1& dm, const QString& what, Work&& work)
+// unchanged, with nothing to connect again and no server to look at. An
+// error is told as in WithDataModuleClosed; after one on a server that
+// then does not answer a short look, `silentState` (the state of the data
+// and what to do) follows the error where it does not say the state.
+template <typename Work>
+void WithDataModuleOpen(
+    TDM1& dm, const QString& what, const RunHooks& hooks, Work&& work, const std::function<QString()>& silentState = {})
 {
     const RunFailure failure = Catching(what, work);
     if (!failure.cancelled.isEmpty()) {
@@ -425,19 +454,21 @@ template <typename Work> void WithDataModuleOpen(const TDM1& dm, const QString& 
     }
     if (failure.refused)
         throw ThreadRefusedRun(HideWorkFiles(failure.error, dm));
-    if (!failure.error.isEmpty())
-        throw RunError(HideWorkFiles(failure.error, dm), failure.saysState);
+    if (failure.error.isEmpty())
+        return;
+    const QString error = HideWorkFiles(failure.error, dm);
+    if (dm.Connection().isRemote() && !failure.silent && !ServerAnswersAfterFailure(dm, hooks))
+        throw ServerSilent(failure.saysState || !silentState ? error : error + QStringLiteral("\n\n") + silentState());
+    throw RunError(error, failure.saysState);
 }
 
 // Runs work with the data module disconnected and connects it again
 // whatever happened; the first error wins. A cancel is passed on with the
-// state of the database as found once it is connected again. A server that
+// state of the database as found once it is connected again (a run on a
+// server takes no cancel once it has left the database). A server that
 // stopped answering is looked at with a short bound first and not waited
 // for: the data module then stays disconnected and the caller says so.
-// `replaces`: the work may replace the database (a restore); a backup only
-// reads it, so a cancelled one has certainly changed nothing.
-template <typename Work>
-void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, Work&& work, bool replaces = true)
+template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, Work&& work)
 {
     const QVariant before = CreationOfOpen(dm);
     try {
@@ -452,9 +483,7 @@ void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, 
     const bool silent = failure.silent;
     const bool refused = failure.refused;
     const bool wrong = !error.isEmpty() || !cancelled.isEmpty();
-    if (!wrong || !dm.Connection().isRemote()
-        || (!silent
-            && Look(dm.Connection(), hooks, cancelled.isEmpty() ? kLookSeconds : kLookAfterCancelSeconds).answers)) {
+    if (!wrong || !dm.Connection().isRemote() || (!silent && Look(dm.Connection(), hooks).answers)) {
         try {
             ReconnectDataModule(dm, hooks);
         } catch (const DatabaseError& e) {
@@ -468,23 +497,10 @@ void WithDataModuleClosed(TDM1& dm, const QString& what, const RunHooks& hooks, 
         QString text = cancelled;
         if (text.endsWith(QLatin1Char('.')))
             text.chop(1);
-        if (!replaces && !dm.IBDatabase1.isConnected() && dm.Connection().isRemote())
-            throw RunCancelled(text
-                    + QStringLiteral("; die Datenbank ist unverändert, denn eine Datensicherung liest sie nur. Der "
-                                     "Datenbankserver antwortet zurzeit nicht; sobald er wieder antwortet, arbeitet "
-                                     "Tremora 6 mit ihr weiter, und Sie können die Datensicherung erneut starten."),
-                true);
-        const bool same = !replaces
-            || (dm.IBDatabase1.isConnected() && !before.isNull() && CreationOfOpen(dm) == before
-                && (dm.Connection().isRemote() || AttachedToFileOnDisk(dm.DatabaseFile())));
+        const bool same = dm.IBDatabase1.isConnected() && !before.isNull() && CreationOfOpen(dm) == before
+            && (dm.Connection().isRemote() || AttachedToFileOnDisk(dm.DatabaseFile()));
         if (same)
             throw RunCancelled(text + QStringLiteral("; die Datenbank ist unverändert."), true);
-        if (!dm.IBDatabase1.isConnected() && dm.Connection().isRemote())
-            throw RunCancelled(text
-                + QStringLiteral(" (bevor die Datenbank ersetzt wurde). Der Datenbankserver antwortet zurzeit nicht; "
-                                 "sobald er wieder antwortet, arbeitet Tremora 6 mit der Datenbank weiter, wie sie "
-                                 "vorher war."),
-                true);
         throw RunCancelled(text + QLatin1Char('.'));
     }
     if (refused)
@@ -517,15 +533,17 @@ QString WorkBase(const TDM1& dm)
 }
 
 // Refuses while other workstations work on the database: a restore would
-// take it away under them. The server itself refuses as well when one
-// connects between this check and the restore.
-void RequireNoOtherWorkstation(const fb::ConnectionParams& database, const QString& what)
+// take it away under them. `own` is the data module's attachment (0:
+// none), which the run leaves before the replace. The server itself refuses as well
+// when one connects between this check and the restore.
+void RequireNoOtherWorkstation(const fb::ConnectionParams& database, const QString& what, qint64 own)
 {
     fb::Database db;
     db.connect(database);
     const int others = db.queryValue(QStringLiteral("select count(*) from MON$ATTACHMENTS "
                                                     "where MON$ATTACHMENT_ID <> current_connection "
-                                                    "and MON$SYSTEM_FLAG = 0"))
+                                                    "and MON$ATTACHMENT_ID <> ? and MON$SYSTEM_FLAG = 0"),
+                             { own })
                            .toInt();
     db.disconnect();
     if (others > 0)
@@ -918,11 +936,7 @@ QString InUseSentence(TDM1& dm)
             ? QStringLiteral("Es ist keine Datenbank geöffnet; bitte starten Sie Tremora 6 neu.")
             : NotConnectedText(dm);
     if (!dm.Connection().isRemote() && !AttachedToFileOnDisk(dm.DatabaseFile())) {
-        try {
-            DisconnectDataModule(dm);
-        } catch (const DatabaseError&) {
-            dm.IBDatabase1.close();
-        }
+        LeaveDataModule(dm);
         try {
             ReconnectDataModule(dm);
         } catch (const DatabaseError& e) {
@@ -1140,16 +1154,17 @@ namespace {
 
 // After a failed backup: the state of the data (a backup only reads the
 // database; the archive is written under a temporary name and renamed
-// when whole) and what to do, by where it failed.
+// when whole) and what to do, by where it failed; `serverSilent`: the
+// server did not answer a look after the failure.
 enum class BackupFailedAt { Service, Packing, Thread };
 
-QString BackupFailedState(const TDM1& dm, const QString& archive, BackupFailedAt at)
+QString BackupFailedState(const TDM1& dm, const QString& archive, BackupFailedAt at, bool serverSilent = false)
 {
     QString text = QStringLiteral("Die Datenbank ist unverändert, denn eine Datensicherung liest sie nur. Unter %1 "
                                   "wurde keine Sicherungsdatei geschrieben; eine ältere Datei dieses Namens bleibt, "
                                   "wie sie war.")
                        .arg(archive);
-    if (!dm.IBDatabase1.isConnected() && dm.Connection().isRemote())
+    if (serverSilent)
         return text
             + QStringLiteral(" Der Datenbankserver antwortet zurzeit nicht; sobald er wieder antwortet, arbeitet "
                              "Tremora 6 mit der Datenbank weiter. Starten Sie die Datensicherung dann erneut.");
@@ -1217,17 +1232,16 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
         }
     };
     try {
-        if (dm.Connection().isRemote()) {
-            WithDataModuleClosed(dm, what, hooks, backUp, false);
-        } else {
-            // The service backs up what is committed, beside the data
-            // module's connection: a cancel then has nothing to connect
-            // again.
-            WithDataModuleOpen(dm, what, [&] {
+        // The service backs up what is committed, beside the data module's
+        // connection (locally and on a server): a cancel then has nothing
+        // to connect again and no server to look at.
+        WithDataModuleOpen(
+            dm, what, hooks,
+            [&] {
                 dm.CommitRetaining();
                 backUp();
-            });
-        }
+            },
+            [&] { return BackupFailedState(dm, archive, at, true); });
     } catch (const RunCancelled&) {
         throw;
     } catch (const ThreadRefusedRun& e) {
@@ -1432,50 +1446,76 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
                              "Wiederherstellung geben Sie den vollständigen Pfad an, z. B. "
                              "server:/var/lib/firebird/data/Tremora.gdb.")
                   .arg(database.database));
-    // A server that does not answer would hold every first step (closing
-    // the data module, the check for other workstations) for its bounds,
-    // with no way to cancel: a short look first, while the window paints.
+    // A server that does not answer would hold the first steps (the commit
+    // of the data module, the check for other workstations) for their
+    // bounds, with no way to cancel: a short look first, while the window
+    // paints.
     if (!Look(database, hooks, kLookSeconds, RefusedThread::EndRun).answers)
         throw RunError(what
                 + QStringLiteral("\nDer Datenbankserver antwortet zurzeit nicht; die Wiederherstellung wurde nicht "
                                  "begonnen. Die Datenbank bleibt unverändert. Prüfen Sie, ob der Server läuft und "
                                  "erreichbar ist, und versuchen Sie es dann erneut."),
             true);
+    // The data module stays connected while the archive is restored and
+    // checked here and while the server saves its database, which it reads
+    // beside the data module's attachment: a cancel until then ends the run
+    // at once with the database unchanged, with nothing to connect again
+    // and no server to look at. Only the replace needs every attachment
+    // gone.
+    std::shared_ptr<WorkFolder> work;
+    QString clean;
+    const auto sentSchema = std::make_shared<QStringList>();
+    const auto unchangedServerSilent = [] {
+        return QStringLiteral("Die Datenbank wurde nicht ersetzt. Der Datenbankserver antwortet zurzeit nicht; sobald "
+                              "er wieder antwortet, arbeitet Tremora 6 mit ihr weiter. Versuchen Sie die "
+                              "Wiederherstellung dann erneut.");
+    };
+    WithDataModuleOpen(
+        dm, what, hooks,
+        [&] {
+            // What this workstation stored goes into the server's backup.
+            qint64 own = 0;
+            if (dm.IBDatabase1.isConnected()) {
+                dm.CommitRetaining();
+                own = dm.IBDatabase1.queryValue(QStringLiteral("select current_connection from RDB$DATABASE"))
+                          .toLongLong();
+            }
+            // A server that does not answer holds this for the connect
+            // bound: the window keeps painting meanwhile.
+            WhilePolling(hooks, [&](const RunHooks&) { RequireNoOtherWorkstation(database, what, own); });
+            work = std::make_shared<WorkFolder>(WorkBase(dm), what);
+            const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
+            clean = work->file(QStringLiteral("Tremora_neu.gbk"));
+            // What the database sent defines, for the start's check of what
+            // a replace broken off left (judged by this schema, whichever
+            // the program has by then). Reading it and the backup of what is
+            // sent grow with the data: they run aside.
+            RunAside(hooks,
+                [work, local = WithDatabase(database, rebuilt), clean = clean, sentSchema](
+                    const RunHooks& quiet, const AsideContext&) {
+                    fb::Database db;
+                    db.connect(local);
+                    *sentSchema = SchemaObjectsOf(db);
+                    db.disconnect();
+                    quiet.poll();
+                    fb::BackupDatabase(local, clean, quiet.poll);
+                    RemoveIfExists(local.database);
+                });
+            Step(hooks, "saving");
+
+            try {
+                fb::BackupDatabase(database, server.safetyBackup, hooks.poll);
+            } catch (const DatabaseError& e) {
+                SavingFailed(dm, e, hooks, what);
+            }
+            Step(hooks, "saved");
+        },
+        unchangedServerSilent);
+
+    // From here on the run is not cancelled: the replace follows.
     WithDataModuleClosed(dm, what, hooks, [&] {
-        // A server that does not answer holds this for the connect bound:
-        // the window keeps painting meanwhile.
-        WhilePolling(hooks, [&](const RunHooks&) { RequireNoOtherWorkstation(database, what); });
-        const auto work = std::make_shared<WorkFolder>(WorkBase(dm), what);
-        const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
-        const QString clean = work->file(QStringLiteral("Tremora_neu.gbk"));
-        // What the database sent defines, for the start's check of what a
-        // replace broken off left (judged by this schema, whichever the
-        // program has by then). Reading it and the backup of what is sent
-        // grow with the data: they run aside.
-        const auto sentSchema = std::make_shared<QStringList>();
-        RunAside(hooks,
-            [work, local = WithDatabase(database, rebuilt), clean, sentSchema](
-                const RunHooks& quiet, const AsideContext&) {
-                fb::Database db;
-                db.connect(local);
-                *sentSchema = SchemaObjectsOf(db);
-                db.disconnect();
-                quiet.poll();
-                fb::BackupDatabase(local, clean, quiet.poll);
-                RemoveIfExists(local.database);
-            });
-        Step(hooks, "saving");
-
-        try {
-            fb::BackupDatabase(database, server.safetyBackup, hooks.poll);
-        } catch (const DatabaseError& e) {
-            SavingFailed(dm, e, hooks, what);
-        }
-        Step(hooks, "saved");
-
         // The server's restore makes a new database: one created after
         // this time is the one sent, the one created then is the old one.
-        // From here on the run is not cancelled: the replace follows.
         DatabaseClock clock;
         WhilePolling(
             RunHooks { NoCancel(hooks.poll), {}, {} }, [&](const RunHooks&) { clock = ReadDatabaseClock(database); });
@@ -1537,7 +1577,7 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
     // once, with nothing to connect again.
     std::shared_ptr<WorkFolder> work;
     QString rebuilt;
-    WithDataModuleOpen(dm, what, [&] {
+    WithDataModuleOpen(dm, what, hooks, [&] {
         work = std::make_shared<WorkFolder>(files.folder, what);
         rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
         // The last point where a cancel stops the run.

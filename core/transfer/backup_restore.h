@@ -2,8 +2,12 @@
 // Backup and restore of the whole local database as a cabinet archive
 // ("*.bkp" holding one member "Tremora.gbk"), without widgets.
 //
-// Both runs commit and disconnect the data module, let the engine's service
-// manager work on the file and connect again, whatever happened. Their work
+// A backup commits the data module and lets the engine's service manager
+// read the database beside the data module's connection, which stays. A
+// restore keeps that connection until the database is replaced, then
+// disconnects the data module, lets the service manager work on the file
+// and connects again, whatever happened. A cancel before that ends a run
+// at once: the database is unchanged, with nothing to connect again. Their work
 // files lie in a work folder of the run (see work_folder.h) beside the
 // database (in the private temporary folder for a database on a server),
 // which goes when the run ends; the database as it was before the last
@@ -134,15 +138,18 @@ void DisconnectDataModule(TDM1& dm, const RunHooks& hooks = {});
 void ReconnectDataModule(TDM1& dm, const RunHooks& hooks = {});
 
 // Backs the database up into `archive` (written to a temporary name and
-// renamed when complete). The data module is connected again at the end.
+// renamed when complete). The data module stays connected (made again
+// where a server lost its connection meanwhile).
 // Throws RunError when anything failed; an archive named `archive` that
 // existed before is then left as it was.
 void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 
 // Replaces the database with the rows of the backup in `archive` (its
-// first member, whatever its name), as described above. A local database
-// stays connected while the copy is made and checked, and locked from its
-// close to the end (see restore_lock.h); a cancel ends the run
+// first member, whatever its name), as described above. The data module
+// stays connected while the copy is made and checked (and on a server
+// while the server saves its database, until the replace begins); a local
+// database is locked from its close to the end (see restore_lock.h); a
+// cancel ends the run
 // without waiting for the work it cannot stop, which is left to end on its
 // own (see platform/common/left_behind.h). The data module is
 // connected again at the end, to the database file as it then lies on disk
@@ -150,7 +157,8 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 // text says which database is in use. Throws RunError when anything failed
 // (one text: what happened, the database's state as found, what to do, the
 // engine's words once), RunCancelled when the user cancelled. Where a
-// server stopped answering, the data module stays disconnected.
+// server stopped answering once the data module had left it, the data
+// module stays disconnected; before that, it stays as it was.
 void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 
 // The end of a failed run's text when the data module could not be

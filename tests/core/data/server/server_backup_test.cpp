@@ -290,8 +290,9 @@ TEST_F(ServerBackupTest, ARestoreThatBreaksWhileReplacingPutsTheOldDatabaseBack)
 // asks it to save the database. Either way the run ends without waiting
 // for the server's bounds (the call bound is far longer than what the run
 // may take), the window thread keeps running meanwhile, and an information
-// says that it was cancelled before anything was replaced; the database is
-// as it was.
+// says that the database is unchanged: nothing is replaced before the
+// server has saved it. The data module never left the database and works
+// on with it once the server answers again.
 TEST_F(ServerBackupTest, ARestoreCancelledWhileTheServerIsStoppedEndsAtOnceAndChangesNothing)
 {
     connection.callTimeoutSeconds = 90;
@@ -333,17 +334,11 @@ TEST_F(ServerBackupTest, ARestoreCancelledWhileTheServerIsStoppedEndsAtOnceAndCh
         ASSERT_EQ(messages.messages.size(), 2u) << messages.messages.back().text.toStdString();
         const auto& said = messages.messages[1];
         EXPECT_EQ(said.kind, t6::MessageKind::Information) << said.text.toStdString();
+        // The run waited for the stopped server's call about a second.
         if (stopped) {
-            // The run waited for the stopped server at least a second.
             EXPECT_GT(ticks, 0) << "the window thread stood still";
-            EXPECT_TRUE(said.text.startsWith("Die Wiederherstellung wurde abgebrochen (bevor die Datenbank ersetzt "
-                                             "wurde). Der Datenbankserver antwortet zurzeit nicht"))
-                << said.text.toStdString();
-            EXPECT_FALSE(dm.IBDatabase1.isConnected());
-            t6::ReconnectDataModule(dm);
-        } else {
-            EXPECT_EQ(said.text, "Die Wiederherstellung wurde abgebrochen; die Datenbank ist unverändert.");
         }
+        EXPECT_EQ(said.text, "Die Wiederherstellung wurde abgebrochen; die Datenbank ist unverändert.");
         ASSERT_TRUE(dm.IBDatabase1.isConnected());
         EXPECT_EQ(dm.IBDatabase1.queryValue("select MON$CREATION_DATE from MON$DATABASE"), created);
         EXPECT_EQ(Names(dm), before);
@@ -398,11 +393,11 @@ TEST_F(ServerBackupTest, AbbrechenEndsARestoreSoonAtEveryStep)
 // On a busy machine (three busy loops per core, four writers that flush to
 // the disk) "Abbrechen" while a restore on a server restores the archive
 // here, before it sends the new database, while the server saves its own,
-// and at each step of a backup from the server ends the run soon, and the
-// window thread keeps turning its event loop meanwhile (the steps between
-// are those of a local restore, tested there). After the cancel the run
-// looks at the server and connects the data module again, two logins that
-// the busy server answers slowly: the bound is eight seconds here.
+// and at each step of a backup from the server ends the run within two
+// seconds, and the window thread keeps turning its event loop meanwhile
+// (the steps between are those of a local restore, tested there). The data
+// module stays connected throughout: nothing is connected again and the
+// server is not looked at after the cancel.
 TEST_F(ServerBackupTest, AbbrechenEndsEveryRunSoonOnABusyMachine)
 {
     TDM1 dm;
@@ -417,7 +412,7 @@ TEST_F(ServerBackupTest, AbbrechenEndsEveryRunSoonOnABusyMachine)
     t6test::CancelEachOnABusyMachine(w, messages,
         { { false, "restoring" }, { false, "restored" }, { false, "saving" }, { true, "backing-up" },
             { true, "backed-up" } },
-        8000, 2000, [&] {
+        2000, 2000, [&] {
             ASSERT_TRUE(dm.IBDatabase1.isConnected());
             EXPECT_EQ(Names(dm), before);
         });

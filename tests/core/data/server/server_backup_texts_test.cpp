@@ -1,6 +1,8 @@
 // What a backup or restore on a server says when it ends early: what
 // happened, the state of the data as found and what to do, with the cause
 // the error gives.
+#include <QElapsedTimer>
+
 #include "core/transfer/backup_restore.h"
 #include "server_fixture.h"
 
@@ -17,7 +19,9 @@ int Patients(TDM1& dm)
 }
 
 // A backup cancelled while the server stopped answering replaced nothing:
-// it says that the database is unchanged, and never speaks of a replace.
+// it says that the database is unchanged, without waiting for the server
+// or speaking of a replace. The data module keeps its connection, which
+// works on once the server answers again.
 TEST_F(ServerTest, ABackupCancelledAtAStoppedServerSaysTheDatabaseIsUnchanged)
 {
     TDM1 dm;
@@ -28,21 +32,63 @@ TEST_F(ServerTest, ABackupCancelledAtAStoppedServerSaysTheDatabaseIsUnchanged)
         server->pause();
         throw RunCancelled("Die Datensicherung wurde abgebrochen.");
     };
+    QElapsedTimer run;
+    run.start();
     try {
         t6::RunBackup(dm, tmp.file("abgebrochen.bkp"), hooks);
         ADD_FAILURE() << "a cancelled backup reported success";
     } catch (const RunCancelled& e) {
         EXPECT_TRUE(e.saysState());
-        EXPECT_TRUE(e.text().startsWith("Die Datensicherung wurde abgebrochen; die Datenbank ist unverändert, denn "
-                                        "eine Datensicherung liest sie nur. Der Datenbankserver antwortet zurzeit "
-                                        "nicht;"))
-            << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains("Datensicherung erneut starten")) << e.text().toStdString();
-        EXPECT_FALSE(e.text().contains("ersetzt")) << e.text().toStdString();
+        EXPECT_EQ(e.text(), "Die Datensicherung wurde abgebrochen; die Datenbank ist unverändert.");
     }
+    EXPECT_LT(run.elapsed(), t6test::kStoppedServerCallBound * 1000) << "the cancel waited for the server";
     server->resume();
     EXPECT_FALSE(QFileInfo::exists(tmp.file("abgebrochen.bkp")));
-    t6::ReconnectDataModule(dm);
+    ASSERT_TRUE(dm.IBDatabase1.isConnected());
+    EXPECT_EQ(Patients(dm), 1);
+}
+
+// The server stops answering (SIGSTOP) while it sends its backup: the run
+// ends after the call bound and one short look, says that the database is
+// unchanged and that the server does not answer, and asks nothing more of
+// it (no detach or attach of the data module, which a stopped server would
+// hold). The data module keeps its connection, which works on once the
+// server answers again.
+TEST_F(ServerTest, ABackupWhoseServerStopsAnsweringSaysSoAfterOneBound)
+{
+    connection.callTimeoutSeconds = t6test::kStoppedServerCallBound;
+    connection.connectTimeoutSeconds = t6test::kStoppedServerCallBound;
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    AddPatient(dm, "Bleibt");
+    QElapsedTimer sincePause;
+    t6::RunHooks hooks;
+    hooks.poll = [&] {};
+    hooks.step = [&](const char* step) {
+        if (QByteArray(step) != "backing-up")
+            return;
+        server->pause();
+        sincePause.start();
+    };
+    const QString archive = tmp.file("angehalten.bkp");
+    try {
+        t6::RunBackup(dm, archive, hooks);
+        ADD_FAILURE() << "a backup from a stopped server reported success";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.saysState());
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Datensicherung nach %1 ist fehlgeschlagen.").arg(archive)))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("Die Datenbank ist unverändert, denn eine Datensicherung liest sie nur."))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("Der Datenbankserver antwortet zurzeit nicht; sobald er wieder antwortet"))
+            << e.text().toStdString();
+    }
+    ASSERT_TRUE(sincePause.isValid());
+    const qint64 took = sincePause.elapsed();
+    server->resume();
+    EXPECT_LT(took, 2 * t6test::kStoppedServerCallBound * 1000) << "the run waited for more than one bound";
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    ASSERT_TRUE(dm.IBDatabase1.isConnected());
     EXPECT_EQ(Patients(dm), 1);
 }
 

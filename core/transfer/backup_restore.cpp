@@ -889,15 +889,17 @@ void RestoreMember(
             return member->read(out, maxBytes);
         };
         // The copy is flushed once it is readied: what the service has
-        // written so far goes to the disk meanwhile, started twice a second.
-        // (The service asks for a piece of the backup some 30,000 times for
-        // 1 GB: opening the file and starting its writeback at every piece
-        // cost processor time and gave the disk nothing more to do.)
+        // written so far goes to the disk meanwhile, started every two
+        // seconds. Each start walks the file's cached pages, and the engine
+        // waits for a page that is being written: started twice a second it
+        // made the restore of 1 GB half a second slower than no writeback at
+        // all; every two seconds it ends a little sooner than with none (the
+        // final flush takes 0.5 s instead of 0.9 s).
         auto nextWriteback = std::chrono::steady_clock::now();
         fb::RestoreDatabaseFromStream(database, source, archive, foreign, [&] {
             if (const auto now = std::chrono::steady_clock::now(); now >= nextWriteback) {
                 StartWriteback(database.database);
-                nextWriteback = now + std::chrono::milliseconds(500);
+                nextWriteback = now + std::chrono::seconds(2);
             }
             return poll();
         });

@@ -17,6 +17,7 @@
 #include "platform/firebird/script.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -536,7 +537,9 @@ QString WorkBase(const TDM1& dm)
 // take it away under them. `own` is the data module's attachment (0:
 // none), which the run leaves before the replace. The server itself refuses as well
 // when one connects between this check and the restore.
-void RequireNoOtherWorkstation(const fb::ConnectionParams& database, const QString& what, qint64 own)
+// The attachments to `database` other than the data module's (`own`) and
+// this look's own.
+int OtherAttachments(const fb::ConnectionParams& database, qint64 own)
 {
     fb::Database db;
     db.connect(database);
@@ -546,6 +549,30 @@ void RequireNoOtherWorkstation(const fb::ConnectionParams& database, const QStri
                              { own })
                            .toInt();
     db.disconnect();
+    return others;
+}
+
+// Refuses the run while another workstation or program is attached to the
+// database on the server. An attachment that is ending (a workstation that
+// is closing Tremora 6, a service of the server that is finishing) goes
+// within moments: it is looked at again for up to three seconds before the
+// run is refused. Each look runs aside; between them the window is served
+// and a cancel is taken.
+void RequireNoOtherWorkstation(const fb::ConnectionParams& database, const RunHooks& hooks, const QString& what, qint64 own)
+{
+    QElapsedTimer looking;
+    looking.start();
+    int others = 0;
+    for (;;) {
+        WhilePolling(hooks, [&](const RunHooks&) { others = OtherAttachments(database, own); });
+        if (others == 0 || looking.elapsed() >= 3000)
+            break;
+        for (int i = 0; i < 4; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (hooks.poll && !hooks.poll())
+                throw DatabaseError(QStringLiteral("Der Vorgang wurde abgebrochen."), DatabaseError::Kind::Cancelled);
+        }
+    }
     if (others > 0)
         throw RunError(what
             + QStringLiteral(
@@ -1484,7 +1511,7 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
             }
             // A server that does not answer holds this for the connect
             // bound: the window keeps painting meanwhile.
-            WhilePolling(hooks, [&](const RunHooks&) { RequireNoOtherWorkstation(database, what, own); });
+            RequireNoOtherWorkstation(database, hooks, what, own);
             work = std::make_shared<WorkFolder>(WorkBase(dm), what);
             const QString rebuilt = RestoreIntoWorkFolder(dm, work, archive, hooks, what);
             clean = work->file(QStringLiteral("Tremora_neu.gbk"));

@@ -238,6 +238,34 @@ TEST_F(ServerBackupTest, RestoreIsRefusedWhileAnotherWorkstationIsConnected)
     EXPECT_EQ(Finish(*other).exitCode, 0);
 }
 
+// A workstation that leaves while the restore looks for others (Tremora 6
+// being closed there) is waited for: its attachment ends within moments,
+// and the restore goes through instead of blaming it.
+TEST_F(ServerBackupTest, AWorkstationThatLeavesAsTheRestoreBeginsIsWaitedFor)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    const QString archive = BackupBeforeALaterPatient(dm);
+
+    auto leaving = StartPeer({ "hold" });
+    ASSERT_TRUE(leaving->waitForReadyRead(t6test::kLongestWait));
+    ASSERT_TRUE(leaving->readAllStandardOutput().contains("holding"));
+    QElapsedTimer run;
+    run.start();
+    t6::RunHooks hooks;
+    // The workstation is told to end a moment after the run began, while
+    // the run looks at the server.
+    hooks.poll = [&] {
+        if (run.elapsed() >= 300 && leaving->state() == QProcess::Running && leaving->isWritable())
+            leaving->closeWriteChannel();
+        return true;
+    };
+    t6::RunRestore(dm, archive, hooks);
+    ASSERT_TRUE(dm.IBDatabase1.isConnected());
+    EXPECT_EQ(Names(dm), QStringList({ "Bleibt" }));
+    EXPECT_EQ(Finish(*leaving).exitCode, 0);
+}
+
 // The server's replacing of the database breaks half-way (the backup of the
 // rebuilt database is cut short): the database as it was before comes back
 // from the backup the run made of it first.
@@ -328,7 +356,8 @@ TEST_F(ServerBackupTest, ARestoreCancelledWhileTheServerIsStoppedEndsAtOnceAndCh
         const qint64 took = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
         if (stopped)
             server->resume();
-        ASSERT_GE(took, 0) << "the run never reached the server";
+        ASSERT_GE(took, 0) << "the run never reached the server: "
+                           << (messages.messages.empty() ? std::string() : messages.messages.back().text.toStdString());
         EXPECT_LT(took, connection.callTimeoutSeconds * 1000) << "the cancel waited for the server";
         EXPECT_FALSE(w.Running());
         ASSERT_EQ(messages.messages.size(), 2u) << messages.messages.back().text.toStdString();

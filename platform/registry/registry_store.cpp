@@ -99,24 +99,7 @@ bool WriteAtomically(const QString& path, const QByteArray& data, QString* error
         ::unlink(tmp.constData());
         return false;
     }
-    const int dfd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
-
-bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // File systems without RENAME_NOREPLACE: link fails when the target exists.
-    if (::link(from.constData(), to.constData()) != 0)
-        return false;
-    ::unlink(from.constData());
+    SyncFolder(QFileInfo(path).absolutePath());
     return true;
 }
 
@@ -129,7 +112,7 @@ QString MoveAside(const QString& path)
     for (int i = 2; i <= 20; ++i)
         candidates << path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(i);
     for (const QString& c : candidates) {
-        if (RenameNoReplace(QFile::encodeName(path), QFile::encodeName(c)))
+        if (RenameNoReplace(path, c))
             return c;
         if (errno != EEXIST)
             return {};

@@ -43,6 +43,16 @@ Q_LOGGING_CATEGORY(lcRestore, "tremora.restore")
 
 using fb::DatabaseError;
 
+namespace {
+
+// What a poll throws once the user has cancelled the run.
+DatabaseError CancelledError()
+{
+    return DatabaseError(QStringLiteral("Der Vorgang wurde abgebrochen."), DatabaseError::Kind::Cancelled);
+}
+
+} // namespace
+
 RunError::RunError(const QString& text, bool saysState)
     : std::runtime_error(text.toStdString())
     , text_(text)
@@ -148,7 +158,7 @@ void RunAside(const RunHooks& hooks, std::function<void(const RunHooks& quiet, c
 {
     const auto poll = [&hooks] {
         if (!hooks.poll())
-            throw DatabaseError(QStringLiteral("Der Vorgang wurde abgebrochen."), DatabaseError::Kind::Cancelled);
+            throw CancelledError();
     };
     const bool here = !hooks.poll;
     // A cancel asked for already is taken before the work begins.
@@ -570,7 +580,7 @@ void RequireNoOtherWorkstation(const fb::ConnectionParams& database, const RunHo
         for (int i = 0; i < 4; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (hooks.poll && !hooks.poll())
-                throw DatabaseError(QStringLiteral("Der Vorgang wurde abgebrochen."), DatabaseError::Kind::Cancelled);
+                throw CancelledError();
         }
     }
     if (others > 0)
@@ -880,8 +890,7 @@ void RestoreMember(
         if (!cancel && hooks.poll) {
             try {
                 if (!hooks.poll())
-                    cancel = std::make_exception_ptr(DatabaseError(
-                        QStringLiteral("Der Vorgang wurde abgebrochen."), DatabaseError::Kind::Cancelled));
+                    cancel = std::make_exception_ptr(CancelledError());
             } catch (...) {
                 cancel = std::current_exception();
             }

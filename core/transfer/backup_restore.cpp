@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <chrono>
@@ -473,8 +474,25 @@ void WithDataModuleOpen(
     throw RunError(error, failure.saysState);
 }
 
+// A run whose work ended well but whose reconnect failed: the reconnect's
+// error, so that the caller tells why from its kind and the database's
+// state.
+class NotReopened : public RunError {
+public:
+    NotReopened(const QString& text, const DatabaseError& cause)
+        : RunError(text)
+        , cause_(cause)
+    {
+    }
+    const DatabaseError& cause() const { return cause_; }
+
+private:
+    DatabaseError cause_;
+};
+
 // Runs work with the data module disconnected and connects it again
-// whatever happened; the first error wins. A cancel is passed on with the
+// whatever happened; the first error wins (a failed reconnect after work
+// that ended well is thrown as NotReopened). A cancel is passed on with the
 // state of the database as found once it is connected again (a run on a
 // server takes no cancel once it has left the database). A server that
 // stopped answering is looked at with a short bound first and not waited
@@ -494,14 +512,17 @@ template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what
     const bool silent = failure.silent;
     const bool refused = failure.refused;
     const bool wrong = !error.isEmpty() || !cancelled.isEmpty();
+    std::optional<DatabaseError> notReopened;
     if (!wrong || !dm.Connection().isRemote() || (!silent && Look(dm.Connection(), hooks).answers)) {
         try {
             ReconnectDataModule(dm, hooks);
         } catch (const DatabaseError& e) {
             // The caller says which database is in use (none); the engine's
             // words come once, with the first error.
-            if (!wrong)
+            if (!wrong) {
                 error = what + QLatin1Char('\n') + e.text();
+                notReopened = e;
+            }
         }
     }
     if (!cancelled.isEmpty()) {
@@ -516,6 +537,8 @@ template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what
     }
     if (refused)
         throw ThreadRefusedRun(HideWorkFiles(error, dm));
+    if (notReopened)
+        throw NotReopened(HideWorkFiles(error, dm), *notReopened);
     if (!error.isEmpty())
         throw RunError(HideWorkFiles(error, dm), saysState);
 }
@@ -1604,6 +1627,70 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
     ClearRestoreMarker(dm.Folders(), database);
 }
 
+// Whether the local database is shut down, as its header says (also one
+// that lets nobody attach); where the header cannot be read, as the
+// error of the failed attach says.
+bool ShutDownNow(const fb::ConnectionParams& database, const DatabaseError& cause)
+{
+    try {
+        return !fb::ReadDatabaseHeader(database).shutdown.isEmpty();
+    } catch (const DatabaseError&) {
+        return fb::SaysShutDown(cause);
+    }
+}
+
+// The box of a local restore whose restored database took the name but did
+// not open again: the restore is complete, why the program cannot open the
+// database now (from the error's kind and the database's state, the
+// engine's words once), where the previous database lies and what to do.
+// `cause`: the reopen's error (null: `said` is all that is known).
+QString NotReopenedText(
+    TDM1& dm, const QString& archive, const BackupFiles& files, const DatabaseError* cause, const QString& said)
+{
+    QString why;
+    QString todo;
+    QString engine = cause ? cause->engineText().trimmed() : QString();
+    const QString thenOk = QStringLiteral(" und klicken Sie dann auf OK: Tremora 6 verbindet sich dann wieder mit der "
+                                          "Datenbank; gelingt das nicht, starten Sie Tremora 6 neu.");
+    // A refused thread is told by its kind; the engine that refused it is
+    // asked nothing more.
+    if (cause && IsRefusedThread(*cause)) {
+        why = RefusedThreadCause(*cause).section(QStringLiteral("\n\n"), 0, 0).trimmed();
+        todo = QStringLiteral("Schließen Sie andere Programme") + thenOk;
+    } else {
+        FileLock probe;
+        QString lockError;
+        const bool held = !probe.Take(files.database, &lockError) && lockError.isEmpty();
+        probe.Release();
+        if (held) {
+            // The system names the programs of this user; another user's
+            // stay hidden.
+            const QString holders = HoldersText(HoldersOfFileSoon(files.database));
+            why = holders.isEmpty() ? QStringLiteral("Ein anderes Programm hat sie geöffnet (welches, zeigt das System "
+                                                     "nicht; vermutlich läuft es unter einem anderen Benutzer).")
+                                    : QStringLiteral("%1 hat sie geöffnet.").arg(holders);
+            todo = QStringLiteral("Beenden Sie das andere Programm") + thenOk;
+        } else if (cause && ShutDownNow(dm.Connection(), *cause)) {
+            why = QStringLiteral("Sie ist heruntergefahren (etwa von ihrem Administrator mit gfix für eine Wartung).");
+            todo = QStringLiteral("Geben Sie die Datenbank mit „%1“ wieder frei").arg(OnlineCommand(dm.Connection()))
+                + thenOk;
+        } else {
+            why = QStringLiteral("Sie ließ sich in diesem Moment nicht öffnen.");
+            todo = QStringLiteral("Klicken Sie auf OK: Tremora 6 versucht dann, sich wieder mit der Datenbank zu "
+                                  "verbinden. Gelingt das nicht, starten Sie Tremora 6 neu; lässt sie sich auch dann "
+                                  "nicht öffnen, lassen Sie sie von Ihrem Systembetreuer prüfen.");
+            if (engine.isEmpty())
+                engine = (cause ? cause->text() : said).trimmed();
+        }
+    }
+    return QStringLiteral("Die Wiederherstellung aus %1 ist abgeschlossen: sie hat die Datenbank %2 ersetzt; die "
+                          "wiederhergestellte Datenbank ist vollständig und bleibt an ihrer Stelle. Tremora 6 kann sie "
+                          "aber jetzt nicht öffnen. %3\nDie bisherige Datenbank, wie sie vor der Wiederherstellung "
+                          "war, liegt als %4.\n\n%5")
+               .arg(archive, files.database, why, files.safetyCopy, todo)
+        + (engine.isEmpty() ? QString() : QStringLiteral("\n\n") + HideWorkFiles(engine, dm));
+}
+
 void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, const QString& what)
 {
     const BackupFiles files = BackupFilesFor(dm.DatabaseFile());
@@ -1689,46 +1776,19 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
             ClearRestoreMarker(dm.Folders(), dm.Connection());
         if (!swapped || dm.IBDatabase1.isConnected())
             throw;
-        // The restored database was checked whole before it took the name.
-        // Held by another program that got in first, it stays: the previous
-        // database is never put back over it.
-        FileLock probe;
-        QString lockError;
-        const bool held = !probe.Take(files.database, &lockError) && lockError.isEmpty();
-        probe.Release();
-        QString engine = e.text();
-        if (engine.startsWith(what + QLatin1Char('\n')))
-            engine = engine.mid(what.size() + 1);
-        if (held) {
-            ClearRestoreMarker(dm.Folders(), dm.Connection());
-            const QString holders = HoldersText(HoldersOfFileSoon(files.database));
-            throw RunError(
-                QStringLiteral("Die Wiederherstellung aus %1 hat die Datenbank %2 ersetzt; die wiederhergestellte "
-                               "Datenbank ist vollständig und bleibt an ihrer Stelle. Tremora 6 kann sie aber nicht "
-                               "öffnen, weil ein anderes Programm sie geöffnet hat%3.\nBeenden Sie das andere Programm "
-                               "und starten Sie Tremora 6 dann neu. Die bisherige Datenbank liegt als %4.")
-                        .arg(archive, files.database,
-                            holders.isEmpty() ? QString() : QStringLiteral(": %1").arg(holders),
-                            files.safetyCopy)
-                    + (engine.trimmed().isEmpty() ? QString() : QStringLiteral("\n\n") + engine.trimmed()),
-                true);
-        }
-        // It does not open (damaged since): the old one goes back.
-        QString text = e.text();
-        const QByteArray db = QFile::encodeName(files.database);
-        if (::rename(QFile::encodeName(files.safetyCopy).constData(), db.constData()) == 0) {
-            SyncFolder(files.folder);
-            ClearRestoreMarker(dm.Folders(), dm.Connection());
-            try {
-                ReconnectDataModule(dm);
-                text += QStringLiteral("\n\nDie bisherige Datenbank wurde wiederhergestellt.");
-            } catch (const DatabaseError& again) {
-                text += QStringLiteral("\n\n") + again.text();
-            }
-        } else {
-            text += QStringLiteral("\n\nDie bisherige Datenbank liegt als %1 vor.").arg(files.safetyCopy);
-        }
-        throw RunError(text);
+        // The restored database was checked whole before it took the name:
+        // whatever keeps the program from opening it now, it stays, and the
+        // previous database is never put back over it. The box tells all;
+        // the marker has nothing left to say.
+        Step(hooks, "not-reopened");
+        const auto* notReopened = dynamic_cast<const NotReopened*>(&e);
+        QString said = e.text();
+        if (said.startsWith(what + QLatin1Char('\n')))
+            said = said.mid(what.size() + 1);
+        const QString text
+            = NotReopenedText(dm, archive, files, notReopened ? &notReopened->cause() : nullptr, said);
+        ClearRestoreMarker(dm.Folders(), dm.Connection());
+        throw RunError(text, true);
     }
     // The new database is in place and opened.
     ClearRestoreMarker(dm.Folders(), dm.Connection());

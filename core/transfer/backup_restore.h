@@ -47,9 +47,10 @@ struct RunHooks {
     cab::Progress progress; // while packing or unpacking
     // Named points of a run ("restoring", "copied", "extracted",
     // "checked", "restored", "closed" (locally), "unlocked", "linked",
-    // "swapped"; on a server "saving" and "saved" in place of "linked"; a
-    // backup's "backing-up" and "backed-up"), for tests that stop a run
-    // there. "restoring", "checked" and "backing-up" come from a helper
+    // "swapped"; locally "not-reopened" when the restored database took
+    // the name but did not open, before the run looks at why; on a server
+    // "saving" and "saved" in place of "linked"; a backup's "backing-up"
+    // and "backed-up"), for tests that stop a run there. "restoring", "checked" and "backing-up" come from a helper
     // thread.
     std::function<void(const char* step)> step;
 };
@@ -158,7 +159,11 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 // (one text: what happened, the database's state as found, what to do, the
 // engine's words once), RunCancelled when the user cancelled. Where a
 // server stopped answering once the data module had left it, the data
-// module stays disconnected; before that, it stays as it was.
+// module stays disconnected; before that, it stays as it was. Once the
+// restored local database has taken the name, it stays whatever follows:
+// where it does not open again, the text says that the restore is
+// complete, why the database cannot be opened now, where the previous
+// database lies and what to do, and the data module stays disconnected.
 void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 
 // The end of a failed run's text when the data module could not be

@@ -19,15 +19,19 @@
 // At start a marker alone decides nothing, and neither does a database
 // that is shut down. A database that opens whole is used, whether it is
 // the one before or the one after the replace (or one the marker does not
-// identify: then the start says so), and the marker goes. A shut-down
+// identify: then the start says so), and the marker goes. Locally the
+// file that the restore renamed into place was checked whole before it
+// took the name: once it is there, the previous database is never put back
+// over it, whatever state it is in; the start says what it found and where
+// the previous database lies, and the marker goes. A shut-down
 // database is said as such, with what the marker tells of it, and left to
 // the administrator to bring online: locally the replace is one rename of
 // a finished file, so a shut-down database is never half restored; on a
 // server only one that the replace created and that lacks what the
 // restore sent defines, or has its indexes still inactive, is (rows prove
 // nothing: the practice works on after a replace). That, a database that
-// does not open, is missing or not
-// whole leads to the offer to put the previous one back, "Nein" being the
+// does not open, is missing or not whole (and is not the file a local
+// restore put in place) leads to the offer to put the previous one back, "Nein" being the
 // default: the one in its place is kept first (locally renamed, on a
 // server backed up onto this workstation and checked), and where that is
 // not possible nothing is replaced. On a server without this
@@ -113,6 +117,10 @@ enum class HalfRestore {
     None, // no marker; the database is not shut down (or not reached)
     Unchanged, // marker; the database is the one before the restore and opens whole
     Replaced, // marker; the database is the one the restore put in place and opens whole
+    // Marker; the database is the file that a local restore put in place
+    // (checked whole before it took the name), and it does not open whole
+    // now: it is kept, never replaced by the previous one.
+    ReplacedUnopened,
     Unrelated, // marker that does not identify the database (another restore's, an older form); it opens whole
     Incomplete, // marker; the database does not open, is missing or not whole, or the server's replace left it half
     ShutDown, // no marker of this workstation; the database is shut down (or missing on the server)

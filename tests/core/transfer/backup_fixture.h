@@ -128,15 +128,19 @@ inline bool LocksFile(long pid, const QString& file)
     return false;
 }
 
-// isql attached to `database` (closed by this process): returns once its
-// engine holds the file, as the system shows it (an open descriptor and
-// the engine's lock of the file). Closing its input ends it.
-inline void HoldWithIsql(QProcess& isql, const QString& lockDir, const QString& database)
+// isql attached to `database` (closed by this process), fed `sql` (which
+// ends with a count of PATIENTEN): returns once it has printed the count
+// and its engine holds the file, as the system shows it (an open
+// descriptor and the engine's lock of the file). Closing its input ends it.
+inline void HoldWithIsql(QProcess& isql, const QString& lockDir, const QString& database,
+    const QByteArray& sql = "select count(*) from PATIENTEN;\n")
 {
-    StartIsql(isql, lockDir, database, "select count(*) from PATIENTEN;\n");
+    StartIsql(isql, lockDir, database, sql);
     const QDeadlineTimer bound(120000);
     const long pid = long(isql.processId());
     const auto holds = [&] {
+        if (!isql.peek(isql.bytesAvailable()).contains("COUNT"))
+            return false;
         for (const t6::FileHolder& h : t6::HoldersOfFile(database))
             if (h.pid == pid)
                 return LocksFile(pid, database);

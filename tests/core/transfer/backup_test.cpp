@@ -623,6 +623,74 @@ INSTANTIATE_TEST_SUITE_P(AtStep, ARestoreKilled,
         KillStep { "swapped", HalfRestore::Replaced }),
     [](const ::testing::TestParamInfo<KillStep>& info) { return std::string(info.param.step); });
 
+// The system refuses the engine a thread at the reopen (in a child, whose
+// engine then waits for good for that thread): the restored database
+// stays, and the one box says that the restore is complete, why the
+// database cannot be opened now (the refusal, the engine's words once) and
+// where the previous database lies.
+TEST_F(RestoreBrokenOff, ARefusedEngineThreadAtTheReopenLeavesTheRestoredDatabase)
+{
+    const QByteArray said = RunChild(QStringLiteral("refuse-at-reopen"), false);
+    if (said == "unsupported")
+        GTEST_SKIP() << "the sanitizers own pthread_create";
+    const QString text = QString::fromUtf8(said);
+    ASSERT_TRUE(text.startsWith("not reopened: ")) << text.toStdString();
+    for (const QString& part :
+        { QStringLiteral("Die Wiederherstellung aus %1 ist abgeschlossen: sie hat die Datenbank %2 ersetzt; die "
+                         "wiederhergestellte Datenbank ist vollständig und bleibt an ihrer Stelle. Tremora 6 kann sie "
+                         "aber jetzt nicht öffnen. Das Datenbankprogramm Firebird kann keinen weiteren Thread starten")
+                .arg(archive, DbFile()),
+            QStringLiteral("Die bisherige Datenbank, wie sie vor der Wiederherstellung war, liegt als %1.")
+                .arg(DbDir() + "Tremora_bkp.gdb"),
+            QStringLiteral("Schließen Sie andere Programme und klicken Sie dann auf OK") })
+        EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+    EXPECT_EQ(text.count("pthread_create"), 1) << text.toStdString();
+    EXPECT_EQ(text.count("keinen weiteren Thread"), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains("fehlgeschlagen")) << text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_EQ(SnapshotOf(DbFile()), restored);
+    EXPECT_EQ(SnapshotOf(DbDir() + "Tremora_bkp.gdb"), old);
+    // The next start finds nothing to undo.
+    EXPECT_EQ(FindHalfRestore(folders, connection), HalfRestore::None);
+}
+
+// A restore killed after the rename whose restored file does not open at
+// the next start: it was checked whole before it took the name, so the
+// start puts nothing back over it. It says what it found and where the
+// previous database lies, asks nothing, changes no file and ends.
+TEST_F(RestoreBrokenOff, ARestoredFileThatDoesNotOpenAtTheStartIsNeverPutBack)
+{
+    ASSERT_EQ(RunChild(QStringLiteral("swapped"), true), QByteArray("at swapped"));
+    ASSERT_TRUE(QFileInfo::exists(marker));
+    const FileIdentity restoredFile = IdentityOfFile(DbFile());
+    {
+        QFile f(DbFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(fb::kDefaultPageSize, '\x5a'));
+    }
+    EXPECT_EQ(FindHalfRestore(folders, connection), HalfRestore::ReplacedUnopened);
+    EXPECT_TRUE(QFileInfo::exists(marker));
+    const QByteArray damaged = t6test::FileBytes(DbFile());
+    EXPECT_FALSE(RecoverFromHalfRestore(folders, connection));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const QString text = messages.messages[0].text;
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages.messages[0].buttons, MessageButtons::Ok);
+    for (const QString& part :
+        { QStringLiteral("Die Wiederherstellung aus %1 hat die Datenbank %2 ersetzt und ist abgeschlossen").arg(archive, DbFile()),
+            QStringLiteral("lässt sich nicht öffnen"),
+            QStringLiteral("Die bisherige Datenbank, wie sie vor der Wiederherstellung war, liegt als %1.")
+                .arg(DbDir() + "Tremora_bkp.gdb") })
+        EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("zurückholen?")) << text.toStdString();
+    messages.messages.clear();
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_EQ(IdentityOfFile(DbFile()), restoredFile);
+    EXPECT_EQ(t6test::FileBytes(DbFile()), damaged);
+    EXPECT_EQ(SnapshotOf(DbDir() + "Tremora_bkp.gdb"), old);
+    EXPECT_EQ(QDir(DbDir()).entryList({ "Tremora_abgebrochen*" }), QStringList());
+}
+
 TEST_F(RestoreBrokenOff, AReplacedDatabaseThatIsNotWholeLeadsToTheOffer)
 {
     // A replaced database that does not open (damaged) or is not whole (a
@@ -903,31 +971,123 @@ TEST_F(Backup, AServerThatCannotBeReachedFailsTheRunWithoutLeftovers)
     }
 }
 
-TEST_F(Backup, ARestoredDatabaseThatCannotBeOpenedIsReplacedByTheOldOne)
+// Once the restored database has taken the name, whatever keeps the
+// program from opening it again, it stays: the previous database is never
+// put back over it, nor over what another program wrote into it in that
+// moment. The one box says that the restore is complete, why the database
+// cannot be opened now (from the error's kind and the database's state),
+// where the previous database lies and what to do, with the engine's words
+// at most once; the marker goes with it.
+struct NotReopenedCase {
+    enum Disturbance {
+        ShutDown, // gfix -shut full -force 0 just before the reopen
+        AnotherProgramsRow, // isql opens it just before the reopen, commits a row and ends before the look
+        Damaged, // its first page overwritten right after the rename
+    } disturbance;
+    const char* name;
+    QString reason;
+    const char* engineWord; // said at most once (null: none known)
+};
+
+void PrintTo(const NotReopenedCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class ARestoredDatabaseThatDoesNotOpenAgain : public Backup, public ::testing::WithParamInterface<NotReopenedCase> {
+protected:
+    void Gfix(const QStringList& args)
+    {
+        t6::ChildProcess p;
+        p.start("gfix", args + QStringList { DbFile() });
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+};
+
+TEST_P(ARestoredDatabaseThatDoesNotOpenAgain, StaysAndTheBoxSaysTheRestoreIsComplete)
+{
+    const NotReopenedCase& c = GetParam();
     const QString archive = tmp.file("sicherung.bkp");
     RunBackup(dm, archive);
+    const QStringList restored = Snapshot(db());
     AddPatient("Nach", "Sicherung");
-    const QStringList old = Snapshot(db());
-    // The restored file is damaged right after it took the database's place.
+    const QStringList before = Snapshot(db());
+    FileIdentity restoredFile;
+    t6::ChildProcess isql;
     RunHooks hooks;
     hooks.step = [&](const char* step) {
-        if (QByteArray(step) != "swapped")
-            return;
-        QFile f(DbFile());
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.write(QByteArray(fb::kDefaultPageSize, '\x5a'));
+        if (qstrcmp(step, "swapped") == 0) {
+            restoredFile = IdentityOfFile(DbFile());
+            if (c.disturbance == NotReopenedCase::Damaged) {
+                QFile f(DbFile());
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                f.write(QByteArray(fb::kDefaultPageSize, '\x5a'));
+            }
+        }
+        if (qstrcmp(step, "unlocked") == 0) {
+            if (c.disturbance == NotReopenedCase::ShutDown)
+                Gfix({ "-shut", "full", "-force", "0" });
+            if (c.disturbance == NotReopenedCase::AnotherProgramsRow)
+                t6test::HoldWithIsql(isql, tmp.file("isql-lock"), DbFile(),
+                    "insert into PATIENTEN (COUNTER, NAME) values (gen_id(PATIENT_COUNTER, 1), 'Fremd');\n"
+                    "commit;\nselect count(*) from PATIENTEN;\n");
+        }
+        // The other program ends just before the run looks why.
+        if (qstrcmp(step, "not-reopened") == 0 && c.disturbance == NotReopenedCase::AnotherProgramsRow) {
+            isql.closeWriteChannel();
+            ASSERT_TRUE(isql.waitForFinished(120000));
+            EXPECT_EQ(isql.exitCode(), 0) << isql.readAllStandardError().toStdString();
+        }
     };
     try {
         RunRestore(dm, archive, hooks);
-        FAIL() << "restore reported success";
+        ADD_FAILURE() << "the restore claims to have opened the database";
     } catch (const RunError& e) {
-        EXPECT_TRUE(e.text().contains("Die bisherige Datenbank wurde wiederhergestellt.")) << e.text().toStdString();
+        const QString text = e.text();
+        EXPECT_TRUE(text.startsWith(
+            QStringLiteral("Die Wiederherstellung aus %1 ist abgeschlossen: sie hat die Datenbank %2 ersetzt; die "
+                           "wiederhergestellte Datenbank ist vollständig und bleibt an ihrer Stelle. Tremora 6 kann "
+                           "sie aber jetzt nicht öffnen. ")
+                .arg(archive, DbFile())))
+            << text.toStdString();
+        for (const QString& part : { c.reason,
+                 QStringLiteral("Die bisherige Datenbank, wie sie vor der Wiederherstellung war, liegt als %1.")
+                     .arg(DbDir() + "Tremora_bkp.gdb"),
+                 QStringLiteral("auf OK") })
+            EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+        for (const char* never : { "fehlgeschlagen", "wurde wiederhergestellt", ".tremora-work" })
+            EXPECT_FALSE(text.contains(never)) << never << "\n" << text.toStdString();
+        if (c.engineWord) {
+            EXPECT_LE(text.count(c.engineWord, Qt::CaseInsensitive), 1) << text.toStdString();
+        }
     }
-    EXPECT_TRUE(dm.IBDatabase1.isConnected());
-    EXPECT_EQ(Snapshot(db()), old);
+    EXPECT_FALSE(dm.IBDatabase1.isConnected());
+    ASSERT_TRUE(restoredFile.valid());
+    EXPECT_EQ(IdentityOfFile(DbFile()), restoredFile);
+    EXPECT_FALSE(QFileInfo::exists(RestoreMarkerFile(folders, connection)));
+    EXPECT_EQ(SnapshotOf(DbDir() + "Tremora_bkp.gdb"), before);
+    if (c.disturbance == NotReopenedCase::ShutDown)
+        Gfix({ "-online" });
+    if (c.disturbance != NotReopenedCase::Damaged) {
+        // The restored rows, with what the other program wrote in that moment.
+        ReconnectDataModule(dm);
+        QStringList rows = Snapshot(db());
+        EXPECT_EQ(rows.filter("|Fremd|").size(), c.disturbance == NotReopenedCase::AnotherProgramsRow ? 1 : 0);
+        rows.removeIf([](const QString& row) { return row.contains("|Fremd|"); });
+        EXPECT_EQ(rows, restored);
+    }
     ExpectWorkFilesGone();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ARestoredDatabaseThatDoesNotOpenAgain,
+    ::testing::Values(NotReopenedCase { NotReopenedCase::ShutDown, "ShutDown",
+                          QStringLiteral("Sie ist heruntergefahren"), "shutdown" },
+        NotReopenedCase { NotReopenedCase::AnotherProgramsRow, "AnotherProgramsRow",
+            QStringLiteral("Sie ließ sich in diesem Moment nicht öffnen."), nullptr },
+        NotReopenedCase { NotReopenedCase::Damaged, "Damaged",
+            QStringLiteral("Sie ließ sich in diesem Moment nicht öffnen."), nullptr }),
+    [](const ::testing::TestParamInfo<NotReopenedCase>& info) { return std::string(info.param.name); });
 
 // Files that killed runs of this or an earlier version left in the database
 // folder (an empty reference database, a restored copy, an unpacked
@@ -1275,8 +1435,8 @@ TEST_F(Backup, ARestoredDatabaseThatAnotherProgramOpensFirstStays)
         ADD_FAILURE() << "the restore claims to have opened a database another program holds";
     } catch (const RunError& e) {
         EXPECT_TRUE(e.text().startsWith(
-            QStringLiteral("Die Wiederherstellung aus %1 hat die Datenbank %2 ersetzt; die wiederhergestellte "
-                           "Datenbank ist vollständig und bleibt an ihrer Stelle.")
+            QStringLiteral("Die Wiederherstellung aus %1 ist abgeschlossen: sie hat die Datenbank %2 ersetzt; die "
+                           "wiederhergestellte Datenbank ist vollständig und bleibt an ihrer Stelle.")
                 .arg(archive, DbFile())))
             << e.text().toStdString();
         EXPECT_TRUE(e.text().contains("isql-fb")) << e.text().toStdString();

@@ -15,12 +15,23 @@
 // often the run reached its step "restoring", and how often the reported
 // progress went back (a second pass over the backup). The step "limited"
 // runs it with files limited to T6_FILE_LIMIT bytes, as on a full disk.
+// The step "refuse-at-reopen" runs the whole restore while the engine may
+// start no thread from the moment the restored database is unlocked until
+// the run has found that it did not open again (its calls to
+// pthread_create fail as on a machine out of threads), prints "restored"
+// or "not reopened: <the run's text on one line>" and ends at once (the
+// engine waits for good for the thread it could not start); "unsupported"
+// where the sanitizers own pthread_create.
 #include <QCoreApplication>
 #include <QFileInfo>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -41,7 +52,30 @@ namespace {
         ::pause();
 }
 
+std::atomic<bool> g_refuseEngineThreads { false };
+
 } // namespace
+
+// The sanitizers' runtimes own pthread_create: no stand-in under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define T6_NO_STAND_IN 1
+#else
+// Threads that the engine's library starts fail while asked; every other
+// thread starts as usual. (Defined here, the function takes the place of
+// the system's for the whole process, the engine's library included.)
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (g_refuseEngineThreads) {
+        Dl_info caller {};
+        if (dladdr(__builtin_return_address(0), &caller) && caller.dli_fname
+            && std::strstr(caller.dli_fname, "libEngine"))
+            return EAGAIN;
+    }
+    return real(thread, attr, start, arg);
+}
+#endif
 
 int main(int argc, char** argv)
 {
@@ -81,6 +115,26 @@ int main(int argc, char** argv)
             && QFileInfo::exists(t6::RestoreMarkerFile(folders, login)) && ++pollsAfterSaved == 3)
             StopHere("replacing");
     };
+    if (stopAt == QLatin1String("refuse-at-reopen")) {
+#ifdef T6_NO_STAND_IN
+        std::puts("unsupported");
+        return 0;
+#endif
+        hooks.step = [](const char* step) {
+            if (qstrcmp(step, "unlocked") == 0)
+                g_refuseEngineThreads = true;
+            if (qstrcmp(step, "not-reopened") == 0)
+                g_refuseEngineThreads = false;
+        };
+        try {
+            t6::RunRestore(dm, QString::fromLocal8Bit(argv[3]), hooks);
+            std::printf("restored\n");
+        } catch (const t6::RunError& e) {
+            std::printf("not reopened: %s\n", qPrintable(QString(e.text()).replace(QLatin1Char('\n'), QLatin1String(" | "))));
+        }
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     if (stopAt == QLatin1String("module")) {
         try {
             t6::RunRestore(dm, QString::fromLocal8Bit(argv[3]), hooks);

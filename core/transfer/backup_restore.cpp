@@ -1785,8 +1785,7 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
         QString said = e.text();
         if (said.startsWith(what + QLatin1Char('\n')))
             said = said.mid(what.size() + 1);
-        const QString text
-            = NotReopenedText(dm, archive, files, notReopened ? &notReopened->cause() : nullptr, said);
+        const QString text = NotReopenedText(dm, archive, files, notReopened ? &notReopened->cause() : nullptr, said);
         ClearRestoreMarker(dm.Folders(), dm.Connection());
         throw RunError(text, true);
     }

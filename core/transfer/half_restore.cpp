@@ -801,14 +801,15 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
     case HalfRestore::ReplacedUnopened:
         // Said once: the marker has told all it can.
         ClearRestoreMarker(folders, database);
-        ShowError(QStringLiteral("Die Wiederherstellung aus %1 hat die Datenbank %2 ersetzt und ist abgeschlossen: die "
-                                 "wiederhergestellte Datenbank war vollständig geprüft, als sie an ihre Stelle trat, "
-                                 "und bleibt dort. Sie %3; Tremora 6 wird beendet, an den Dateien wird nichts "
-                                 "verändert. %4\n\nStarten Sie Tremora 6 erneut; lässt sich die Datenbank dann weiterhin nicht "
-                                 "öffnen, lassen Sie sie von Ihrem Systembetreuer prüfen (etwa mit „gfix -v -full "
-                                 "%2“). Nur wenn sie nicht zu retten ist, setzt er die bisherige Datenbank von Hand "
-                                 "an ihre Stelle; was die Sicherungsdatei enthält, lässt sich danach erneut "
-                                 "wiederherstellen.")
+        ShowError(QStringLiteral(
+                      "Die Wiederherstellung aus %1 hat die Datenbank %2 ersetzt und ist abgeschlossen: die "
+                      "wiederhergestellte Datenbank war vollständig geprüft, als sie an ihre Stelle trat, "
+                      "und bleibt dort. Sie %3; Tremora 6 wird beendet, an den Dateien wird nichts "
+                      "verändert. %4\n\nStarten Sie Tremora 6 erneut; lässt sich die Datenbank dann weiterhin nicht "
+                      "öffnen, lassen Sie sie von Ihrem Systembetreuer prüfen (etwa mit „gfix -v -full "
+                      "%2“). Nur wenn sie nicht zu retten ist, setzt er die bisherige Datenbank von Hand "
+                      "an ihre Stelle; was die Sicherungsdatei enthält, lässt sich danach erneut "
+                      "wiederherstellen.")
                       .arg(ArchiveName(*marker), database.database, StateText(probe),
                           QFileInfo::exists(previous)
                               ? QStringLiteral("Die bisherige Datenbank, wie sie vor der Wiederherstellung war, "

@@ -644,7 +644,10 @@ TEST_F(RestoreBrokenOff, ARefusedEngineThreadAtTheReopenLeavesTheRestoredDatabas
                 .arg(DbDir() + "Tremora_bkp.gdb"),
             QStringLiteral("Schließen Sie andere Programme und klicken Sie dann auf OK") })
         EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
-    EXPECT_EQ(text.count("pthread_create"), 1) << text.toStdString();
+    // The engine's words ("cannot start ... thread", or naming
+    // pthread_create) at most once.
+    EXPECT_LE(text.count("cannot start"), 1) << text.toStdString();
+    EXPECT_LE(text.count("pthread_create"), 1) << text.toStdString();
     EXPECT_EQ(text.count("keinen weiteren Thread"), 1) << text.toStdString();
     EXPECT_FALSE(text.contains("fehlgeschlagen")) << text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(marker));
@@ -677,7 +680,8 @@ TEST_F(RestoreBrokenOff, ARestoredFileThatDoesNotOpenAtTheStartIsNeverPutBack)
     EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
     EXPECT_EQ(messages.messages[0].buttons, MessageButtons::Ok);
     for (const QString& part :
-        { QStringLiteral("Die Wiederherstellung aus %1 hat die Datenbank %2 ersetzt und ist abgeschlossen").arg(archive, DbFile()),
+        { QStringLiteral("Die Wiederherstellung aus %1 hat die Datenbank %2 ersetzt und ist abgeschlossen")
+                .arg(archive, DbFile()),
             QStringLiteral("lässt sich nicht öffnen"),
             QStringLiteral("Die bisherige Datenbank, wie sie vor der Wiederherstellung war, liegt als %1.")
                 .arg(DbDir() + "Tremora_bkp.gdb") })

@@ -130,7 +130,8 @@ int main(int argc, char** argv)
             t6::RunRestore(dm, QString::fromLocal8Bit(argv[3]), hooks);
             std::printf("restored\n");
         } catch (const t6::RunError& e) {
-            std::printf("not reopened: %s\n", qPrintable(QString(e.text()).replace(QLatin1Char('\n'), QLatin1String(" | "))));
+            std::printf(
+                "not reopened: %s\n", qPrintable(QString(e.text()).replace(QLatin1Char('\n'), QLatin1String(" | "))));
         }
         std::fflush(stdout);
         std::_Exit(0);

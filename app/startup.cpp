@@ -361,7 +361,12 @@ void OnConnectionLost(const MessageHandler& asking, Tremora& t, QTimer& leaveLoo
     if (g_ending || g_recovering)
         return;
     g_recovering = true;
-    QTimer::singleShot(0, t.Form1.get(), [&asking, &t, &leaveLoops] { RecoverConnection(asking, t, leaveLoops); });
+    const auto recover = [&asking, &t, &leaveLoops] { RecoverConnection(asking, t, leaveLoops); };
+    // Not while a call of the data module runs aside: it uses the connection.
+    if (t.DM1)
+        t.DM1->WhenNotCallingServer(t.Form1.get(), recover);
+    else
+        QTimer::singleShot(0, t.Form1.get(), recover);
 }
 
 // While it lives, a message shown during the start first hides the splash

@@ -16,7 +16,7 @@
 #include "core/acquisition/pipeline.h"
 #include "core/actions/action_menu_builder.h"
 #include "core/actions/dialog_window.h"
-#include "core/data/lost_commit_wait_window.h"
+#include "core/data/server_wait_window.h"
 #include "core/queries/query_builder.h"
 #include "core/records/acquisition_state.h"
 #include "core/settings/settings.h"
@@ -788,18 +788,18 @@ void TForm1::SetDsvgAuswertungVisible(bool visible)
     actions_->SetVisible(QStringLiteral("DSVG_Auswertung"), visible);
 }
 
-std::unique_ptr<ServerWait> TForm1::LostCommitWaitBegins()
+std::unique_ptr<ServerWait> TForm1::ServerWaitBegins()
 {
     // Device timers keep running meanwhile: they draw and read the devices
     // and never touch the database; the user's input waits for the window.
-    return std::make_unique<TLostCommitWait>();
+    return std::make_unique<ServerWaitShown>();
 }
 
 void TForm1::Reconnected()
 {
     // The writer that connected again is still at work: the loaded patient
-    // is shown again once it is done.
-    QTimer::singleShot(0, this, [this] { ShowCurrentPatient(); });
+    // is shown again once it is done (and no call of it runs aside).
+    dm_.WhenNotCallingServer(this, [this] { ShowCurrentPatient(); });
 }
 
 }  // namespace t6

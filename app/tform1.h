@@ -124,7 +124,7 @@ public:
     void SetReorgVisible(bool visible) override;
     void SetDsvgAuswertungVisible(bool visible) override;
     void Reconnected() override;
-    std::unique_ptr<ServerWait> LostCommitWaitBegins() override;
+    std::unique_ptr<ServerWait> ServerWaitBegins() override;
 
     // MainActionsHost
     QString PatientNameText() const override;

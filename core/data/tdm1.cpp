@@ -2,19 +2,18 @@
 
 #include "core/data/schema.h"
 #include "platform/common/file_io.h"
-#include "platform/common/left_behind.h"
 #include "platform/common/messages.h"
 #include "platform/common/private_dir.h"
-#include "platform/common/threads.h"
 #include "platform/firebird/script.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
-#include <exception>
-#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +25,10 @@ using fb::DatabaseError;
 namespace {
 
 constexpr int kTypeStavolinSSM = 102;
+
+// What a call of the data module on the server waits for (the steps of
+// fb::CallAsideRecord).
+enum WaitStep { kWaitsForCommit = 1, kWaitsForConnection, kWaitsForLostCommit };
 
 Dataset& Writable(Dataset& ds, const QString& table, const std::vector<ColumnDef>& columns, const QString& generator)
 {
@@ -194,12 +197,18 @@ bool TDM1::Reconnect(const fb::CommitMark& lostCommit, fb::CommitEnd* end)
             wasOpen.push_back(ds);
         ds->close();
     }
-    IBDatabase1.close();
     try {
-        ConnectForWork();
-        if (lostCommit.known())
-            *end = WaitForLostCommit(lostCommit);
-        IBDatabase1.startTransaction();
+        // The connect may take up to the connect bound, and the looks up to
+        // the wait's bound, each one as long as the call bound.
+        CallServer(kWaitsForConnection, [this, &lostCommit, end](fb::CallAsideRecord& call) {
+            IBDatabase1.close();
+            ConnectForWork();
+            if (lostCommit.known()) {
+                call.setStep(kWaitsForLostCommit);
+                *end = IBDatabase1.waitForCommitEnd(lostCommit, kLostCommitWaitSeconds);
+            }
+            IBDatabase1.startTransaction();
+        });
         for (Dataset* ds : wasOpen)
             ds->open();
         events_->Reconnected();
@@ -213,38 +222,89 @@ bool TDM1::Reconnect(const fb::CommitMark& lostCommit, fb::CommitEnd* end)
     }
 }
 
-fb::CommitEnd TDM1::WaitForLostCommit(const fb::CommitMark& mark)
+void TDM1::CommitRetaining()
 {
-    // The looks may take up to the wait's bound and each one as long as the
-    // server's call bound: they run on a helper thread, while the window
-    // thread shows the wait and keeps painting.
-    const std::unique_ptr<ServerWait> shown = events_->LostCommitWaitBegins();
-    fb::CommitEnd end = fb::CommitEnd::Unknown;
-    fb::Database& db = IBDatabase1;
-    const auto look = [&db, &mark, &end](const AsideContext&) { end = db.waitForCommitEnd(mark, kLostCommitWaitSeconds); };
-    // The look uses the connection and this frame: the wait never leaves
-    // before it has ended, so the poll's error is thrown on only then.
-    std::exception_ptr pollFailed;
-    const std::function<void()> poll = [&shown, &pollFailed] {
-        try {
-            shown->Poll();
-        } catch (...) {
-            if (!pollFailed)
-                pollFailed = std::current_exception();
-        }
-    };
-    std::optional<AsideWork> aside;
-    try {
-        aside.emplace(look, AsideWork::Step(), AsideWork::Start::Aside);
-    } catch (const ThreadNotStarted&) {
-        // The system starts no helper: the looks run here, as a wait whose
-        // window does not paint meanwhile.
-        aside.emplace(look, AsideWork::Step(), AsideWork::Start::Here);
+    // The embedded engine has no server that could hold the answer.
+    if (!IBDatabase1.params().isRemote()) {
+        IBDatabase1.commitRetaining();
+        return;
     }
-    aside->Wait(shown ? poll : std::function<void()>());
-    if (pollFailed)
-        std::rethrow_exception(pollFailed);
-    return end;
+    CallServer(kWaitsForCommit, [this](fb::CallAsideRecord&) { IBDatabase1.commitRetaining(); });
+}
+
+void TDM1::CallServer(int waitsFor, const std::function<void(fb::CallAsideRecord&)>& call)
+{
+    // One call at a time uses the connection: the wait lets no work of the
+    // windows start meanwhile (see WhenNotCallingServer).
+    if (callsAside_ > 0)
+        throw DatabaseError(QStringLiteral("Die Datenbank ist noch mit dem vorigen Aufruf beschäftigt."));
+    const std::unique_ptr<ServerWait> shown = events_->ServerWaitBegins();
+    fb::CallAsideRecord here;
+    if (!shown) {
+        here.setStep(waitsFor);
+        call(here);
+        return;
+    }
+    ++callsAside_;
+    const struct Ended {
+        int& calls;
+        ~Ended() { --calls; }
+    } ended { callsAside_ };
+    // Read here: the call may make the connection anew.
+    const int bound = IBDatabase1.params().callTimeoutSeconds;
+    QElapsedTimer running;
+    running.start();
+    fb::CallAside(call, [&](const fb::CallAsideRecord& record) {
+        const int step = record.step() != 0 ? record.step() : waitsFor;
+        // The wait for a lost commit's end is a wait by design: it shows at
+        // once, as the connect before it does once overdue.
+        const bool overdue = step == kWaitsForLostCommit || running.elapsed() >= kAnswerOverdueMs;
+        QString text;
+        if (overdue)
+            text = step == kWaitsForCommit ? CommitWaitText(bound)
+                : step == kWaitsForConnection ? ReconnectWaitText()
+                                              : LostCommitWaitText();
+        shown->Poll(text);
+    });
+}
+
+QString TDM1::CommitWaitText(int bound)
+{
+    if (bound <= 0)
+        return QCoreApplication::translate("TDM1",
+            "Bitte warten: Der Datenbankserver hat das Speichern der Änderung noch nicht bestätigt; Tremora 6 "
+            "wartet auf seine Antwort.");
+    return QCoreApplication::translate("TDM1",
+        "Bitte warten: Der Datenbankserver hat das Speichern der Änderung noch nicht bestätigt. Tremora 6 wartet "
+        "höchstens %1 Sekunden auf seine Antwort.")
+        .arg(bound);
+}
+
+QString TDM1::ReconnectWaitText()
+{
+    return QCoreApplication::translate("TDM1",
+        "Bitte warten: Die Verbindung zum Datenbankserver war unterbrochen. Tremora 6 verbindet sich wieder mit dem "
+        "Server.");
+}
+
+QString TDM1::LostCommitWaitText()
+{
+    return QCoreApplication::translate("TDM1",
+        "Bitte warten: Die Verbindung zum Datenbankserver war unterbrochen, während gespeichert wurde. Tremora 6 "
+        "wartet höchstens %1 Sekunden, bis der Server dieses Speichern abgeschlossen hat, und sieht dann nach, "
+        "ob die Änderung gespeichert ist.")
+        .arg(kLostCommitWaitSeconds);
+}
+
+void TDM1::WhenNotCallingServer(QObject* context, std::function<void()> work)
+{
+    // A pause between two looks: the wait's poll lets pending work run.
+    QTimer::singleShot(CallingServer() ? 50 : 0, context, [this, context, work = std::move(work)]() mutable {
+        if (CallingServer())
+            WhenNotCallingServer(context, std::move(work));
+        else
+            work();
+    });
 }
 
 void TDM1::ConnectForWork()

@@ -11,21 +11,26 @@
 
 #include "core/data/dataset.h"
 #include "core/data/folders.h"
+#include "platform/firebird/call_aside.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/services.h"
+
+class QObject;
 
 namespace t6 {
 
 // A wait of the data module on the server, shown to the user while it lasts
-// (see DataModuleEvents::LostCommitWaitBegins); it ends when this goes.
+// (see DataModuleEvents::ServerWaitBegins); it ends when this goes.
 class ServerWait {
 public:
     virtual ~ServerWait() = default;
-    // Called on the window thread every 50 ms while a helper thread waits:
-    // the windows keep painting. Meanwhile the datasets are closed and the
-    // helper uses the connection, so nothing that runs here may start
-    // database work (the user's input to the windows is held off).
-    virtual void Poll() = 0;
+    // Called on the window thread every 50 ms while a helper thread makes
+    // a call of the data module that the server may hold: the windows keep
+    // painting. `text` says what the program waits for once the answer is
+    // overdue (the wait is shown from then on, modal for the whole program);
+    // empty before, while the user's input waits. Meanwhile the helper uses
+    // the connection, so nothing that runs here may start database work.
+    virtual void Poll(const QString& text) = 0;
 };
 
 // What the data module's events change in other windows. The program wires
@@ -41,13 +46,13 @@ public:
     // The connection was made again after it was lost (Reconnect): the
     // datasets are open again from their first row.
     virtual void Reconnected() { }
-    // The connection was made again after a commit whose answer was lost,
-    // and the data module now waits (at most
-    // TDM1::kLostCommitWaitSeconds) until the server has ended that
-    // commit. The looks run on a helper thread; what this returns shows
-    // the wait, is polled until it ends and is then destroyed. None (the
-    // default): the window thread waits without painting.
-    virtual std::unique_ptr<ServerWait> LostCommitWaitBegins() { return nullptr; }
+    // A call of the data module that a server may hold for as long as its
+    // bound begins: a commit (CommitRetaining), or the connect after a loss
+    // with the wait for a lost commit's end (Reconnect). The call runs on a
+    // helper thread; what this returns is polled until it ends and is then
+    // destroyed. None (the default): the call runs on the window thread,
+    // which waits without painting.
+    virtual std::unique_ptr<ServerWait> ServerWaitBegins() { return nullptr; }
 };
 
 class TDM1 {
@@ -83,8 +88,10 @@ public:
     // fb::Database::lastCommit): before the datasets open again it waits,
     // at most kLostCommitWaitSeconds, until the server has ended that
     // commit; *end tells what became of it (Ended: its rows can be looked
-    // at and tell the truth). The wait runs on a helper thread while the
-    // window thread shows it (DataModuleEvents::LostCommitWaitBegins).
+    // at and tell the truth). The connect and the wait run on a helper
+    // thread while the window thread shows them
+    // (DataModuleEvents::ServerWaitBegins): the wait for the lost commit at
+    // once, the connect once it is overdue.
     bool Reconnect(const fb::CommitMark& lostCommit, fb::CommitEnd* end);
     // The last Reconnect found the database shut down (gfix -shut) and did
     // not stay connected.
@@ -102,8 +109,31 @@ public:
     // a short call under the connection's call bound.
     static constexpr int kLostCommitWaitSeconds = 30;
 
+    // How long the answer to a call on a server may take before the wait
+    // for it is shown (DataModuleEvents::ServerWaitBegins): a commit
+    // answered in time shows nothing.
+    static constexpr int kAnswerOverdueMs = 500;
+
     // Commit with retained context, as every writer does after a change.
-    void CommitRetaining() { IBDatabase1.commitRetaining(); }
+    // On a server the commit runs on a helper thread while the window
+    // thread keeps painting, and its wait is shown once its answer is
+    // overdue.
+    void CommitRetaining();
+
+    // What the wait for a call on the server says once it is shown (for a
+    // commit, with the connection's call bound).
+    static QString CommitWaitText(int boundSeconds);
+    static QString ReconnectWaitText();
+    static QString LostCommitWaitText();
+
+    // True while a call of the data module runs on a helper thread
+    // (CommitRetaining, Reconnect): the connection is in its use.
+    bool CallingServer() const { return callsAside_ > 0; }
+    // Runs `work` on the window thread once no call of the data module
+    // runs aside (at once when none does), unless `context` has gone: for
+    // work that the window thread takes up later and that uses the
+    // database.
+    void WhenNotCallingServer(QObject* context, std::function<void()> work);
 
     // Backup and restore of DatabaseFile through the service manager, with
     // the installation's login (the connection must be closed for restore).
@@ -136,9 +166,11 @@ private:
     // and where it is set.
     QString LoginRefusedText() const;
     void MakeSafetyCopy(bool keepExisting);
-    // The wait of Reconnect for the lost commit `mark`; throws the look's
-    // fb::DatabaseError.
-    fb::CommitEnd WaitForLostCommit(const fb::CommitMark& mark);
+    // Runs `call` (which uses IBDatabase1 and nothing of the windows) on a
+    // helper thread while the window thread polls the wait that the events
+    // show; `waitsFor` is what it waits for until the call sets another
+    // step (a WaitStep of tdm1.cpp). Throws the call's fb::DatabaseError.
+    void CallServer(int waitsFor, const std::function<void(fb::CallAsideRecord&)>& call);
     void AddMissingIndexes();
     void UpdateReorg();
 
@@ -148,6 +180,7 @@ private:
     DataModuleEvents* events_ = &defaultEvents_;
     bool upgraded_ = false;
     bool shutDownAtReconnect_ = false;
+    int callsAside_ = 0;
 };
 
 // Copies a file to target through a temporary file beside it, so that an

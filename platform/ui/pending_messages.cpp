@@ -9,4 +9,9 @@ void ProcessPendingMessages()
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
+void ProcessPendingMessagesExceptInput()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+}
+
 } // namespace t6

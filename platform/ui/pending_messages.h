@@ -8,4 +8,8 @@ namespace t6 {
 // Lets pending window messages run, for at most 50 ms.
 void ProcessPendingMessages();
 
+// The same while no modal window holds the user's input off: that input
+// stays pending and is delivered later.
+void ProcessPendingMessagesExceptInput();
+
 } // namespace t6

@@ -3818,6 +3818,22 @@ right</translation>
 <context>
     <name>TDM1</name>
     <message>
+        <source>Bitte warten: Der Datenbankserver hat das Speichern der Änderung noch nicht bestätigt; Tremora 6 wartet auf seine Antwort.</source>
+        <translation>Please wait: the database server has not yet confirmed that the change is saved; Tremora 6 waits for its answer.</translation>
+    </message>
+    <message>
+        <source>Bitte warten: Der Datenbankserver hat das Speichern der Änderung noch nicht bestätigt. Tremora 6 wartet höchstens %1 Sekunden auf seine Antwort.</source>
+        <translation>Please wait: the database server has not yet confirmed that the change is saved. Tremora 6 waits at most %1 seconds for its answer.</translation>
+    </message>
+    <message>
+        <source>Bitte warten: Die Verbindung zum Datenbankserver war unterbrochen. Tremora 6 verbindet sich wieder mit dem Server.</source>
+        <translation>Please wait: the connection to the database server was interrupted. Tremora 6 is connecting to the server again.</translation>
+    </message>
+    <message>
+        <source>Bitte warten: Die Verbindung zum Datenbankserver war unterbrochen, während gespeichert wurde. Tremora 6 wartet höchstens %1 Sekunden, bis der Server dieses Speichern abgeschlossen hat, und sieht dann nach, ob die Änderung gespeichert ist.</source>
+        <translation>Please wait: the connection to the database server was interrupted while a change was being saved. Tremora 6 waits at most %1 seconds for the server to finish that save and then looks whether the change is stored.</translation>
+    </message>
+    <message>
         <source>Die Verbindung zum Datenbankserver ist unterbrochen.</source>
         <translation>The connection to the database server is interrupted.</translation>
     </message>
@@ -3941,14 +3957,10 @@ right</translation>
     </message>
 </context>
 <context>
-    <name>TLostCommitWait</name>
+    <name>TServerWait</name>
     <message>
         <source>Bitte warten</source>
         <translation>Please wait</translation>
-    </message>
-    <message>
-        <source>Bitte warten: Die Verbindung zum Datenbankserver war unterbrochen, während gespeichert wurde. Tremora 6 wartet höchstens %1 Sekunden, bis der Server dieses Speichern abgeschlossen hat, und sieht dann nach, ob die Änderung gespeichert ist.</source>
-        <translation>Please wait: the connection to the database server was interrupted while a change was being saved. Tremora 6 waits at most %1 seconds for the server to finish that save and then looks whether the change is stored.</translation>
     </message>
 </context>
 </TS>

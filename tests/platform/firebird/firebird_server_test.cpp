@@ -13,14 +13,18 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "engine_root.h"
 #include "firebird_server.h"
+#include "platform/firebird/call_aside.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/services.h"
 #include "test_support.h"
 #include "platform/common/child_process.h"
 #include "platform/common/left_behind.h"
+#include "platform/common/threads.h"
 
 using t6::fb::ConnectionParams;
 using t6::fb::Database;
@@ -284,6 +288,85 @@ TEST_F(FirebirdServerTest, TheWaitForACommitLooksAsideWhileThisThreadPolls)
     t6::fb::WatchRunningCommits(previous);
     db.close();
     writer.rollback();
+}
+
+// A commit that the server holds runs aside while this thread keeps
+// polling (as a window keeps painting): it ends once the server answers,
+// with the step it set seen by the poll. When the server does not answer
+// within the bound, the loss is told to this thread's handler after the
+// call has ended, as a lost commit, and its error reaches this thread. A
+// system that starts no thread gets the call run here, without polls.
+TEST_F(FirebirdServerTest, ACommitHeldByTheServerRunsAsideWhileThisThreadPolls)
+{
+    {
+        Database setup;
+        setup.create(connection);
+        setup.execute("create table T (ID integer)");
+        setup.commit();
+        setup.disconnect();
+    }
+    const std::thread::id here = std::this_thread::get_id();
+    struct Told {
+        bool here;
+        bool inCommit;
+    };
+    std::vector<Told> told;
+    t6::fb::SetConnectionLostHandler(
+        [&](bool) { told.push_back({ std::this_thread::get_id() == here, t6::fb::LostDuringCommit() }); });
+    Database db;
+    db.connect(Bounded(kBound));
+    const auto commitAside = [&db](t6::fb::CallAsideRecord& call) {
+        call.setStep(1);
+        db.commitRetaining();
+    };
+
+    // Held until the poll, having seen the call's step, lets the server go on.
+    db.execute("insert into T values (1)");
+    int polls = 0;
+    int stepSeen = 0;
+    server->pause();
+    t6::fb::CallAside(commitAside, [&](const t6::fb::CallAsideRecord& call) {
+        stepSeen = call.step();
+        if (++polls == 10)
+            server->resume();
+    });
+    EXPECT_GE(polls, 10);
+    EXPECT_EQ(stepSeen, 1);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(db.queryValue("select count(*) from T").toInt(), 1);
+
+    // Not answered within the bound.
+    db.execute("insert into T values (2)");
+    polls = 0;
+    server->pause();
+    try {
+        t6::fb::CallAside(commitAside, [&](const t6::fb::CallAsideRecord&) {
+            ++polls;
+            EXPECT_TRUE(told.empty()) << "the loss was told while the call ran";
+        });
+        ADD_FAILURE() << "a commit to a stopped server reported success";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
+        EXPECT_TRUE(e.answerLost());
+    }
+    server->resume();
+    EXPECT_GT(polls, 10) << "the poll stood still while the server held the commit";
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].here);
+    EXPECT_TRUE(told[0].inCommit);
+    db.close();
+
+    // No thread: the call runs here.
+    db.connect(Bounded(kBound));
+    db.execute("insert into T values (3)");
+    polls = 0;
+    t6::FailThreadStartsForTests(1);
+    t6::fb::CallAside(commitAside, [&](const t6::fb::CallAsideRecord&) { ++polls; });
+    t6::FailThreadStartsForTests(0);
+    EXPECT_EQ(polls, 0);
+    Database reader;
+    reader.connect(connection);
+    EXPECT_EQ(reader.queryValue("select count(*) from T where ID = 3").toInt(), 1);
 }
 
 TEST_F(FirebirdServerTest, ConnectBoundSaysTheServerDidNotAnswerInTime)

@@ -9,9 +9,10 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <optional>
 
 #include "core/data/lost_answer.h"
-#include "core/data/lost_commit_wait_window.h"
+#include "core/data/server_wait_window.h"
 #include "core/patients/patient_record.h"
 #include "core/records/acquisition_state.h"
 #include "core/records/measurement_row_tdm1.h"
@@ -55,10 +56,10 @@ private:
 // is still open and the commit is done once it arrives.
 class HeldCommit {
 public:
-    HeldCommit(TDM1& dm, t6test::TcpProxy& network)
+    HeldCommit(TDM1& dm, t6test::TcpProxy& network, int bound = kShortBound)
         : network_(network)
     {
-        dm.IBDatabase1.setCallTimeout(kShortBound);
+        dm.IBDatabase1.setCallTimeout(bound);
         previous_ = t6::fb::BeforeCommits([this] {
             if (!std::exchange(holding_, true))
                 network_.HoldNext();
@@ -100,57 +101,56 @@ private:
 // The program's way of showing the data module's wait for the server.
 class ShowsTheWait : public t6::DataModuleEvents {
 public:
-    std::unique_ptr<t6::ServerWait> LostCommitWaitBegins() override
-    {
-        return std::make_unique<t6::TLostCommitWait>();
-    }
+    std::unique_ptr<t6::ServerWait> ServerWaitBegins() override { return std::make_unique<t6::ServerWaitShown>(); }
 };
 
-// Watches the window thread's event loop with a timer of 50 ms: while a
-// wait window is the program's modal window, the text it shows, how many
-// turns saw it, and the longest pause between two turns from the first
-// turn that saw it to the first that no longer does.
+// Watches the window thread's event loop with a timer of 50 ms from its
+// start to End(): the longest pause between two turns, and while a wait
+// window is the program's modal window, the texts it showed (each once, in
+// order) and how many turns saw it. `whileShown` runs at each turn that
+// sees the window, with how long it has shown.
 class WaitWindowWatch {
 public:
-    WaitWindowWatch()
+    explicit WaitWindowWatch(std::function<void(qint64 shownMs)> whileShown = {})
+        : whileShown_(std::move(whileShown))
     {
         ticker_.setInterval(50);
         QObject::connect(&ticker_, &QTimer::timeout, [this] { Turn(); });
         ticker_.start();
+        sinceTurn_.start();
     }
 
-    // After the wait: the pause since the last turn counts too, unless a
-    // turn has seen the window gone.
+    // After the wait: the pause since the last turn counts too.
     void End()
     {
         ticker_.stop();
-        if (sinceTurn_.isValid() && !ended_)
-            longestGap = qMax(longestGap, sinceTurn_.elapsed());
-        ended_ = true;
+        longestGap = qMax(longestGap, sinceTurn_.elapsed());
     }
 
-    QString text;
+    QStringList texts;
     int turnsShown = 0;
     qint64 longestGap = 0;
 
 private:
     void Turn()
     {
-        auto* wait = qobject_cast<t6::TLostCommitWait*>(QApplication::activeModalWidget());
-        if (wait && wait->isVisible()) {
-            if (turnsShown++ == 0)
-                sinceTurn_.start();
-            text = wait->findChild<QLabel*>("Label1")->text();
-        }
-        if (sinceTurn_.isValid() && !ended_) {
-            longestGap = qMax(longestGap, sinceTurn_.restart());
-            ended_ = !wait;
-        }
+        longestGap = qMax(longestGap, sinceTurn_.restart());
+        auto* wait = qobject_cast<t6::TServerWait*>(QApplication::activeModalWidget());
+        if (!wait || !wait->isVisible())
+            return;
+        if (turnsShown++ == 0)
+            shown_.start();
+        const QString text = wait->findChild<QLabel*>("Label1")->text();
+        if (texts.isEmpty() || texts.last() != text)
+            texts.append(text);
+        if (whileShown_)
+            whileShown_(shown_.elapsed());
     }
 
+    std::function<void(qint64)> whileShown_;
     QTimer ticker_;
     QElapsedTimer sinceTurn_;
-    bool ended_ = false;
+    QElapsedTimer shown_;
 };
 
 // The server tests with the workstations' connections through a TcpProxy.
@@ -454,44 +454,94 @@ TEST_F(ServerBehindProxy, TheLookAfterALostAnswerWaitsForTheSlowCommitToEnd)
     EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN"), 2);
 }
 
-// A commit that the server ends only after seconds: the window thread keeps
-// turning its event loop throughout the wait, while the program's modal
-// wait window says what it waits for; the window is gone afterwards, and
-// the save is found stored once and said so, as without the window.
-TEST_F(ServerBehindProxy, TheWaitForASlowCommitShowsItsWindowWhileTheWindowThreadTurns)
+// A save whose commit the server holds for seconds, at a call bound of
+// 5 s: the window thread keeps turning its event loop throughout, and once
+// the answer is overdue the program's modal wait window says what it waits
+// for. A commit answered within the bound is stored, and nothing is said;
+// one whose answer the bound gives up on is waited for after the
+// reconnect, found stored and said so, as without the window. Each row is
+// there once, and the window is gone afterwards.
+TEST_F(ServerBehindProxy, ASaveWhoseCommitTheServerHoldsKeepsTheWindowThreadTurning)
 {
     TDM1 dm;
     ShowsTheWait events;
     dm.SetEvents(&events);
     ASSERT_TRUE(Start(dm));
     const int patient = AddPatient(dm, "Geduld");
-    constexpr int kLooks = 15; // about three seconds of looks
-    t6::RowWriteResult saved;
-    WaitWindowWatch watch;
-    {
-        HeldCommit held(dm, *network);
-        ReleaseAtLook release(held, kLooks);
-        saved = t6::WriteMeasurementRowSafely(dm, t6test::RecordedRow(patient), QStringLiteral("Stavolin 515"));
+    constexpr int kBound = 5;
+    const QString commitText = "Bitte warten: Der Datenbankserver hat das Speichern der Änderung noch nicht "
+                               "bestätigt. Tremora 6 wartet höchstens 5 Sekunden auf seine Antwort.";
+    struct Case {
+        const char* what;
+        bool measurement; // else a new patient
+        bool answerLost; // else the server answers while the window shows
+    };
+    const Case cases[] = {
+        { "measurement answered late", true, false },
+        { "patient answered late", false, false },
+        { "measurement whose answer is lost", true, true },
+        { "patient whose answer is lost", false, true },
+    };
+    int measurements = 0;
+    int patients = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.messages.clear();
+        const std::string name = "Neu " + std::to_string(++patients);
+        if (!c.measurement)
+            ASSERT_NO_FATAL_FAILURE(OpenPatient(dm, { c.what, 0, name.c_str() }));
+        HeldCommit held(dm, *network, kBound);
+        // Answered after two seconds of the window; lost: after about three
+        // seconds of looks once connected again.
+        std::optional<ReleaseAtLook> release;
+        if (c.answerLost)
+            release.emplace(held, 15);
+        WaitWindowWatch watch([&](qint64 shownMs) {
+            if (!c.answerLost && shownMs >= 2000)
+                held.Release();
+        });
+        bool ok = false;
+        QString said;
+        if (c.measurement) {
+            const t6::RowWriteResult saved
+                = t6::WriteMeasurementRowSafely(dm, t6test::RecordedRow(patient), QStringLiteral("Stavolin 515"));
+            ok = saved.Ok;
+            said = saved.Error;
+            measurements += saved.Ok ? 1 : 0;
+        } else {
+            ok = t6::SavePatientRow(dm, &said);
+        }
         watch.End();
-        EXPECT_GE(release.looks(), kLooks);
-    }
-    std::printf("wait window seen at %d turns, longest gap %lld ms\n", watch.turnsShown, watch.longestGap);
-    EXPECT_GE(watch.turnsShown, 2);
-    EXPECT_LT(watch.longestGap, 2000);
-    EXPECT_TRUE(watch.text.startsWith("Bitte warten: Die Verbindung zum Datenbankserver war unterbrochen"))
-        << watch.text.toStdString();
-    EXPECT_TRUE(watch.text.contains("wartet höchstens 30 Sekunden, bis der Server dieses Speichern abgeschlossen hat"))
-        << watch.text.toStdString();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_EQ(qobject_cast<t6::TLostCommitWait*>(w), nullptr) << "the wait window stays";
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        std::printf("%s: wait window seen at %d turns, longest gap %lld ms\n", c.what, watch.turnsShown,
+            watch.longestGap);
+        EXPECT_TRUE(ok) << said.toStdString();
+        EXPECT_LT(watch.longestGap, 2000);
+        EXPECT_GE(watch.turnsShown, 2);
+        ASSERT_FALSE(watch.texts.isEmpty());
+        EXPECT_EQ(watch.texts.first().toStdString(), commitText.toStdString());
+        if (c.answerLost)
+            EXPECT_EQ(watch.texts.last().toStdString(), t6::TDM1::LostCommitWaitText().toStdString());
+        else
+            EXPECT_EQ(watch.texts.size(), 1) << watch.texts.join("\n").toStdString();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_EQ(qobject_cast<t6::TServerWait*>(w), nullptr) << "the wait window stays";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-    EXPECT_TRUE(saved.Ok) << saved.Error.toStdString();
-    EXPECT_EQ(Count(dm, "select count(*) from MESSUNGEN where PATIENT = ?", { patient }), 1);
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_TRUE(messages.messages[0].text.startsWith(t6::ReconnectedText())) << messages.messages[0].text.toStdString();
-    EXPECT_TRUE(messages.messages[0].text.contains("vollständig gespeichert")) << messages.messages[0].text.toStdString();
-    EXPECT_TRUE(QDir(folders.keptDir).entryList(QDir::Files).isEmpty());
+        if (c.measurement) {
+            EXPECT_EQ(Count(dm, "select count(*) from MESSUNGEN where PATIENT = ?", { patient }), measurements);
+            EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+            ASSERT_EQ(messages.messages.size(), c.answerLost ? 1u : 0u);
+            if (c.answerLost)
+                EXPECT_TRUE(messages.messages[0].text.contains("vollständig gespeichert"))
+                    << messages.messages[0].text.toStdString();
+        } else {
+            EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN where NAME = ?", { QString::fromStdString(name) }), 1);
+            EXPECT_EQ(said.contains("Der Patient ist gespeichert"), c.answerLost) << said.toStdString();
+            EXPECT_TRUE(messages.messages.empty());
+        }
+        EXPECT_TRUE(QDir(folders.keptDir).entryList(QDir::Files).isEmpty());
+    }
+    EXPECT_EQ(measurements, 2);
 }
 
 // The import whose first patient's commit is still running on the server

@@ -366,7 +366,6 @@ TEST_F(ServerTest, AMeasurementKeptAtAReconnectOutlivesACrash)
 TEST_F(ServerTest, AKeptMeasurementIsFoundUnderAnotherSpellingOfItsServer)
 {
     ASSERT_TRUE(connection.database.startsWith("localhost/")) << connection.database.toStdString();
-    connection.callTimeoutSeconds = t6test::kStoppedServerCallBound;
     // The save connects again once to look for its row: at the stopped
     // server that waits for the connect bound.
     connection.connectTimeoutSeconds = t6test::kStoppedServerCallBound;
@@ -378,6 +377,8 @@ TEST_F(ServerTest, AKeptMeasurementIsFoundUnderAnotherSpellingOfItsServer)
         const t6::RowWriteResult first
             = t6::WriteMeasurementRowSafely(dm, t6test::RecordedRow(AddPatient(dm, "Anderer")), std::nullopt);
         ASSERT_TRUE(first.Ok) << first.Error.toStdString();
+        // The save on the stopped server waits for its call bound in full.
+        dm.IBDatabase1.setCallTimeout(3);
         server->pause();
         const t6::RowWriteResult lost = t6::WriteMeasurementRowSafely(dm, t6test::RecordedRow(patient), std::nullopt);
         EXPECT_FALSE(lost.Ok);

@@ -3,7 +3,8 @@ include(GoogleTest)
 
 set(T6_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
 
-# t6_add_test(NAME <target> SOURCES ... LIBS ... [GUI] [SHARDS <n>])
+# t6_add_test(NAME <target> SOURCES ... LIBS ... [GUI] [SHARDS <n>]
+#             [ALONE <gtest filter>])
 # One GoogleTest program per folder. GUI tests get a QApplication on the
 # offscreen platform; the others a QCoreApplication.
 #
@@ -15,9 +16,16 @@ set(T6_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
 # -DT6_TEST_EACH=ON every test is a ctest test of its own (ctest -R by the
 # test's name); a single test also runs as
 # <program> --gtest_filter=<Suite>.<Test>.
+#
+# ALONE names the tests that load every core of the machine themselves
+# (tests/support/busy_load.h, or busy threads of their own): beside them
+# every other test of the suite would crawl, and they would meet the others'
+# load on top of their own.
+# They run in a ctest test of their own, <target>.alone, that ctest runs
+# with no other test beside it (RUN_SERIAL); the shards leave them out.
 option(T6_TEST_EACH "one ctest test per GoogleTest test" OFF)
 function(t6_add_test)
-  cmake_parse_arguments(T "GUI" "NAME;SHARDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "NAME;SHARDS;ALONE" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
   if(T_GUI)
@@ -35,13 +43,34 @@ function(t6_add_test)
   # machine (scripts/test-busy), where a test takes several times as long;
   # a test's own waits for a state end within 300 s and say what they
   # waited for.
+  set(others "")
   if(T6_TEST_EACH)
+    if(T_ALONE)
+      gtest_discover_tests(${T_NAME}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 300
+        TEST_FILTER "${T_ALONE}"
+        PROPERTIES ENVIRONMENT "${environment}"
+                   TIMEOUT 900
+                   RUN_SERIAL TRUE)
+      set(others TEST_FILTER "-${T_ALONE}")
+    endif()
     gtest_discover_tests(${T_NAME}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 300
+      ${others}
       PROPERTIES ENVIRONMENT "${environment}"
                  TIMEOUT 900)
     return()
+  endif()
+  if(T_ALONE)
+    add_test(NAME ${T_NAME}.alone COMMAND ${T_NAME} --gtest_filter=${T_ALONE}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${T_NAME}.alone PROPERTIES
+      ENVIRONMENT "${environment}"
+      TIMEOUT 900
+      RUN_SERIAL TRUE)
+    set(others ";GTEST_FILTER=-${T_ALONE}")
   endif()
   if(NOT T_SHARDS)
     set(T_SHARDS 1)
@@ -58,7 +87,7 @@ function(t6_add_test)
     # The long programs are split and start first (COST orders a run
     # without earlier timings).
     set_tests_properties(${test} PROPERTIES
-      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}"
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}${others}"
       TIMEOUT 900
       COST ${T_SHARDS})
   endforeach()

@@ -77,6 +77,10 @@ void RunCommands(t6::Tremora& t, int patient)
                 t6::ShowError(r.Error);
         } else if (command == "quit") {
             t.Form1->close();
+        } else if (command == "short-bound") {
+            // The bound of the next calls, which meet a stopped server.
+            t.DM1->IBDatabase1.setCallTimeout(3);
+            Out(QStringLiteral("SHORT-BOUND"));
         } else if (command == "lose-answer") {
             t.DM1->IBDatabase1.setCallTimeout(3);
             auto held = std::make_shared<bool>(false);

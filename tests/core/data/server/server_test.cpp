@@ -203,8 +203,6 @@ TEST_F(ServerTest, ServerStoppedDuringASaveLeavesNoTornRow)
 // the connect timeout. The interrupted save leaves nothing behind.
 TEST_F(ServerTest, AServerThatStopsAnsweringEndsCallsAndStartsWithinTheirBounds)
 {
-    const int kBound = t6test::kStoppedServerCallBound;
-    connection.callTimeoutSeconds = kBound;
     TDM1 writer;
     ASSERT_TRUE(Start(writer));
     const int patient = AddPatient(writer, "Messer");
@@ -212,6 +210,12 @@ TEST_F(ServerTest, AServerThatStopsAnsweringEndsCallsAndStartsWithinTheirBounds)
     TDM1 reader;
     ASSERT_TRUE(Start(reader));
 
+    // The bound of the calls to the stopped server, each waited for in
+    // full: set once nothing but those calls is left, so that the work
+    // before keeps the long bound of a busy machine.
+    const int kBound = 3;
+    writer.IBDatabase1.setCallTimeout(kBound);
+    reader.IBDatabase1.setCallTimeout(kBound);
     server->pause();
     try {
         SavePatternRow(writer, patient, { "S", 1, 200000 });
@@ -362,7 +366,6 @@ TEST_F(ServerTest, AMeasurementKeptAtAReconnectOutlivesACrash)
 TEST_F(ServerTest, AKeptMeasurementIsFoundUnderAnotherSpellingOfItsServer)
 {
     ASSERT_TRUE(connection.database.startsWith("localhost/")) << connection.database.toStdString();
-    connection.callTimeoutSeconds = t6test::kStoppedServerCallBound;
     // The save connects again once to look for its row: at the stopped
     // server that waits for the connect bound.
     connection.connectTimeoutSeconds = t6test::kStoppedServerCallBound;
@@ -374,6 +377,8 @@ TEST_F(ServerTest, AKeptMeasurementIsFoundUnderAnotherSpellingOfItsServer)
         const t6::RowWriteResult first
             = t6::WriteMeasurementRowSafely(dm, t6test::RecordedRow(AddPatient(dm, "Anderer")), std::nullopt);
         ASSERT_TRUE(first.Ok) << first.Error.toStdString();
+        // The save on the stopped server waits for its call bound in full.
+        dm.IBDatabase1.setCallTimeout(3);
         server->pause();
         const t6::RowWriteResult lost = t6::WriteMeasurementRowSafely(dm, t6test::RecordedRow(patient), std::nullopt);
         EXPECT_FALSE(lost.Ok);
@@ -412,12 +417,16 @@ TEST_F(ServerTest, AMeasurementWhoseSaveMeetsAStoppedServerIsKeptAndOfferedAtThe
 {
     const int patient = StoredPatient("Messer");
     ASSERT_GT(patient, 0);
-    // The save on the stopped server waits for the call bound, the connect
-    // made again after it and the start there for the connect bound.
+    // The save on the stopped server waits for the call bound (made short
+    // once the program runs) and the connect made again after it for the
+    // connect bound; the start there for its connect bound, short as well:
+    // that program never meets a server that answers.
     QProcessEnvironment bound;
     bound.insert("TREMORA_DB_CALL_TIMEOUT", QString::number(t6test::kStoppedServerCallBound));
     QProcessEnvironment stopped = bound;
     stopped.insert("TREMORA_DB_CONNECT_TIMEOUT", "20");
+    QProcessEnvironment stoppedAtStart = bound;
+    stoppedAtStart.insert("TREMORA_DB_CONNECT_TIMEOUT", "3");
     const QStringList args { QString::number(patient), "commands" };
     const QString kept = tmp.path() + "/child/Kessmar/Tremora/Ungespeichert";
     {
@@ -426,6 +435,8 @@ TEST_F(ServerTest, AMeasurementWhoseSaveMeetsAStoppedServerIsKeptAndOfferedAtThe
         ASSERT_TRUE(WaitFor(*child, "RUNNING", &out)) << out.constData();
         child->write("save\n");
         ASSERT_TRUE(WaitFor(*child, "saved ", &out)) << out.constData();
+        child->write("short-bound\n");
+        ASSERT_TRUE(WaitFor(*child, "SHORT-BOUND", &out)) << out.constData();
         server->pause();
         child->write("save\n");
         const bool ended = child->waitForFinished(t6test::kLongestWait);
@@ -447,7 +458,7 @@ TEST_F(ServerTest, AMeasurementWhoseSaveMeetsAStoppedServerIsKeptAndOfferedAtThe
         QFile::Permissions());
     EXPECT_EQ(QFileInfo(kept).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     {
-        const auto child = StartWorkstation(args, "child", stopped);
+        const auto child = StartWorkstation(args, "child", stoppedAtStart);
         ASSERT_TRUE(child->waitForFinished(t6test::kLongestWait)) << "the start froze on the stopped server";
         const QByteArray out = child->readAllStandardOutput();
         EXPECT_EQ(child->exitCode(), 1) << out.constData();

@@ -148,7 +148,9 @@ bool TDM1::DataModuleCreate(const DataFolders& folders, const fb::ConnectionPara
         if (!connection_.isRemote() && !QFileInfo::exists(connection_.database))
             throw DatabaseError(QStringLiteral("Die Datenbank %1 wurde nicht gefunden.").arg(connection_.database));
 
-        IBDatabase1.connect(connection_);
+        // A database shut down for maintenance (or for another
+        // workstation's restore) is left at once, with a message.
+        ConnectForWork();
         IBDatabase1.startTransaction();
         Patienten.open();
         Messungen.open();

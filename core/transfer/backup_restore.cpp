@@ -566,23 +566,33 @@ QString WorkBase(const TDM1& dm)
     return dm.Connection().isRemote() ? dm.Folders().tempDir : dm.Folders().databaseDir;
 }
 
-// Refuses while other workstations work on the database: a restore would
-// take it away under them. `own` is the data module's attachment (0:
-// none), which the run leaves before the replace. The server itself refuses as well
-// when one connects between this check and the restore.
-// The attachments to `database` other than the data module's (`own`) and
-// this look's own.
-int OtherAttachments(const fb::ConnectionParams& database, qint64 own)
+// What other workstations do on the database on the server, through an
+// attachment of its own: how many other attachments there are (besides the
+// data module's, `own`, 0: none), the number the next transaction will get
+// and when the database was created.
+struct ServerActivity {
+    int others = 0;
+    qint64 nextTransaction = 0;
+    QVariant created;
+};
+
+ServerActivity ActivityOf(const fb::ConnectionParams& database, qint64 own)
 {
     fb::Database db;
     db.connect(database);
-    const int others = db.queryValue(QStringLiteral("select count(*) from MON$ATTACHMENTS "
-                                                    "where MON$ATTACHMENT_ID <> current_connection "
-                                                    "and MON$ATTACHMENT_ID <> ? and MON$SYSTEM_FLAG = 0"),
-                             { own })
-                           .toInt();
+    const fb::ResultSet rs = db.query(QStringLiteral("select (select count(*) from MON$ATTACHMENTS "
+                                                     "where MON$ATTACHMENT_ID <> current_connection "
+                                                     "and MON$ATTACHMENT_ID <> ? and MON$SYSTEM_FLAG = 0), "
+                                                     "MON$NEXT_TRANSACTION, MON$CREATION_DATE from MON$DATABASE"),
+        { own });
     db.disconnect();
-    return others;
+    ServerActivity a;
+    if (!rs.rows.empty() && rs.rows.front().size() == 3) {
+        a.others = rs.rows.front()[0].toInt();
+        a.nextTransaction = rs.rows.front()[1].toLongLong();
+        a.created = rs.rows.front()[2];
+    }
+    return a;
 }
 
 // Refuses the run while another workstation or program is attached to the
@@ -597,7 +607,7 @@ void RequireNoOtherWorkstation(const fb::ConnectionParams& database, const RunHo
     looking.start();
     int others = 0;
     for (;;) {
-        WhilePolling(hooks, [&](const RunHooks&) { others = OtherAttachments(database, own); });
+        WhilePolling(hooks, [&](const RunHooks&) { others = ActivityOf(database, own).others; });
         if (others == 0 || looking.elapsed() >= 3000)
             break;
         for (int i = 0; i < 4; ++i) {
@@ -1450,7 +1460,10 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
 
 // The server cannot save its database before the replace: nothing has
 // been replaced, which is certain, not assumed.
-[[noreturn]] void SavingFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, const QString& what)
+// `stillShutDown`: what to say of a shutdown of the run that could not be
+// lifted (empty: none).
+[[noreturn]] void SavingFailed(
+    TDM1& dm, const DatabaseError& e, const RunHooks& hooks, const QString& what, const QString& stillShutDown = {})
 {
     QString happened = what;
     if (happened.endsWith(QLatin1Char('.')))
@@ -1460,7 +1473,8 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
                          : QStringLiteral(": Die bisherige Datenbank kann auf dem Server nicht gesichert werden.");
     const bool silent = !Look(dm.Connection(), hooks).answers;
     const QString state = QStringLiteral("Die Datenbank auf dem Server ist unverändert; ersetzt würde sie erst nach "
-                                         "dieser Sicherung.");
+                                         "dieser Sicherung.")
+        + stillShutDown;
     // The cause as the error gives it: a broken connection (the server was
     // ended or restarted meanwhile) is no lack of space.
     const bool broke = e.kind() == DatabaseError::Kind::ConnectionLost;
@@ -1487,13 +1501,110 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
     throw RunError(OneStory(happened, state + todo, e, dm), true);
 }
 
+// How long the shutdown before the replace waits for attachments that are
+// ending (a workstation that is closing Tremora 6), as the check for other
+// workstations at the run's begin does.
+constexpr int kShutDownWaitSeconds = 3;
+
+// The transactions that the run's own steps start from its look right
+// before the server saves its database to its look once the database is
+// shut down: the server's backup, the shutdown and that look. Any more
+// were somebody else's, who may have committed after the backup began.
+constexpr qint64 kOwnTransactionsAroundTheCopy = 3;
+
+// The end of a text where the database may still be shut down by the run
+// (the server stopped answering before it could be brought online again).
+QString StillShutDownText(const fb::ConnectionParams& database)
+{
+    return QStringLiteral(" Für das Ersetzen war sie heruntergefahren; bleibt sie das, sagt es der nächste Start von "
+                          "Tremora 6, und der Administrator des Servers gibt sie mit diesem Befehl wieder frei:\n%1")
+        .arg(OnlineCommand(database));
+}
+
+// Brings the database on the server online again where it still is the
+// one that the run shut down (the same creation time, shut down): never a
+// database that the server's restore made since. False when it may still
+// be shut down by the run (the server does not answer, or refused).
+bool LiftOwnShutdown(const fb::ConnectionParams& database, const QVariant& created, const RunHooks& hooks)
+{
+    const Found found = Look(database, hooks);
+    if (!found.answers)
+        return false;
+    if (!found.opens || !found.shutDown || found.created != created)
+        return true;
+    // A thread refused for the first try (the system's want of them is
+    // passing as a rule) is tried once more.
+    bool lifted = false;
+    bool again = true;
+    for (int attempt = 0; attempt < 2 && again && !lifted; ++attempt)
+        WhilePollingOrHere(RunHooks { NoCancel(hooks.poll), {}, {} }, [&](const RunHooks&) {
+            try {
+                fb::BringDatabaseOnline(database);
+                lifted = true;
+            } catch (const DatabaseError& e) {
+                qCWarning(lcRestore).noquote() << e.text();
+                again = e.kind() == DatabaseError::Kind::NoThread;
+            }
+        });
+    return lifted;
+}
+
+// Another workstation or program is attached, so the server refused to
+// shut the database down or to replace it; the database is unchanged.
+[[noreturn]] void InUseOnServer(TDM1& dm, const DatabaseError& e, const QString& what)
+{
+    QString happened = what;
+    if (happened.endsWith(QLatin1Char('.')))
+        happened.chop(1);
+    happened += QStringLiteral(": Ein anderer Arbeitsplatz (oder ein anderes Programm) arbeitet gerade mit der "
+                               "Datenbank auf dem Server.");
+    throw RunError(OneStory(happened,
+                       QStringLiteral("Die Datenbank auf dem Server ist unverändert. Beenden Sie Tremora 6 an den "
+                                      "anderen Arbeitsplätzen und versuchen Sie die Wiederherstellung dann erneut."),
+                       e, dm),
+        true);
+}
+
+// The shutdown before the replace failed: for other attachments (the
+// database stays online), or for another reason, after which a shutdown
+// that the server did all the same is lifted.
+[[noreturn]] void ShutDownFailed(
+    TDM1& dm, const DatabaseError& e, const RunHooks& hooks, const QString& what, const QVariant& created)
+{
+    if (e.kind() == DatabaseError::Kind::InUse)
+        InUseOnServer(dm, e, what);
+    const fb::ConnectionParams& database = dm.Connection();
+    QString happened = what;
+    if (happened.endsWith(QLatin1Char('.')))
+        happened.chop(1);
+    happened += e.kind() == DatabaseError::Kind::NoThread
+        ? QStringLiteral(": ") + NoThreadReason(e)
+        : QStringLiteral(": Die Datenbank kann auf dem Server nicht für das Ersetzen heruntergefahren werden.");
+    if (!LiftOwnShutdown(database, created, hooks))
+        throw ServerSilent(OneStory(happened,
+            QStringLiteral("Die Datenbank auf dem Server ist nicht ersetzt. Der Datenbankserver antwortet zurzeit "
+                           "nicht.")
+                + StillShutDownText(database),
+            e, dm));
+    throw RunError(OneStory(happened,
+                       QStringLiteral("Die Datenbank auf dem Server ist unverändert. Versuchen Sie die "
+                                      "Wiederherstellung erneut."),
+                       e, dm),
+        true);
+}
+
 // A restore on a server. Nothing of the archive reaches the server: the
 // backup is restored, checked and rebuilt on this workstation; the server
 // first saves its database into "Tremora_bkp.gbk" beside it and then
 // replaces the database with the rebuilt one. Should that fail half-way,
 // the saved backup is put back. Refused while other workstations are
-// connected (and refused by the server itself should one connect
-// meanwhile).
+// connected. From the data module's leaving to the replace the database
+// is shut down (multi-user maintenance: no workstation works in it), which
+// the server does only once nobody else is attached; it is brought online
+// again on every way out that leaves the database before. The backup and
+// the replace see the same database: where somebody else may have
+// committed since the backup began, the server saves the database again
+// under the shutdown.
 // *replaced is set once the server has replaced the database.
 void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, const QString& what, bool* replaced)
 {
@@ -1525,6 +1636,7 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
     // gone.
     std::shared_ptr<WorkFolder> work;
     QString clean;
+    ServerActivity atCopy;
     const auto sentSchema = std::make_shared<QStringList>();
     const auto unchangedServerSilent = [] {
         return QStringLiteral("Die Datenbank wurde nicht ersetzt. Der Datenbankserver antwortet zurzeit nicht; sobald "
@@ -1562,6 +1674,10 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
                     fb::BackupDatabase(local, clean, quiet.poll);
                     RemoveIfExists(local.database);
                 });
+            // Who else is attached as the server's backup begins, and the
+            // next transaction's number: the look once the database is
+            // shut down compares.
+            WhilePolling(hooks, [&](const RunHooks&) { atCopy = ActivityOf(database, own); });
             Step(hooks, "saving");
 
             try {
@@ -1575,25 +1691,75 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
 
     // From here on the run is not cancelled: the replace follows.
     WithDataModuleClosed(dm, what, hooks, [&] {
-        // The server's restore makes a new database: one created after
-        // this time is the one sent, the one created then is the old one.
-        DatabaseClock clock;
-        WhilePolling(
-            RunHooks { NoCancel(hooks.poll), {}, {} }, [&](const RunHooks&) { clock = ReadDatabaseClock(database); });
-        RestoreMarker marker;
-        marker.archive = archive;
-        marker.createdBefore = clock.created;
-        marker.replaceBegan = clock.now;
-        marker.schema = *sentSchema;
-        MarkRestore(dm, marker, what);
-        fb::RestoreOptions replace;
-        replace.replace = true;
+        const RunHooks painting { NoCancel(hooks.poll), {}, {} };
+        // No other workstation gets in until the replace: they leave a
+        // shut-down database at once and say why.
         try {
-            fb::RestoreDatabaseFromLocalFile(database, clean, replace, NoCancel(hooks.poll));
+            WhilePolling(painting, [&](const RunHooks&) { fb::ShutDownDatabase(database, kShutDownWaitSeconds); });
         } catch (const DatabaseError& e) {
-            // A new database that the server completed stays, as at the
-            // next start.
-            ReplaceFailed(dm, e, hooks, what);
+            ShutDownFailed(dm, e, hooks, what, atCopy.created);
+        }
+        Step(hooks, "shut-down");
+        bool shut = true;
+        const auto lift = [&] {
+            const bool lifted = !shut || LiftOwnShutdown(database, atCopy.created, hooks);
+            shut = false;
+            return lifted;
+        };
+        try {
+            ServerActivity now;
+            WhilePolling(painting, [&](const RunHooks&) { now = ActivityOf(database, 0); });
+            const qint64 since = now.nextTransaction - atCopy.nextTransaction;
+            if (atCopy.others > 0 || since > kOwnTransactionsAroundTheCopy) {
+                // Somebody else may have committed after the backup began:
+                // the server saves the database again, as it now stays.
+                qCInfo(lcRestore).noquote()
+                    << QStringLiteral("Wiederherstellung aus %1: die Datenbank wird noch einmal gesichert (%2 weitere "
+                                      "Verbindungen zu Beginn der Sicherung, %3 Transaktionen seitdem).")
+                           .arg(archive)
+                           .arg(atCopy.others)
+                           .arg(since);
+                Step(hooks, "saving-again");
+                try {
+                    fb::BackupDatabase(database, server.safetyBackup, NoCancel(hooks.poll));
+                } catch (const DatabaseError& e) {
+                    const bool lifted = lift();
+                    SavingFailed(dm, e, hooks, what, lifted ? QString() : StillShutDownText(database));
+                }
+            }
+            // The server's restore makes a new database: one created after
+            // this time is the one sent, the one created then is the old one.
+            DatabaseClock clock;
+            WhilePolling(painting, [&](const RunHooks&) { clock = ReadDatabaseClock(database); });
+            RestoreMarker marker;
+            marker.archive = archive;
+            marker.createdBefore = clock.created;
+            marker.replaceBegan = clock.now;
+            marker.schema = *sentSchema;
+            marker.shutDownByRun = true;
+            MarkRestore(dm, marker, what);
+            Step(hooks, "marked");
+            fb::RestoreOptions replace;
+            replace.replace = true;
+            try {
+                fb::RestoreDatabaseFromLocalFile(database, clean, replace, NoCancel(hooks.poll));
+            } catch (const DatabaseError& e) {
+                // The database before, still shut down where the server
+                // left it, is brought online before it is looked at.
+                lift();
+                if (e.kind() == DatabaseError::Kind::InUse) {
+                    ClearRestoreMarker(dm.Folders(), database);
+                    InUseOnServer(dm, e, what);
+                }
+                // A new database that the server completed stays, as at the
+                // next start.
+                ReplaceFailed(dm, e, hooks, what);
+            }
+            // The new database is online.
+            shut = false;
+        } catch (...) {
+            lift();
+            throw;
         }
         *replaced = true;
         Step(hooks, "swapped");

@@ -49,8 +49,10 @@ struct RunHooks {
     // "checked", "restored", "closed" (locally), "unlocked", "linked",
     // "swapped"; locally "not-reopened" when the restored database took
     // the name but did not open, before the run looks at why; on a server
-    // "saving" and "saved" in place of "linked"; a backup's "backing-up"
-    // and "backed-up"), for tests that stop a run there. "restoring", "checked" and "backing-up" come from a helper
+    // "saving", "saved", "shut-down", where the server saves its database
+    // again "saving-again", and "marked" in place of "linked"; a backup's
+    // "backing-up" and "backed-up"), for tests that stop a run there.
+    // "restoring", "checked" and "backing-up" come from a helper
     // thread.
     std::function<void(const char* step)> step;
 };
@@ -148,7 +150,8 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 // Replaces the database with the rows of the backup in `archive` (its
 // first member, whatever its name), as described above. The data module
 // stays connected while the copy is made and checked (and on a server
-// while the server saves its database, until the replace begins); a local
+// while the server saves its database; from its leaving to the replace the
+// database on the server is shut down, see ReplaceOnServer); a local
 // database is locked from its close to the end (see restore_lock.h); a
 // cancel ends the run
 // without waiting for the work it cannot stop, which is left to end on its

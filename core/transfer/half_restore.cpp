@@ -47,7 +47,7 @@ QByteArray MarkerContent(const fb::ConnectionParams& database, const RestoreMark
     return QByteArray(kMarkerHeader) + '\n' + database.database.toUtf8() + '\n' + "archive "
         + m.archive.toUtf8().toPercentEncoding() + '\n' + "before " + IdentityText(m.before) + '\n' + "after "
         + IdentityText(m.after) + '\n' + "created-before " + DateText(m.createdBefore) + '\n' + "replace-began "
-        + DateText(m.replaceBegan) + '\n' + "schema" + schema + '\n';
+        + DateText(m.replaceBegan) + '\n' + "schema" + schema + '\n' + (m.shutDownByRun ? "shut-down-by-run\n" : "");
 }
 
 // What lies where the marker of a database belongs.
@@ -112,7 +112,8 @@ MarkerFile ReadMarker(const QString& file, const fb::ConnectionParams& database)
             for (const QByteArray& object : parts)
                 if (!object.isEmpty())
                     m.schema << QString::fromUtf8(QByteArray::fromPercentEncoding(object));
-        }
+        } else if (key == "shut-down-by-run")
+            m.shutDownByRun = true;
     }
     return found;
 }
@@ -326,6 +327,10 @@ HalfRestore Classify(const std::optional<RestoreMarker>& marker, const Probe& pr
         // that was complete) nor rows the practice added or removed since.
         if (database.isRemote() && origin == Origin::Restore && LeftHalf(probe))
             return HalfRestore::Incomplete;
+        // The database before, still under the shutdown of the run: the
+        // replace had not begun to take it away.
+        if (database.isRemote() && origin == Origin::Before && marker->shutDownByRun && !probe.createdToTheSecond)
+            return HalfRestore::Unchanged;
         return HalfRestore::MarkedShutDown;
     default:
         // Locally the restore renames a file that was checked whole: once it
@@ -753,7 +758,9 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
             ShowError(QStringLiteral("Die Datenbank %1 auf dem Server ist heruntergefahren; niemand kann mit ihr "
                                      "arbeiten. Tremora 6 öffnet sie nicht und wird beendet; an der Datenbank wird "
                                      "nichts verändert.\n\nHeruntergefahren wird sie von ihrem Administrator (etwa für "
-                                     "eine Wartung) oder vom Datenbankserver, solange er sie wiederherstellt. Ist das "
+                                     "eine Wartung), vom Datenbankserver, solange er sie wiederherstellt, oder von "
+                                     "der Wiederherstellung eines Arbeitsplatzes, bis sie die Datenbank ersetzt hat "
+                                     "(wurde jener Arbeitsplatz dabei beendet, bleibt sie heruntergefahren). Ist das "
                                      "vorbei, gibt der Administrator sie mit diesem Befehl wieder frei; danach starten "
                                      "Sie Tremora 6 erneut:\n%2\n\nNur wenn die Wiederherstellung eines anderen "
                                      "Arbeitsplatzes abgebrochen ist und der Start jenes Arbeitsplatzes die Datenbank "
@@ -772,6 +779,20 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
         ShowError(MarkedShutDownStory(folders, database, probe, *marker, true));
         return false;
     case HalfRestore::Unchanged:
+        // A shutdown that the run left on the database before goes with it.
+        if (probe.state == Probe::ShutDown) {
+            try {
+                fb::BringDatabaseOnline(database);
+            } catch (const fb::DatabaseError& e) {
+                ShowError(QStringLiteral("Die letzte Wiederherstellung aus %1 ist abgebrochen, bevor sie die Datenbank "
+                                         "%2 ersetzt hat. Die Datenbank ist unverändert, aber noch für das Ersetzen "
+                                         "heruntergefahren, und lässt sich nicht wieder freigeben. Tremora 6 wird "
+                                         "beendet. Der Administrator des Servers gibt sie mit diesem Befehl frei; "
+                                         "danach starten Sie Tremora 6 erneut:\n%3\n\n%4")
+                              .arg(ArchiveName(*marker), database.database, OnlineCommand(database), e.text()));
+                return false;
+            }
+        }
         DropSecondName(database);
         ClearRestoreMarker(folders, database);
         ShowInfo(QStringLiteral("Die letzte Wiederherstellung aus %1 ist abgebrochen, bevor sie die Datenbank %2 "

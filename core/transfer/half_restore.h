@@ -84,6 +84,10 @@ struct RestoreMarker {
     // later start judges the replace by the schema sent, whichever schema
     // the program has by then (empty: a marker of an earlier version).
     QStringList schema;
+    // Server: the run shut the database before down for the replace (see
+    // ReplaceOnServer). Found still shut down and still the database
+    // before, it is that shutdown: the start brings it online again.
+    bool shutDownByRun = false;
 };
 
 // The tables, indexes, constraints, triggers and counters that `db`
@@ -115,7 +119,7 @@ bool RestoreMarkedFor(const DataFolders& folders, const fb::ConnectionParams& da
 
 enum class HalfRestore {
     None, // no marker; the database is not shut down (or not reached)
-    Unchanged, // marker; the database is the one before the restore and opens whole
+    Unchanged, // marker; the database is the one before the restore and opens whole (or is shut down by the run)
     Replaced, // marker; the database is the one the restore put in place and opens whole
     // Marker; the database is the file that a local restore put in place
     // (checked whole before it took the name), and it does not open whole

@@ -62,10 +62,11 @@ public:
     // What kind of failure it is, for callers that treat some apart: a row
     // changed by another workstation at the same time, the connection to
     // the database server lost (or the server not reachable at all), the
-    // login refused by the engine, a service run cancelled by its caller, or
-    // a thread that the system would not start (for this layer or inside
-    // the engine).
-    enum class Kind { Other, Conflict, ConnectionLost, LoginRefused, Cancelled, NoThread };
+    // login refused by the engine, a service run cancelled by its caller, a
+    // thread that the system would not start (for this layer or inside
+    // the engine), or a step that needs the database alone (its shutdown,
+    // the replace of a restore) refused because others are attached.
+    enum class Kind { Other, Conflict, ConnectionLost, LoginRefused, Cancelled, NoThread, InUse };
 
     // `engine`: the engine's own words within `text` (English as a rule),
     // for callers that compose a message of their own and quote them once.

@@ -242,6 +242,9 @@ DatabaseError::Kind Status::kind() const
             case isc_att_shutdown:
             case isc_shutdown:
                 return DatabaseError::Kind::ConnectionLost;
+            case isc_shutfail:
+            case isc_gbak_db_in_use:
+                return DatabaseError::Kind::InUse;
             default:
                 break;
             }

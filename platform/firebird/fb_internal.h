@@ -47,7 +47,8 @@ public:
     // not called.
     void inService() { inService_ = true; }
     QString engineText() const;
-    // Conflict or lost connection by the engine's error codes.
+    // Conflict, lost connection or a database in use by the engine's error
+    // codes.
     DatabaseError::Kind kind() const;
 
 private:

@@ -726,18 +726,53 @@ void RestoreDatabase(
         });
 }
 
-void SetForcedWrites(const ConnectionParams& database, bool on)
+namespace {
+
+// Runs the service's change of a database's properties that `fill` adds
+// to its start parameters; `what` leads an error's text.
+void ChangeProperties(const ConnectionParams& database, const QString& what,
+    const std::function<void(IXpbBuilder* start, Status& st)>& fill)
 {
-    const QString what
-        = QStringLiteral("Die Schreibweise der Datenbank %1 kann nicht eingestellt werden.").arg(database.database);
     ServiceRun run(database, what, {});
     IXpbBuilder* start = run.params();
     Status& st = run.status();
     start->insertTag(&st, isc_action_svc_properties);
     start->insertString(&st, isc_spb_dbname, detail::NameBytes(database.pathOnServer()).constData());
-    const unsigned char mode = on ? isc_spb_prp_wm_sync : isc_spb_prp_wm_async;
-    start->insertBytes(&st, isc_spb_prp_write_mode, &mode, 1);
+    fill(start, st);
     RunToEnd(run, what, database.password, nullptr);
+}
+
+} // namespace
+
+void SetForcedWrites(const ConnectionParams& database, bool on)
+{
+    ChangeProperties(database,
+        QStringLiteral("Die Schreibweise der Datenbank %1 kann nicht eingestellt werden.").arg(database.database),
+        [on](IXpbBuilder* start, Status& st) {
+            const unsigned char mode = on ? isc_spb_prp_wm_sync : isc_spb_prp_wm_async;
+            start->insertBytes(&st, isc_spb_prp_write_mode, &mode, 1);
+        });
+}
+
+void ShutDownDatabase(const ConnectionParams& database, int waitSeconds)
+{
+    ChangeProperties(database,
+        QStringLiteral("Die Datenbank %1 kann nicht heruntergefahren werden.").arg(DatabaseName(database)),
+        [waitSeconds](IXpbBuilder* start, Status& st) {
+            const unsigned char mode = isc_spb_prp_sm_multi;
+            start->insertBytes(&st, isc_spb_prp_shutdown_mode, &mode, 1);
+            start->insertInt(&st, isc_spb_prp_attachments_shutdown, qMax(0, waitSeconds));
+        });
+}
+
+void BringDatabaseOnline(const ConnectionParams& database)
+{
+    ChangeProperties(database,
+        QStringLiteral("Die Datenbank %1 kann nicht wieder freigegeben werden.").arg(DatabaseName(database)),
+        [](IXpbBuilder* start, Status& st) {
+            const unsigned char mode = isc_spb_prp_sm_normal;
+            start->insertBytes(&st, isc_spb_prp_online_mode, &mode, 1);
+        });
 }
 
 DatabaseHeader ReadDatabaseHeader(const ConnectionParams& database)

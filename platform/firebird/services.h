@@ -107,6 +107,19 @@ void RestoreDatabase(const ConnectionParams& database, const QString& backupFile
 // is thrown away should the machine stop meanwhile.
 void SetForcedWrites(const ConnectionParams& database, bool on);
 
+// Shuts the database down for its owner's work (multi-user maintenance:
+// only SYSDBA and the owner may attach, and the program itself leaves such
+// a database at once, see TDM1::ConnectForWork) once no attachment is left,
+// waiting up to waitSeconds for attachments to end while the engine lets
+// no new one in. Nobody is cut off: where attachments remain, it fails
+// with DatabaseError of kind InUse and the database stays online. The
+// shutdown stays until BringDatabaseOnline, a restore that replaces the
+// database, or gfix -online.
+void ShutDownDatabase(const ConnectionParams& database, int waitSeconds);
+// Brings a shut-down database online again. Throws DatabaseError, also for
+// a database that is online.
+void BringDatabaseOnline(const ConnectionParams& database);
+
 // The header of a database as the engine reads it from the file, also
 // while the database is shut down and nobody may attach: when it was
 // created (to the second) and how it is shut down ("full shutdown",

@@ -266,6 +266,136 @@ TEST_F(ServerBackupTest, AWorkstationThatLeavesAsTheRestoreBeginsIsWaitedFor)
     EXPECT_EQ(Finish(*leaving).exitCode, 0);
 }
 
+// The shutdown mode of the database on the server, through an attachment
+// of its own (0: online).
+int ShutDownMode(const t6::fb::ConnectionParams& database)
+{
+    t6::fb::Database db;
+    db.connect(database);
+    const int mode = db.queryValue("select MON$SHUTDOWN_MODE from MON$DATABASE").toInt();
+    db.disconnect();
+    return mode;
+}
+
+// The patients of the backup that the server keeps of its database before
+// the last restore, "Tremora_bkp.gbk", restored into a database of its own.
+QStringList NamesInSafetyBackup(const t6test::FirebirdServer& server, const QString& folder)
+{
+    const t6::fb::ConnectionParams probe = server.params(folder + "Sicherung_gelesen.gdb");
+    t6::fb::RestoreDatabase(probe, folder + "Tremora_bkp.gbk");
+    t6::fb::Database db;
+    db.connect(probe);
+    QStringList names;
+    for (const auto& row : db.query("select NAME from PATIENTEN order by NAME").rows)
+        names << row[0].toString();
+    db.dropDatabase();
+    return names;
+}
+
+// A workstation that connects after the restore's check for others, while
+// the run works on this workstation or the server saves its database:
+// what it commits is never lost unsaid. One that commits after the backup
+// began and leaves before the replace is in the backup that the server
+// keeps (the server saves its database again, shut down); one that starts
+// while the database is shut down for the replace is told so and stores
+// nothing. A run that nobody else meets saves the database once, and every
+// run leaves the database online.
+TEST_F(ServerBackupTest, AWorkstationThatComesAndGoesAfterTheCheckLosesNothingUnsaid)
+{
+    const struct {
+        const char* at; // the step at which the other workstation comes
+        bool stored; // it commits its patient
+        bool savedAgain; // the server saves its database a second time
+    } cases[] = { { nullptr, false, false }, { "saving", true, true }, { "saved", true, true },
+        { "shut-down", false, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at ? c.at : "nobody");
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        dm.IBDatabase1.execute("delete from PATIENTEN");
+        dm.CommitRetaining();
+        const QString archive = BackupBeforeALaterPatient(dm);
+        PeerResult other;
+        bool savedAgain = false;
+        t6::RunHooks hooks;
+        hooks.step = [&](const char* step) {
+            savedAgain = savedAgain || QByteArray(step) == "saving-again";
+            if (c.at && QByteArray(step) == c.at)
+                other = Peer({ "add-patient", "Zwischendurch" });
+        };
+        t6::RunRestore(dm, archive, hooks);
+        ASSERT_TRUE(dm.IBDatabase1.isConnected());
+        EXPECT_EQ(Names(dm), QStringList({ "Bleibt" }));
+        EXPECT_EQ(ShutDownMode(connection), 0);
+        EXPECT_EQ(savedAgain, c.savedAgain);
+        if (c.at) {
+            EXPECT_EQ(other.exitCode == 0, c.stored) << other.lines.join('\n').toStdString();
+            if (!c.stored)
+                EXPECT_TRUE(other.lines.join('\n').contains("heruntergefahren")) << other.lines.join('\n').toStdString();
+        }
+        const QStringList kept = NamesInSafetyBackup(*server, folders.databaseDir);
+        EXPECT_EQ(kept, c.stored ? QStringList({ "Auch", "Bleibt", "Zwischendurch" }) : QStringList({ "Auch", "Bleibt" }));
+        dm.IBDatabase1.close();
+    }
+}
+
+// Another attachment that the server's shutdown before the replace meets
+// (a workstation that connected after the check and stays), or one that an
+// administrator's tool makes to the shut-down database right before the
+// replace: the run is refused in German, says that the database is
+// unchanged and what to do, and leaves it online, with nothing to look at
+// at the next start.
+TEST_F(ServerBackupTest, AnotherAttachmentAtTheReplaceRefusesTheRunAndLeavesTheDatabaseOnline)
+{
+    for (const char* at : { "saved", "shut-down" }) {
+        SCOPED_TRACE(at);
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        dm.IBDatabase1.execute("delete from PATIENTEN");
+        dm.CommitRetaining();
+        const QString archive = BackupBeforeALaterPatient(dm);
+        std::unique_ptr<QProcess> peer;
+        t6::fb::Database tool;
+        t6::RunHooks hooks;
+        hooks.step = [&](const char* step) {
+            if (QByteArray(step) != at)
+                return;
+            if (QByteArray(step) == "saved") {
+                peer = StartPeer({ "hold" });
+                ASSERT_TRUE(peer->waitForReadyRead(t6test::kLongestWait));
+                ASSERT_TRUE(peer->readAllStandardOutput().contains("holding"));
+            } else {
+                tool.connect(connection);
+            }
+        };
+        try {
+            t6::RunRestore(dm, archive, hooks);
+            ADD_FAILURE() << "a restore under another attachment reported success";
+        } catch (const RunError& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen: Ein "
+                                                           "anderer Arbeitsplatz (oder ein anderes Programm) arbeitet "
+                                                           "gerade mit der Datenbank auf dem Server.\nDie Datenbank "
+                                                           "auf dem Server ist unverändert.")
+                                            .arg(archive)))
+                << e.text().toStdString();
+            ExpectOneStoryWithoutWorkFiles(e.text());
+        }
+        if (tool.isConnected())
+            tool.disconnect();
+        ASSERT_TRUE(dm.IBDatabase1.isConnected());
+        EXPECT_EQ(Names(dm), QStringList({ "Auch", "Bleibt" }));
+        EXPECT_EQ(ShutDownMode(connection), 0);
+        EXPECT_FALSE(t6::RestoreMarkedFor(folders, connection));
+        if (peer) {
+            peer->closeWriteChannel();
+            EXPECT_EQ(Finish(*peer).exitCode, 0);
+        }
+        const PeerResult after = Peer({ "add-patient", "Danach" });
+        EXPECT_EQ(after.exitCode, 0) << after.lines.join('\n').toStdString();
+        dm.IBDatabase1.close();
+    }
+}
+
 // The server's replacing of the database breaks half-way (the backup of the
 // rebuilt database is cut short): the database as it was before comes back
 // from the backup the run made of it first.
@@ -663,7 +793,7 @@ TEST_F(ServerBackupTest, AStartAfterAServerDiedInTheRestorePutsThePreviousDataba
     bool killed = false;
     t6::RunHooks hooks;
     hooks.step = [&](const char* step) {
-        if (QByteArray(step) == "saved")
+        if (QByteArray(step) == "shut-down")
             pieces = QFileInfo(RebuiltBackup()).size() / 32000;
     };
     hooks.poll = [&] {
@@ -837,7 +967,8 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
         t6::HalfRestore found;
     } kills[] = { { "extracted", t6::HalfRestore::None }, { "checked", t6::HalfRestore::None },
         { "restored", t6::HalfRestore::None }, { "saved", t6::HalfRestore::None },
-        { "replacing", t6::HalfRestore::Incomplete }, { "swapped", t6::HalfRestore::Replaced } };
+        { "marked", t6::HalfRestore::Unchanged }, { "replacing", t6::HalfRestore::Incomplete },
+        { "swapped", t6::HalfRestore::Replaced } };
     for (const auto& k : kills) {
         SCOPED_TRACE(k.step);
         oldRowsBack();

@@ -890,7 +890,7 @@ TEST_F(ServerRestoreBrokenOff, ASecondStartLeavesTheMarkerOfTheRunningReplaceAlo
     messages.messages.clear();
     EXPECT_FALSE(t6::RecoverFromHalfRestore(child, connection));
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].text, t6::RestoreRunningText(connection.database));
+    EXPECT_EQ(messages.messages[0].text.toStdString(), t6::RestoreRunningText(connection.database).toStdString());
     EXPECT_EQ(bytes(), markerBytes);
     p.kill();
     p.waitForFinished(t6test::kLongestWait);

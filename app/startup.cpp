@@ -36,7 +36,6 @@
 #include "core/transfer/backup_windows.h"
 #include "core/transfer/half_restore.h"
 #include "platform/common/left_behind.h"
-#include "core/transfer/restore_lock.h"
 #include "core/patients/tform2.h"
 #include "core/records/acquisition_state.h"
 #include "core/settings/settings.h"
@@ -498,19 +497,9 @@ bool OpenDataModule(Tremora& t, const StartOptions& options, DataFolders* folder
     }
     if (!settingsNotice.isEmpty())
         ShowMessage(MessageKind::Warning, settingsNotice);
-    // While another start of the program restores the database, it is
-    // closed and locked there: this start says why it cannot go on.
-    QString notOurs;
-    if (!connection.isRemote() && LocalRestoreRunning(connection.database, &notOurs)) {
-        ShowError(RestoreRunningText(connection.database));
-        return false;
-    }
-    if (!notOurs.isEmpty()) {
-        ShowError(notOurs);
-        return false;
-    }
     // A restore that broke off leaves nothing to upgrade: the previous
-    // database is offered first.
+    // database is offered first. While another start of the program
+    // restores the database, this start says why it cannot go on.
     if (!RecoverFromHalfRestore(*folders, connection))
         return false;
     return t.DM1->DataModuleCreate(*folders, connection);

@@ -1331,10 +1331,24 @@ namespace {
 void MarkRestore(const TDM1& dm, const RestoreMarker& marker, const QString& what)
 {
     QString error;
-    if (!WriteRestoreMarker(dm.Folders(), dm.Connection(), marker, &error))
-        throw RunError(what
-            + QStringLiteral("\nDie Markierung %1 kann nicht geschrieben werden: %2\nDie Datenbank bleibt unverändert.")
-                  .arg(RestoreMarkerFile(dm.Folders(), dm.Connection()), error));
+    QString refused;
+    if (WriteRestoreMarker(dm.Folders(), dm.Connection(), marker, &error, &refused))
+        return;
+    if (!refused.isEmpty())
+        throw RunError(what + QLatin1Char('\n') + refused);
+    throw RunError(what
+        + QStringLiteral("\nDie Markierung %1 kann nicht geschrieben werden: %2\nDie Datenbank bleibt unverändert.")
+              .arg(RestoreMarkerFile(dm.Folders(), dm.Connection()), error));
+}
+
+// Says to a second start on this workstation that the restore runs, so
+// that it leaves the marker alone; refuses the run where the restore's own
+// files are not regular files or another restore of the database runs.
+void TakeRunning(RestoreRunning& running, const TDM1& dm, const QString& what)
+{
+    QString refused;
+    if (!running.Take(dm.Folders(), dm.Connection(), &refused))
+        throw RunError(what + QLatin1Char('\n') + refused);
 }
 
 // Why a call failed for want of a thread: the first line of its error.
@@ -1769,6 +1783,8 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
 void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, const QString& what)
 {
     const fb::ConnectionParams& database = dm.Connection();
+    RestoreRunning running;
+    TakeRunning(running, dm, what);
     bool replaced = false;
     try {
         ReplaceOnServer(dm, archive, hooks, what, &replaced);
@@ -1861,7 +1877,8 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
 {
     const BackupFiles files = BackupFilesFor(dm.DatabaseFile());
     // A second start of the program meanwhile is told why it must wait.
-    const RestoreRunning running(files.database);
+    RestoreRunning running;
+    TakeRunning(running, dm, what);
     // The copy is restored and checked beside the database while the data
     // module stays connected (nobody else can open the database
     // meanwhile): a cancel until the database is closed ends the run at

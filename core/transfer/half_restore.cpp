@@ -56,29 +56,31 @@ struct MarkerFile {
         None,
         Ours, // a marker of this database
         Foreign, // a marker of another database, or no marker of ours at all
+        NotAFile, // not a regular file (or a link): refused, never read nor removed
     } state
         = None;
     RestoreMarker marker;
     QString names; // the database a foreign marker names (empty: none)
+    QString refused; // NotAFile: what the start says before it ends
 };
 
-// Reads the marker without waiting on what is not a regular file (a pipe
-// there would hold the start) and without following a link. A marker of
-// an earlier version names the database only, or counts rows (ignored).
+// Reads the marker through the helper of the restore's own files (see
+// restore_lock.h). A marker of an earlier version names the database
+// only, or counts rows (ignored).
 MarkerFile ReadMarker(const QString& file, const fb::ConnectionParams& database)
 {
     MarkerFile found;
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenRestoreFile(file, O_RDONLY, RestoreFile::Marker, RefusedIn::Start, &found.refused);
     if (fd < 0) {
-        // A link or what cannot be read is no marker of ours.
-        if (errno != ENOENT)
+        // What cannot be read is no marker of ours.
+        if (!found.refused.isEmpty())
+            found.state = MarkerFile::NotAFile;
+        else if (errno != ENOENT)
             found.state = MarkerFile::Foreign;
         return found;
     }
-    struct stat st { };
     QByteArray content;
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular) {
+    {
         QFile f;
         if (f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             content = f.read(64 * 1024);
@@ -632,25 +634,25 @@ QString RestoreMarkerFile(const DataFolders& folders, const fb::ConnectionParams
     return BackupFilesFor(database.database).folder + QStringLiteral(".tremora-restore");
 }
 
-bool WriteRestoreMarker(
-    const DataFolders& folders, const fb::ConnectionParams& database, const RestoreMarker& marker, QString* error)
+bool WriteRestoreMarker(const DataFolders& folders, const fb::ConnectionParams& database,
+    const RestoreMarker& marker, QString* error, QString* refused)
 {
     const QString file = RestoreMarkerFile(folders, database);
     const QString folder = QFileInfo(file).absolutePath();
     if (database.isRemote() && EnsurePrivateDir(folder, error).isEmpty())
         return false;
     const QByteArray content = MarkerContent(database, marker);
-    const int fd
-        = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    for (qsizetype done = 0; ok && done < content.size();) {
-        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += n;
+    // Emptied only once it is known to be a regular file.
+    QString notAFile;
+    const int fd = OpenRestoreFile(file, O_WRONLY | O_CREAT, RestoreFile::Marker, RefusedIn::Restore, &notAFile);
+    if (fd < 0 && !notAFile.isEmpty()) {
+        if (refused)
+            *refused = notAFile;
+        if (error)
+            *error = notAFile;
+        return false;
     }
-    ok = ok && ::fsync(fd) == 0;
+    const bool ok = fd >= 0 && ::ftruncate(fd, 0) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
     if (!ok && error)
         *error = SystemText();
     if (fd >= 0)
@@ -662,6 +664,9 @@ bool WriteRestoreMarker(
 void ClearRestoreMarker(const DataFolders& folders, const fb::ConnectionParams& database)
 {
     const QString file = RestoreMarkerFile(folders, database);
+    // What is not a regular file there is none of ours: it stays.
+    if (!NotARestoreFile(file, RestoreFile::Marker, RefusedIn::Start).isEmpty())
+        return;
     ::unlink(QFile::encodeName(file).constData());
     SyncFolder(QFileInfo(file).absolutePath());
 }
@@ -682,12 +687,20 @@ HalfRestore FindHalfRestore(
     return i.found;
 }
 
-QString KeptPlace(const DataFolders& folders, const fb::ConnectionParams& database)
+QString KeptPlace(const DataFolders& folders, const fb::ConnectionParams& database, QString* refused)
 {
-    int n = 1;
-    while (QFileInfo::exists(KeptName(folders, database, n)) || QFileInfo(KeptName(folders, database, n)).isSymLink())
-        ++n;
-    return KeptName(folders, database, n);
+    for (int n = 1;; ++n) {
+        const QString name = KeptName(folders, database, n);
+        bool present = false;
+        const QString said = NotARestoreFile(name, RestoreFile::Kept, RefusedIn::Start, &present);
+        if (!said.isEmpty()) {
+            if (refused)
+                *refused = said;
+            return {};
+        }
+        if (!present)
+            return name;
+    }
 }
 
 QString OnlineCommand(const fb::ConnectionParams& database)
@@ -704,8 +717,14 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
     // the first one's look, and while that asks the user, it is told so.
     if (database.isRemote())
         EnsurePrivateDir(folders.keptDir);
+    QString refused;
     RestoreLookLock look;
-    if (!look.Take(QFileInfo(markerFile).absolutePath(), kLookWaitMs)) {
+    const bool looking = look.Take(QFileInfo(markerFile).absolutePath(), kLookWaitMs, &refused);
+    if (!refused.isEmpty()) {
+        ShowError(refused);
+        return false;
+    }
+    if (!looking) {
         ShowError(QStringLiteral("Ein anderer Start von Tremora 6 prüft gerade die Datenbank %1 nach einer "
                                  "abgebrochenen Wiederherstellung und wartet vielleicht auf Ihre Antwort in seinem "
                                  "Fenster. Dieser Start wird beendet; an der Datenbank wird nichts verändert.\n\n"
@@ -714,9 +733,23 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                       .arg(database.database));
         return false;
     }
+    // The marker of a restore that still runs on this workstation (in
+    // another window) is that restore's own: nothing is looked at.
+    if (RestoreRunsFor(folders, database, &refused)) {
+        ShowError(RestoreRunningText(database.database));
+        return false;
+    }
+    if (!refused.isEmpty()) {
+        ShowError(refused);
+        return false;
+    }
     // A marker of another database says nothing of this one: said once and
     // removed.
     const MarkerFile lying = ReadMarker(markerFile, database);
+    if (lying.state == MarkerFile::NotAFile) {
+        ShowError(lying.refused);
+        return false;
+    }
     if (lying.state == MarkerFile::Foreign) {
         ClearRestoreMarker(folders, database);
         ShowInfo(QStringLiteral("In %1 lag die Markierung einer Wiederherstellung, die nicht zur Datenbank %2 gehört, "
@@ -854,7 +887,11 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
         return false;
     }
     const bool present = probe.state != Probe::Missing;
-    const QString kept = KeptPlace(folders, database);
+    const QString kept = KeptPlace(folders, database, &refused);
+    if (!refused.isEmpty()) {
+        ShowError(text + QStringLiteral("\n\n") + refused);
+        return false;
+    }
     text += QStringLiteral("\n\nDie bisherige Datenbank, wie sie vor der Wiederherstellung war, liegt %1. Soll Tremora 6 "
                            "sie zurückholen?")
                 .arg(previousWhere);

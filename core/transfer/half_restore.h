@@ -37,7 +37,10 @@
 // not possible nothing is replaced. On a server without this
 // workstation's marker, a database that is shut down or missing is not
 // taken for a broken restore of this workstation: the start says so and
-// ends. One start at a time looks and puts back (see restore_lock.h).
+// ends. One start at a time looks and puts back, and the marker of a
+// restore that still runs on this workstation is left alone; a marker,
+// lock or kept name that is not a regular file is refused (see
+// restore_lock.h).
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -108,9 +111,11 @@ DatabaseClock ReadDatabaseClock(const fb::ConnectionParams& database);
 QString RestoreMarkerFile(const DataFolders& folders, const fb::ConnectionParams& database);
 
 // Writes the marker, on disk before it returns; false (with the reason in
-// `error`) when it cannot be written.
+// `error`) when it cannot be written. Where something that is not a
+// regular file lies in its place, `refused` (and `error`) receive the box
+// that says so (see restore_lock.h).
 bool WriteRestoreMarker(const DataFolders& folders, const fb::ConnectionParams& database,
-    const RestoreMarker& marker, QString* error = nullptr);
+    const RestoreMarker& marker, QString* error = nullptr, QString* refused = nullptr);
 void ClearRestoreMarker(const DataFolders& folders, const fb::ConnectionParams& database);
 
 // Whether a marker of `database` (one that names it) lies in its place: a
@@ -143,8 +148,10 @@ HalfRestore FindHalfRestore(const DataFolders& folders, const fb::ConnectionPara
 // replaces on the user's "Ja": locally the first free one of
 // "Tremora_abgebrochen.gdb", "Tremora_abgebrochen_2.gdb", ... beside it,
 // for a database on a server a backup "Tremora_abgebrochen.gbk" (or
-// "_2.gbk", ...) in the user's folder of kept measurements.
-QString KeptPlace(const DataFolders& folders, const fb::ConnectionParams& database);
+// "_2.gbk", ...) in the user's folder of kept measurements. Where one of
+// these names that comes before it is not a regular file, empty, and
+// `refused` receives the box that says so.
+QString KeptPlace(const DataFolders& folders, const fb::ConnectionParams& database, QString* refused = nullptr);
 
 // The command that brings a shut-down database online again (locally,
 // or on the server as the README gives it).

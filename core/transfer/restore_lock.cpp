@@ -1,6 +1,8 @@
 #include "core/transfer/restore_lock.h"
 
+#include "core/transfer/half_restore.h"
 #include "platform/common/file_io.h"
+#include "platform/common/private_dir.h"
 
 #include <QFile>
 #include <QElapsedTimer>
@@ -20,21 +22,117 @@ namespace {
 constexpr char kRunningFile[] = ".tremora-restore-running";
 constexpr char kLookFile[] = ".tremora-restore-look";
 
-QString RunningFileOf(const QString& databaseFile)
+// The restore's own files of a database lie in its marker's folder.
+QString RunningFileOf(const DataFolders& folders, const fb::ConnectionParams& database)
 {
-    return QFileInfo(databaseFile).absolutePath() + QLatin1Char('/') + QLatin1String(kRunningFile);
+    return QFileInfo(RestoreMarkerFile(folders, database)).absolutePath() + QLatin1Char('/')
+        + QLatin1String(kRunningFile);
 }
 
-QString NotARunningFileText(const QString& path)
+QString KindText(mode_t mode)
 {
-    return QStringLiteral("%1 ist keine gewöhnliche Datei (etwa eine Pipe, ein Gerät oder ein Verweis). Dort legt "
-                          "Tremora 6 nur während einer Wiederherstellung eine eigene Datei an; was dort liegt, "
-                          "stammt nicht von Tremora 6. Tremora 6 wird beendet; an der Datenbank wird nichts "
-                          "verändert.\n\nEntfernen Sie %1 und starten Sie Tremora 6 dann erneut.")
-        .arg(path);
+    if (S_ISDIR(mode))
+        return QStringLiteral("ein Ordner");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("eine Pipe (FIFO)");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("ein Socket");
+    if (S_ISLNK(mode))
+        return QStringLiteral("ein Verweis (symbolischer Link)");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("ein Gerät");
+    return QStringLiteral("etwas Unbekanntes");
+}
+
+QString RoleText(RestoreFile role)
+{
+    switch (role) {
+    case RestoreFile::Marker:
+        return QStringLiteral("Unter diesem Namen schreibt Tremora 6 die Markierung einer Wiederherstellung");
+    case RestoreFile::Running:
+        return QStringLiteral("Unter diesem Namen zeigt Tremora 6 an, dass eine Wiederherstellung läuft");
+    case RestoreFile::Look:
+        return QStringLiteral("Unter diesem Namen sorgt Tremora 6 dafür, dass nur ein Start zugleich eine "
+                              "abgebrochene Wiederherstellung prüft");
+    case RestoreFile::Kept:
+        return QStringLiteral("Unter diesem Namen bewahrt Tremora 6 die Datenbank auf, an deren Stelle es die "
+                              "bisherige Datenbank zurückholt");
+    }
+    return {};
+}
+
+QString RefusalText(const QString& path, mode_t mode, RestoreFile role, RefusedIn in)
+{
+    const bool start = in == RefusedIn::Start;
+    return QStringLiteral("%1 ist %2, keine gewöhnliche Datei. %3; was dort liegt, stammt nicht von Tremora 6 und "
+                          "wird nicht benutzt. %4\n\nEntfernen Sie %1 oder benennen Sie es um, und %5.")
+        .arg(path, KindText(mode), RoleText(role),
+            start ? QStringLiteral("Tremora 6 wird beendet; an der Datenbank wird nichts verändert.")
+                  : QStringLiteral("Die Wiederherstellung wird nicht ausgeführt; die Datenbank bleibt unverändert."),
+            start ? QStringLiteral("starten Sie Tremora 6 dann erneut")
+                  : QStringLiteral("versuchen Sie die Wiederherstellung dann erneut"));
+}
+
+QString AnotherRestoreText(const QString& databaseFile)
+{
+    return QStringLiteral("Tremora 6 stellt die Datenbank %1 gerade in einem anderen Fenster aus einer "
+                          "Datensicherung wieder her. Die Wiederherstellung hier wird deshalb nicht ausgeführt; "
+                          "die Datenbank bleibt unverändert.\n\nWarten Sie, bis die andere Wiederherstellung "
+                          "beendet ist.")
+        .arg(databaseFile);
 }
 
 } // namespace
+
+int OpenRestoreFile(const QString& path, int flags, RestoreFile role, RefusedIn in, QString* refused)
+{
+    if (refused)
+        refused->clear();
+    // What is seen to be no regular file is not opened at all (a device
+    // could act on an open).
+    const QString seen = NotARestoreFile(path, role, in);
+    if (!seen.isEmpty()) {
+        if (refused)
+            *refused = seen;
+        errno = EINVAL;
+        return -1;
+    }
+    // Without waiting: a pipe put there since, or a device, would hold the
+    // open until somebody is at its other end.
+    const int fd = ::open(
+        QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A link (ELOOP), a folder (EISDIR), a pipe without a reader or a
+        // socket (ENXIO): said by what lies there.
+        const int err = errno;
+        const QString said = NotARestoreFile(path, role, in);
+        if (refused)
+            *refused = said;
+        errno = err;
+        return -1;
+    }
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (refused)
+            *refused = RefusalText(path, st.st_mode, role, in);
+        errno = EINVAL;
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0 && (status & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
+QString NotARestoreFile(const QString& path, RestoreFile role, RefusedIn in, bool* present)
+{
+    struct stat st { };
+    const bool there = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    if (present)
+        *present = there;
+    return there && !S_ISREG(st.st_mode) ? RefusalText(path, st.st_mode, role, in) : QString();
+}
 
 FileLock::~FileLock()
 {
@@ -67,18 +165,35 @@ void FileLock::Release()
     fd_ = -1;
 }
 
-RestoreRunning::RestoreRunning(const QString& databaseFile)
-    : path_(RunningFileOf(databaseFile))
+bool RestoreRunning::Take(const DataFolders& folders, const fb::ConnectionParams& database, QString* refused)
 {
-    // Without it only the engine's own refusal tells a second start.
-    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return;
+    const QString marker = RestoreMarkerFile(folders, database);
+    if (database.isRemote())
+        EnsurePrivateDir(QFileInfo(marker).absolutePath());
+    QString said = NotARestoreFile(marker, RestoreFile::Marker, RefusedIn::Restore);
+    if (said.isEmpty()) {
+        path_ = RunningFileOf(folders, database);
+        const int fd = OpenRestoreFile(path_, O_RDWR | O_CREAT, RestoreFile::Running, RefusedIn::Restore, &said);
+        // An open file description's lock: a start tests it (F_OFD_GETLK)
+        // without taking it, so that its test never stands in the way of
+        // a restore that begins.
+        struct flock whole { };
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &whole) == 0) {
+            fd_ = fd;
+        } else if (fd >= 0) {
+            const int err = errno;
+            ::close(fd);
+            // Without the lock only the engine's own refusal tells a
+            // second start.
+            if (err == EAGAIN || err == EACCES)
+                said = AnotherRestoreText(database.database);
+        }
     }
-    fd_ = fd;
+    if (refused)
+        *refused = said;
+    return said.isEmpty();
 }
 
 RestoreRunning::~RestoreRunning()
@@ -97,13 +212,12 @@ RestoreLookLock::~RestoreLookLock()
         ::close(fd_);
 }
 
-bool RestoreLookLock::Take(const QString& folder, int waitMs)
+bool RestoreLookLock::Take(const QString& folder, int waitMs, QString* refused)
 {
     const QString path = folder + QLatin1Char('/') + QLatin1String(kLookFile);
-    const int fd = ::open(
-        QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int fd = OpenRestoreFile(path, O_RDWR | O_CREAT, RestoreFile::Look, RefusedIn::Start, refused);
     if (fd < 0)
-        return true;
+        return !refused || refused->isEmpty();
     QElapsedTimer waited;
     waited.start();
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -121,24 +235,16 @@ bool RestoreLookLock::Take(const QString& folder, int waitMs)
     return true;
 }
 
-bool LocalRestoreRunning(const QString& databaseFile, QString* refused)
+bool RestoreRunsFor(const DataFolders& folders, const fb::ConnectionParams& database, QString* refused)
 {
-    const QString path = RunningFileOf(databaseFile);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        // A link there is none of ours either.
-        if (errno == ELOOP && refused)
-            *refused = NotARunningFileText(path);
+    const int fd = OpenRestoreFile(
+        RunningFileOf(folders, database), O_RDONLY, RestoreFile::Running, RefusedIn::Start, refused);
+    if (fd < 0)
         return false;
-    }
-    struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (refused)
-            *refused = NotARunningFileText(path);
-        return false;
-    }
-    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct flock probe { };
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    const bool locked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
     ::close(fd);
     return locked;
 }

@@ -11,7 +11,12 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "core/transfer/backup_restore.h"
 #include "core/transfer/exchange.h"
@@ -79,6 +84,53 @@ inline unsigned FileMode(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
     return st.st_mode & 07777;
+}
+
+// What kind of thing lies at `path` (the file type bits of lstat; 0 for
+// nothing).
+inline unsigned KindAt(const QString& path)
+{
+    struct stat st { };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & S_IFMT;
+}
+
+// Puts something other than a regular file at `path`: "pipe" (nobody at
+// its other end), "folder", "link" (to a regular file beside it) or
+// "socket" (nobody listening).
+inline void PutNotAFile(const QString& path, const QByteArray& kind)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "pipe") {
+        ASSERT_EQ(::mkfifo(name.constData(), 0600), 0) << path.toStdString();
+    } else if (kind == "folder") {
+        ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
+    } else if (kind == "link") {
+        QFile target(path + ".ziel");
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write("Ziel");
+        target.close();
+        ASSERT_EQ(::symlink(QFile::encodeName(target.fileName()).constData(), name.constData()), 0);
+    } else {
+        ASSERT_EQ(kind, QByteArray("socket"));
+        // Bound through the folder's descriptor: a socket's address is
+        // short, a test's folder may not be.
+        const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                               O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(dir, 0);
+        const QByteArray address = "/proc/self/fd/" + QByteArray::number(dir) + "/"
+            + QFile::encodeName(QFileInfo(path).fileName());
+        sockaddr_un un { };
+        un.sun_family = AF_UNIX;
+        ASSERT_LT(size_t(address.size()), sizeof un.sun_path);
+        std::memcpy(un.sun_path, address.constData(), size_t(address.size()));
+        const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int bound = ::bind(s, reinterpret_cast<const sockaddr*>(&un), sizeof un);
+        ::close(s);
+        ::close(dir);
+        ASSERT_EQ(bound, 0) << path.toStdString();
+    }
 }
 
 // The work folders of runs in `dir` (names only).

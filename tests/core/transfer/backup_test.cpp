@@ -7,10 +7,13 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <thread>
 #include <functional>
 #include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -794,52 +797,96 @@ TEST_F(RestoreBrokenOff, TwoStartsAtOnceLookOneAtATimeAndReplaceNoKeptFile)
 }
 
 // A marker beside the database that names another database (the folder
-// was moved since), or that is no file of ours at all (a pipe): the start
-// says it once, removes it and goes on with the database as it is; it
-// never tells a restore of this database open.
+// was moved since): the start says it once, removes it and goes on with the
+// database as it is; it never tells a restore of this database open.
 TEST_F(RestoreBrokenOff, AMarkerOfAnotherDatabaseIsSaidOnceAndRemoved)
 {
-    for (const char* kind : { "other database", "pipe" }) {
-        SCOPED_TRACE(kind);
-        if (QByteArray(kind) == "pipe") {
-            ASSERT_EQ(::mkfifo(QFile::encodeName(marker).constData(), 0600), 0);
-        } else {
-            QFile f(marker);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("Tremora 6 restore\n/anderer/Ort/Tremora.gdb\narchive alt.bkp\n");
-        }
-        EXPECT_FALSE(RestoreMarkedFor(folders, connection));
-        EXPECT_TRUE(RecoverFromHalfRestore(folders, connection));
-        ASSERT_EQ(messages.messages.size(), 1u);
-        const QString text = messages.messages[0].text;
-        EXPECT_EQ(messages.messages[0].kind, MessageKind::Information);
-        EXPECT_TRUE(text.contains("nicht zur Datenbank " + DbFile() + " gehört")) << text.toStdString();
-        EXPECT_EQ(text.contains("/anderer/Ort/Tremora.gdb"), QByteArray(kind) != "pipe") << text.toStdString();
-        messages.messages.clear();
-        EXPECT_FALSE(QFileInfo::exists(marker));
-        EXPECT_EQ(SnapshotOf(DbFile()), old);
+    {
+        QFile f(marker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Tremora 6 restore\n/anderer/Ort/Tremora.gdb\narchive alt.bkp\n");
     }
+    EXPECT_FALSE(RestoreMarkedFor(folders, connection));
+    EXPECT_TRUE(RecoverFromHalfRestore(folders, connection));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const QString text = messages.messages[0].text;
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Information);
+    EXPECT_TRUE(text.contains("nicht zur Datenbank " + DbFile() + " gehört")) << text.toStdString();
+    EXPECT_TRUE(text.contains("/anderer/Ort/Tremora.gdb")) << text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_EQ(SnapshotOf(DbFile()), old);
 }
 
-// What lies as ".tremora-restore-running" but is no regular file (a pipe
-// nobody writes to) never holds the start: it says so in one box and ends,
-// and the database is not touched.
-TEST_F(RestoreBrokenOff, ARunningFileThatIsNoRegularFileEndsTheStartWithABox)
+// What lies at one of the restore's own names but is no regular file (a
+// pipe nobody writes to, a folder, a link, a socket) never holds the start
+// and is never taken for absent, for a marker of another database or for a
+// free name: after a restore that left a damaged database in place, the
+// start says in one box what lies where and what to do, asks nothing, ends
+// and changes nothing, the thing there included.
+TEST_F(RestoreBrokenOff, WhatIsNoRegularFileAtTheRestoresOwnNamesEndsTheStartInOneBox)
 {
-    const QString running = DbDir() + ".tremora-restore-running";
-    ASSERT_EQ(::mkfifo(QFile::encodeName(running).constData(), 0600), 0);
-    QString refused;
-    EXPECT_FALSE(LocalRestoreRunning(DbFile(), &refused));
-    EXPECT_TRUE(refused.startsWith(running + " ist keine gewöhnliche Datei")) << refused.toStdString();
-    t6::ChildProcess start;
-    ASSERT_NO_FATAL_FAILURE(StartProgram(start, "start", false));
-    const bool ended = start.waitForFinished(600000);
-    if (!ended)
-        start.kill();
-    ASSERT_TRUE(ended) << "the start hangs on the pipe";
-    EXPECT_EQ(start.exitCode(), 1);
-    EXPECT_EQ(QString::fromUtf8(start.readAllStandardOutput()), "message: " + refused + "\n");
-    EXPECT_EQ(SnapshotOf(DbFile()), old);
+    ASSERT_NO_FATAL_FAILURE(DamagedAfterTheRename());
+    const FileIdentity inPlace = IdentityOfFile(DbFile());
+    const QByteArray markerBytes = t6test::FileBytes(marker);
+    const struct {
+        const char* name;
+        const char* kind;
+        const char* said;
+    } cases[] = {
+        { ".tremora-restore", "pipe", "eine Pipe (FIFO)" },
+        { ".tremora-restore", "folder", "ein Ordner" },
+        { ".tremora-restore-running", "pipe", "eine Pipe (FIFO)" },
+        { ".tremora-restore-running", "folder", "ein Ordner" },
+        { ".tremora-restore-running", "socket", "ein Socket" },
+        { ".tremora-restore-look", "pipe", "eine Pipe (FIFO)" },
+        { ".tremora-restore-look", "folder", "ein Ordner" },
+        { ".tremora-restore-look", "link", "ein Verweis (symbolischer Link)" },
+        { "Tremora_abgebrochen.gdb", "pipe", "eine Pipe (FIFO)" },
+        { "Tremora_abgebrochen.gdb", "folder", "ein Ordner" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.kind);
+        const QString path = DbDir() + c.name;
+        const bool atMarker = path == marker;
+        // The marker, or the lock file that an earlier start left.
+        if (t6test::KindAt(path) == S_IFREG) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        ASSERT_NO_FATAL_FAILURE(t6test::PutNotAFile(path, c.kind));
+        const unsigned kind = t6test::KindAt(path);
+        t6::ChildProcess start;
+        // A question would have its default answer.
+        ASSERT_NO_FATAL_FAILURE(StartProgram(start, "start", true));
+        start.closeWriteChannel();
+        const bool ended = start.waitForFinished(120000);
+        if (!ended) {
+            start.kill();
+            start.waitForFinished();
+        }
+        EXPECT_TRUE(ended) << "the start hangs";
+        const QString said = QString::fromUtf8(start.readAllStandardOutput());
+        EXPECT_EQ(start.exitCode(), 1) << said.toStdString();
+        EXPECT_EQ(said.count("message: "), 1) << said.toStdString();
+        EXPECT_EQ(said.count("question: "), 0) << said.toStdString();
+        for (const QString& part : { path + " ist " + c.said + ", keine gewöhnliche Datei.",
+                 QStringLiteral("Tremora 6 wird beendet; an der Datenbank wird nichts verändert."),
+                 "Entfernen Sie " + path + " oder benennen Sie es um, und starten Sie Tremora 6 dann erneut." })
+            EXPECT_TRUE(said.contains(part)) << part.toStdString() << "\n" << said.toStdString();
+        EXPECT_EQ(t6test::KindAt(path), kind);
+        EXPECT_EQ(IdentityOfFile(DbFile()), inPlace);
+        EXPECT_TRUE(QFileInfo::exists(DbDir() + "Tremora_bkp.gdb"));
+        if (!atMarker) {
+            EXPECT_EQ(t6test::FileBytes(marker), markerBytes);
+        }
+        // Taken away again; the marker as it was.
+        ASSERT_EQ(::remove(QFile::encodeName(path).constData()), 0);
+        QFile::remove(path + ".ziel");
+        if (atMarker) {
+            QFile f(marker);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(markerBytes);
+        }
+    }
 }
 
 // A restore whose end was never confirmed (killed right after the rename),
@@ -1370,8 +1417,97 @@ TEST_F(Backup, NoOtherProgramWritesIntoTheDatabaseWhileARestoreHasItClosed)
     EXPECT_EQ(Snapshot(db()), restored);
     EXPECT_EQ(SnapshotOf(DbDir() + "Tremora_bkp.gdb"), before);
     // Once the restore has ended, the program starts as ever.
-    EXPECT_FALSE(LocalRestoreRunning(DbFile()));
+    EXPECT_FALSE(RestoreRunsFor(folders, connection));
     ExpectWorkFilesGone();
+}
+
+// What lies where a restore keeps its own files (its marker, the lock that
+// tells a second start that it runs) but is no regular file refuses the
+// run in one box that names it, before anything changes; one put at the
+// marker's place while the database is closed holds the run no more (a
+// pipe nobody reads from would hold its open). The database stays as it
+// was and in use, and the thing there stays.
+TEST_F(Backup, WhatIsNoRegularFileWhereARestoreKeepsItsOwnFilesRefusesTheRun)
+{
+    const QString archive = tmp.file("sicherung.bkp");
+    RunBackup(dm, archive);
+    AddPatient("Nach", "Sicherung");
+    const QStringList before = Snapshot(db());
+    const QString marker = RestoreMarkerFile(folders, connection);
+    const struct {
+        const char* name;
+        const char* kind;
+        const char* at; // the step at which it is put there (empty: before the run)
+    } cases[] = {
+        { ".tremora-restore", "pipe", "" },
+        { ".tremora-restore", "folder", "" },
+        { ".tremora-restore-running", "pipe", "" },
+        { ".tremora-restore-running", "folder", "" },
+        { ".tremora-restore", "pipe", "closed" },
+        { ".tremora-restore", "folder", "closed" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.kind + " " + c.at);
+        const QString path = DbDir() + c.name;
+        // Should the run wait on the pipe, the bound opens its other end,
+        // which lets it go on.
+        std::mutex m;
+        std::condition_variable ended;
+        bool runEnded = false;
+        bool held = false;
+        std::thread watch;
+        const auto putThere = [&] {
+            t6test::PutNotAFile(path, c.kind);
+            watch = std::thread([&] {
+                std::unique_lock<std::mutex> lock(m);
+                if (ended.wait_for(lock, std::chrono::seconds(120), [&] { return runEnded; }))
+                    return;
+                held = true;
+                const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                ended.wait(lock, [&] { return runEnded; });
+                if (reader >= 0)
+                    ::close(reader);
+            });
+        };
+        RunHooks hooks;
+        hooks.step = [&](const char* step) {
+            if (qstrcmp(step, c.at) == 0)
+                putThere();
+        };
+        if (!*c.at) {
+            ASSERT_NO_FATAL_FAILURE(putThere());
+        }
+        QString text;
+        try {
+            RunRestore(dm, archive, hooks);
+        } catch (const RunError& e) {
+            text = e.text();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m);
+            runEnded = true;
+        }
+        ended.notify_all();
+        if (watch.joinable())
+            watch.join();
+        EXPECT_FALSE(held) << "the run waited on the pipe";
+        for (const QString& part : { "Die Wiederherstellung aus " + archive + " ist fehlgeschlagen.\n" + path + " ist ",
+                 QStringLiteral(", keine gewöhnliche Datei."),
+                 QStringLiteral("Die Wiederherstellung wird nicht ausgeführt; die Datenbank bleibt unverändert."),
+                 "Entfernen Sie " + path + " oder benennen Sie es um, und versuchen Sie die Wiederherstellung dann "
+                                           "erneut." })
+            EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+        EXPECT_TRUE(text.startsWith("Die Wiederherstellung aus " + archive)) << text.toStdString();
+        EXPECT_NE(t6test::KindAt(path), 0u);
+        EXPECT_NE(t6test::KindAt(path), unsigned(S_IFREG));
+        ASSERT_TRUE(dm.IBDatabase1.isConnected());
+        EXPECT_EQ(Snapshot(db()), before);
+        if (path != marker) {
+            EXPECT_FALSE(QFileInfo::exists(marker));
+        }
+        ASSERT_EQ(::remove(QFile::encodeName(path).constData()), 0);
+        ExpectWorkFilesGone();
+    }
 }
 
 // A program that opened the database in the moment between the data

@@ -19,6 +19,7 @@
 #include "core/transfer/exchange.h"
 #include "core/transfer/foreign_check.h"
 #include "core/transfer/half_restore.h"
+#include "core/transfer/restore_lock.h"
 #include "platform/common/left_behind.h"
 #include "foreign_archive.h"
 #include "lost_handler_probe.h"
@@ -913,6 +914,13 @@ protected:
     void KillRestoringWorkstation(const t6::DataFolders& child, const char* step)
     {
         t6::ChildProcess p;
+        RestoringWorkstationAt(p, child, step);
+        p.kill();
+        p.waitForFinished(t6test::kLongestWait);
+    }
+    // The same restore, stopped for good at `step` as `p`.
+    void RestoringWorkstationAt(t6::ChildProcess& p, const t6::DataFolders& child, const char* step)
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TREMORA_DB_PATH", connection.database);
         env.insert("TREMORA_DB_USER", connection.user);
@@ -926,8 +934,6 @@ protected:
         QByteArray out;
         ASSERT_TRUE(WaitFor(p, "\n", &out)) << out.constData();
         ASSERT_EQ(out.trimmed(), QByteArray("at ") + step);
-        p.kill();
-        p.waitForFinished(t6test::kLongestWait);
     }
     // Waits until the server's clock has left the second in which the
     // database was created: a restore begun then is told from it also by
@@ -992,6 +998,41 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
         EXPECT_EQ(rowsNow(), found == t6::HalfRestore::Replaced ? restored : old);
     }
 
+}
+
+// While this workstation's restore has the server replace the database
+// (its marker written, the server holding the database shut down), a
+// second start on this workstation says that a restore runs and ends: it
+// neither advises bringing online a database that the server is still
+// restoring nor removes the marker of the run that goes on. Once that run
+// is gone (killed here), its marker is the next start's to look at.
+TEST_F(ServerRestoreBrokenOff, ASecondStartLeavesTheMarkerOfTheRunningReplaceAlone)
+{
+    const t6::DataFolders child = t6::MakeDataFolders(tmp.path() + "/kind", tmp.path() + "/kind-temp/Kessmar");
+    const QString marker = t6::RestoreMarkerFile(child, connection);
+    t6::ChildProcess p;
+    ASSERT_NO_FATAL_FAILURE(RestoringWorkstationAt(p, child, "replacing"));
+    const auto bytes = [&] {
+        QFile f(marker);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray markerBytes = bytes();
+    ASSERT_FALSE(markerBytes.isEmpty());
+    messages.messages.clear();
+    EXPECT_FALSE(t6::RecoverFromHalfRestore(child, connection));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text.toStdString(), t6::RestoreRunningText(connection.database).toStdString());
+    EXPECT_EQ(bytes(), markerBytes);
+    p.kill();
+    p.waitForFinished(t6test::kLongestWait);
+
+    const QDeadlineTimer deadline(t6test::kLongestWait);
+    while (!deadline.hasExpired() && t6::FindHalfRestore(child, connection) == t6::HalfRestore::MarkedShutDown)
+        QThread::msleep(100);
+    const t6::HalfRestore found = t6::FindHalfRestore(child, connection);
+    EXPECT_TRUE(found == t6::HalfRestore::Incomplete || found == t6::HalfRestore::Unchanged) << int(found);
+    startCheck(child, found);
+    EXPECT_EQ(rowsNow(), old);
 }
 
 // A replace on the server whose end this workstation never confirmed (it

@@ -367,11 +367,11 @@ TEST_F(DeviceLibraryProgramTest, CyberTestWaitsWhileTheBoxOfAStalledStanceIsOpen
             // stays open; any stance started would stall again.
             for (int i = 0; i < 2 * kCyberPauseSec; ++i) {
                 second();
+                startedBehind = startedBehind || timers.Timer1.isActive() || form.Test().Recording;
+                countedBehind = countedBehind || form.Test().PauseCountdown != kCyberPauseSec;
                 for (int n = 0; timers.Timer1.isActive() && n < 3; ++n)
                     poll();
                 QCoreApplication::processEvents();
-                startedBehind = startedBehind || timers.Timer1.isActive() || form.Test().Recording;
-                countedBehind = countedBehind || form.Test().PauseCountdown != kCyberPauseSec;
             }
             --open;
             return MessageAnswer::Ok;

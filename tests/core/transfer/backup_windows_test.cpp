@@ -163,8 +163,8 @@ TEST_F(BackupWindowsTest, BackupAndRestoreRunFromTheWindow)
     EXPECT_EQ(closed, 2);
     ASSERT_EQ(messages.messages.size(), 3u);
     EXPECT_EQ(messages.messages[2].kind, MessageKind::Information);
-    EXPECT_EQ(messages.messages[2].text, "Die Datenbank wurde durch die Datensicherung \"" + tmp.file("sicherung.bkp")
-            + "\" ersetzt; der geladene Patient wurde geschlossen.");
+    EXPECT_EQ(messages.messages[2].text, "Die Datenbank wurde durch die Datensicherung „" + tmp.file("sicherung.bkp")
+            + "“ ersetzt; der geladene Patient wurde geschlossen.");
     messages.messages.clear();
     state.CurrentPatient = 0;
 

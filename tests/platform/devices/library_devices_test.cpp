@@ -176,7 +176,7 @@ TEST(DeviceLibraries, UnusableLibrariesAreNamedAndLeaveNoDevices)
              ASSERT_TRUE(t6test::InstallTestDeviceLibraries(
                  folder, QStringLiteral("t6_testdev_kabrix"), QStringLiteral("t6_testdev_sendrix_needs_helper")));
          },
-         "libsendrix.so", "sie braucht die Programmbibliothek \"libt6_testdev_helper.so\", die auf diesem Rechner"},
+         "libsendrix.so", "sie braucht die Programmbibliothek „libt6_testdev_helper.so“, die auf diesem Rechner"},
         {"module library broken, station library fine",
          [](const QString& folder) {
              ASSERT_TRUE(t6test::InstallTestDeviceLibraries(folder));

@@ -1,5 +1,6 @@
 #include "reports/print_to_pdf.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -71,8 +72,10 @@ bool WritePrivateFile(const QString& path, const QByteArray& bytes, QString* err
 QString PrintToPdf(const ReportDocument& document, const QString& tempDir)
 {
     QString error;
-    if (EnsurePrivateDir(tempDir, &error).isEmpty()) {
-        ShowError(error);
+    PrivateDirProblem problem;
+    if (EnsurePrivateDir(tempDir, &problem).isEmpty()) {
+        ShowError(problem.Text(QCoreApplication::translate(
+            "Report", "Die Ausdrucke entstehen in diesem Ordner; es wurde deshalb nichts gedruckt.")));
         return {};
     }
     const QByteArray bytes = RenderPdf(document, &error);

@@ -140,9 +140,11 @@ bool TDM1::DataModuleCreate(const DataFolders& folders, const fb::ConnectionPara
 
         // The temporary folder: private to the user, emptied without ever
         // following a link out of it.
-        QString error;
-        if (EnsurePrivateDir(folders_.tempDir, &error).isEmpty())
-            throw DatabaseError(error);
+        PrivateDirProblem problem;
+        if (EnsurePrivateDir(folders_.tempDir, &problem).isEmpty())
+            throw DatabaseError(problem.Text(QCoreApplication::translate("TDM1",
+                "Ohne diesen Ordner kann Tremora 6 keine Ausdrucke und Arbeitsdateien anlegen; das Programm wird "
+                "deshalb beendet.")));
         EmptyDirNoFollow(folders_.tempDir);
 
         if (!connection_.isRemote() && !QFileInfo::exists(connection_.database))

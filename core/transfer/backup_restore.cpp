@@ -9,6 +9,7 @@
 #include "platform/cabinet/member_stream.h"
 #include "platform/common/file_holders.h"
 #include "platform/common/file_io.h"
+#include "platform/common/path_text.h"
 #include "platform/common/left_behind.h"
 #include "platform/common/private_dir.h"
 #include "platform/common/threads.h"
@@ -1276,7 +1277,7 @@ void PackAside(
 
 void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
 {
-    const QString what = QStringLiteral("Die Datensicherung nach %1 ist fehlgeschlagen.").arg(archive);
+    const QString what = QStringLiteral("Die Datensicherung nach %1 ist fehlgeschlagen.").arg(QuotedPath(archive));
     RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
     RemoveLeftovers(dm);
     BackupFailedAt at = BackupFailedAt::Service;
@@ -1980,7 +1981,7 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
 
 void RunRestore(TDM1& dm, const QString& archive, const RunHooks& hooks)
 {
-    const QString what = QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archive);
+    const QString what = QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(QuotedPath(archive));
     if (!cab::IsCabinetFile(archive))
         throw RunError(what + QStringLiteral("\nDie Datei ist keine Sicherungsdatei."));
     RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);

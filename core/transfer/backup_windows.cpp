@@ -208,9 +208,9 @@ void TBack_Rest::rkGlassButton1Click()
     const QString archive = ui_->LMDFileSaveEdit1->text();
     if (archive.isEmpty() || !MayReplace(archive))
         return;
-    RunBusy(true, archive, QT_TRANSLATE_NOOP("TBack_Rest", "Die Datensicherung wurde in \"%1\" gespeichert."),
+    RunBusy(true, archive, QT_TRANSLATE_NOOP("TBack_Rest", "Die Datensicherung wurde in „%1“ gespeichert."),
         QT_TRANSLATE_NOOP("TBack_Rest",
-            "Die Datensicherung wurde in \"%1\" gespeichert; der geladene Patient wurde geschlossen."),
+            "Die Datensicherung wurde in „%1“ gespeichert; der geladene Patient wurde geschlossen."),
         [this, &archive](const RunHooks& hooks) { RunBackup(dm_, archive, hooks); });
 }
 
@@ -225,9 +225,9 @@ void TBack_Rest::rkGlassButton2Click()
             "Patienten- und Messdaten werden von den gesicherten Daten ersetzt. Möchten Sie fortfahren?")))
         return;
     RunBusy(false, archive,
-        QT_TRANSLATE_NOOP("TBack_Rest", "Die Datenbank wurde durch die Datensicherung \"%1\" ersetzt."),
+        QT_TRANSLATE_NOOP("TBack_Rest", "Die Datenbank wurde durch die Datensicherung „%1“ ersetzt."),
         QT_TRANSLATE_NOOP("TBack_Rest",
-            "Die Datenbank wurde durch die Datensicherung \"%1\" ersetzt; der geladene Patient wurde geschlossen."),
+            "Die Datenbank wurde durch die Datensicherung „%1“ ersetzt; der geladene Patient wurde geschlossen."),
         [this, &archive](const RunHooks& hooks) { RunRestore(dm_, archive, hooks); });
 }
 
@@ -534,7 +534,7 @@ void TExportieren_Form::rkGlassButton1Click()
     if (!error.isEmpty())
         ShowError(error);
     else
-        ShowInfo(Tr("TExportieren_Form", "Die Patienten- und Messdaten wurden in \"%1\" exportiert.")
+        ShowInfo(Tr("TExportieren_Form", "Die Patienten- und Messdaten wurden in „%1“ exportiert.")
                      .arg(QDir::toNativeSeparators(archive)));
 }
 

@@ -8,6 +8,7 @@
 #include "core/transfer/work_folder.h"
 #include "platform/common/threads.h"
 #include "platform/common/numbers.h"
+#include "platform/common/path_text.h"
 #include "platform/firebird/script.h"
 #include "platform/firebird/services.h"
 
@@ -326,7 +327,7 @@ const QStringList& ExchangeMessungenColumns()
 void RunExport(
     TDM1& dm, Tdm2& dm2, const std::vector<std::int32_t>& chosen, const QString& archive, const RunHooks& hooks)
 {
-    const QString what = QStringLiteral("Der Export nach %1 ist fehlgeschlagen.").arg(archive);
+    const QString what = QStringLiteral("Der Export nach %1 ist fehlgeschlagen.").arg(QuotedPath(archive));
     const std::vector<std::int32_t> patients = Unique(chosen);
     fb::Database& local = dm.IBDatabase1;
     RefuseWorkFileAsArchive(archive, ProtectedFiles(dm), what);
@@ -431,7 +432,7 @@ void CheckExchangeDatabase(Tdm2& dm2, const QString& what)
 
 void ReadExchangeArchive(Tdm2& dm2, const QString& archive, const RunHooks& hooks)
 {
-    const QString what = QStringLiteral("Die Datei %1 kann nicht eingelesen werden.").arg(archive);
+    const QString what = QStringLiteral("Die Datei %1 kann nicht eingelesen werden.").arg(QuotedPath(archive));
     try {
         dm2.RemoveWorkFiles();
         if (!cab::IsCabinetFile(archive))

@@ -1,6 +1,7 @@
 #include "core/transfer/raw_export.h"
 
 #include "platform/common/file_io.h"
+#include "platform/common/path_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -342,8 +343,14 @@ RawExportReport RunRawExport(
         const bool own = !request.DefaultFolder.isEmpty()
             && QDir::cleanPath(request.Folder) == QDir::cleanPath(request.DefaultFolder);
         if (!own || !QDir().mkpath(request.Folder)) {
-            report.Failure
-                = Tr(QT_TRANSLATE_NOOP("RawExport", "Der Export-Ordner „%1“ existiert nicht.")).arg(request.Folder);
+            // A file in place of the folder is said as the backup and the
+            // exchange export say it.
+            report.Failure = QFileInfo::exists(request.Folder)
+                ? NotAFolderText(request.Folder)
+                : Tr(QT_TRANSLATE_NOOP("RawExport", "Der Export-Ordner „%1“ existiert nicht.")).arg(request.Folder);
+            report.Failure += QLatin1Char(' ')
+                + Tr(QT_TRANSLATE_NOOP("RawExport",
+                    "Es wurde nichts exportiert. Wählen Sie unter „Export-Ordner“ einen bestehenden Ordner."));
             return report;
         }
     }
@@ -415,10 +422,10 @@ void ShowRawExportReport(const RawExportReport& report)
     }
     // Success names what was written: the file, or the count and the folder.
     if (report.Written.size() == 1)
-        ShowInfo(Tr(QT_TRANSLATE_NOOP("RawExport", "Exportieren beendet: \"%1\" geschrieben."))
+        ShowInfo(Tr(QT_TRANSLATE_NOOP("RawExport", "Exportieren beendet: „%1“ geschrieben."))
                      .arg(QDir::toNativeSeparators(report.Written.front())));
     else if (!report.Written.isEmpty())
-        ShowInfo(Tr(QT_TRANSLATE_NOOP("RawExport", "Exportieren beendet: %1 Dateien im Ordner \"%2\" geschrieben."))
+        ShowInfo(Tr(QT_TRANSLATE_NOOP("RawExport", "Exportieren beendet: %1 Dateien im Ordner „%2“ geschrieben."))
                      .arg(report.Written.size())
                      .arg(QDir::toNativeSeparators(QFileInfo(report.Written.front()).path())));
 }

@@ -2,6 +2,7 @@
 
 #include "core/transfer/backup_restore.h"
 #include "platform/common/file_io.h"
+#include "platform/common/path_text.h"
 #include "platform/common/private_dir.h"
 
 #include <QDir>
@@ -66,10 +67,10 @@ WorkFolder::WorkFolder(const QString& base, const QString& what, const QString& 
         if (!forFile.isEmpty())
             throw RunError(what
                 + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2")
-                      .arg(forFile, PathErrorText(forFile, err)));
+                      .arg(QuotedPath(forFile), PathErrorText(forFile, err)));
         throw RunError(what
             + QStringLiteral("\nIm Ordner %1 kann kein Arbeitsordner angelegt werden: %2")
-                  .arg(folder, PathErrorText(QFile::decodeName(name), err)));
+                  .arg(QuotedPath(folder), PathErrorText(QFile::decodeName(name), err)));
     }
     path_ = QFile::decodeName(name) + QLatin1Char('/');
     const QByteArray marker = name + '/' + kWorkMarker;
@@ -148,7 +149,7 @@ void WorkFolder::WriteBeside(const QString& target, const std::function<void(con
 {
     WriteBesideThen(target, write, [&](const QString& file) {
         if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(QFileInfo(target).absoluteFilePath()).constData()) != 0)
-            throw RunError(what_ + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2").arg(target, PathErrorText(target)));
+            throw RunError(what_ + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2").arg(QuotedPath(target), PathErrorText(target)));
         return target;
     });
 }
@@ -163,7 +164,7 @@ QString WorkFolder::WriteBesideAsNew(
                 return target;
             if (errno != EEXIST || n >= 1000)
                 throw RunError(
-                    what_ + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2").arg(target, PathErrorText(target)));
+                    what_ + QStringLiteral("\nDie Datei %1 kann nicht angelegt werden: %2").arg(QuotedPath(target), PathErrorText(target)));
         }
     });
 }

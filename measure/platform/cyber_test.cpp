@@ -164,11 +164,17 @@ void CyberTest::Start()
     BeginPause();
 }
 
-CyberPauseSecond CyberTest::PauseSecond()
+CyberPauseSecond CyberTest::PauseSecond(bool boxOpen)
 {
     CyberPauseSecond out;
     if (!TestPauseActive)
         return out;
+    if (boxOpen) {
+        PauseCountdown = kCyberPauseSec;
+        AnnouncePending = true;
+        out.Waits = true;
+        return out;
+    }
     --PauseCountdown;
     if (PauseCountdown <= 6 && AnnouncePending) {
         out.Sound = IsRightSlot(st_.TrialIndex) ? kSoundNextRight : kSoundNextLeft;

@@ -72,6 +72,7 @@ enum class CyberPhase { Idle, Pause, Armed, Measuring, Complete };
 struct CyberPauseSecond {
     int Sound = 0; // 3 or 4: announce the next side; 0 none
     bool StartTrial = false; // the pause is over
+    bool Waits = false; // a box is open: the pause stands at its full length
 };
 
 // What the end of a trial decided.
@@ -125,8 +126,12 @@ public:
     void Open();
     // "Start" while idle: a new test, the pause before slot 1.
     void Start();
-    // One supervision second while a pause counts.
-    CyberPauseSecond PauseSecond();
+    // One supervision second while a pause counts. While a box is open in
+    // front of the test (the warning of a stalled device, a question) the
+    // test waits: the pause stands at its full ten seconds, nothing is
+    // announced and no stance starts, so the pause counts whole from the
+    // box's answer on.
+    CyberPauseSecond PauseSecond(bool boxOpen = false);
     // The run state of a trial start (the device is started by the window):
     // armed, counters, the live slot emptied, channel mask and axes taken.
     void StartTrial(std::uint32_t now);

@@ -16,6 +16,7 @@
 #include "core/records/plot_scale.h"
 #include "core/records/recorded_length.h"
 #include "measure/platform/window_common.h"
+#include "platform/common/message_open.h"
 #include "platform/common/messages.h"
 #include "platform/common/tick_count.h"
 #include "platform/common/timers.h"
@@ -452,12 +453,17 @@ QString TForm11::PauseTitle() const
     const QString next = SideText(IsRightSlot(services_.State->TrialIndex), true);
     // The pause after a trial that ended before its ten seconds says why
     // the same side comes again.
-    if (test_.TestPauseActive && test_.ShortTrialSeconds > 0)
+    if (RepeatPause())
         return next + QLatin1Char(' ')
             + Tr("(Wiederholung: nur %1 von %2 s aufgezeichnet)")
                   .arg(RecordedSecondsText(test_.ShortTrialSeconds))
                   .arg(kCyberTrialSec);
     return next;
+}
+
+bool TForm11::RepeatPause() const
+{
+    return test_.TestPauseActive && test_.ShortTrialSeconds > 0;
 }
 
 void TForm11::LMDButton3Click()
@@ -548,7 +554,7 @@ void TForm11::TrialEnd()
             services_.Sounds->play(kSoundRunEnd);
         break;
     }
-    ShowStability(StabilityPercent(st.TrialPoints[static_cast<std::size_t>(std::clamp(test_.SelectedTrial, 1, 20))]));
+    ShowSelectedStability();
     QScrollArea* box = nextRight ? ui_->ScrollBox1 : ui_->ScrollBox2;
     box->ensureWidgetVisible(Vorschau(std::clamp<int>(st.TrialIndex, 1, kCyberSlots)));
     RepaintPreviews();
@@ -570,6 +576,18 @@ void TForm11::ShowMeans()
 void TForm11::ShowStability(int percent)
 {
     ui_->LMDLabel32->setText(StabilityText(percent));
+}
+
+void TForm11::ShowSelectedStability()
+{
+    // The slot of a stance measured again holds no stance yet: its pause
+    // title shows no stability.
+    if (RepeatPause()) {
+        ui_->LMDLabel32->clear();
+        return;
+    }
+    const int s = std::clamp(test_.SelectedTrial, 1, kCyberSlots);
+    ShowStability(StabilityPercent(St().TrialPoints[static_cast<std::size_t>(s)]));
 }
 
 void TForm11::LMDButton2Click()
@@ -663,14 +681,23 @@ void TForm11::Timer2Proc(QObject*)
 {
     AcquisitionState& st = St();
     if (test_.TestPauseActive) {
-        const CyberPauseSecond p = test_.PauseSecond();
-        ui_->VistaProBar1->setValue((kCyberPauseSec - test_.PauseCountdown) * 10);
-        ui_->LMDLabel1->setText(QString::number(kCyberPauseSec - test_.PauseCountdown));
-        if (p.Sound && services_.Sounds)
-            services_.Sounds->play(p.Sound);
-        if (p.StartTrial) {
-            RepaintPreviews();
-            LMDButton3Click();
+        // This tick runs in the message loop of an open box too: the test
+        // waits for its answer, and a pause that had begun to count shows
+        // its full length again.
+        const bool pauseCounted = test_.PauseCountdown != kCyberPauseSec;
+        const CyberPauseSecond p = test_.PauseSecond(MessageOpen());
+        if (p.Waits) {
+            if (pauseCounted)
+                SetTimeBar(0, true);
+        } else {
+            ui_->VistaProBar1->setValue((kCyberPauseSec - test_.PauseCountdown) * 10);
+            ui_->LMDLabel1->setText(QString::number(kCyberPauseSec - test_.PauseCountdown));
+            if (p.Sound && services_.Sounds)
+                services_.Sounds->play(p.Sound);
+            if (p.StartTrial) {
+                RepaintPreviews();
+                LMDButton3Click();
+            }
         }
     }
     std::array<SensorPanelSlotView, 4> views;
@@ -795,10 +822,9 @@ void TForm11::RepaintPreviews()
 
 void TForm11::ShowSelectedCaption()
 {
-    const AcquisitionState& st = St();
     const int s = std::clamp(test_.SelectedTrial, 1, kCyberSlots);
     ui_->LMDLabel14->setText(test_.TestPauseActive ? PauseTitle() : SideText(IsRightSlot(s), false));
-    ShowStability(StabilityPercent(st.TrialPoints[static_cast<std::size_t>(s)]));
+    ShowSelectedStability();
 }
 
 void TForm11::TabControl1Change()

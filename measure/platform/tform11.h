@@ -100,8 +100,11 @@ private:
     void ShowPause();
     // "Nächste Messung: rechts", with the reason when the side comes again.
     QString PauseTitle() const;
+    // The pause before a stance that ended early is measured again.
+    bool RepeatPause() const;
     void ShowMeans();
     void ShowStability(int percent);
+    void ShowSelectedStability();
     void ShowSelectedCaption();
     void SetTimeBar(int value, bool pause);
     void PlacePlot();

@@ -1,4 +1,5 @@
 #include "platform/common/file_io.h"
+#include "platform/common/path_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,11 +20,6 @@ namespace {
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("SystemErrors", text);
-}
-
-QString Quoted(const QString& path)
-{
-    return QStringLiteral("„%1“").arg(QDir::toNativeSeparators(path));
 }
 
 QString WithWords(const QString& reason, int err)
@@ -57,6 +53,17 @@ Is Kind(const QString& path)
 }
 
 } // namespace
+
+QString QuotedPath(const QString& path)
+{
+    return QStringLiteral("„%1“").arg(QDir::toNativeSeparators(path));
+}
+
+QString NotAFolderText(const QString& folder)
+{
+    return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Ordner %1 ist kein Ordner, sondern eine Datei."))
+        .arg(QuotedPath(folder));
+}
 
 QString SystemReason(int err)
 {
@@ -136,19 +143,18 @@ QString PathErrorText(const QString& path, int err, bool writing)
     case ENOTDIR:
         for (const QString& f : above)
             if (Kind(f) == Is::Other) {
-                reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Ordner %1 ist kein Ordner, sondern eine Datei."))
-                             .arg(Quoted(f));
+                reason = NotAFolderText(f);
                 break;
             }
         break;
     case ENOENT:
         for (const QString& f : above)
             if (Kind(f) == Is::Missing) {
-                reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Ordner %1 existiert nicht.")).arg(Quoted(f));
+                reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Ordner %1 existiert nicht.")).arg(QuotedPath(f));
                 break;
             }
         if (reason.isEmpty())
-            reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Die Datei %1 existiert nicht.")).arg(Quoted(target));
+            reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Die Datei %1 existiert nicht.")).arg(QuotedPath(target));
         break;
     case EACCES:
     case EPERM:
@@ -156,35 +162,35 @@ QString PathErrorText(const QString& path, int err, bool writing)
         // folder.
         for (const QString& f : above)
             if (::access(QFile::encodeName(f).constData(), X_OK) != 0) {
-                reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Kein Zugriff auf den Ordner %1.")).arg(Quoted(f));
+                reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Kein Zugriff auf den Ordner %1.")).arg(QuotedPath(f));
                 break;
             }
         if (!reason.isEmpty())
             break;
         if (!writing)
-            reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Kein Leserecht für %1.")).arg(Quoted(target));
+            reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Kein Leserecht für %1.")).arg(QuotedPath(target));
         else if (Kind(target) != Is::Missing && ::access(QFile::encodeName(target).constData(), W_OK) != 0)
-            reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Kein Schreibrecht für die Datei %1.")).arg(Quoted(target));
+            reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Kein Schreibrecht für die Datei %1.")).arg(QuotedPath(target));
         else
-            reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Kein Schreibrecht für den Ordner %1.")).arg(Quoted(folder));
+            reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Kein Schreibrecht für den Ordner %1.")).arg(QuotedPath(folder));
         break;
     case EROFS:
         reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Datenträger des Ordners %1 ist schreibgeschützt."))
-                     .arg(Quoted(folder));
+                     .arg(QuotedPath(folder));
         break;
     case ENOSPC:
-        reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Datenträger ist voll (Ordner %1).")).arg(Quoted(folder));
+        reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Datenträger ist voll (Ordner %1).")).arg(QuotedPath(folder));
         break;
     case EDQUOT:
         reason = Tr(
             QT_TRANSLATE_NOOP("SystemErrors", "Ihr Speicherkontingent auf dem Datenträger ist erschöpft (Ordner %1)."))
-                     .arg(Quoted(folder));
+                     .arg(QuotedPath(folder));
         break;
     case EISDIR:
-        reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "%1 ist ein Ordner, keine Datei.")).arg(Quoted(target));
+        reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "%1 ist ein Ordner, keine Datei.")).arg(QuotedPath(target));
         break;
     case ENAMETOOLONG:
-        reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Pfad %1 ist zu lang.")).arg(Quoted(target));
+        reason = Tr(QT_TRANSLATE_NOOP("SystemErrors", "Der Pfad %1 ist zu lang.")).arg(QuotedPath(target));
         break;
     default:
         break;

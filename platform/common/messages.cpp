@@ -1,4 +1,5 @@
 #include "messages.h"
+#include "message_open.h"
 
 #include <cstdio>
 #include <utility>
@@ -10,6 +11,20 @@ MessageHandler& Handler()
     static MessageHandler handler;
     return handler;
 }
+
+int& OpenBoxes()
+{
+    static int open = 0;
+    return open;
+}
+
+// Counts a box as open for its scope, also when its handler throws.
+struct OpenBox {
+    OpenBox() { ++OpenBoxes(); }
+    ~OpenBox() { --OpenBoxes(); }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+};
 }  // namespace
 
 MessageHandler SetMessageHandler(MessageHandler handler)
@@ -32,10 +47,14 @@ MessageAnswer DefaultAnswer(MessageButtons buttons)
     return MessageAnswer::Ok;
 }
 
+bool MessageOpen() { return OpenBoxes() > 0; }
+
 MessageAnswer ShowMessage(MessageKind kind, const QString& text, MessageButtons buttons)
 {
-    if (Handler())
+    if (Handler()) {
+        const OpenBox open;
         return Handler()(kind, text, buttons);
+    }
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     return DefaultAnswer(buttons);
 }

@@ -1,9 +1,11 @@
 #include "private_dir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
 #include <QFileInfo>
+#include <QStringList>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,8 +15,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/common/file_io.h"
+#include "platform/common/path_text.h"
+
 namespace t6 {
 namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("PrivateFolder", text);
+}
 
 bool RemoveAllAt(int dirfd)
 {
@@ -74,27 +84,90 @@ bool MakePrivatePath(const QString& path)
     return QFileInfo(target).isDir();
 }
 
-QString EnsurePrivateDir(const QString& path, QString* error)
+QString PrivateDirProblem::Text(const QString& consequence) const
+{
+    QStringList parts { happened };
+    if (!consequence.isEmpty())
+        parts << consequence;
+    if (!remedy.isEmpty())
+        parts << remedy;
+    return parts.join(QLatin1Char(' '));
+}
+
+QString EnsurePrivateDir(const QString& path, PrivateDirProblem* problem)
 {
     const QByteArray p = QFile::encodeName(QDir::cleanPath(path));
+    const QString shown = QuotedPath(QString::fromLocal8Bit(p));
+    const QString parent = QuotedPath(QFileInfo(QString::fromLocal8Bit(p)).path());
+    const auto fail = [&](const QString& happened, const QString& remedy) {
+        if (problem)
+            *problem = PrivateDirProblem { happened, remedy };
+        return QString();
+    };
     MakePrivatePath(QFileInfo(QString::fromLocal8Bit(p)).path());
     if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) {
-        if (error)
-            *error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(path);
-        return {};
+        const int err = errno;
+        const char* remedy = QT_TRANSLATE_NOOP("PrivateFolder",
+            "Sorgen Sie dafür, dass Ihr Benutzerkonto im Ordner %1 schreiben darf, oder wenden Sie sich an Ihren "
+            "Systembetreuer.");
+        if (err == ENOSPC || err == EDQUOT)
+            remedy = QT_TRANSLATE_NOOP("PrivateFolder",
+                "Schaffen Sie Platz auf dem Datenträger des Ordners %1, oder wenden Sie sich an Ihren Systembetreuer.");
+        else if (err == ENOENT || err == ENOTDIR)
+            remedy = QT_TRANSLATE_NOOP("PrivateFolder",
+                "Sorgen Sie dafür, dass der Ordner %1 besteht, oder wenden Sie sich an Ihren Systembetreuer.");
+        return fail(Tr(QT_TRANSLATE_NOOP("PrivateFolder", "Der Ordner %1 kann nicht angelegt werden: %2"))
+                        .arg(shown, SystemReason(err)),
+            Tr(remedy).arg(parent));
     }
     struct stat st;
-    if (::lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
-        if (error)
-            *error = QStringLiteral("Der Ordner %1 ist kein eigener Ordner des Benutzers.").arg(path);
-        return {};
+    if (::lstat(p.constData(), &st) != 0) {
+        const int err = errno;
+        return fail(Tr(QT_TRANSLATE_NOOP("PrivateFolder", "Der Ordner %1 kann nicht geprüft werden: %2"))
+                        .arg(shown, SystemReason(err)),
+            Tr(QT_TRANSLATE_NOOP("PrivateFolder", "Wenden Sie sich an Ihren Systembetreuer.")));
     }
+    if (S_ISREG(st.st_mode))
+        return fail(NotAFolderText(QString::fromLocal8Bit(p)),
+            Tr(QT_TRANSLATE_NOOP("PrivateFolder",
+                   "Benennen Sie diese Datei um oder verschieben Sie sie; der Ordner wird dann beim nächsten Mal "
+                   "angelegt.")));
+    if (S_ISLNK(st.st_mode))
+        return fail(Tr(QT_TRANSLATE_NOOP("PrivateFolder",
+                           "Der Ordner %1 ist eine Verknüpfung auf einen anderen Ort; die Dateien darin könnten "
+                           "dort andere Benutzer lesen, deshalb wird er nicht benutzt."))
+                        .arg(shown),
+            Tr(QT_TRANSLATE_NOOP("PrivateFolder",
+                   "Entfernen Sie die Verknüpfung; der Ordner wird dann beim nächsten Mal als Ihr eigener angelegt.")));
+    if (!S_ISDIR(st.st_mode))
+        return fail(Tr(QT_TRANSLATE_NOOP("PrivateFolder", "An der Stelle des Ordners %1 liegt kein Ordner.")).arg(shown),
+            Tr(QT_TRANSLATE_NOOP("PrivateFolder",
+                   "Entfernen Sie, was dort liegt; der Ordner wird dann beim nächsten Mal angelegt.")));
+    if (st.st_uid != ::getuid())
+        return fail(Tr(QT_TRANSLATE_NOOP("PrivateFolder",
+                           "Der Ordner %1 gehört einem anderen Benutzer; die Dateien darin könnte dieser lesen, "
+                           "deshalb wird er nicht benutzt."))
+                        .arg(shown),
+            Tr(QT_TRANSLATE_NOOP("PrivateFolder",
+                   "Lassen Sie den Ordner von seinem Besitzer oder Ihrem Systembetreuer entfernen; er wird dann beim "
+                   "nächsten Mal als Ihr eigener angelegt.")));
     if ((st.st_mode & 0077) != 0 && ::chmod(p.constData(), 0700) != 0) {
-        if (error)
-            *error = QStringLiteral("Die Rechte des Ordners %1 können nicht gesetzt werden.").arg(path);
-        return {};
+        const int err = errno;
+        return fail(Tr(QT_TRANSLATE_NOOP("PrivateFolder",
+                           "Der Ordner %1 kann nicht für andere Benutzer gesperrt werden: %2"))
+                        .arg(shown, SystemReason(err)),
+            Tr(QT_TRANSLATE_NOOP("PrivateFolder", "Wenden Sie sich an Ihren Systembetreuer.")));
     }
     return QString::fromLocal8Bit(p);
+}
+
+QString EnsurePrivateDir(const QString& path, QString* error)
+{
+    PrivateDirProblem problem;
+    const QString dir = EnsurePrivateDir(path, &problem);
+    if (dir.isEmpty() && error)
+        *error = problem.Text();
+    return dir;
 }
 
 bool EmptyDirNoFollow(const QString& dir)

@@ -3,9 +3,23 @@
 
 namespace t6 {
 
+// Why a folder private to the user cannot be used, in the parts of a box:
+// what happened and why (the system's reason in German), and what to do.
+// The caller says between them what was not done.
+struct PrivateDirProblem {
+    QString happened;
+    QString remedy;
+    // The box: what happened, then `consequence` (what was not done), then
+    // what to do.
+    QString Text(const QString& consequence = {}) const;
+};
+
 // Creates (if needed) a folder private to the user: mode 0700, owned by the
-// user, not a symbolic link. Returns an empty string and sets error when the
-// path exists but is not such a folder.
+// user, not a symbolic link. Returns an empty string and describes the
+// problem when the folder cannot be created or the path exists but is not
+// such a folder (a file, a link, another user's folder).
+QString EnsurePrivateDir(const QString& path, PrivateDirProblem* problem);
+// The same with the problem as one text (what happened, what to do).
 QString EnsurePrivateDir(const QString& path, QString* error = nullptr);
 
 // Creates every missing folder of path with mode 0700, whatever the umask;

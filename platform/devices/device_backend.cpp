@@ -139,9 +139,9 @@ DeviceBackend LoadLibraries(const QString& folder, const LibraryOptions& options
 {
     if (QDir::isRelativePath(folder))
         return NoDevices({ QCoreApplication::translate("DeviceLibrary",
-            "Der Ordner der Gerätebibliotheken \"%1\" ist kein vollständiger Pfad; er hinge vom Ordner ab, in dem "
+            "Der Ordner der Gerätebibliotheken „%1“ ist kein vollständiger Pfad; er hinge vom Ordner ab, in dem "
             "das Programm gestartet wird. Bitte den Ordner mit vollständigem Pfad angeben (zum Beispiel "
-            "\"library:/opt/kessmar/lib\").")
+            "„library:/opt/kessmar/lib“).")
                                  .arg(folder) });
     const QDir dir(folder);
     const QString kabrixFile = dir.filePath(QLatin1String(kKabrixLibraryName));
@@ -172,15 +172,15 @@ DeviceBackend LoadLibraries(const QString& folder, const LibraryOptions& options
     // which kind the program cannot reach.
     if (!kabrixThere)
         backend.notes << QCoreApplication::translate("DeviceLibrary",
-            "Die Gerätebibliothek der USB-Basisstation \"%1\" ist nicht vorhanden: die Plattform (Stavolin) und "
+            "Die Gerätebibliothek der USB-Basisstation „%1“ ist nicht vorhanden: die Plattform (Stavolin) und "
             "ihre Sensoren stehen nicht zur Verfügung. Das Sitzsystem, der Dovrana-Trainer und das "
-            "Kybernetik-Testgerät arbeiten über \"%2\".")
+            "Kybernetik-Testgerät arbeiten über „%2“.")
                                  .arg(kabrixFile, sendrixFile);
     else if (!sendrixThere)
         backend.notes << QCoreApplication::translate("DeviceLibrary",
-            "Die Gerätebibliothek der Funkmodule \"%1\" ist nicht vorhanden: das Sitzsystem, der Dovrana-Trainer "
+            "Die Gerätebibliothek der Funkmodule „%1“ ist nicht vorhanden: das Sitzsystem, der Dovrana-Trainer "
             "und das Kybernetik-Testgerät stehen nicht zur Verfügung. Die Plattform (Stavolin) arbeitet über "
-            "\"%2\".")
+            "„%2“.")
                                  .arg(sendrixFile, kabrixFile);
     return backend;
 }

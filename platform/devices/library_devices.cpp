@@ -57,13 +57,13 @@ QString WhyNotLoadable(const QString& path, const QString& loaderText)
         || !head.startsWith("\x7f"
                             "ELF"))
         return QCoreApplication::translate("DeviceLibrary",
-            "Die Gerätebibliothek \"%1\" kann nicht geladen werden: die Datei ist keine Programmbibliothek.")
+            "Die Gerätebibliothek „%1“ kann nicht geladen werden: die Datei ist keine Programmbibliothek.")
             .arg(path);
     // Class, byte order and machine as this program's own.
     const QByteArray own = ElfHead(QStringLiteral("/proc/self/exe"));
     if (own.size() == kElfHeadLength && (head[4] != own[4] || head[5] != own[5] || head.mid(18, 2) != own.mid(18, 2)))
         return QCoreApplication::translate("DeviceLibrary",
-            "Die Gerätebibliothek \"%1\" kann nicht geladen werden: sie ist für einen anderen Prozessor gebaut.")
+            "Die Gerätebibliothek „%1“ kann nicht geladen werden: sie ist für einen anderen Prozessor gebaut.")
             .arg(path);
     // A library it needs is missing, or it needs a name that no loaded
     // library has: said in German, with the name the loader gave.
@@ -71,16 +71,16 @@ QString WhyNotLoadable(const QString& path, const QString& loaderText)
     static const QRegularExpression missingName(QStringLiteral("undefined symbol: (\\S+)"));
     if (const QRegularExpressionMatch m = missingLibrary.match(loaderText); m.hasMatch())
         return QCoreApplication::translate("DeviceLibrary",
-            "Die Gerätebibliothek \"%1\" kann nicht geladen werden: sie braucht die Programmbibliothek \"%2\", "
+            "Die Gerätebibliothek „%1“ kann nicht geladen werden: sie braucht die Programmbibliothek „%2“, "
             "die auf diesem Rechner nicht gefunden wird.")
             .arg(path, m.captured(1).trimmed());
     if (const QRegularExpressionMatch m = missingName.match(loaderText); m.hasMatch())
         return QCoreApplication::translate("DeviceLibrary",
-            "Die Gerätebibliothek \"%1\" kann nicht geladen werden: sie braucht die Funktion \"%2\", die keine "
+            "Die Gerätebibliothek „%1“ kann nicht geladen werden: sie braucht die Funktion „%2“, die keine "
             "der Programmbibliotheken dieses Rechners anbietet.")
             .arg(path, m.captured(1));
     return QCoreApplication::translate("DeviceLibrary",
-        "Die Gerätebibliothek \"%1\" kann nicht geladen werden (Meldung des Systems: %2).")
+        "Die Gerätebibliothek „%1“ kann nicht geladen werden (Meldung des Systems: %2).")
         .arg(path, loaderText);
 }
 
@@ -92,7 +92,7 @@ std::unique_ptr<DeviceLibraryHandle> OpenLibrary(
     const QFileInfo info(file);
     const QString path = info.absoluteFilePath();
     if (!info.exists()) {
-        error = QCoreApplication::translate("DeviceLibrary", "Die Gerätebibliothek \"%1\" ist nicht vorhanden.")
+        error = QCoreApplication::translate("DeviceLibrary", "Die Gerätebibliothek „%1“ ist nicht vorhanden.")
                     .arg(path);
         return nullptr;
     }
@@ -104,7 +104,7 @@ std::unique_ptr<DeviceLibraryHandle> OpenLibrary(
     std::int32_t version = mark.kind == VersionMark::Kind::Absent ? 1 : mark.version;
     const auto refuseVersion = [&] {
         error = QCoreApplication::translate("DeviceLibrary",
-            "Die Gerätebibliothek \"%1\" wurde für die Fassung %2 der Geräteschnittstelle gebaut; dieses Programm "
+            "Die Gerätebibliothek „%1“ wurde für die Fassung %2 der Geräteschnittstelle gebaut; dieses Programm "
             "kennt die Fassungen 1 bis %3. Bitte eine passende Fassung der Bibliothek oder des Programms "
             "einspielen.")
                     .arg(path)
@@ -148,10 +148,10 @@ std::unique_ptr<DeviceLibraryHandle> OpenLibrary(
     }
     if (!missing.isEmpty()) {
         error = (missing.size() == 1 ? QCoreApplication::translate(
-                     "DeviceLibrary", "In der Gerätebibliothek \"%1\" fehlt die Funktion \"%2\".")
+                     "DeviceLibrary", "In der Gerätebibliothek „%1“ fehlt die Funktion „%2“.")
                                      : QCoreApplication::translate("DeviceLibrary",
-                                         "In der Gerätebibliothek \"%1\" fehlen die Funktionen \"%2\"."))
-                    .arg(path, missing.join(QStringLiteral("\", \"")));
+                                         "In der Gerätebibliothek „%1“ fehlen die Funktionen „%2“."))
+                    .arg(path, missing.join(QStringLiteral("“, „")));
         return nullptr;
     }
     return handle;

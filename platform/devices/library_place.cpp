@@ -59,8 +59,8 @@ std::vector<Place> PlacesOnTheWay(const QString& named, bool isFolder)
     QString link;  // the last link followed
     const auto onTheWay = [&](const QString& dir) {
         places.push_back({ dir, false,
-            link.isEmpty() ? Tr("Der Ordner \"%1\" auf dem Weg zu \"%2\"").arg(dir, named)
-                           : Tr("Der Ordner \"%1\", durch den die Verknüpfung \"%2\" führt,").arg(dir, link) });
+            link.isEmpty() ? Tr("Der Ordner „%1“ auf dem Weg zu „%2“").arg(dir, named)
+                           : Tr("Der Ordner „%1“, durch den die Verknüpfung „%2“ führt,").arg(dir, link) });
     };
     QString current = QStringLiteral("/");
     onTheWay(current);
@@ -99,13 +99,13 @@ std::vector<Place> PlacesOnTheWay(const QString& named, bool isFolder)
                 places.back().strict = true;
             QString what;
             if (isFolder)
-                what = link.isEmpty() ? Tr("Der Ordner der Gerätebibliotheken \"%1\"").arg(current)
-                                      : Tr("Der Ordner \"%1\", auf den der Ordner der Gerätebibliotheken \"%2\" "
+                what = link.isEmpty() ? Tr("Der Ordner der Gerätebibliotheken „%1“").arg(current)
+                                      : Tr("Der Ordner „%1“, auf den der Ordner der Gerätebibliotheken „%2“ "
                                            "verweist,")
                                             .arg(current, named);
             else
-                what = link.isEmpty() ? Tr("Die Gerätebibliothek \"%1\"").arg(current)
-                                      : Tr("Die Datei \"%1\", auf die die Gerätebibliothek \"%2\" verweist,")
+                what = link.isEmpty() ? Tr("Die Gerätebibliothek „%1“").arg(current)
+                                      : Tr("Die Datei „%1“, auf die die Gerätebibliothek „%2“ verweist,")
                                             .arg(current, named);
             places.push_back({ current, true, what });
         }
@@ -135,7 +135,7 @@ std::optional<Finding> Judge(const Place& place)
     Finding finding;
     QStringList wrong;
     if (foreignOwner) {
-        wrong << Tr("gehört dem Benutzer \"%1\"").arg(UserName(st.st_uid));
+        wrong << Tr("gehört dem Benutzer „%1“").arg(UserName(st.st_uid));
         finding.foreignOwner = place.path;
     }
     if (openToOthers) {
@@ -190,7 +190,7 @@ QString UnsafeLibraryPlaces(const QString& folder, const QStringList& files)
     // not root.
     const uid_t self = ::getuid();
     const QString user = UserName(self);
-    const QString owners = self == 0 ? QStringLiteral("root") : Tr("root oder dem Benutzer \"%1\"").arg(user);
+    const QString owners = self == 0 ? QStringLiteral("root") : Tr("root oder dem Benutzer „%1“").arg(user);
     QStringList text;
     text << Tr("Die Gerätebibliotheken werden nur aus Ordnern und Dateien geladen, die %1 gehören und die nur ihr "
                "Besitzer verändern darf; sonst könnte ein anderer Benutzer eine Gerätebibliothek austauschen. "

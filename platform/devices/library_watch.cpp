@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "platform/common/message_open.h"
 #include "platform/common/messages.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/device_types.h"
@@ -54,6 +55,20 @@ long MajorFaults()
 {
     rusage usage {};
     return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_majflt : 0;
+}
+
+// Shows the box once the running call has returned to the message loop (a
+// box opened inside a timer tick would let further ticks run into a read
+// that is not finished) and no other box is open: one box at a time, each
+// read before the next.
+void ShowWhenNoBoxOpen(const QString& text)
+{
+    QTimer::singleShot(MessageOpen() ? 200 : 0, [text] {
+        if (MessageOpen())
+            ShowWhenNoBoxOpen(text);
+        else
+            ShowMessage(MessageKind::Warning, text);
+    });
 }
 
 } // namespace
@@ -226,10 +241,7 @@ void LibraryWatch::Say(bool duringTrial)
     const StalledTrialFate fate
         = duringTrial && f.stalled && StalledTrialSource() ? StalledTrialSource()() : StalledTrialFate();
     const QString text = LibraryFaultText(f, wording_, trialRateHz_, duringTrial, fate);
-    // Shown once the running call has returned to the message loop: a box
-    // opened inside a timer tick would let further ticks run into a read
-    // that is not finished.
-    QTimer::singleShot(0, [text] { ShowMessage(MessageKind::Warning, text); });
+    ShowWhenNoBoxOpen(text);
 }
 
 std::uint8_t* LibraryWatch::FreshBuffer()

@@ -100,7 +100,7 @@ LiveDeviceConfig ParseLiveDeviceConfig(const QString& text, QStringList* problem
             else
                 problem(no, QStringLiteral("\"seed\" erwartet eine ganze Zahl."));
         } else {
-            problem(no, QStringLiteral("Unbekannter Eintrag \"%1\".").arg(w[0]));
+            problem(no, QStringLiteral("Unbekannter Eintrag „%1“.").arg(w[0]));
         }
     }
     return cfg;
@@ -111,14 +111,14 @@ LiveDeviceConfig LoadLiveDeviceConfig(const QString& path, QStringList* problems
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
         if (problems && !path.isEmpty())
-            problems->append(QStringLiteral("Die Gerätedatei \"%1\" kann nicht gelesen werden; "
+            problems->append(QStringLiteral("Die Gerätedatei „%1“ kann nicht gelesen werden; "
                                             "die Grundeinstellung wird verwendet.")
                                  .arg(path));
         return ParseLiveDeviceConfig(DefaultLiveDeviceConfigText());
     }
     if (f.size() > kMaxConfigBytes) {
         if (problems)
-            problems->append(QStringLiteral("Die Gerätedatei \"%1\" ist zu groß; die Grundeinstellung wird verwendet.")
+            problems->append(QStringLiteral("Die Gerätedatei „%1“ ist zu groß; die Grundeinstellung wird verwendet.")
                                  .arg(path));
         return ParseLiveDeviceConfig(DefaultLiveDeviceConfigText());
     }

@@ -164,10 +164,10 @@ void RegistryStore::Load(bool reportDamage)
         Apply(tree_, op);
     if (damaged_ && reportDamage) {
         ShowMessage(MessageKind::Warning,
-                    QStringLiteral("Die Einstellungsdatei \"%1\" ist beschädigt oder nicht lesbar (%2).\n"
+                    QStringLiteral("Die Einstellungsdatei „%1“ ist beschädigt oder nicht lesbar (%2).\n"
                                    "Das Programm verwendet die Standardeinstellungen. Die Datei wird nicht "
                                    "überschrieben, sondern beim Speichern der Einstellungen unter dem Namen "
-                                   "\"%1.damaged\" aufbewahrt.")
+                                   "„%1.damaged“ aufbewahrt.")
                         .arg(QDir::toNativeSeparators(path_), r.reason));
     }
 }
@@ -221,7 +221,7 @@ bool RegistryStore::Flush()
         return true;
     const QString shown = QDir::toNativeSeparators(path_);
     if (!EnsureFolder(QFileInfo(path_).absolutePath())) {
-        ShowError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: der Ordner \"%1\" "
+        ShowError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: der Ordner „%1“ "
                                  "kann nicht angelegt werden.")
                       .arg(QDir::toNativeSeparators(QFileInfo(path_).absolutePath())));
         return false;
@@ -231,7 +231,7 @@ bool RegistryStore::Flush()
     const QByteArray encoded = QFile::encodeName(path_);
     if (::access(encoded.constData(), F_OK) == 0 && ::access(encoded.constData(), W_OK) != 0) {
         ShowError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: keine Berechtigung, die "
-                                 "Datei \"%1\" zu schreiben.")
+                                 "Datei „%1“ zu schreiben.")
                       .arg(shown));
         return false;
     }
@@ -240,17 +240,17 @@ bool RegistryStore::Flush()
         const QString folder = QDir::toNativeSeparators(QFileInfo(path_).absolutePath());
         switch (lock.error()) {
         case QLockFile::LockFailedError:
-            ShowError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: die Datei \"%1\" wird "
+            ShowError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: die Datei „%1“ wird "
                                      "gerade von einem anderen Programm benutzt.")
                           .arg(shown));
             break;
         case QLockFile::PermissionError:
             ShowError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: keine Berechtigung, im "
-                                     "Ordner \"%1\" zu schreiben.")
+                                     "Ordner „%1“ zu schreiben.")
                           .arg(folder));
             break;
         default:
-            ShowError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: im Ordner \"%1\" kann "
+            ShowError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: im Ordner „%1“ kann "
                                      "keine Sperrdatei angelegt werden.")
                           .arg(folder));
             break;
@@ -261,13 +261,13 @@ bool RegistryStore::Flush()
     if (disk.state == DiskRead::Damaged) {
         const QString aside = MoveAside(path_);
         if (aside.isEmpty()) {
-            ShowError(QStringLiteral("Die Einstellungen wurden nicht gespeichert: die beschädigte Datei \"%1\" "
+            ShowError(QStringLiteral("Die Einstellungen wurden nicht gespeichert: die beschädigte Datei „%1“ "
                                      "(%2) kann nicht beiseitegelegt werden und wird nicht überschrieben.")
                           .arg(shown, disk.reason));
             return false;
         }
         ShowMessage(MessageKind::Warning,
-                    QStringLiteral("Die Einstellungsdatei \"%1\" war beschädigt (%2). Sie wurde als \"%3\" "
+                    QStringLiteral("Die Einstellungsdatei „%1“ war beschädigt (%2). Sie wurde als „%3“ "
                                    "aufbewahrt; die Einstellungen werden neu angelegt.")
                         .arg(shown, disk.reason, QDir::toNativeSeparators(aside)));
         disk.tree = RegistryTree{};
@@ -276,7 +276,7 @@ bool RegistryStore::Flush()
         Apply(disk.tree, op);
     QString error;
     if (!WriteAtomically(path_, FormatRegistryText(disk.tree), &error)) {
-        ShowError(QStringLiteral("Die Einstellungen konnten nicht in \"%1\" gespeichert werden: %2").arg(shown, error));
+        ShowError(QStringLiteral("Die Einstellungen konnten nicht in „%1“ gespeichert werden: %2").arg(shown, error));
         return false;
     }
     tree_ = std::move(disk.tree);

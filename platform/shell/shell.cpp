@@ -100,8 +100,8 @@ bool OpenUrl(const QUrl& url)
 QString NoPdfViewerMessage(const QString& path, const QString& tempDir)
 {
     QString text = QCoreApplication::translate("Shell",
-        "Die Datei \"%1\" kann nicht angezeigt werden: Für PDF-Dateien ist kein Programm eingerichtet. Bitte "
-        "installieren Sie ein Programm zum Anzeigen von PDF-Dateien (zum Beispiel \"evince\" oder \"okular\") oder "
+        "Die Datei „%1“ kann nicht angezeigt werden: Für PDF-Dateien ist kein Programm eingerichtet. Bitte "
+        "installieren Sie ein Programm zum Anzeigen von PDF-Dateien (zum Beispiel „evince“ oder „okular“) oder "
         "legen Sie eines als Standard fest.")
                        .arg(QDir::toNativeSeparators(path));
     if (!tempDir.isEmpty()) {

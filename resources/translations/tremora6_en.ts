@@ -20,31 +20,31 @@
         <translation>The devices cannot be used. The program carries on without devices; no measurement is possible. Please pass this message on to your IT.</translation>
     </message>
     <message>
-        <source>Die Gerätebibliothek &quot;%1&quot; ist nicht vorhanden.</source>
+        <source>Die Gerätebibliothek „%1“ ist nicht vorhanden.</source>
         <translation>The device library &quot;%1&quot; is missing.</translation>
     </message>
     <message>
-        <source>Die Gerätebibliothek &quot;%1&quot; kann nicht geladen werden: die Datei ist keine Programmbibliothek.</source>
+        <source>Die Gerätebibliothek „%1“ kann nicht geladen werden: die Datei ist keine Programmbibliothek.</source>
         <translation>The device library &quot;%1&quot; cannot be loaded: the file is not a shared library.</translation>
     </message>
     <message>
-        <source>Die Gerätebibliothek &quot;%1&quot; kann nicht geladen werden: sie ist für einen anderen Prozessor gebaut.</source>
+        <source>Die Gerätebibliothek „%1“ kann nicht geladen werden: sie ist für einen anderen Prozessor gebaut.</source>
         <translation>The device library &quot;%1&quot; cannot be loaded: it was built for another processor.</translation>
     </message>
     <message>
-        <source>Die Gerätebibliothek &quot;%1&quot; kann nicht geladen werden: sie braucht die Programmbibliothek &quot;%2&quot;, die auf diesem Rechner nicht gefunden wird.</source>
+        <source>Die Gerätebibliothek „%1“ kann nicht geladen werden: sie braucht die Programmbibliothek „%2“, die auf diesem Rechner nicht gefunden wird.</source>
         <translation>The device library &quot;%1&quot; cannot be loaded: it needs the shared library &quot;%2&quot;, which is not found on this computer.</translation>
     </message>
     <message>
-        <source>Die Gerätebibliothek &quot;%1&quot; kann nicht geladen werden: sie braucht die Funktion &quot;%2&quot;, die keine der Programmbibliotheken dieses Rechners anbietet.</source>
+        <source>Die Gerätebibliothek „%1“ kann nicht geladen werden: sie braucht die Funktion „%2“, die keine der Programmbibliotheken dieses Rechners anbietet.</source>
         <translation>The device library &quot;%1&quot; cannot be loaded: it needs the function &quot;%2&quot;, which no shared library of this computer offers.</translation>
     </message>
     <message>
-        <source>Die Gerätebibliothek &quot;%1&quot; kann nicht geladen werden (Meldung des Systems: %2).</source>
+        <source>Die Gerätebibliothek „%1“ kann nicht geladen werden (Meldung des Systems: %2).</source>
         <translation>The device library &quot;%1&quot; cannot be loaded (the system says: %2).</translation>
     </message>
     <message>
-        <source>Die Gerätebibliothek &quot;%1&quot; wurde für die Fassung %2 der Geräteschnittstelle gebaut; dieses Programm kennt die Fassungen 1 bis %3. Bitte eine passende Fassung der Bibliothek oder des Programms einspielen.</source>
+        <source>Die Gerätebibliothek „%1“ wurde für die Fassung %2 der Geräteschnittstelle gebaut; dieses Programm kennt die Fassungen 1 bis %3. Bitte eine passende Fassung der Bibliothek oder des Programms einspielen.</source>
         <translation>The device library &quot;%1&quot; was built for version %2 of the device interface; this program knows versions 1 to %3. Please install a matching version of the library or of the program.</translation>
     </message>
     <message>
@@ -52,15 +52,15 @@
         <translation>The device choice &quot;%1&quot; is unknown. Possible are: &quot;library&quot;, &quot;library:&lt;folder&gt;&quot;, &quot;simulator&quot;, &quot;simulator:&lt;file&gt;&quot; and &quot;none&quot; (environment variable TREMORA_DEVICES or setting &quot;devices&quot;).</translation>
     </message>
     <message>
-        <source>Der Ordner der Gerätebibliotheken &quot;%1&quot; ist kein vollständiger Pfad; er hinge vom Ordner ab, in dem das Programm gestartet wird. Bitte den Ordner mit vollständigem Pfad angeben (zum Beispiel &quot;library:/opt/kessmar/lib&quot;).</source>
+        <source>Der Ordner der Gerätebibliotheken „%1“ ist kein vollständiger Pfad; er hinge vom Ordner ab, in dem das Programm gestartet wird. Bitte den Ordner mit vollständigem Pfad angeben (zum Beispiel „library:/opt/kessmar/lib“).</source>
         <translation>The device library folder &quot;%1&quot; is not a full path; it would depend on the folder the program is started in. Please give the folder with its full path (for example &quot;library:/opt/kessmar/lib&quot;).</translation>
     </message>
     <message>
-        <source>Die Gerätebibliothek der USB-Basisstation &quot;%1&quot; ist nicht vorhanden: die Plattform (Stavolin) und ihre Sensoren stehen nicht zur Verfügung. Das Sitzsystem, der Dovrana-Trainer und das Kybernetik-Testgerät arbeiten über &quot;%2&quot;.</source>
+        <source>Die Gerätebibliothek der USB-Basisstation „%1“ ist nicht vorhanden: die Plattform (Stavolin) und ihre Sensoren stehen nicht zur Verfügung. Das Sitzsystem, der Dovrana-Trainer und das Kybernetik-Testgerät arbeiten über „%2“.</source>
         <translation>The device library of the USB base station &quot;%1&quot; is missing: the platform (Stavolin) and its sensors are not available. The seat system, the Dovrana trainer and the cybernetics-test device work through &quot;%2&quot;.</translation>
     </message>
     <message>
-        <source>Die Gerätebibliothek der Funkmodule &quot;%1&quot; ist nicht vorhanden: das Sitzsystem, der Dovrana-Trainer und das Kybernetik-Testgerät stehen nicht zur Verfügung. Die Plattform (Stavolin) arbeitet über &quot;%2&quot;.</source>
+        <source>Die Gerätebibliothek der Funkmodule „%1“ ist nicht vorhanden: das Sitzsystem, der Dovrana-Trainer und das Kybernetik-Testgerät stehen nicht zur Verfügung. Die Plattform (Stavolin) arbeitet über „%2“.</source>
         <translation>The device library of the radio modules &quot;%1&quot; is missing: the seat system, the Dovrana trainer and the cybernetics-test device are not available. The platform (Stavolin) works through &quot;%2&quot;.</translation>
     </message>
     <message>
@@ -72,11 +72,11 @@
         <translation>Device simulator</translation>
     </message>
     <message>
-        <source>In der Gerätebibliothek &quot;%1&quot; fehlen die Funktionen &quot;%2&quot;.</source>
+        <source>In der Gerätebibliothek „%1“ fehlen die Funktionen „%2“.</source>
         <translation>The device library &quot;%1&quot; lacks the functions &quot;%2&quot;.</translation>
     </message>
     <message>
-        <source>In der Gerätebibliothek &quot;%1&quot; fehlt die Funktion &quot;%2&quot;.</source>
+        <source>In der Gerätebibliothek „%1“ fehlt die Funktion „%2“.</source>
         <translation>The device library &quot;%1&quot; lacks the function &quot;%2&quot;.</translation>
     </message>
     <message>
@@ -140,35 +140,35 @@
         <translation>The fault lies in the device maker's software, not with the patient and not with this program. If it happens again, please contact the maker of the devices.</translation>
     </message>
     <message>
-        <source>Der Ordner &quot;%1&quot; auf dem Weg zu &quot;%2&quot;</source>
+        <source>Der Ordner „%1“ auf dem Weg zu „%2“</source>
         <translation>The folder &quot;%1&quot; on the way to &quot;%2&quot;</translation>
     </message>
     <message>
-        <source>Der Ordner &quot;%1&quot;, durch den die Verknüpfung &quot;%2&quot; führt,</source>
+        <source>Der Ordner „%1“, durch den die Verknüpfung „%2“ führt,</source>
         <translation>The folder &quot;%1&quot;, which the link &quot;%2&quot; leads through,</translation>
     </message>
     <message>
-        <source>Der Ordner der Gerätebibliotheken &quot;%1&quot;</source>
+        <source>Der Ordner der Gerätebibliotheken „%1“</source>
         <translation>The folder of the device libraries &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>Der Ordner &quot;%1&quot;, auf den der Ordner der Gerätebibliotheken &quot;%2&quot; verweist,</source>
+        <source>Der Ordner „%1“, auf den der Ordner der Gerätebibliotheken „%2“ verweist,</source>
         <translation>The folder &quot;%1&quot;, which the folder of the device libraries &quot;%2&quot; points to,</translation>
     </message>
     <message>
-        <source>Die Gerätebibliothek &quot;%1&quot;</source>
+        <source>Die Gerätebibliothek „%1“</source>
         <translation>The device library &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>Die Datei &quot;%1&quot;, auf die die Gerätebibliothek &quot;%2&quot; verweist,</source>
+        <source>Die Datei „%1“, auf die die Gerätebibliothek „%2“ verweist,</source>
         <translation>The file &quot;%1&quot;, which the device library &quot;%2&quot; points to,</translation>
     </message>
     <message>
-        <source>root oder dem Benutzer &quot;%1&quot;</source>
+        <source>root oder dem Benutzer „%1“</source>
         <translation>root or the user &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>gehört dem Benutzer &quot;%1&quot;</source>
+        <source>gehört dem Benutzer „%1“</source>
         <translation>belongs to the user &quot;%1&quot;</translation>
     </message>
     <message>
@@ -562,6 +562,10 @@
 <context>
     <name>RawExport</name>
     <message>
+        <source>Es wurde nichts exportiert. Wählen Sie unter „Export-Ordner“ einen bestehenden Ordner.</source>
+        <translation>Nothing was exported. Choose an existing folder under "Export folder".</translation>
+    </message>
+    <message>
         <source>Zur Teilmessung %1 fehlt der Messkopf.</source>
         <translation>The header of trial %1 is missing.</translation>
     </message>
@@ -658,11 +662,11 @@ Die Dateien davor wurden geschrieben (%2).</source>
 The files before it were written (%2).</translation>
     </message>
     <message>
-        <source>Exportieren beendet: &quot;%1&quot; geschrieben.</source>
+        <source>Exportieren beendet: „%1“ geschrieben.</source>
         <translation>Export finished: &quot;%1&quot; written.</translation>
     </message>
     <message>
-        <source>Exportieren beendet: %1 Dateien im Ordner &quot;%2&quot; geschrieben.</source>
+        <source>Exportieren beendet: %1 Dateien im Ordner „%2“ geschrieben.</source>
         <translation>Export finished: %1 files written in the folder &quot;%2&quot;.</translation>
     </message>
 </context>
@@ -696,7 +700,7 @@ The files before it were written (%2).</translation>
 <context>
     <name>Shell</name>
     <message>
-        <source>Die Datei "%1" kann nicht angezeigt werden: Für PDF-Dateien ist kein Programm eingerichtet. Bitte installieren Sie ein Programm zum Anzeigen von PDF-Dateien (zum Beispiel "evince" oder "okular") oder legen Sie eines als Standard fest.</source>
+        <source>Die Datei „%1“ kann nicht angezeigt werden: Für PDF-Dateien ist kein Programm eingerichtet. Bitte installieren Sie ein Programm zum Anzeigen von PDF-Dateien (zum Beispiel „evince“ oder „okular“) oder legen Sie eines als Standard fest.</source>
         <translation>The file "%1" cannot be shown: no program is set up for PDF files. Please install a program that shows PDF files (for example "evince" or "okular") or make one the default.</translation>
     </message>
     <message>
@@ -2388,6 +2392,10 @@ The files before it were written (%2).</translation>
 <context>
     <name>Report</name>
     <message>
+        <source>Die Ausdrucke entstehen in diesem Ordner; es wurde deshalb nichts gedruckt.</source>
+        <translation>Printouts are made in this folder; nothing was printed.</translation>
+    </message>
+    <message>
         <source>%1 von %2</source>
         <translation>%1 of %2</translation>
     </message>
@@ -2941,19 +2949,19 @@ trials):</translation>
 <context>
     <name>TBack_Rest</name>
     <message>
-        <source>Die Datensicherung wurde in &quot;%1&quot; gespeichert.</source>
+        <source>Die Datensicherung wurde in „%1“ gespeichert.</source>
         <translation>The backup was saved in &quot;%1&quot;.</translation>
     </message>
     <message>
-        <source>Die Datensicherung wurde in &quot;%1&quot; gespeichert; der geladene Patient wurde geschlossen.</source>
+        <source>Die Datensicherung wurde in „%1“ gespeichert; der geladene Patient wurde geschlossen.</source>
         <translation>The backup was saved in &quot;%1&quot;; the loaded patient was closed.</translation>
     </message>
     <message>
-        <source>Die Datenbank wurde durch die Datensicherung &quot;%1&quot; ersetzt; der geladene Patient wurde geschlossen.</source>
+        <source>Die Datenbank wurde durch die Datensicherung „%1“ ersetzt; der geladene Patient wurde geschlossen.</source>
         <translation>The database was replaced by the backup &quot;%1&quot;; the loaded patient was closed.</translation>
     </message>
     <message>
-        <source>Die Datenbank wurde durch die Datensicherung &quot;%1&quot; ersetzt.</source>
+        <source>Die Datenbank wurde durch die Datensicherung „%1“ ersetzt.</source>
         <translation>The database was replaced by the backup &quot;%1&quot;.</translation>
     </message>
     <message>
@@ -3032,7 +3040,7 @@ trials):</translation>
 <context>
     <name>TExportieren_Form</name>
     <message>
-        <source>Die Patienten- und Messdaten wurden in &quot;%1&quot; exportiert.</source>
+        <source>Die Patienten- und Messdaten wurden in „%1“ exportiert.</source>
         <translation>The patient and measurement data were exported to &quot;%1&quot;.</translation>
     </message>
     <message>
@@ -3832,6 +3840,10 @@ right</translation>
     <message>
         <source>Bitte warten: Die Verbindung zum Datenbankserver war unterbrochen, während gespeichert wurde. Tremora 6 wartet höchstens %1 Sekunden, bis der Server dieses Speichern abgeschlossen hat, und sieht dann nach, ob die Änderung gespeichert ist.</source>
         <translation>Please wait: the connection to the database server was interrupted while a change was being saved. Tremora 6 waits at most %1 seconds for the server to finish that save and then looks whether the change is stored.</translation>
+    </message>
+    <message>
+        <source>Ohne diesen Ordner kann Tremora 6 keine Ausdrucke und Arbeitsdateien anlegen; das Programm wird deshalb beendet.</source>
+        <translation>Without this folder Tremora 6 cannot create printouts and work files; the program therefore ends.</translation>
     </message>
     <message>
         <source>Die Verbindung zum Datenbankserver ist unterbrochen.</source>

@@ -18,6 +18,7 @@
 #include "core/acquisition/acquisition_tick.h"
 #include "core/records/measurement_record.h"
 #include "main_fixture.h"
+#include "measure/platform/tform11.h"
 #include "measure/platform/tform5.h"
 #include "measure/seat/seat_logic.h"
 #include "measure/seat/seat_window.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/simulator_note.h"
 #include "test_device_libraries.h"
 #include "ui_seat_window.h"
+#include "ui_tform11.h"
 #include "ui_tform1.h"
 
 using namespace t6;
@@ -289,6 +291,117 @@ TEST_F(DeviceLibraryProgramTest, SlowLibraryIsSaidAndAStalledOneEndsTheTrialKeep
     ASSERT_EQ(m.TrialCount(), 1);
     EXPECT_EQ(m.Trials[0].BlockCount(), 5);
     EXPECT_TRUE(BlockBytes(delivered).startsWith(m.Trials[0].Blocks));
+}
+
+// A stance of the cybernetics test that a stalled call of the station's
+// software ends, its box held open: the supervision seconds run on in the
+// box's message loop, the device still stalls, and the test waits for the
+// answer: its pause does not count, no stance starts and no second box
+// opens. Answered, the pause counts its full ten seconds, its title says
+// why the side comes again and names no stability, and the same stance
+// follows.
+TEST_F(DeviceLibraryProgramTest, CyberTestWaitsWhileTheBoxOfAStalledStanceIsOpen)
+{
+    f.seed->execute("insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, SKT) values (20002, 'Kybernetik', 0, 0, 1)");
+    f.seed->commit();
+    UseLibraries();
+    ASSERT_TRUE(t6test::PlayBackBlocks(f.env, "KABRIX", f.tmp.file("station.blocks"), Sway(400, 5)));
+    StartProgram();
+    AcquisitionState& st = *f.state;
+    TSettings& s = st.ProgramSettings;
+    s.SamplerateIndex = 4;
+    st.SampleRateHz[0] = 50;
+    s.autostart_schwelle = 10;
+    s.StavlinSKTSettings.Geraet = "Kybernetik";
+    s.StavlinSKTSettings.Riegel = -1;
+    Supervise();
+    Supervise();
+    ASSERT_TRUE(st.DEVOnline);
+    // The program's timers go on but reach nothing: the test's clock alone
+    // gives the seconds and the polls.
+    DeviceTimers& timers = Devices().timers();
+    for (QTimer* t : {&timers.Timer1, &timers.Timer2, &timers.Entprell_Timer})
+        t->blockSignals(true);
+    const auto second = [&] {
+        now += 1000;
+        Supervise();
+    };
+    const auto poll = [&] {
+        now += 50;
+        Devices().tick().Timer1Timer(&timers.Timer1);
+    };
+
+    TForm11& form = *f.program->Form11;
+    bool ran = false;
+    WhileModal([&](QWidget* m) {
+        ASSERT_EQ(m, &form);
+        second();
+        Devices().tick().Entprell_TimerTimer();
+        form.ui().GlassButton1->click();  // Start
+        Devices().tick().Entprell_TimerTimer();
+        for (int i = 0; i <= kCyberPauseSec && !timers.Timer1.isActive(); ++i)
+            second();
+        ASSERT_TRUE(timers.Timer1.isActive());
+        const int slot = st.TrialIndex;
+        int polls = 0;
+        for (; timers.Timer1.isActive() && polls < 400; ++polls) {
+            if (polls == 20)
+                f.env.set("T6_TESTDEV_SLEEP_MS", "1100");
+            poll();
+        }
+        EXPECT_EQ(polls, 21) << "the stance ended at the poll that stalled";
+        ASSERT_EQ(form.Test().Phase(), CyberPhase::Pause);
+        ASSERT_GT(form.Test().ShortTrialSeconds, 0.0);
+
+        int shown = 0;
+        int open = 0;
+        int mostOpen = 0;
+        bool startedBehind = false;
+        bool countedBehind = false;
+        QString said;
+        const MessageHandler previous = SetMessageHandler([&](MessageKind, const QString& text, MessageButtons) {
+            ++shown;
+            mostOpen = std::max(mostOpen, ++open);
+            said = text;
+            // Twice a pause's length on the test's clock while the box
+            // stays open; any stance started would stall again.
+            for (int i = 0; i < 2 * kCyberPauseSec; ++i) {
+                second();
+                startedBehind = startedBehind || timers.Timer1.isActive() || form.Test().Recording;
+                countedBehind = countedBehind || form.Test().PauseCountdown != kCyberPauseSec;
+                for (int n = 0; timers.Timer1.isActive() && n < 3; ++n)
+                    poll();
+                QCoreApplication::processEvents();
+            }
+            --open;
+            return MessageAnswer::Ok;
+        });
+        const bool answered = WaitUntil([&] { return shown > 0 && open == 0; });
+        f.env.unset("T6_TESTDEV_SLEEP_MS");
+        SetMessageHandler(previous);
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(mostOpen, 1) << "no second box on top of the first";
+        EXPECT_FALSE(startedBehind) << "no stance starts behind the box";
+        EXPECT_FALSE(countedBehind) << "the pause does not count behind the box";
+        EXPECT_TRUE(said.contains("nach der Pause noch einmal gemessen")) << said.toStdString();
+        EXPECT_EQ(form.Test().PauseCountdown, kCyberPauseSec) << "the pause begins with the answer";
+        EXPECT_TRUE(form.ui().LMDLabel14->text().contains("(Wiederholung: nur ")) << form.ui().LMDLabel14->text().toStdString();
+        EXPECT_TRUE(form.ui().LMDLabel32->text().isEmpty()) << form.ui().LMDLabel32->text().toStdString();
+
+        int seconds = 0;
+        for (; !timers.Timer1.isActive() && seconds <= kCyberPauseSec; ++seconds)
+            second();
+        EXPECT_EQ(seconds, kCyberPauseSec) << "the whole pause counts after the answer";
+        EXPECT_EQ(st.TrialIndex, slot) << "the same stance again";
+        form.ui().GlassButton1->click();  // Stop
+        EXPECT_FALSE(form.Test().TestRunning);
+        ran = true;
+    });
+    f.Form1().ui().rkGlassButton3->click();  // "StavoKybernetikTest"
+    for (QTimer* t : {&timers.Timer1, &timers.Timer2, &timers.Entprell_Timer})
+        t->blockSignals(false);
+    EXPECT_TRUE(ran);
 }
 
 // A misspelt choice: a German message naming it and the choices, no devices

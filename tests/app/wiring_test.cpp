@@ -504,8 +504,8 @@ TEST_F(WiringTest, DatabaseMenuOpensBackupExportAndImportAndABackupClosesThePati
     EXPECT_TRUE(QFileInfo::exists(f.tmp.path() + "/sicherung.bkp"));
     EXPECT_EQ(f.state->CurrentPatient, 0);
     ASSERT_FALSE(f.messages.messages.empty());
-    EXPECT_EQ(f.messages.messages.back().text, "Die Datensicherung wurde in \"" + f.tmp.path()
-            + "/sicherung.bkp\" gespeichert; der geladene Patient wurde geschlossen.");
+    EXPECT_EQ(f.messages.messages.back().text, "Die Datensicherung wurde in „" + f.tmp.path()
+            + "/sicherung.bkp“ gespeichert; der geladene Patient wurde geschlossen.");
     EXPECT_FALSE(w.ActionByName("EditPatient")->isEnabled());
 }
 

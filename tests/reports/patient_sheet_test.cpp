@@ -8,13 +8,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 #include "core/patients/patient_record.h"
+#include "platform/common/file_io.h"
+#include "platform/common/path_text.h"
 #include "platform/common/numbers.h"
 #include "platform/common/tick_count.h"
 #include "report_fixture.h"
 #include "reports/print_to_pdf.h"
+#include "without_root_rights.h"
 
 using namespace t6;
 using namespace rtest;
@@ -239,6 +245,62 @@ TEST_F(PatientSheet, LinkedTemporaryFolderIsRefused)
     EXPECT_TRUE(opener.opened.empty());
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
+}
+
+// A print whose temporary folder cannot be used prints nothing and says so
+// in one box: what happened and why, that nothing was printed, what to do.
+TEST(PrintFolder, FolderThatCannotBeUsedPrintsNothingAndSaysWhy)
+{
+    t6test::TempDir tmp;
+    t6test::MessageRecorder messages;
+    OpenerSpy opener;
+    const QString temp = tmp.file("temp");
+    const QString kessmar = temp + "/Kessmar";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        QString says;  // what happened and why
+        bool asUser;   // without root's rights
+    };
+    const Case cases[] = {
+        { "read-only temporary folder",
+            [&] { ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 0555), 0); },
+            "Der Ordner „" + kessmar + "“ kann nicht angelegt werden: " + SystemReason(EACCES), true },
+        { "a file in its place",
+            [&] {
+                QFile file(kessmar);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            },
+            NotAFolderText(kessmar), false },
+    };
+    // The unprivileged user passes through the test's folder.
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 0711), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.messages.clear();
+        ::chmod(QFile::encodeName(temp).constData(), 0755);
+        QDir(temp).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(temp));
+        c.make();
+        QString printed;
+        {
+            std::optional<t6test::WithoutRootRights> user;
+            if (c.asUser) {
+                user.emplace();
+                ASSERT_TRUE(user->holds());
+            }
+            printed = PrintToPdf(ReportDocument {}, kessmar + "/");
+        }
+        EXPECT_TRUE(printed.isEmpty());
+        EXPECT_TRUE(opener.opened.empty());
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
+        const QString text = messages.messages[0].text;
+        EXPECT_TRUE(text.startsWith(c.says)) << text.toStdString();
+        EXPECT_TRUE(text.contains("es wurde deshalb nichts gedruckt")) << text.toStdString();
+        EXPECT_FALSE(text.contains("(System:")) << "the reason in German, not the system's words";
+    }
+    ::chmod(QFile::encodeName(temp).constData(), 0755);
 }
 
 TEST_F(PatientSheet, LogoThatDoesNotDecodePrintsWithOneMessage)

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cerrno>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +23,10 @@
 #include "platform/firebird/database.h"
 #include "platform/firebird/script.h"
 #include "platform/firebird/wide_counter.h"
+#include "platform/common/file_io.h"
+#include "platform/common/path_text.h"
 #include "test_support.h"
+#include "without_root_rights.h"
 #include "platform/common/child_process.h"
 
 using t6::DataFolders;
@@ -317,22 +323,69 @@ TEST_F(DataModuleTest, StartFailuresShowTheReasonAndEndWithoutCrash)
     }
 }
 
-TEST_F(DataModuleTest, TemporaryFolderThatIsALinkStopsTheStart)
+// A temporary folder the program cannot use ends the start in one box: what
+// happened and why, that the program ends, what to do. A link in its place
+// is never followed.
+TEST_F(DataModuleTest, TemporaryFolderThatCannotBeUsedEndsTheStartInOneBox)
 {
     CreateCurrent();
+    const QString temp = tmp.path() + "/temp";
+    const QString kessmar = temp + "/Kessmar";
     const QString target = tmp.path() + "/elsewhere";
     QDir().mkpath(target);
     QFile keep(target + "/keep.txt");
     ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
     keep.close();
-    QDir().mkpath(tmp.path() + "/temp");
-    ASSERT_EQ(
-        ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(tmp.path() + "/temp/Kessmar").constData()),
-        0);
-    TDM1 dm;
-    EXPECT_FALSE(Start(dm));
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_TRUE(keep.exists());
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        QString says;  // what happened and why
+        bool asUser;   // without root's rights
+    };
+    const Case cases[] = {
+        { "read-only temporary folder",
+            [&] { ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 0555), 0); },
+            "Der Ordner „" + kessmar + "“ kann nicht angelegt werden: " + t6::SystemReason(EACCES), true },
+        { "a file in its place",
+            [&] {
+                QFile file(kessmar);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            },
+            t6::NotAFolderText(kessmar), false },
+        { "a link in its place",
+            [&] { ASSERT_TRUE(QFile::link(target, kessmar)); },
+            "Der Ordner „" + kessmar + "“ ist eine Verknüpfung", false },
+    };
+    // The unprivileged user passes through the test's folders.
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 0711), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.messages.clear();
+        QDir(temp).removeRecursively();
+        QFile::remove(kessmar);
+        ASSERT_TRUE(QDir().mkpath(temp));
+        c.make();
+        TDM1 dm;
+        bool started = true;
+        {
+            std::optional<t6test::WithoutRootRights> user;
+            if (c.asUser) {
+                user.emplace();
+                ASSERT_TRUE(user->holds());
+            }
+            started = Start(dm);
+        }
+        ::chmod(QFile::encodeName(temp).constData(), 0755);
+        EXPECT_FALSE(started);
+        EXPECT_FALSE(dm.Patienten.active());
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const QString text = messages.messages[0].text;
+        EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Error);
+        EXPECT_TRUE(text.startsWith(c.says)) << text.toStdString();
+        EXPECT_TRUE(text.contains("das Programm wird deshalb beendet")) << text.toStdString();
+        EXPECT_FALSE(text.contains("(System:")) << "the reason in German, not the system's words";
+        EXPECT_TRUE(keep.exists());
+    }
 }
 
 TEST_F(DataModuleTest, DatasetsWriteThroughTheUpdateStatementsAndRaiseTheirEvents)

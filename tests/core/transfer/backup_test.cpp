@@ -180,7 +180,7 @@ TEST_F(Backup, AFailedBackupNeverPacksAnOlderDatabaseAndSaysSo)
             FAIL() << "the backup of a damaged database reported success";
         } catch (const RunError& e) {
             // What happened, the state of the data, what to do.
-            EXPECT_TRUE(e.text().startsWith("Die Datensicherung nach " + target + " ist fehlgeschlagen."))
+            EXPECT_TRUE(e.text().startsWith("Die Datensicherung nach „" + target + "“ ist fehlgeschlagen."))
                 << e.text().toStdString();
             const QString state = "Die Datenbank ist unverändert, denn eine Datensicherung liest sie nur. Unter "
                 + target + " wurde keine Sicherungsdatei geschrieben";
@@ -306,7 +306,7 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
             ADD_FAILURE() << "restore reported success";
         } catch (const RunError& e) {
             EXPECT_TRUE(e.text().contains(c.message)) << e.text().toStdString();
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.")
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus „%1“ ist fehlgeschlagen.")
                                                 .arg(tmp.file(c.archive))))
                 << e.text().toStdString();
             // The run's work files are never named as the source.
@@ -420,7 +420,7 @@ TEST_F(Backup, ARestoreWhoseThreadsTheSystemRefusesEndsInGermanOrGoesOnWithFewer
             EXPECT_EQ(Snapshot(db()), restored);
         } catch (const RunError& e) {
             EXPECT_FALSE(c.goesThrough) << e.text().toStdString();
-            EXPECT_TRUE(e.text().startsWith("Die Wiederherstellung aus " + archive + " ist fehlgeschlagen."))
+            EXPECT_TRUE(e.text().startsWith("Die Wiederherstellung aus „" + archive + "“ ist fehlgeschlagen."))
                 << e.text().toStdString();
             EXPECT_TRUE(e.text().contains("Der Rechner kann keinen weiteren Thread starten")) << e.text().toStdString();
             EXPECT_EQ(Snapshot(db()), before);
@@ -452,7 +452,7 @@ TEST_F(Backup, ADiskThatFillsWhileTheCopyIsWrittenIsNamedAsSuch)
     ASSERT_TRUE(child.waitForFinished(600000));
     const QString said = QString::fromUtf8(child.readAllStandardError());
     EXPECT_EQ(child.exitCode(), 1) << said.toStdString();
-    EXPECT_TRUE(said.startsWith("Die Wiederherstellung aus " + archive + " ist fehlgeschlagen.\nDer Datenträger ist voll"))
+    EXPECT_TRUE(said.startsWith("Die Wiederherstellung aus „" + archive + "“ ist fehlgeschlagen.\nDer Datenträger ist voll"))
         << said.toStdString();
     EXPECT_FALSE(said.contains("nicht lesen")) << said.toStdString();
     EXPECT_EQ(SnapshotOf(DbFile()), before);
@@ -1531,7 +1531,7 @@ TEST_F(Backup, ARestoreRefusesWhileAnotherProgramHasTheDatabaseOpen)
         ADD_FAILURE() << "the database was replaced under another program";
     } catch (const RunError& e) {
         // The system names the program that holds it.
-        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.\nisql-fb "
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus „%1“ ist fehlgeschlagen.\nisql-fb "
                                                        "(Prozess %2) hat die Datenbank %3 geöffnet.")
                                             .arg(archive)
                                             .arg(isql.processId())

@@ -125,7 +125,7 @@ TEST_F(BackupWindowsTest, BackupAndRestoreRunFromTheWindow)
     // A backup that succeeded says where it is.
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].kind, MessageKind::Information);
-    EXPECT_EQ(messages.messages[0].text, "Die Datensicherung wurde in \"" + tmp.file("sicherung.bkp") + "\" gespeichert.");
+    EXPECT_EQ(messages.messages[0].text, "Die Datensicherung wurde in „" + tmp.file("sicherung.bkp") + "“ gespeichert.");
     messages.messages.clear();
 
     // A second backup under the same name asks before it replaces the first.
@@ -163,8 +163,8 @@ TEST_F(BackupWindowsTest, BackupAndRestoreRunFromTheWindow)
     EXPECT_EQ(closed, 2);
     ASSERT_EQ(messages.messages.size(), 3u);
     EXPECT_EQ(messages.messages[2].kind, MessageKind::Information);
-    EXPECT_EQ(messages.messages[2].text, "Die Datenbank wurde durch die Datensicherung \"" + tmp.file("sicherung.bkp")
-            + "\" ersetzt; der geladene Patient wurde geschlossen.");
+    EXPECT_EQ(messages.messages[2].text, "Die Datenbank wurde durch die Datensicherung „" + tmp.file("sicherung.bkp")
+            + "“ ersetzt; der geladene Patient wurde geschlossen.");
     messages.messages.clear();
     state.CurrentPatient = 0;
 
@@ -230,7 +230,7 @@ TEST_F(BackupWindowsTest, ExportAndImportThroughTheWindows)
     ASSERT_EQ(messages.messages.size(), 3u);
     EXPECT_EQ(messages.messages[2].kind, MessageKind::Information);
     EXPECT_EQ(messages.messages[2].text,
-        "Die Patienten- und Messdaten wurden in \"" + tmp.file("patienten.exp") + "\" exportiert.");
+        "Die Patienten- und Messdaten wurden in „" + tmp.file("patienten.exp") + "“ exportiert.");
     messages.messages.clear();
     EXPECT_TRUE(t6test::CabextractList(tmp.file("patienten.exp")).contains("Tremora_exp.gbk"));
     EXPECT_EQ(eu.Label2->text(), "Geben Sie den Speicherort an:");
@@ -764,8 +764,8 @@ TEST_F(BackupWindowsTest, AnArchiveThatCannotBeWrittenSaysWhatIsWrongWithTheFold
             ASSERT_EQ(messages.messages.size(), 1u);
             const QString& said = messages.messages[0].text;
             EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
-            EXPECT_TRUE(said.startsWith((backup ? "Die Datensicherung nach " : "Der Export nach ") + target
-                + " ist fehlgeschlagen.\nDie Datei " + target + " kann nicht angelegt werden: " + c.reason
+            EXPECT_TRUE(said.startsWith((backup ? "Die Datensicherung nach „" : "Der Export nach „") + target
+                + "“ ist fehlgeschlagen.\nDie Datei „" + target + "“ kann nicht angelegt werden: " + c.reason
                 + " (System: " + QString::fromLocal8Bit(std::strerror(c.err)) + ")"))
                 << said.toStdString();
             EXPECT_EQ(said.count(QString::fromLocal8Bit(std::strerror(c.err))), 1) << said.toStdString();

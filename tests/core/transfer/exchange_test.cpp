@@ -236,7 +236,7 @@ TEST_F(Exchange, AFailedReadNeverListsOrMergesAnOlderExchangeDatabase)
             // The refusal leads with the archive and a German reason; the
             // run's work files are never named.
             EXPECT_TRUE(e.text().startsWith(
-                QStringLiteral("Die Datei %1 kann nicht eingelesen werden.\n").arg(tmp.file(archive))))
+                QStringLiteral("Die Datei „%1“ kann nicht eingelesen werden.\n").arg(tmp.file(archive))))
                 << e.text().toStdString();
             EXPECT_FALSE(e.text().contains(".tremora-work")) << e.text().toStdString();
             if (QByteArray(archive) == "kaputt.exp") {
@@ -354,7 +354,7 @@ TEST_F(Exchange, ArchivesWithMissingOrDoubledKeysAreRefusedBeforeTheList)
             ReadExchangeArchive(dm2, archive);
             FAIL() << "the archive was read";
         } catch (const RunError& e) {
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Datei %1 kann nicht eingelesen werden.").arg(archive)))
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Datei „%1“ kann nicht eingelesen werden.").arg(archive)))
                 << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(cases[i].finding)) << e.text().toStdString();
             EXPECT_FALSE(e.text().contains(".tremora-work")) << e.text().toStdString();

@@ -115,7 +115,7 @@ TEST_F(ForeignArchive, ExchangeArchivesAreReadAsRowsOnlyAndRefusedWhenTheyBringT
             dm2.RemoveWorkFiles();
         } catch (const RunError& e) {
             t6test::ExpectRefusal(e.text(),
-                QStringLiteral("Die Datei %1 kann nicht eingelesen werden.").arg(archives[i]), c.finding,
+                QStringLiteral("Die Datei „%1“ kann nicht eingelesen werden.").arg(archives[i]), c.finding,
                 QStringLiteral("Es wurden keine Daten übernommen."));
             ExpectUsersTerms(e.text());
         }
@@ -175,7 +175,7 @@ TEST_F(ForeignArchive, BackupsAreRebuiltFromRowsOnlyAndRefusedWhenTheyBringThing
             EXPECT_TRUE(c.finding.isEmpty()) << "the backup was restored";
         } catch (const RunError& e) {
             t6test::ExpectRefusal(e.text(),
-                QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archives[i]), c.finding,
+                QStringLiteral("Die Wiederherstellung aus „%1“ ist fehlgeschlagen.").arg(archives[i]), c.finding,
                 QStringLiteral("Die Datenbank bleibt unverändert."));
             EXPECT_TRUE(e.text().contains(QStringLiteral("In Gebrauch ist jetzt die Datenbank %1").arg(DbFile())))
                 << e.text().toStdString();

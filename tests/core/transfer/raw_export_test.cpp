@@ -28,6 +28,7 @@
 #include "core/records/measurement_record.h"
 #include "core/records/measurement_row.h"
 #include "core/records/measurement_row_tdm1.h"
+#include "platform/common/path_text.h"
 #include "tests/core/patients/patients_fixture.h"
 #include "platform/media/picture_list.h"
 #include "ui_texportform.h"
@@ -361,7 +362,7 @@ TEST_F(RawExportTest, DamagedRecordsAreSkippedWithAMessageAndTheOthersWritten)
     EXPECT_TRUE(shown.messages[0].text.contains("Messung vom 01.01.2026 08:00:00"));
     EXPECT_EQ(shown.messages[1].kind, MessageKind::Information);
     EXPECT_EQ(shown.messages[1].text,
-        "Exportieren beendet: \"" + folder + "/Anna Muster_04_03_2026_10_05_09_2D.csv\" geschrieben.");
+        "Exportieren beendet: „" + folder + "/Anna Muster_04_03_2026_10_05_09_2D.csv“ geschrieben.");
 
     // Nothing readable ticked: no "Exportieren beendet".
     std::vector<TMessHeader> onlyDamaged = AllTicked();
@@ -529,19 +530,44 @@ TEST_F(RawExportTest, FailedWriteLeavesNoFileAndEndsTheRun)
     EXPECT_TRUE(shown.messages[0].text.contains("nicht genug Platz"));
 }
 
-TEST_F(RawExportTest, MissingFolderIsRefusedUnlessItIsTheProgramsOwn)
+// A folder that is missing, or a file in its place, refuses the export
+// (the program's own folder is made when missing); a file in place of the
+// folder is said as the backup and the exchange export say it.
+TEST_F(RawExportTest, MissingFolderOrAFileInItsPlaceIsRefusedUnlessItIsTheProgramsOwn)
 {
     Store(100, when, { { Blocks(0, { TXYZ { 1, 0, 0 } }), MakeTrialHeader(1, Axes(0, 1, false, false), 1, 1, 4) } });
-    RawExportRequest request = Request();
-    request.Folder = tmp.path() + "/nowhere";
-    const RawExportReport refused = RunRawExport(dm, request, AllTicked());
-    EXPECT_EQ(refused.Failure, "Der Export-Ordner „" + request.Folder + "“ existiert nicht.");
-    EXPECT_FALSE(QFileInfo::exists(request.Folder));
-
-    request.DefaultFolder = request.Folder + "/";
-    const RawExportReport created = RunRawExport(dm, request, AllTicked());
-    EXPECT_TRUE(created.ok());
-    EXPECT_EQ(created.Written.size(), 1);
+    const QString nowhere = tmp.path() + "/nowhere";
+    const QString file = tmp.path() + "/datei";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    struct Case {
+        QString folder;
+        bool own;  // the program's own export folder
+        QString says;  // empty: exported
+    };
+    const Case cases[] = {
+        { nowhere, false, "Der Export-Ordner „" + nowhere + "“ existiert nicht." },
+        { file, false, NotAFolderText(file) },
+        { file, true, NotAFolderText(file) },
+        { nowhere, true, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says.toStdString());
+        RawExportRequest request = Request();
+        request.Folder = c.folder;
+        if (c.own)
+            request.DefaultFolder = c.folder + "/";
+        const RawExportReport report = RunRawExport(dm, request, AllTicked());
+        if (c.says.isEmpty()) {
+            EXPECT_TRUE(report.ok());
+            EXPECT_EQ(report.Written.size(), 1);
+            continue;
+        }
+        EXPECT_TRUE(report.Failure.startsWith(c.says + " Es wurde nichts exportiert.")) << report.Failure.toStdString();
+        EXPECT_TRUE(report.Written.isEmpty());
+        EXPECT_FALSE(QFileInfo(c.folder).isDir());
+    }
 }
 
 // --- The window --------------------------------------------------------------
@@ -618,7 +644,7 @@ TEST_F(RawExportTest, WindowListsPatientsTicksMeasurementsExportsAndGivesThePati
         (QStringList { "Anna Muster_03_03_2026_10_05_09_SKT.csv", "Anna Muster_04_03_2026_10_05_09_2D.csv" }));
     EXPECT_EQ(ReadAll(other + "/Anna Muster_04_03_2026_10_05_09_2D.csv"), "0;4;-5\r\n");
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].text, "Exportieren beendet: 2 Dateien im Ordner \"" + other + "\" geschrieben.");
+    EXPECT_EQ(messages.messages[0].text, "Exportieren beendet: 2 Dateien im Ordner „" + other + "“ geschrieben.");
     EXPECT_TRUE(form.isVisible()); // the window stays open with its ticks
     EXPECT_TRUE(form.ExportMessHeaders()[1].Checked);
 

@@ -204,7 +204,7 @@ TEST_P(RestoreRules, KeysCountersSeedsAndNotNullHold)
         EXPECT_TRUE(steps.contains(older ? "rebuilt" : "activated")) << steps.join(' ').toStdString();
         ExpectLikeCreated();
     } catch (const RunError& e) {
-        t6test::ExpectRefusal(e.text(), QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archive),
+        t6test::ExpectRefusal(e.text(), QStringLiteral("Die Wiederherstellung aus „%1“ ist fehlgeschlagen.").arg(archive),
             c.finding, QStringLiteral("Die Datenbank bleibt unverändert."));
         EXPECT_EQ(State(), before);
     }
@@ -483,7 +483,7 @@ TEST_F(RestoreModules, NoRestoreWhereTheEngineWouldLoadAModuleTheArchiveNames)
     const QString said = QString::fromLocal8Bit(child.readAllStandardOutput());
     const QString error = QString::fromLocal8Bit(child.readAllStandardError());
     EXPECT_TRUE(said.startsWith("refused\ncanary no\n")) << said.toStdString() << error.toStdString();
-    EXPECT_TRUE(error.contains(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.").arg(archive)))
+    EXPECT_TRUE(error.contains(QStringLiteral("Die Wiederherstellung aus „%1“ ist fehlgeschlagen.").arg(archive)))
         << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("UdfAccess = Restrict %1").arg(modules))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("Es wurde nichts verändert."))) << error.toStdString();

@@ -397,6 +397,7 @@ TEST_F(CyberWindowTest, StalledCallMeasuresTheTrialAgain)
     EXPECT_EQ(ui().LMDLabel14->text(),
         QStringLiteral("Nächste Messung: rechts (Wiederholung: nur %1 von 10 s aufgezeichnet)")
             .arg(RecordedSecondsText(recorded)));
+    EXPECT_TRUE(ui().LMDLabel32->text().isEmpty()) << "the repeated stance has no stability yet";
     EXPECT_FALSE(ui().GlassButton2->isEnabled()) << "nothing to take back";
 
     kabrix.station.reads.clear();

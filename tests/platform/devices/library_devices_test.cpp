@@ -163,7 +163,7 @@ TEST(DeviceLibraries, UnusableLibrariesAreNamedAndLeaveNoDevices)
          [](const QString& folder) {
              ASSERT_TRUE(t6test::InstallTestDeviceLibraries(folder, QStringLiteral("t6_testdev_kabrix_no_inport")));
          },
-         "libkabrix.so", "fehlt die Funktion \"GetIN_PORT\""},
+         "libkabrix.so", "fehlt die Funktion „GetIN_PORT“"},
         {"later interface version",
          [](const QString& folder) {
              // Alone, so that no other library's constructors run.
@@ -176,7 +176,7 @@ TEST(DeviceLibraries, UnusableLibrariesAreNamedAndLeaveNoDevices)
              ASSERT_TRUE(t6test::InstallTestDeviceLibraries(
                  folder, QStringLiteral("t6_testdev_kabrix"), QStringLiteral("t6_testdev_sendrix_needs_helper")));
          },
-         "libsendrix.so", "sie braucht die Programmbibliothek \"libt6_testdev_helper.so\", die auf diesem Rechner"},
+         "libsendrix.so", "sie braucht die Programmbibliothek „libt6_testdev_helper.so“, die auf diesem Rechner"},
         {"module library broken, station library fine",
          [](const QString& folder) {
              ASSERT_TRUE(t6test::InstallTestDeviceLibraries(folder));
@@ -518,8 +518,8 @@ TEST(DeviceLibraries, UnsafePlacesAndMisspeltChoicesGiveNoDevices)
                  QFile::setPermissions(p, QFile::permissions(p) | QFile::WriteGroup);
              return library(folder);
          },
-         {"- Der Ordner der Gerätebibliotheken \"", "maker\" darf auch von anderen Benutzern verändert werden (Modus 0775).",
-          "- Die Gerätebibliothek \"", "/maker/libsendrix.so\" darf auch", "/maker\" \""}},
+         {"- Der Ordner der Gerätebibliotheken „", "maker“ darf auch von anderen Benutzern verändert werden (Modus 0775).",
+          "- Die Gerätebibliothek „", "/maker/libsendrix.so“ darf auch", "/maker\" \""}},
         // Sticky or not, anyone may put a library that is not there yet
         // into an open library folder.
         {"sticky folder open to everyone",
@@ -529,14 +529,14 @@ TEST(DeviceLibraries, UnsafePlacesAndMisspeltChoicesGiveNoDevices)
              return library(folder);
          },
          {"Der Ordner der Gerätebibliotheken", "(Modus 1777)", "chmod go-w"}},
-        {"library open to the group", writable(QFile::WriteGroup, false), {"libsendrix.so\" darf auch von anderen"}},
+        {"library open to the group", writable(QFile::WriteGroup, false), {"libsendrix.so“ darf auch von anderen"}},
         {"folder of another user",
          [library](const QString&, const QString& folder) {
              EXPECT_TRUE(t6test::InstallTestDeviceLibraries(folder));
              EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
              return library(folder);
          },
-         {"gehört dem Benutzer \"nobody\"", "chown"}, "chmod"},
+         {"gehört dem Benutzer „nobody“", "chown"}, "chmod"},
         {"parent open to everyone",
          [library](const QString& base, const QString& folder) {
              EXPECT_TRUE(t6test::InstallTestDeviceLibraries(folder));
@@ -561,7 +561,7 @@ TEST(DeviceLibraries, UnsafePlacesAndMisspeltChoicesGiveNoDevices)
              EXPECT_TRUE(QFile::link("../open/libsendrix.so", folder + "/libsendrix.so"));
              return library(folder);
          },
-         {"/base/open\", durch den die Verknüpfung \"", "maker/libsendrix.so\" führt", "chmod go-w"}},
+         {"/base/open“, durch den die Verknüpfung „", "maker/libsendrix.so“ führt", "chmod go-w"}},
         {"relative folder",
          [](const QString&, const QString& folder) {
              EXPECT_TRUE(t6test::InstallTestDeviceLibraries(folder));

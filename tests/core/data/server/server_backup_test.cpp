@@ -427,7 +427,7 @@ TEST_F(ServerBackupTest, ARestoreThatBreaksWhileReplacingPutsTheOldDatabaseBack)
         // One text: what happened, the state as found, what to do, the
         // engine's words once after it; no work file named.
         const QString text = e.text();
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen: Der "
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Die Wiederherstellung aus „%1“ ist fehlgeschlagen: Der "
                                                    "Datenbankserver konnte die Datenbank nicht ersetzen.\nDie bisherige "
                                                    "Datenbank ist aus ihrer Sicherung %2 zurückgeholt und wieder in "
                                                    "Gebrauch. Sie können weiterarbeiten")
@@ -692,7 +692,7 @@ TEST_F(ServerBackupTest, AThreadTheSystemRefusesAtAnyPointOfARestoreEndsTheRunIn
         ASSERT_EQ(messages.messages.size(), 2u) << messages.messages.back().text.toStdString();
         const auto& said = messages.messages[1];
         EXPECT_EQ(said.kind, t6::MessageKind::Error);
-        EXPECT_TRUE(said.text.startsWith("Die Wiederherstellung aus " + archive + " ist fehlgeschlagen"))
+        EXPECT_TRUE(said.text.startsWith("Die Wiederherstellung aus „" + archive + "“ ist fehlgeschlagen"))
             << said.text.toStdString();
         EXPECT_TRUE(said.text.contains("Der Rechner kann keinen weiteren Thread starten")) << said.text.toStdString();
         EXPECT_TRUE(said.text.contains("unverändert") || said.text.contains("In Gebrauch ist jetzt die Datenbank"))
@@ -760,7 +760,7 @@ TEST_F(ServerBackupTest, AServerThatStopsInsideTheReplaceIsReportedAfterOneCallB
     ASSERT_GE(took, 0) << "the restore ended before the server replaced the database";
     // The connect bound (kConnectBound, two minutes) was never waited for.
     EXPECT_LT(took, t6test::kConnectBound * 1000);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen: Der "
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Die Wiederherstellung aus „%1“ ist fehlgeschlagen: Der "
                                                "Datenbankserver antwortet nicht mehr.\nOb er die Datenbank %2 schon "
                                                "ersetzt hat, lässt sich nicht prüfen")
                                     .arg(archive, folders.databaseFile)))

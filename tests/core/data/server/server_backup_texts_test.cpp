@@ -76,7 +76,7 @@ TEST_F(ServerTest, ABackupWhoseServerStopsAnsweringSaysSoAfterOneBound)
         ADD_FAILURE() << "a backup from a stopped server reported success";
     } catch (const RunError& e) {
         EXPECT_TRUE(e.saysState());
-        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Datensicherung nach %1 ist fehlgeschlagen.").arg(archive)))
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Datensicherung nach „%1“ ist fehlgeschlagen.").arg(archive)))
             << e.text().toStdString();
         EXPECT_TRUE(e.text().contains("Die Datenbank ist unverändert, denn eine Datensicherung liest sie nur."))
             << e.text().toStdString();

@@ -218,7 +218,7 @@ bool TDM1::Reconnect(const fb::CommitMark& lostCommit, fb::CommitEnd* end)
         events_->Reconnected();
         return true;
     } catch (const DatabaseError& e) {
-        shutDownAtReconnect_ = fb::SaysShutDown(e);
+        shutDownAtReconnect_ = fb::IsShutDown(e);
         for (Dataset* ds : wasOpen)
             ds->close();
         IBDatabase1.close();
@@ -314,17 +314,18 @@ void TDM1::WhenNotCallingServer(QObject* context, std::function<void()> work)
 void TDM1::ConnectForWork()
 {
     const auto shutDownError = [this](const QString& engine) {
-        return DatabaseError(QStringLiteral("Die Datenbank %1 ist heruntergefahren (etwa von ihrem Administrator für "
-                                            "eine Wartung); Tremora 6 arbeitet erst wieder mit ihr, wenn sie "
-                                            "freigegeben ist.")
-                                 .arg(connection_.database),
-            DatabaseError::Kind::Other, engine);
+        return fb::ShutDownError(QStringLiteral("Die Datenbank %1 ist heruntergefahren (etwa von ihrem Administrator "
+                                                "für eine Wartung); Tremora 6 arbeitet erst wieder mit ihr, wenn sie "
+                                                "freigegeben ist.")
+                                     .arg(connection_.database),
+            engine);
     };
     try {
         IBDatabase1.connect(connection_);
     } catch (const DatabaseError& e) {
-        // Shut down so that not even SYSDBA may attach (gfix -shut full).
-        if (fb::SaysShutDown(e))
+        // Shut down so that not even SYSDBA may attach (gfix -shut full),
+        // as the engine's code says.
+        if (fb::IsShutDown(e))
             throw shutDownError(e.engineText().isEmpty() ? QStringLiteral("database shutdown") : e.engineText());
         throw;
     }

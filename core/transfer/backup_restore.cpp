@@ -259,9 +259,7 @@ Found Look(const fb::ConnectionParams& database, const RunHooks& hooks, int boun
             found.opens = true;
             db.disconnect();
         } catch (const DatabaseError& e) {
-            found.answers = !(p.isRemote() && e.kind() == DatabaseError::Kind::ConnectionLost
-                && (e.text().contains(fb::NoConnectAnswerText(p.connectTimeoutSeconds))
-                    || e.text().contains(fb::NoAnswerText(p.callTimeoutSeconds))));
+            found.answers = !(p.isRemote() && e.kind() == DatabaseError::Kind::ConnectionLost && e.noAnswer());
         }
     });
     return found;
@@ -848,20 +846,19 @@ DatabaseError MemberRefused(const DatabaseError& e, const fb::ConnectionParams& 
             engine << line;
     }
     const QString said = engine.join(QLatin1Char('\n'));
-    const auto says = [&](const char* words) { return said.contains(QLatin1String(words), Qt::CaseInsensitive); };
+    // The cause by the engine's codes.
+    const fb::RunFault fault = fb::RunFaultOf(e);
     QString reason;
-    if (says("expected backup") || says("not a valid backup") || says("backup file is corrupt")
-        || (says("invalid") && says("backup")))
+    if (fault == fb::RunFault::NotABackup)
         reason = QStringLiteral("Die Datei enthält keine Datensicherung, die Tremora 6 lesen kann.");
-    else if (says("UDF") || says("external function") || says("module") || says("entrypoint") || says("entry point")
-        || (says("function") && (says("unknown") || says("not defined") || says("not found"))))
+    else if (fault == fb::RunFault::ExternalCode)
         reason = QStringLiteral("Die Sicherung verlangt externe Programmfunktionen (UDF), die Tremora 6 nicht lädt; "
                                 "sie stammt nicht aus Tremora 6.");
-    else if (SaysDiskFull(said))
+    else if (fault == fb::RunFault::DiskFull)
         reason = QStringLiteral("Der Datenträger ist voll: Für die wiederhergestellte Datenbank ist nicht genug "
                                 "Platz. Bitte schaffen Sie auf dem Datenträger der Datenbank Platz (mindestens so "
                                 "viel, wie die Datenbank groß ist) und versuchen Sie es erneut.");
-    else if (endedEarly || says("end of file") || says("unexpected end"))
+    else if (endedEarly || fault == fb::RunFault::CutShort)
         reason = QStringLiteral("Die Sicherung in der Datei ist unvollständig oder beschädigt.");
     else
         reason = QStringLiteral("Der Datenbankdienst kann die Sicherung in der Datei nicht lesen.");
@@ -1493,7 +1490,7 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
     // The cause as the error gives it: a broken connection (the server was
     // ended or restarted meanwhile) is no lack of space.
     const bool broke = e.kind() == DatabaseError::Kind::ConnectionLost;
-    const bool full = SaysDiskFull(e.text());
+    const bool full = fb::RunFaultOf(e) == fb::RunFault::DiskFull;
     if (silent)
         throw ServerSilent(OneStory(happened,
             state

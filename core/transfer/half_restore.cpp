@@ -195,16 +195,14 @@ Probe ProbeDatabase(const fb::ConnectionParams& database, const RestoreMarker* s
         p.state = mode != 0 ? Probe::ShutDown : p.tables ? Probe::Whole : Probe::NotWhole;
     } catch (const fb::DatabaseError& e) {
         p.error = e.text();
-        const auto says = [&](const char* words) { return e.text().contains(QLatin1String(words), Qt::CaseInsensitive); };
-        if (fb::SaysShutDown(e))
+        if (fb::IsShutDown(e))
             p.state = Probe::ShutDown;
         else if (e.kind() == fb::DatabaseError::Kind::ConnectionLost) {
             p.state = Probe::NotReached;
             p.lost = true;
-        } else if (e.kind() == fb::DatabaseError::Kind::LoginRefused || says("already opened")
-            || says("incompatible with current") || says("lock"))
+        } else if (e.kind() == fb::DatabaseError::Kind::LoginRefused || fb::IsHeldElsewhere(e))
             p.state = Probe::NotReached;
-        else if (database.isRemote() && fb::SaysNoFileOnServer(e))
+        else if (database.isRemote() && fb::IsMissingFile(e))
             p.state = Probe::Missing;
         else
             p.state = Probe::Fails;
@@ -399,10 +397,12 @@ QString KeepServerDatabase(
         return *keptAt;
     } catch (const fb::DatabaseError& e) {
         failed->reason = e.text();
+        failed->diskFull = fb::RunFaultOf(e) == fb::RunFault::DiskFull;
     } catch (const RunError& e) {
+        // A text of this program's own, which names a full disk as such.
         failed->reason = e.text().trimmed();
+        failed->diskFull = SaysDiskFull(failed->reason);
     }
-    failed->diskFull = SaysDiskFull(failed->reason);
     failed->reason = HideWorkFiles(failed->reason, { folders.keptDir, folders.tempDir });
     return {};
 }

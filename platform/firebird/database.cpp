@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <ibase.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -84,16 +88,53 @@ QString NoConnectAnswerText(int seconds)
     return QStringLiteral("Der Server hat nicht innerhalb von %1 geantwortet.").arg(Seconds(seconds));
 }
 
-bool SaysShutDown(const DatabaseError& e)
+bool DatabaseError::has(qint64 code) const
 {
-    return e.text().contains(QLatin1String("shutdown"), Qt::CaseInsensitive)
-        || e.engineText().contains(QLatin1String("shutdown"), Qt::CaseInsensitive);
+    return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
 }
 
-bool SaysNoFileOnServer(const DatabaseError& e)
+void DatabaseError::setCodes(std::vector<qint64> codes, int systemError, const QString& systemCall)
 {
-    const auto says = [&](const char* words) { return e.text().contains(QLatin1String(words), Qt::CaseInsensitive); };
-    return says("No such file") || (says("I/O error") && says("\"open\""));
+    codes_ = std::move(codes);
+    systemError_ = systemError;
+    systemCall_ = systemCall;
+}
+
+DatabaseError DatabaseError::withText(const QString& text) const
+{
+    DatabaseError e(text, kind_, engine_);
+    e.answerLost_ = answerLost_;
+    e.noAnswer_ = noAnswer_;
+    e.setCodes(codes_, systemError_, systemCall_);
+    return e;
+}
+
+bool IsShutDown(const DatabaseError& e)
+{
+    return e.has(isc_shutdown) || e.has(isc_shutinprog);
+}
+
+bool IsMissingFile(const DatabaseError& e)
+{
+    // A server does not pass the system's error number on (it gives the
+    // open's failure alone): there any failed open of the file counts.
+    return e.has(isc_io_open_err) && (e.systemError() == ENOENT || e.systemError() == 0);
+}
+
+bool IsHeldElsewhere(const DatabaseError& e)
+{
+    for (const qint64 code :
+        { isc_already_opened, isc_lock_conflict, isc_lock_timeout, isc_lock_dir_access, isc_lockmanerr, isc_no_lock_mgr })
+        if (e.has(code))
+            return true;
+    return false;
+}
+
+DatabaseError ShutDownError(const QString& text, const QString& engine)
+{
+    DatabaseError e(text, DatabaseError::Kind::Other, engine);
+    e.setCodes({ isc_shutdown });
+    return e;
 }
 
 QString UnsavedChangeText()

@@ -79,12 +79,36 @@ public:
     // is looked at.
     bool answerLost() const { return answerLost_; }
     void setAnswerLost(bool lost) { answerLost_ = lost; }
+    // A lost connection for want of an answer: a bound (the connect bound,
+    // the call bound) ran out (NoConnectAnswerText, NoAnswerText).
+    bool noAnswer() const { return noAnswer_; }
+    void setNoAnswer(bool none) { noAnswer_ = none; }
+
+    // The engine's status of the failure, for deciding what happened: its
+    // error codes (the isc_arg_gds entries of the status vector, in
+    // order), the system's error number it gave (isc_arg_unix, 0: none)
+    // and the step that failed as the engine names it (the system call of
+    // an isc_sys_request, or the check of an isc_bug_check; empty: none).
+    // Empty for a failure that this program found itself.
+    bool has(qint64 code) const;
+    const std::vector<qint64>& codes() const { return codes_; }
+    int systemError() const { return systemError_; }
+    const QString& systemCall() const { return systemCall_; }
+    void setCodes(std::vector<qint64> codes, int systemError = 0, const QString& systemCall = {});
+
+    // The same failure (kind, engine's words and codes, answerLost,
+    // noAnswer) with another text.
+    DatabaseError withText(const QString& text) const;
 
 private:
     QString text_;
     Kind kind_;
     QString engine_;
     bool answerLost_ = false;
+    bool noAnswer_ = false;
+    std::vector<qint64> codes_;
+    int systemError_ = 0;
+    QString systemCall_;
 };
 
 // The German texts put in front of the engine's message for these kinds.
@@ -106,11 +130,25 @@ QString NoConnectAnswerText(int seconds);
 // system's refusal and what to do; then what failed and the engine's words.
 QString NoThreadText();
 
-// What the engine's words in an error say of the database: that it is shut
-// down ("database ... shutdown", "shutdown in progress"), or that a server
-// found no file to open.
-bool SaysShutDown(const DatabaseError& e);
-bool SaysNoFileOnServer(const DatabaseError& e);
+// What an error says of the database, decided from the engine's codes
+// (never from its words):
+// - IsShutDown: the database is shut down, or its shutdown is in progress
+//   (isc_shutdown, isc_shutinprog), or this program found it shut down by
+//   its own state (ShutDownError). An attachment that was cut off (a server
+//   that ended or restarted says "connection shutdown", isc_att_shutdown; a
+//   bound ended a call or connect) is a lost connection, not this.
+// - IsMissingFile: there is no file to open (the open failed with ENOENT;
+//   on a server, which does not pass the system's error on, any failed
+//   open).
+// - IsHeldElsewhere: another engine instance has the file open, or a lock
+//   of the database is held or cannot be had.
+bool IsShutDown(const DatabaseError& e);
+bool IsMissingFile(const DatabaseError& e);
+bool IsHeldElsewhere(const DatabaseError& e);
+// An error that says the database is shut down, for a shutdown found in
+// the database's own state (MON$DATABASE) or refused at the attach:
+// `engine` the engine's words, if any. Kind Other; IsShutDown holds.
+DatabaseError ShutDownError(const QString& text, const QString& engine = {});
 
 // Called once for every error of kind ConnectionLost, on the thread that
 // raised it and before the error is thrown, with whether a change was

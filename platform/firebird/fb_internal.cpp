@@ -19,10 +19,43 @@ thread_local CallWatch* t_currentCall = nullptr;
 std::atomic<bool> g_engineThreadRefused { false };
 } // namespace
 
-bool SaysNoThread(const QString& engineText)
+void TakeCodes(Firebird::IStatus* status, DatabaseError* e)
 {
-    const auto says = [&](const char* words) { return engineText.contains(QLatin1String(words), Qt::CaseInsensitive); };
-    return says("pthread_create") || says("CreateThread") || (says("cannot start") && says("thread"));
+    std::vector<qint64> codes;
+    int systemError = 0;
+    QString systemCall;
+    const intptr_t* v = status->getErrors();
+    // A status vector is short; the bound only guards a broken one.
+    for (int i = 0; v && v[i] != isc_arg_end && i < 64;) {
+        const intptr_t arg = v[i];
+        if (arg == isc_arg_gds) {
+            codes.push_back(qint64(v[i + 1]));
+            // The step that failed is the argument of the directive (the
+            // system call) or of the consistency check (which names it).
+            if ((v[i + 1] == isc_sys_request || v[i + 1] == isc_bug_check) && systemCall.isEmpty()
+                && v[i + 2] == isc_arg_string && v[i + 3])
+                systemCall = QString::fromLatin1(reinterpret_cast<const char*>(v[i + 3]));
+        } else if ((arg == isc_arg_unix || arg == isc_arg_win32) && systemError == 0) {
+            systemError = int(v[i + 1]);
+        }
+        i += arg == isc_arg_cstring ? 3 : 2;
+    }
+    e->setCodes(std::move(codes), systemError, systemCall);
+}
+
+bool RefusedThread(const DatabaseError& e)
+{
+    if (e.has(isc_no_threads))
+        return true;
+    // The engine's threads of a database that it could not start end in its
+    // consistency check, which names them.
+    if (e.has(isc_bug_check)
+        && (e.systemCall() == QLatin1String("cannot start cache writer thread")
+            || e.systemCall() == QLatin1String("cannot start garbage collector thread")))
+        return true;
+    return e.has(isc_sys_request)
+        && (e.systemCall() == QLatin1String("pthread_create") || e.systemCall() == QLatin1String("CreateThread")
+            || e.systemCall() == QLatin1String("_beginthreadex"));
 }
 
 DatabaseError EngineNoThreadError(const QString& what, const QString& engineWords)
@@ -264,6 +297,8 @@ void Status::check(const QString& what, const QString& secret)
         return;
     }
     const QString text = engineText();
+    DatabaseError codes(QString {});
+    TakeCodes(raw_, &codes);
     CallWatch* call = t_currentCall;
     const bool aborted = call && call->aborted();
     // An aborted call fails with whatever the torn connection gives.
@@ -273,23 +308,29 @@ void Status::check(const QString& what, const QString& secret)
     const bool answerLost
         = k == DatabaseError::Kind::ConnectionLost && !attaching_ && call && call->committing && call->changePending;
     wrapper_.init();
-    if (k == DatabaseError::Kind::Other && SaysNoThread(text)) {
-        if (text.contains(QLatin1String("pthread_create")))
+    if (k == DatabaseError::Kind::Other && RefusedThread(codes)) {
+        // A thread the engine had begun to set up (see EngineThreadRefused).
+        if (codes.systemCall() == QLatin1String("pthread_create"))
             NoteEngineThreadRefused();
-        throw EngineNoThreadError(Scrub(what, secret), Scrub(text, secret));
+        DatabaseError refused = EngineNoThreadError(Scrub(what, secret), Scrub(text, secret));
+        refused.setCodes(codes.codes(), codes.systemError(), codes.systemCall());
+        throw refused;
     }
     QString lead;
+    bool noAnswer = false;
     if (k == DatabaseError::Kind::Conflict) {
         lead = ConflictText() + QLatin1Char('\n');
     } else if (k == DatabaseError::Kind::ConnectionLost && attaching_) {
         lead = ServerUnreachableText();
         // The client library gives up at the bound (a little earlier by
         // its own rounding) and names nothing useful then.
-        if (connectTimeoutSeconds_ > 0 && SteadyMs() - attachStart_ >= qint64(connectTimeoutSeconds_) * 1000 - 500)
+        noAnswer = connectTimeoutSeconds_ > 0 && SteadyMs() - attachStart_ >= qint64(connectTimeoutSeconds_) * 1000 - 500;
+        if (noAnswer)
             lead += QLatin1Char(' ') + NoConnectAnswerText(connectTimeoutSeconds_);
         lead += QLatin1Char('\n');
     } else if (k == DatabaseError::Kind::ConnectionLost) {
         lead = ConnectionLostText();
+        noAnswer = aborted;
         if (aborted)
             lead += QLatin1Char(' ') + NoAnswerText(call->timeoutSeconds());
         if (answerLost)
@@ -305,7 +346,9 @@ void Status::check(const QString& what, const QString& secret)
         NotifyConnectionLost(call && call->changePending, answerLost);
     }
     DatabaseError error(Scrub(lead + what + QLatin1Char('\n') + text, secret), k, Scrub(text, secret));
+    error.setCodes(codes.codes(), codes.systemError(), codes.systemCall());
     error.setAnswerLost(answerLost);
+    error.setNoAnswer(noAnswer);
     throw error;
 }
 

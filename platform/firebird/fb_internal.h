@@ -146,10 +146,13 @@ private:
 // Removes the secret from a text that goes into an error.
 QString Scrub(QString text, const QString& secret);
 
-// Whether the engine's words say that it could not start a thread of its
-// own ("operating system directive pthread_create failed", "cannot start
-// cache writer thread", ...).
-bool SaysNoThread(const QString& engineText);
+// The codes of a failed status (see DatabaseError::codes) put into `e`.
+void TakeCodes(Firebird::IStatus* status, DatabaseError* e);
+
+// Whether the engine's codes say that it could not start a thread: the
+// system refused its pthread_create (CreateThread), or a server has no
+// worker thread for the request.
+bool RefusedThread(const DatabaseError& e);
 
 // The error of a failure for want of a thread (kind NoThread): its first
 // line says why in German (the engine's: NoThreadText; this layer's: the
@@ -158,8 +161,8 @@ bool SaysNoThread(const QString& engineText);
 DatabaseError EngineNoThreadError(const QString& what, const QString& engineWords);
 DatabaseError NoThreadError(const QString& what, const ThreadNotStarted& refused);
 
-// The engine could not start a thread it had begun to set up (its words name
-// pthread_create): what it left waits for that thread for good, and a
+// The engine could not start a thread it had begun to set up (the system
+// refused its pthread_create): what it left waits for that thread for good, and a
 // shutdown of the engine with it (see ShutdownEngine).
 void NoteEngineThreadRefused();
 bool EngineThreadRefused();

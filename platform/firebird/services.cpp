@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QThread>
 
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -483,7 +484,7 @@ template <typename State, typename Body> void WithState(State state, Body body)
     } catch (const DatabaseError& e) {
         if (e.kind() != DatabaseError::Kind::ConnectionLost && e.kind() != DatabaseError::Kind::Cancelled)
             throw;
-        throw DatabaseError(e.text() + QLatin1Char('\n') + state(), e.kind(), e.engineText());
+        throw e.withText(e.text() + QLatin1Char('\n') + state());
     }
 }
 
@@ -545,9 +546,9 @@ bool RemoveHalfRestored(const ConnectionParams& database)
             db.dropDatabase();
             return true;
         } catch (const DatabaseError& e) {
-            if (SaysNoFileOnServer(e))
+            if (IsMissingFile(e))
                 return true;
-            if (e.kind() == DatabaseError::Kind::ConnectionLost || !SaysShutDown(e) || waited.elapsed() > bound)
+            if (e.kind() == DatabaseError::Kind::ConnectionLost || !IsShutDown(e) || waited.elapsed() > bound)
                 return false;
         }
         QThread::msleep(200);
@@ -569,13 +570,12 @@ QString ErrorLines(const QStringList& output)
 }
 
 // Throws the failures that a service reported in its output: `what`, a
-// guess of ours (may be empty), then the service's words. A thread that the
-// engine could not start is named as such.
+// guess of ours (may be empty), then the service's words. What caused a
+// failure is decided from the engine's codes, which come with the status of
+// the failed query (Status::check); these lines only carry words.
 [[noreturn]] void ThrowOutputErrors(const QString& what, const QString& guess, const QString& errors, const QString& secret)
 {
     const QString words = detail::Scrub(errors, secret);
-    if (detail::SaysNoThread(words))
-        throw detail::EngineNoThreadError(detail::Scrub(what, secret), words);
     throw DatabaseError(
         detail::Scrub(what + QLatin1Char('\n') + (guess.isEmpty() ? QString() : guess + QLatin1Char('\n')) + errors,
             secret),
@@ -794,11 +794,6 @@ DatabaseHeader ReadDatabaseHeader(const ConnectionParams& database)
             // The engine writes it in English, as "Dec 16, 2026 16:34:09".
             header.created
                 = QLocale::c().toDateTime(valueOf("Creation date").simplified(), QStringLiteral("MMM d, yyyy H:mm:ss"));
-        } else if (text.startsWith(QLatin1String("Attributes"))) {
-            const QString attributes = valueOf("Attributes");
-            for (const char* mode : { "full shutdown", "single-user maintenance", "multi-user maintenance" })
-                if (attributes.contains(QLatin1String(mode)))
-                    header.shutdown = QLatin1String(mode);
         }
     }
     if (!header.created.isValid())
@@ -820,12 +815,16 @@ void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& 
         throw DatabaseError(what + QStringLiteral("\nDie Datei kann nicht geschrieben werden."));
     ::fchmod(fd, 0660);
     // Why, as the system says it; a full disk in words the callers know.
+    // The system's error number goes with it (RunFaultOf).
     const auto notWritten = [&what] {
         const int err = errno;
         const bool full = err == ENOSPC || err == EDQUOT || err == EFBIG;
-        return what + QStringLiteral("\nDie Datei kann nicht geschrieben werden: %1")
-                          .arg(full ? QStringLiteral("Der Datenträger ist voll (%1).").arg(t6::SystemText(err))
-                                    : t6::SystemText(err));
+        DatabaseError e(what
+            + QStringLiteral("\nDie Datei kann nicht geschrieben werden: %1")
+                  .arg(full ? QStringLiteral("Der Datenträger ist voll (%1).").arg(t6::SystemText(err))
+                            : t6::SystemText(err)));
+        e.setCodes({}, err);
+        return e;
     };
     std::optional<ServiceRun> run;
     try {
@@ -841,7 +840,7 @@ void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& 
                     if (!run->query({}, receive, &answer))
                         run->throwCancelled();
                     if (!t6::WriteAll(fd, answer.data))
-                        throw DatabaseError(notWritten());
+                        throw notWritten();
                     written += answer.data.size();
                     if (answer.data.isEmpty() && !answer.more)
                         break;
@@ -849,7 +848,7 @@ void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& 
                 if (written == 0)
                     throw DatabaseError(what + QStringLiteral("\nDer Server hat keine Sicherung geliefert."));
                 if (::fsync(fd) != 0)
-                    throw DatabaseError(notWritten());
+                    throw notWritten();
             });
     } catch (...) {
         run.reset();
@@ -859,7 +858,7 @@ void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& 
     }
     run.reset();
     if (::close(fd) != 0) {
-        const DatabaseError failed(notWritten());
+        const DatabaseError failed = notWritten();
         ::unlink(name.constData());
         throw failed;
     }
@@ -957,7 +956,7 @@ void RestoreDatabaseFromStream(const ConnectionParams& database, const BackupSou
                 if (run->cancelled() && e.kind() == DatabaseError::Kind::Other)
                     run->throwCancelled();
                 if (inputEnded && e.kind() == DatabaseError::Kind::Other)
-                    throw DatabaseError(e.text() + QLatin1Char('\n') + kEndedEarly, e.kind(), e.engineText());
+                    throw e.withText(e.text() + QLatin1Char('\n') + kEndedEarly);
                 throw;
             }
             if (run->cancelled())
@@ -997,6 +996,28 @@ void RestoreDatabaseFromLocalFile(
             return n;
         },
         localFile, options, poll);
+}
+
+RunFault RunFaultOf(const DatabaseError& e)
+{
+    const int system = e.systemError();
+    if (system == ENOSPC || system == EDQUOT || system == EFBIG || e.has(isc_gbak_disk_space_ex))
+        return RunFault::DiskFull;
+    const auto any = [&e](std::initializer_list<qint64> codes) {
+        for (const qint64 code : codes)
+            if (e.has(code))
+                return true;
+        return false;
+    };
+    if (any({ isc_gbak_unexp_eof, isc_gbak_read_error }))
+        return RunFault::CutShort;
+    if (any({ isc_gbak_inv_bkup_ver, isc_gbak_inv_bkup_ver2, isc_gbak_missing_bkup_desc, isc_gbak_no_db_desc,
+            isc_gbak_bkup_corrupt }))
+        return RunFault::NotABackup;
+    if (any({ isc_funnotdef, isc_funmismat, isc_dsql_function_err, isc_extern_func_err, isc_modnotfound,
+            isc_eem_engine_notfound, isc_pman_module_notfound, isc_pman_entrypoint_notfound, isc_pman_module_bad }))
+        return RunFault::ExternalCode;
+    return RunFault::Other;
 }
 
 } // namespace t6::fb

@@ -122,12 +122,9 @@ void BringDatabaseOnline(const ConnectionParams& database);
 
 // The header of a database as the engine reads it from the file, also
 // while the database is shut down and nobody may attach: when it was
-// created (to the second) and how it is shut down ("full shutdown",
-// "single-user maintenance" or "multi-user maintenance"; empty while it is
-// online). Throws DatabaseError.
+// created (to the second). Throws DatabaseError.
 struct DatabaseHeader {
     QDateTime created;
-    QString shutdown;
 };
 DatabaseHeader ReadDatabaseHeader(const ConnectionParams& database);
 
@@ -151,5 +148,14 @@ using BackupSource = std::function<qint64(char* out, qint64 maxBytes)>;
 // a whole. `sourceName` names the backup in messages.
 void RestoreDatabaseFromStream(const ConnectionParams& database, const BackupSource& source, const QString& sourceName,
     const RestoreOptions& options = {}, const ServicePoll& poll = {});
+
+// What the engine's codes of a failed service run say of its cause (never
+// its words): the file holds no backup the engine can read (or one it finds
+// corrupt), the backup ends early, it asks for external functions or
+// modules that the engine does not load, or the disk (the system's error
+// ENOSPC, EDQUOT or EFBIG, or the service's own "free disk space
+// exhausted") is full.
+enum class RunFault { Other, NotABackup, CutShort, ExternalCode, DiskFull };
+RunFault RunFaultOf(const DatabaseError& e);
 
 } // namespace t6::fb

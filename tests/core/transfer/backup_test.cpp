@@ -1410,8 +1410,9 @@ TEST_F(Backup, NoOtherProgramWritesIntoTheDatabaseWhileARestoreHasItClosed)
     };
     RunRestore(dm, archive, hooks);
 
-    EXPECT_NE(isqlCode, 0);
-    EXPECT_TRUE(isqlSaid.contains("lock")) << isqlSaid.toStdString();
+    // The tool was refused (its row is in neither file, as the snapshots
+    // below show).
+    EXPECT_NE(isqlCode, 0) << isqlSaid.toStdString();
     EXPECT_EQ(secondCode, 1) << secondSaid.toStdString();
     EXPECT_EQ(secondSaid, "message: " + RestoreRunningText(DbFile()) + "\n");
     EXPECT_EQ(Snapshot(db()), restored);

@@ -10,9 +10,12 @@
 #include <QProcess>
 #include <QThread>
 
+#include <ibase.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -152,6 +155,9 @@ TEST_F(FirebirdServerTest, CallsEndAtTheirBoundAndReleasesNeverMeetTheWatchdog)
         } catch (const DatabaseError& e) {
             EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
             ExpectMentions(e.text(), { t6::fb::ConnectionLostText(), t6::fb::NoAnswerText(kBound) });
+            // A server that does not answer; no database was shut down.
+            EXPECT_TRUE(e.noAnswer());
+            EXPECT_FALSE(t6::fb::IsShutDown(e));
         }
         EXPECT_EQ(lostCalls, 1);
         db.close();
@@ -369,6 +375,76 @@ TEST_F(FirebirdServerTest, ACommitHeldByTheServerRunsAsideWhileThisThreadPolls)
     EXPECT_EQ(reader.queryValue("select count(*) from T where ID = 3").toInt(), 1);
 }
 
+// A call that the server works on past the bound (it answers, only late)
+// is cut off there: a lost connection for want of an answer, never a
+// database shut down for maintenance.
+TEST_F(FirebirdServerTest, ALongCallCutOffAtItsBoundIsNoShutDownDatabase)
+{
+    {
+        Database db;
+        db.create(connection);
+    }
+    Database db;
+    db.connect(Bounded(kBound));
+    try {
+        // Far more rows than the server counts within the bound.
+        db.queryValue("select count(*) from RDB$TYPES a, RDB$TYPES b, RDB$TYPES c, RDB$TYPES d, RDB$TYPES e");
+        ADD_FAILURE() << "the call ended within its bound";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost) << e.text().toStdString();
+        EXPECT_TRUE(e.noAnswer()) << e.text().toStdString();
+        EXPECT_FALSE(t6::fb::IsShutDown(e)) << e.text().toStdString();
+    }
+    EXPECT_EQ(lostCalls, 1);
+    db.close();
+}
+
+// A server that ends (or restarts) while a call runs ends its attachments
+// and says "connection shutdown" (isc_att_shutdown) of them: the connection
+// is lost, and no database was shut down. The server ends once the call is
+// seen running in its monitoring tables.
+TEST_F(FirebirdServerTest, ACallCutOffByTheServersEndIsALostConnectionNoShutDownDatabase)
+{
+    {
+        Database db;
+        db.create(connection);
+    }
+    std::optional<DatabaseError> failed;
+    std::thread worker([&] {
+        Database db;
+        try {
+            db.connect(connection);
+            db.queryValue("select count(*) from RDB$TYPES a, RDB$TYPES b, RDB$TYPES c, RDB$TYPES d, RDB$TYPES e");
+        } catch (const DatabaseError& e) {
+            failed = e;
+        }
+        db.close();
+    });
+    bool running = false;
+    {
+        Database look;
+        look.connect(connection);
+        const QDeadlineTimer limit(120000);
+        while (!running && !failed && !limit.hasExpired()) {
+            running = look.queryValue("select count(*) from MON$STATEMENTS where MON$STATE = 1 "
+                                      "and MON$ATTACHMENT_ID <> CURRENT_CONNECTION")
+                          .toInt()
+                > 0;
+            look.rollback();
+            QThread::msleep(50);
+        }
+        look.close();
+    }
+    server->stop();
+    worker.join();
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_TRUE(failed->has(isc_att_shutdown)) << failed->text().toStdString();
+    EXPECT_EQ(failed->kind(), DatabaseError::Kind::ConnectionLost) << failed->text().toStdString();
+    EXPECT_FALSE(t6::fb::IsShutDown(*failed)) << failed->text().toStdString();
+    EXPECT_GE(lostCalls, 1);
+}
+
 TEST_F(FirebirdServerTest, ConnectBoundSaysTheServerDidNotAnswerInTime)
 {
     {
@@ -388,6 +464,11 @@ TEST_F(FirebirdServerTest, ConnectBoundSaysTheServerDidNotAnswerInTime)
             << e.text().toStdString();
         EXPECT_TRUE(e.text().contains("1 Sekunde ")) << "one, not \"1 Sekunden\"";
         EXPECT_FALSE(e.text().contains(connection.password));
+        // A connect cut off is a server that does not answer, whatever
+        // the engine's words of the cut-off attachment.
+        EXPECT_TRUE(e.noAnswer());
+        EXPECT_FALSE(t6::fb::IsShutDown(e));
+
     }
     EXPECT_EQ(lostCalls, 0);
 }

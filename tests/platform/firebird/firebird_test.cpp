@@ -223,6 +223,83 @@ TEST_F(FirebirdTest, ConnectFailuresNameTheFileAndNeverThePassword)
     EXPECT_THROW(db.create(Params()), DatabaseError); // never writes over an existing file
 }
 
+// What a failed connect means is read from the engine's codes: no file, a
+// database shut down by its administrator (gfix), a file that another
+// engine instance holds, or none of these (a file that is no database).
+TEST_F(FirebirdTest, WhatAFailedConnectMeansComesFromTheEnginesCodes)
+{
+    {
+        Database db;
+        db.create(Params("gesperrt.gdb"));
+        db.disconnect();
+        db.create(Params("wartung.gdb"));
+        db.disconnect();
+    }
+    const auto gfix = [&](const QStringList& args) {
+        t6::ChildProcess p;
+        p.start("gfix", QStringList { "-user", "SYSDBA" } + args + QStringList { Params("wartung.gdb").database });
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(gfix({ "-shut", "full", "-force", "0" }));
+    QFile junk(tmp.file("kein.gdb"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, 'j'));
+    junk.close();
+
+    // Another engine instance (a lock folder of its own) holds the file.
+    t6::ChildProcess isql;
+    const QString lockDir = tmp.file("isql-lock");
+    QDir().mkpath(lockDir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD_LOCK", lockDir);
+    isql.setProcessEnvironment(env);
+    isql.start("isql-fb", { "-q", "-bail", "-user", "SYSDBA", Params("gesperrt.gdb").database });
+    ASSERT_TRUE(isql.waitForStarted());
+    isql.write("select 'offen' from rdb$database;\n");
+    QByteArray said;
+    while (!said.contains("offen") && isql.state() == QProcess::Running && isql.waitForReadyRead(120000))
+        said += isql.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("offen")) << said.toStdString() << isql.readAllStandardError().toStdString();
+
+    struct Case {
+        const char* file;
+        bool missing, shutDown, held;
+    };
+    const Case cases[] = {
+        { "fehlt.gdb", true, false, false },
+        { "kein/ordner/da.gdb", true, false, false },
+        { "wartung.gdb", false, true, false },
+        { "gesperrt.gdb", false, false, true },
+        { "kein.gdb", false, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Database db;
+        try {
+            db.connect(Params(c.file));
+            ADD_FAILURE() << "connected";
+        } catch (const DatabaseError& e) {
+            EXPECT_FALSE(e.codes().empty()) << e.text().toStdString();
+            EXPECT_EQ(t6::fb::IsMissingFile(e), c.missing) << e.text().toStdString();
+            EXPECT_EQ(t6::fb::IsShutDown(e), c.shutDown) << e.text().toStdString();
+            EXPECT_EQ(t6::fb::IsHeldElsewhere(e), c.held) << e.text().toStdString();
+            EXPECT_NE(e.kind(), DatabaseError::Kind::NoThread);
+        }
+    }
+    isql.closeWriteChannel();
+    EXPECT_TRUE(isql.waitForFinished(120000));
+
+    // Online again, the database opens; an error of the program's own
+    // (without the engine's codes) says nothing of the kind.
+    ASSERT_NO_FATAL_FAILURE(gfix({ "-online" }));
+    Database db;
+    db.connect(Params("wartung.gdb"));
+    const DatabaseError own(QStringLiteral("database shutdown: No such file or directory, lock"));
+    EXPECT_FALSE(t6::fb::IsShutDown(own) || t6::fb::IsMissingFile(own) || t6::fb::IsHeldElsewhere(own));
+    EXPECT_TRUE(t6::fb::IsShutDown(t6::fb::ShutDownError(QStringLiteral("heruntergefahren"))));
+}
+
 TEST_F(FirebirdTest, HostAndPathOfTheConnectionSetting)
 {
     ConnectionParams p;

@@ -10,6 +10,7 @@
 namespace {
 
 using t6::TDM1;
+using t6::fb::DatabaseError;
 using t6test::ServerTest;
 
 int Count(t6::fb::Database& db, const QString& sql)
@@ -48,7 +49,7 @@ TEST_F(ServerTest, AReconnectLeavesADatabaseShutDownForMaintenance)
             ADD_FAILURE() << "connected to a shut-down database";
         } catch (const t6::fb::DatabaseError& e) {
             EXPECT_TRUE(e.text().contains("heruntergefahren")) << e.text().toStdString();
-            EXPECT_TRUE(t6::fb::SaysShutDown(e));
+            EXPECT_TRUE(t6::fb::IsShutDown(e));
         }
         EXPECT_FALSE(dm.IBDatabase1.isConnected());
 
@@ -60,6 +61,65 @@ TEST_F(ServerTest, AReconnectLeavesADatabaseShutDownForMaintenance)
         for (const QString& file : QDir(folders.keptDir).entryList(QDir::Files))
             QFile::remove(QDir(folders.keptDir).filePath(file));
     }
+}
+
+// Stops the server (SIGSTOP) as the reconnect begins to look for its lost
+// commit: the look gets no answer, and the call bound cuts its attachment
+// off.
+class StallsAtTheLook : public t6::DataModuleEvents {
+public:
+    explicit StallsAtTheLook(t6test::FirebirdServer& server)
+        : server_(server)
+    {
+    }
+    std::unique_ptr<t6::ServerWait> LostCommitWaitBegins() override
+    {
+        server_.pause();
+        return nullptr;
+    }
+
+private:
+    t6test::FirebirdServer& server_;
+};
+
+// A reconnect whose call or connect the bound cuts off while the server
+// stalls meets a server that does not answer, not a database shut down for
+// maintenance: the program's decision (ShutDownAtReconnect) and the error
+// say so. Once the server answers again, the reconnect works.
+TEST_F(ServerTest, ACallOrConnectCutOffWhileTheServerStallsIsNoMaintenance)
+{
+    connection.callTimeoutSeconds = t6test::kStoppedServerCallBound;
+    connection.connectTimeoutSeconds = t6test::kStoppedServerCallBound;
+    StallsAtTheLook stalls(*server);
+    t6::DataModuleEvents none;
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    dm.SetEvents(&stalls);
+    t6::fb::ConnectionLostHandlerScope lost([](bool) {});
+    {
+        // The commit looked for is any one: the look never gets its answer.
+        t6::fb::CommitEnd end = t6::fb::CommitEnd::Unknown;
+        EXPECT_FALSE(dm.Reconnect(t6::fb::CommitMark { 1, 1 }, &end));
+    }
+    server->resume();
+    EXPECT_FALSE(dm.ShutDownAtReconnect());
+    EXPECT_FALSE(dm.IBDatabase1.isConnected());
+    dm.SetEvents(&none);
+
+    server->pause();
+    try {
+        t6::ReconnectDataModule(dm);
+        ADD_FAILURE() << "connected to a stopped server";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost) << e.text().toStdString();
+        EXPECT_TRUE(e.noAnswer()) << e.text().toStdString();
+        EXPECT_FALSE(t6::fb::IsShutDown(e)) << e.text().toStdString();
+        EXPECT_TRUE(e.text().startsWith(t6::fb::ServerUnreachableText())) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains("heruntergefahren")) << e.text().toStdString();
+    }
+    server->resume();
+    ASSERT_TRUE(dm.Reconnect());
+    EXPECT_FALSE(dm.ShutDownAtReconnect());
 }
 
 // The whole program: its save meets the broken connection, and the

@@ -97,7 +97,7 @@ inline QString CabextractList(const QString& archive)
 
 // A program of the engine (isql) on `database` with its own engine and
 // lock folder, fed `sql` on its standard input.
-inline void StartIsql(QProcess& isql, const QString& lockDir, const QString& database, const QByteArray& sql)
+inline void StartIsql(t6::ChildProcess& isql, const QString& lockDir, const QString& database, const QByteArray& sql)
 {
     QDir().mkpath(lockDir);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -131,7 +131,7 @@ inline bool LocksFile(long pid, const QString& file)
 // isql attached to `database` (closed by this process): returns once its
 // engine holds the file, as the system shows it (an open descriptor and
 // the engine's lock of the file). Closing its input ends it.
-inline void HoldWithIsql(QProcess& isql, const QString& lockDir, const QString& database)
+inline void HoldWithIsql(t6::ChildProcess& isql, const QString& lockDir, const QString& database)
 {
     StartIsql(isql, lockDir, database, "select count(*) from PATIENTEN;\n");
     const QDeadlineTimer bound(120000);

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QThread>
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
@@ -198,6 +200,56 @@ void StopDeviceTimers(Tremora& t)
     }
 }
 
+// Work that a cancelled backup, restore, export or import left behind (a
+// restore service, the references, the check of a copy, the packing) is
+// waited for at the program's end for at most this long. Each such work
+// writes only in its own work folder (a cancelled backup's archive never
+// takes its name), so the end may leave it: the process's end ends it, a
+// service on a server loses its input and removes what it restored, and the
+// next run removes the work folder. Without a bound the end waited as long
+// as the work took on a very busy machine, minutes at a time.
+constexpr int kLeftWorkBoundMs = 5000;
+
+QString LeftWorkText()
+{
+    return QStringLiteral("Tremora 6 wartet auf das Ende eines abgebrochenen Vorgangs (Datensicherung, "
+                          "Wiederherstellung, Export oder Import), höchstens %1 Sekunden. Die Datenbank ist davon "
+                          "nicht betroffen.")
+        .arg(kLeftWorkBoundMs / 1000);
+}
+
+// Waits for the work left behind, at most kLeftWorkBoundMs, and says so
+// meanwhile: a line on standard error and, where `window` and the program
+// has its windows, a small wait window. True when every such work ended.
+bool EndWorkLeftBehind(bool window)
+{
+    if (WorkLeftBehindCount() == 0) {
+        WaitForWorkLeftBehind();
+        return true;
+    }
+    const QString text = LeftWorkText();
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+    std::unique_ptr<QProgressDialog> shown;
+    if (window && qobject_cast<QApplication*>(QCoreApplication::instance()) && QGuiApplication::primaryScreen()) {
+        shown = std::make_unique<QProgressDialog>(text, QString(), 0, 0);
+        shown->setWindowTitle(QStringLiteral("Tremora 6"));
+        shown->setWindowModality(Qt::ApplicationModal);
+        shown->setMinimumDuration(0);
+        shown->show();
+    }
+    const bool ended = WaitForWorkLeftBehind(kLeftWorkBoundMs, [&shown] {
+        if (shown)
+            QCoreApplication::processEvents();
+    });
+    if (!ended) {
+        std::fprintf(stderr, "Tremora 6 wird beendet, ohne länger zu warten; die Arbeitsdateien des abgebrochenen "
+                             "Vorgangs entfernt die nächste Datensicherung oder Wiederherstellung.\n");
+        std::fflush(stderr);
+    }
+    return ended;
+}
+
 // Qt ends the process with exit() when the display connection breaks. The
 // settings are written and the database is closed here, then the process
 // ends at once: what would follow tears down windows whose display is gone.
@@ -213,8 +265,8 @@ void EndAtExit()
     t->Shutdown();
     if (t->DM1)
         t->DM1->IBDatabase1.close();
-    WaitForWorkLeftBehind();
-    fb::ShutdownEngine(kEngineShutdownMs);
+    if (EndWorkLeftBehind(false))
+        fb::ShutdownEngine(kEngineShutdownMs);
     std::fflush(nullptr);
     ::_exit(1);
 }
@@ -1084,10 +1136,10 @@ int RunTremora(StartOptions options)
 
 void ShutdownDatabaseEngine(int exitCode)
 {
-    // Work that a cancelled restore left behind ends (and removes its
-    // files) before the engine goes.
-    WaitForWorkLeftBehind();
-    if (fb::ShutdownEngine(kEngineShutdownMs) != fb::EngineShutdown::Stuck)
+    // Work that a cancelled run left behind ends (and removes its files)
+    // before the engine goes, unless it outlasts the end's bound: then the
+    // program ends without it.
+    if (EndWorkLeftBehind(true) && fb::ShutdownEngine(kEngineShutdownMs) != fb::EngineShutdown::Stuck)
         return;
     std::fflush(nullptr);
     ::_exit(exitCode);

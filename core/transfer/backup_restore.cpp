@@ -1807,18 +1807,6 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
     ClearRestoreMarker(dm.Folders(), database);
 }
 
-// Whether the local database is shut down, as its header says (also one
-// that lets nobody attach); where the header cannot be read, as the
-// error of the failed attach says.
-bool ShutDownNow(const fb::ConnectionParams& database, const DatabaseError& cause)
-{
-    try {
-        return !fb::ReadDatabaseHeader(database).shutdown.isEmpty();
-    } catch (const DatabaseError&) {
-        return fb::SaysShutDown(cause);
-    }
-}
-
 // The box of a local restore whose restored database took the name but did
 // not open again: the restore is complete, why the program cannot open the
 // database now (from the error's kind and the database's state, the
@@ -1850,7 +1838,7 @@ QString NotReopenedText(
                                                      "nicht; vermutlich läuft es unter einem anderen Benutzer).")
                                     : QStringLiteral("%1 hat sie geöffnet.").arg(holders);
             todo = QStringLiteral("Beenden Sie das andere Programm") + thenOk;
-        } else if (cause && ShutDownNow(dm.Connection(), *cause)) {
+        } else if (cause && fb::IsShutDown(*cause)) {
             why = QStringLiteral("Sie ist heruntergefahren (etwa von ihrem Administrator mit gfix für eine Wartung).");
             todo = QStringLiteral("Geben Sie die Datenbank mit „%1“ wieder frei").arg(OnlineCommand(dm.Connection()))
                 + thenOk;

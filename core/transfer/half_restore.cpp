@@ -412,6 +412,12 @@ QString KeepServerDatabase(
 // checked; a missing one is not kept) under a name no other file had:
 // *keptAt. The reason when that failed; *notKept is set when the database
 // in place could not be kept, and then nothing was replaced.
+std::function<void()>& AfterServerPutBackHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 QString PutBack(const DataFolders& folders, const fb::ConnectionParams& database, bool present, QString* keptAt,
     std::optional<NotKept>* notKept)
 {
@@ -430,6 +436,8 @@ QString PutBack(const DataFolders& folders, const fb::ConnectionParams& database
         } catch (const fb::DatabaseError& e) {
             return e.text();
         }
+        if (AfterServerPutBackHook())
+            AfterServerPutBackHook()();
         return {};
     }
     const BackupFiles files = BackupFilesFor(database.database);
@@ -977,6 +985,11 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
         done += QStringLiteral(" Die Datenbank, die an ihrer Stelle lag, ist als %1 aufbewahrt.").arg(keptAt);
     ShowInfo(done);
     return true;
+}
+
+void AfterServerPutBackForTests(std::function<void()> hook)
+{
+    AfterServerPutBackHook() = std::move(hook);
 }
 
 } // namespace t6

@@ -47,6 +47,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+
 #include "core/data/folders.h"
 #include "platform/firebird/database.h"
 
@@ -162,5 +164,11 @@ QString OnlineCommand(const fb::ConnectionParams& database);
 // the program must end without touching it (the reason shown, also when
 // the server did not answer: its error is shown as the start shows it).
 bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionParams& database);
+
+// For tests: runs after the server's replace of a put-back has ended by
+// the service's own account, before the database it left is looked at (a
+// test shuts the database down there, as a replace that broke off without
+// saying so leaves it); none ends that.
+void AfterServerPutBackForTests(std::function<void()> hook);
 
 } // namespace t6

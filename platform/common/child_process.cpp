@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -19,6 +20,8 @@ extern char** environ;
 
 namespace t6 {
 namespace {
+
+std::atomic<int> g_markingForTests { int(DescriptorMarking::Range) };
 
 void MarkCloseOnExec(int fd) noexcept
 {
@@ -35,7 +38,11 @@ bool MarkListedDescriptors() noexcept
     const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return false;
-    alignas(8) char buffer[4096];
+    // Small: QProcess runs its child modifier on a stack of a few KB of
+    // its own (a vfork-like clone that shares this process's memory), so a
+    // larger buffer would write over the parent. A number's entry takes 32
+    // bytes at most.
+    alignas(8) char buffer[512];
     for (;;) {
         const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
         if (n <= 0)
@@ -101,11 +108,12 @@ void ResetChildState() noexcept
 
 void KeepNoDescriptorsAcrossExec() noexcept
 {
+    const int way = g_markingForTests.load(std::memory_order_relaxed);
 #ifdef CLOSE_RANGE_CLOEXEC
-    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+    if (way == int(DescriptorMarking::Range) && ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
         return;
 #endif
-    if (MarkListedDescriptors())
+    if (way <= int(DescriptorMarking::ListedInProc) && MarkListedDescriptors())
         return;
     // Neither the kernel's range call nor /proc: every possible number, up to
     // a bound that keeps a huge limit from taking minutes.
@@ -117,10 +125,27 @@ void KeepNoDescriptorsAcrossExec() noexcept
         MarkCloseOnExec(int(fd));
 }
 
+void MarkDescriptorsForTests(DescriptorMarking way)
+{
+    g_markingForTests = int(way);
+}
+
 ChildProcess::ChildProcess(QObject* parent)
     : QProcess(parent)
 {
-    setChildProcessModifier([] { KeepNoDescriptorsAcrossExec(); });
+    QProcess::setChildProcessModifier([] { KeepNoDescriptorsAcrossExec(); });
+}
+
+void ChildProcess::setChildProcessModifier(const std::function<void(void)>& modifier)
+{
+    if (!modifier) {
+        QProcess::setChildProcessModifier([] { KeepNoDescriptorsAcrossExec(); });
+        return;
+    }
+    QProcess::setChildProcessModifier([modifier] {
+        modifier();
+        KeepNoDescriptorsAcrossExec();
+    });
 }
 
 bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingDir, qint64* pid)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cstring>
 
 #include <cstdio>
@@ -253,19 +254,58 @@ void SyncFolder(const QString& folder)
     Sync(folder, O_DIRECTORY);
 }
 
+namespace {
+std::atomic<int> g_renameWayForTests { int(ExclusiveRename::Flag) };
+
+// The file system refuses to make a second link to a file (a share, FAT).
+bool LinksRefused(int err)
+{
+    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS;
+}
+} // namespace
+
+void RenameNoReplaceFromForTests(ExclusiveRename way)
+{
+    g_renameWayForTests = int(way);
+}
+
 bool RenameNoReplace(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
+    const int way = g_renameWayForTests.load();
+    if (way == int(ExclusiveRename::Flag)) {
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+    }
     // A file system without the flag: a second link is made exclusively.
-    if (::link(source.constData(), target.constData()) != 0)
+    if (way <= int(ExclusiveRename::Link)) {
+        if (::link(source.constData(), target.constData()) == 0) {
+            ::unlink(source.constData());
+            return true;
+        }
+        if (!LinksRefused(errno))
+            return false;
+    }
+    // Nor links: the name is taken exclusively by an empty file of ours,
+    // which the rename then replaces; nothing another process put there
+    // is ever replaced.
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
         return false;
-    ::unlink(source.constData());
-    return true;
+    struct stat own { };
+    const bool known = ::fstat(fd, &own) == 0;
+    ::close(fd);
+    if (::rename(source.constData(), target.constData()) == 0)
+        return true;
+    const int err = errno;
+    struct stat now { };
+    if (known && ::lstat(target.constData(), &now) == 0 && now.st_dev == own.st_dev && now.st_ino == own.st_ino)
+        ::unlink(target.constData());
+    errno = err;
+    return false;
 }
 
 } // namespace t6

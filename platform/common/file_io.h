@@ -47,7 +47,15 @@ void StartWriteback(const QString& file);
 // (then false with errno EEXIST, and nothing changes): a file another
 // process has just put there is never replaced. False on failure, errno
 // saying why. Does not sync the folder.
+// Where the file system lacks the exclusive rename, an exclusive second
+// link is made and the first removed; where it refuses links as well (a
+// share), the name is first taken by an empty file of our own.
 bool RenameNoReplace(const QString& from, const QString& to);
+
+// For tests: RenameNoReplace begins with a later way, as on a file system
+// that refuses the earlier ones; Flag is the program's own.
+enum class ExclusiveRename { Flag, Link, Placeholder };
+void RenameNoReplaceFromForTests(ExclusiveRename way);
 
 // Puts a folder's entries on the disk (a file created, renamed or removed
 // in it), so that the change survives a crash.

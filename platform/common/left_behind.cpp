@@ -215,6 +215,25 @@ void WaitForWorkLeftBehind()
     }
 }
 
+bool WaitForWorkLeftBehind(int boundMs, const std::function<void()>& waiting)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    for (;;) {
+        JoinEnded();
+        {
+            LeftBehind& left = Left();
+            const std::lock_guard<std::mutex> guard(left.lock);
+            if (left.works.empty())
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        if (waiting)
+            waiting();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 void SlowAsideWorkForTests(int ms)
 {
     g_slowMs = ms;

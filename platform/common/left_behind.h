@@ -78,6 +78,11 @@ private:
 // tests call it before they look at the folders.
 void WaitForWorkLeftBehind();
 
+// The same, for at most `boundMs`, calling `waiting` (may be empty) every
+// 50 ms meanwhile (a window keeps painting). True when every work left
+// behind has ended; false when some still runs at the bound.
+bool WaitForWorkLeftBehind(int boundMs, const std::function<void()>& waiting);
+
 // How many works left behind have not ended yet.
 int WorkLeftBehindCount();
 

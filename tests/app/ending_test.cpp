@@ -31,6 +31,7 @@ namespace {
 const QString kProgram = QStringLiteral(T6_BINARY_DIR "/bin/tremora6");
 const QString kRecordingChild = QStringLiteral(T6_BINARY_DIR "/tests/app/t6_ending_child");
 const QString kConfirmingChild = QStringLiteral(T6_BINARY_DIR "/tests/app/t6_confirmed_settings_child");
+const QString kCancelledRestoreChild = QStringLiteral(T6_BINARY_DIR "/tests/app/t6_cancelled_restore_child");
 const QString kRefusedEngineThreadChild = QStringLiteral(T6_BINARY_DIR "/tests/app/t6_refused_engine_thread_child");
 const QString kDbInit = QStringLiteral(T6_BINARY_DIR "/core/data/tremora6_dbinit");
 // What the end may take. Its own work (settings written, windows closed,
@@ -440,3 +441,39 @@ TEST_F(EndingTest, ARestoreWithoutEngineThreadsIsNamedAndTheProgramEndsAfterward
         expectDatabaseUsable();
     }
 }
+
+namespace {
+
+// "Abbrechen" ends a restore at once and leaves the work beside the window
+// to end on its own. Where that work outlasts what a user waits for (held
+// back here far longer, as on a very busy machine), the program's end says
+// what it waits for and ends after a few seconds without it; the database
+// is as before and usable.
+TEST_F(EndingTest, TheEndAfterACancelledRestoreWaitsOnlyAFewSecondsAndSaysForWhat)
+{
+    constexpr int kHeldMs = 120000;
+    env.insert("T6_SLOW_ASIDE_MS", QString::number(kHeldMs));
+    start(kCancelledRestoreChild);
+    QByteArray out;
+    const QDeadlineTimer deadline(kLimitMs);
+    while (!out.contains("CLOSING") && !deadline.hasExpired() && child.state() == QProcess::Running) {
+        child.waitForReadyRead(200);
+        out += child.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("CLOSING")) << out.toStdString() << child.readAllStandardError().toStdString();
+    const QRegularExpressionMatch left = QRegularExpression("LEFT (\\d+)").match(QString::fromUtf8(out));
+    ASSERT_TRUE(left.hasMatch() && left.captured(1).toInt() > 0) << "the cancel left no work behind\n"
+                                                                   << out.toStdString();
+    EXPECT_TRUE(out.contains("MESSAGE Die Wiederherstellung wurde abgebrochen; die Datenbank ist unverändert."))
+        << out.toStdString();
+    // Bounded far below the hold: the end does not wait the work out.
+    child.waitForFinished(kHeldMs / 2);
+    ASSERT_EQ(child.state(), QProcess::NotRunning) << "the end waited for the work left behind";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    const QString said = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_TRUE(said.contains("Tremora 6 wartet auf das Ende eines abgebrochenen Vorgangs")) << said.toStdString();
+    expectDatabaseUsable();
+}
+
+} // namespace

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <cerrno>
 #include <grp.h>
@@ -12,6 +11,8 @@
 #include <unistd.h>
 
 #include <vector>
+
+#include "platform/common/child_process.h"
 
 namespace t6test {
 namespace {
@@ -72,7 +73,7 @@ QString OtherUserCannotReach(const QString& program, const QStringList& paths)
         .arg(what);
 }
 
-void RunAsOtherUser(QProcess& process)
+void RunAsOtherUser(t6::ChildProcess& process)
 {
     if (!DropsToOtherUser())
         return;

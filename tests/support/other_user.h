@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
-class QProcess;
+namespace t6 {
+class ChildProcess;
+}
 
 namespace t6test {
 
@@ -22,8 +24,9 @@ bool DropsToOtherUser();
 QString OtherUserCannotReach(const QString& program, const QStringList& paths = {});
 
 // Makes process start its child as the unprivileged user when the tests run
-// as root (the child exits with code 3 when it cannot change its user).
-void RunAsOtherUser(QProcess& process);
+// as root (the child exits with code 3 when it cannot change its user). The
+// child still keeps no descriptor of this process.
+void RunAsOtherUser(t6::ChildProcess& process);
 
 }  // namespace t6test
 

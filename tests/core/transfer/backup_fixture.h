@@ -149,7 +149,7 @@ inline QString CabextractList(const QString& archive)
 
 // A program of the engine (isql) on `database` with its own engine and
 // lock folder, fed `sql` on its standard input.
-inline void StartIsql(QProcess& isql, const QString& lockDir, const QString& database, const QByteArray& sql)
+inline void StartIsql(t6::ChildProcess& isql, const QString& lockDir, const QString& database, const QByteArray& sql)
 {
     QDir().mkpath(lockDir);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -184,7 +184,7 @@ inline bool LocksFile(long pid, const QString& file)
 // ends with a count of PATIENTEN): returns once it has printed the count
 // and its engine holds the file, as the system shows it (an open
 // descriptor and the engine's lock of the file). Closing its input ends it.
-inline void HoldWithIsql(QProcess& isql, const QString& lockDir, const QString& database,
+inline void HoldWithIsql(t6::ChildProcess& isql, const QString& lockDir, const QString& database,
     const QByteArray& sql = "select count(*) from PATIENTEN;\n")
 {
     StartIsql(isql, lockDir, database, sql);

@@ -27,6 +27,7 @@
 #include "platform/cabinet/member_stream.h"
 #include "platform/common/threads.h"
 #include "platform/common/child_process.h"
+#include "platform/common/file_io.h"
 
 using namespace t6;
 using t6test::FileMode;
@@ -72,7 +73,7 @@ protected:
     // Starts the restore helper on `archive` at `step` with a lock folder
     // of its own and `extra` (NAME=value) in its environment. Its standard
     // input is a pipe that nobody writes.
-    void StartHelper(QProcess& child, const QString& archive, const QString& step, const QStringList& extra = {})
+    void StartHelper(t6::ChildProcess& child, const QString& archive, const QString& step, const QStringList& extra = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("FIREBIRD_LOCK", tmp.file("child-lock"));
@@ -514,7 +515,7 @@ protected:
     // Starts the program (tests/app's second start) on this database, as
     // `name` with folders of its own; with `holdQuestions` its questions
     // wait for an answer on its standard input.
-    void StartProgram(QProcess& p, const QString& name, bool holdQuestions)
+    void StartProgram(t6::ChildProcess& p, const QString& name, bool holdQuestions)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TREMORA_DATA_ROOT", folders.dataRoot);
@@ -533,7 +534,7 @@ protected:
     }
     // Reads the program's output into `said` until it holds `text` or the
     // program ended.
-    static bool ReadUntil(QProcess& p, const QByteArray& text, QByteArray* said)
+    static bool ReadUntil(t6::ChildProcess& p, const QByteArray& text, QByteArray* said)
     {
         QElapsedTimer clock;
         clock.start();
@@ -741,6 +742,43 @@ TEST_F(RestoreBrokenOff, AReplacedDatabaseThatIsNotWholeLeadsToTheOffer)
 
         messages.queueAnswer(MessageAnswer::Yes);
         EXPECT_TRUE(RecoverFromHalfRestore(folders, connection));
+        messages.messages.clear();
+        EXPECT_FALSE(QFileInfo::exists(marker));
+        EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora_bkp.gdb"));
+        EXPECT_EQ(IdentityOfFile(DbDir() + "Tremora_abgebrochen.gdb"), inPlace);
+        EXPECT_EQ(SnapshotOf(DbFile()), old);
+        QFile::remove(DbDir() + "Tremora_abgebrochen.gdb");
+    }
+}
+
+// On a file system without the exclusive rename (a share), where links
+// are refused as well, the put-back still keeps the database in place under
+// a name of its own and brings the previous one back.
+TEST_F(RestoreBrokenOff, APutBackKeepsTheDatabaseOnAFileSystemWithoutExclusiveRenames)
+{
+    for (const ExclusiveRename way : { ExclusiveRename::Link, ExclusiveRename::Placeholder }) {
+        SCOPED_TRACE(int(way));
+        ASSERT_TRUE(QFile::copy(DbFile(), DbDir() + "Tremora_bkp.gdb"));
+        RestoreMarker written;
+        written.archive = archive;
+        written.before = IdentityOfFile(DbDir() + "Tremora_bkp.gdb");
+        ASSERT_TRUE(WriteRestoreMarker(folders, connection, written));
+        {
+            QFile f(DbFile());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.write(QByteArray(fb::kDefaultPageSize, '\x5a'));
+        }
+        const FileIdentity inPlace = IdentityOfFile(DbFile());
+        ASSERT_EQ(FindHalfRestore(folders, connection), HalfRestore::Incomplete);
+        RenameNoReplaceFromForTests(way);
+        messages.queueAnswer(MessageAnswer::Yes);
+        const bool goesOn = RecoverFromHalfRestore(folders, connection);
+        RenameNoReplaceFromForTests(ExclusiveRename::Flag);
+        EXPECT_TRUE(goesOn);
+        ASSERT_EQ(messages.messages.size(), 2u);
+        EXPECT_EQ(messages.messages[1].text,
+            "Die bisherige Datenbank wurde zurückgeholt. Die Datenbank, die an ihrer Stelle lag, ist als " + DbDir()
+                + "Tremora_abgebrochen.gdb aufbewahrt.");
         messages.messages.clear();
         EXPECT_FALSE(QFileInfo::exists(marker));
         EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora_bkp.gdb"));

@@ -311,6 +311,46 @@ TEST(AsideWorkTest, ACancelLeavesTheWorkBehindToEndOnItsOwn)
 
 // A failed call on a path is said in German with the folder or file that
 // caused it, and the system's own words once, after it.
+// Whichever way the file system lets a name be taken exclusively (the
+// rename flag; a second link where the flag is missing; neither, on a share
+// that refuses links as well), a file gets a free name whole, a name that
+// is taken is never replaced, and a failed rename leaves nothing behind.
+TEST(FileIo, RenameNoReplaceTakesOnlyAFreeNameOnEveryFileSystem)
+{
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    for (const t6::ExclusiveRename way :
+        { t6::ExclusiveRename::Flag, t6::ExclusiveRename::Link, t6::ExclusiveRename::Placeholder }) {
+        SCOPED_TRACE(int(way));
+        t6::RenameNoReplaceFromForTests(way);
+        t6test::TempDir dir;
+        ASSERT_TRUE(write(dir.file("neu.gdb"), "neu"));
+        ASSERT_TRUE(write(dir.file("alt.gdb"), "alt"));
+
+        errno = 0;
+        EXPECT_FALSE(t6::RenameNoReplace(dir.file("neu.gdb"), dir.file("alt.gdb")));
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_EQ(read(dir.file("alt.gdb")), "alt");
+        EXPECT_EQ(read(dir.file("neu.gdb")), "neu");
+
+        EXPECT_TRUE(t6::RenameNoReplace(dir.file("neu.gdb"), dir.file("aufbewahrt.gdb")));
+        EXPECT_EQ(read(dir.file("aufbewahrt.gdb")), "neu");
+
+        errno = 0;
+        EXPECT_FALSE(t6::RenameNoReplace(dir.file("fehlt.gdb"), dir.file("leer.gdb")));
+        EXPECT_EQ(errno, ENOENT);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            QStringList({ "alt.gdb", "aufbewahrt.gdb" }));
+    }
+    t6::RenameNoReplaceFromForTests(t6::ExclusiveRename::Flag);
+}
+
 TEST(SystemErrors, APathsFailureNamesTheFolderInGerman)
 {
     const t6test::TempDir tmp;

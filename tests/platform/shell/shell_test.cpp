@@ -6,11 +6,20 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "other_user.h"
+#include "platform/common/child_process.h"
 #include "platform/shell/shell.h"
 #include "started_stand_ins.h"
 #include "test_support.h"
 
+#include <QProcess>
+
 #include <fcntl.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <type_traits>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -127,6 +136,115 @@ TEST(StartedPrograms, KeepNoDescriptorOfOurs)
     t6test::StartedStandIns standIns(QStringLiteral(T6_FD_LIST));
     t6test::StartEveryPathExpectingNothingInherited(standIns);
     EXPECT_TRUE(standIns.allAlive());
+    ::close(held);
+}
+
+// What of QProcess could start a program without the closing (the
+// detached starts, which skip the child modifier; a modifier put in place
+// of ours) is out of reach of a ChildProcess, also through a QProcess or
+// QObject made of it.
+using PlainProcess = QProcess;
+template <typename T, typename = void> struct StartsDetached : std::false_type { };
+template <typename T>
+struct StartsDetached<T, std::void_t<decltype(static_cast<bool (T::*)(qint64*)>(&T::startDetached))>>
+    : std::true_type { };
+template <typename T, typename = void> struct StartsDetachedStatic : std::false_type { };
+template <typename T>
+struct StartsDetachedStatic<T, std::void_t<decltype(T::startDetached(QString(), QStringList()))>> : std::true_type { };
+template <typename T, typename = void> struct StartsCommand : std::false_type { };
+template <typename T>
+struct StartsCommand<T,
+    std::void_t<decltype(static_cast<void (T::*)(const QString&, QIODevice::OpenMode)>(&T::startCommand))>>
+    : std::true_type { };
+template <typename T, typename = void> struct SetsModifier : std::false_type { };
+template <typename T>
+struct SetsModifier<T,
+    std::void_t<decltype(static_cast<void (T::*)(const std::function<void(void)>&)>(&T::setChildProcessModifier))>>
+    : std::true_type { };
+static_assert(StartsDetached<PlainProcess>::value && StartsDetachedStatic<PlainProcess>::value
+    && StartsCommand<PlainProcess>::value && SetsModifier<PlainProcess>::value);
+static_assert(!StartsDetached<t6::ChildProcess>::value);
+static_assert(!StartsDetachedStatic<t6::ChildProcess>::value);
+static_assert(!StartsCommand<t6::ChildProcess>::value);
+// Its own, which keeps the closing.
+static_assert(SetsModifier<t6::ChildProcess>::value);
+static_assert(!std::is_convertible_v<t6::ChildProcess*, PlainProcess*>);
+static_assert(!std::is_convertible_v<t6::ChildProcess*, QObject*>);
+
+// The closing works by each way the system may offer: the kernel's range
+// call, the list in /proc/self/fd (a kernel without that call), every
+// number up to the limit (no /proc). A program started detached or through
+// a ChildProcess inherits nothing, a descriptor far above the others
+// included.
+TEST(StartedPrograms, KeepNoDescriptorOfOursWhicheverWayTheyAreFound)
+{
+    t6test::TempDir dir;
+    const int held = ::open(QFile::encodeName(dir.file("Tremora.gdb")).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    const int high = ::fcntl(held, F_DUPFD, 700);
+    ASSERT_GE(high, 700);
+    for (const t6::DescriptorMarking way :
+        { t6::DescriptorMarking::Range, t6::DescriptorMarking::ListedInProc, t6::DescriptorMarking::EveryNumber }) {
+        SCOPED_TRACE(int(way));
+        t6::MarkDescriptorsForTests(way);
+        t6test::StartedStandIns standIns(QStringLiteral(T6_FD_LIST));
+        int index = 0;
+        for (const t6test::StartPath path : { t6test::StartPath::StartProgram, t6test::StartPath::ChildProcess }) {
+            SCOPED_TRACE(t6test::StartPathName(path));
+            ASSERT_TRUE(standIns.start(path));
+            EXPECT_EQ(standIns.inherited(index++).join(QLatin1Char('\n')).toStdString(), "");
+        }
+    }
+    t6::MarkDescriptorsForTests(t6::DescriptorMarking::Range);
+    ::close(high);
+    ::close(held);
+}
+
+// A child modifier of the caller's own (a changed umask; as root, the
+// tests' change to another user) runs in the child, and the closing still
+// follows it.
+TEST(StartedPrograms, AChildModifierOfTheCallersKeepsTheClosing)
+{
+    t6test::TempDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const int held = ::open(QFile::encodeName(dir.file("Tremora.gdb")).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    for (const bool otherUser : { false, true }) {
+        SCOPED_TRACE(otherUser);
+        // The other user must reach the stand-in (not below a folder closed
+        // to others, say root's home).
+        if (otherUser
+            && (!t6test::DropsToOtherUser()
+                || !t6test::OtherUserCannotReach(QStringLiteral(T6_FD_LIST), { dir.path() }).isEmpty()))
+            continue;
+        const QString out = dir.file(QStringLiteral("fds-%1").arg(int(otherUser)));
+        t6::ChildProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("T6_FD_LIST_OUT"), out);
+        child.setProcessEnvironment(env);
+        if (otherUser)
+            t6test::RunAsOtherUser(child);
+        else
+            child.setChildProcessModifier([] { ::umask(0077); });
+        child.start(QStringLiteral(T6_FD_LIST), {});
+        ASSERT_TRUE(child.waitForStarted(30000));
+        const bool written = WaitForFile(out);
+        child.kill();
+        child.waitForFinished(10000);
+        ASSERT_TRUE(written) << child.readAllStandardError().toStdString();
+        struct stat st { };
+        ASSERT_EQ(::stat(QFile::encodeName(out).constData(), &st), 0);
+        if (otherUser)
+            EXPECT_EQ(st.st_uid, uid_t(65534)) << "the modifier did not run";
+        else
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << "the modifier did not run";
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        lines.removeFirst(); // its pid
+        EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), "");
+    }
     ::close(held);
 }
 

@@ -1185,7 +1185,7 @@ TEST_F(ServerRestoreBrokenOff, AServerGoneRightAfterItsReplaceEndsTheProgramWith
     QProcessEnvironment hold;
     hold.insert("T6_CHILD_HOLD_MESSAGES", "1");
     const auto workstation = StartWorkstation({ "0", "commands" }, "child", hold);
-    QProcess& p = *workstation;
+    t6::ChildProcess& p = *workstation;
     QByteArray out;
     ASSERT_TRUE(WaitFor(p, "RUNNING", &out)) << out.constData();
     p.write(QByteArray("restore ") + archive.toLocal8Bit() + " swapped\n");
@@ -1379,6 +1379,46 @@ TEST_F(ServerRestoreBrokenOff, APutBackThatBreaksOffIsNoSuccess)
     EXPECT_TRUE(kept == QStringList({ "Tremora_abgebrochen.gbk" })
         || kept == QStringList({ "Tremora_abgebrochen.gbk", "Tremora_abgebrochen_2.gbk" }))
         << kept.join(' ').toStdString();
+}
+
+// The server's replace of a put-back ends by the service's own account,
+// but leaves the database shut down: the start does not take that for a
+// put-back. It says that the database is shut down, how the administrator
+// brings the previous one back and where the one it replaced is kept, and
+// keeps the marker for the next start's look.
+TEST_F(ServerRestoreBrokenOff, APutBackThatLeavesTheDatabaseShutDownIsNotReportedAsDone)
+{
+    const t6::DataFolders child = t6::MakeDataFolders(tmp.path() + "/kind", tmp.path() + "/kind-temp/Kessmar");
+    KillRestoringWorkstation(child, "swapped");
+    ASSERT_FALSE(HasFatalFailure());
+    const QString marker = t6::RestoreMarkerFile(child, connection);
+    LeaveAnIndexOut();
+    ASSERT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::Incomplete);
+    int shutDowns = 0;
+    t6::AfterServerPutBackForTests([&] {
+        ++shutDowns;
+        Gfix({ "-shut", "full", "-force", "0" });
+    });
+    messages.queueAnswer(t6::MessageAnswer::Yes);
+    const bool goesOn = t6::RecoverFromHalfRestore(child, connection);
+    t6::AfterServerPutBackForTests({});
+    ASSERT_EQ(shutDowns, 1) << "the put-back did not reach the server's replace";
+    EXPECT_FALSE(goesOn);
+    ASSERT_EQ(messages.messages.size(), 2u);
+    const QString text = messages.messages[1].text;
+    EXPECT_EQ(messages.messages[1].kind, t6::MessageKind::Error);
+    EXPECT_FALSE(text.contains("wurde zurückgeholt")) << text.toStdString();
+    for (const QString& part : { QStringLiteral("Das Zurückholen der bisherigen Datenbank ist nicht zu Ende gekommen"),
+             QStringLiteral("ist heruntergefahren"), QStringLiteral("gbak -rep"),
+             QStringLiteral("ist als %1").arg(child.keptDir + "Tremora_abgebrochen.gbk") })
+        EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(marker));
+    EXPECT_TRUE(QFileInfo::exists(child.keptDir + "Tremora_abgebrochen.gbk"));
+    messages.messages.clear();
+
+    // Once the administrator brings it online, the rows put back are there.
+    Gfix({ "-online" });
+    EXPECT_EQ(rowsNow(), old);
 }
 
 // A marker of another database in the workstation's folder (the same

@@ -83,7 +83,7 @@ protected:
 
     // A peer workstation with its own data root; the login reaches it through
     // the environment, never on its command line.
-    std::unique_ptr<QProcess> StartPeer(const QStringList& args)
+    std::unique_ptr<t6::ChildProcess> StartPeer(const QStringList& args)
     {
         auto p = std::make_unique<t6::ChildProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -100,7 +100,7 @@ protected:
         return p;
     }
 
-    static PeerResult Finish(QProcess& p, int timeoutMs = kLongestWait)
+    static PeerResult Finish(t6::ChildProcess& p, int timeoutMs = kLongestWait)
     {
         PeerResult r;
         if (!p.waitForFinished(timeoutMs)) {
@@ -118,7 +118,7 @@ protected:
 
     // The whole program as a workstation (t6_server_child) with a data root
     // of its own below tmp/<name>, its login from the environment.
-    std::unique_ptr<QProcess> StartWorkstation(const QStringList& args, const QString& name = "child",
+    std::unique_ptr<t6::ChildProcess> StartWorkstation(const QStringList& args, const QString& name = "child",
         const QProcessEnvironment& extra = {})
     {
         const QString root = tmp.path() + "/" + name;
@@ -146,7 +146,7 @@ protected:
 
     // Reads the process's output into *out until it holds `marker` `times`
     // times; false when the process ended or kLongestWait passed first.
-    static bool WaitFor(QProcess& p, const QByteArray& marker, QByteArray* out, int times = 1)
+    static bool WaitFor(t6::ChildProcess& p, const QByteArray& marker, QByteArray* out, int times = 1)
     {
         const QDeadlineTimer deadline(kLongestWait);
         while (out->count(marker) < times && !deadline.hasExpired()) {
@@ -188,7 +188,7 @@ protected:
     // Closes the workstation's main window ("quit") and returns the one
     // message it showed in all; fails the test when it ended otherwise or
     // showed another number of messages.
-    static QString QuitShowingOneMessage(QProcess& p, QByteArray* out)
+    static QString QuitShowingOneMessage(t6::ChildProcess& p, QByteArray* out)
     {
         p.write("quit\n");
         EXPECT_TRUE(p.waitForFinished(kLongestWait));
@@ -217,7 +217,7 @@ protected:
     // The whole program as a workstation on a stored patient ("commands"),
     // once it has saved one measurement; then the server restarts under it,
     // so that its connection is broken. *out: its output so far.
-    void StartWorkstationAndRestartServer(std::unique_ptr<QProcess>* child, QByteArray* out)
+    void StartWorkstationAndRestartServer(std::unique_ptr<t6::ChildProcess>* child, QByteArray* out)
     {
         const int patient = StoredPatient("Messer");
         ASSERT_GT(patient, 0);

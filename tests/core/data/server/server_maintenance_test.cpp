@@ -128,7 +128,7 @@ TEST_F(ServerTest, ACallOrConnectCutOffWhileTheServerStallsIsNoMaintenance)
 // and ends; the measurement is kept for the next start, not stored.
 TEST_F(ServerTest, TheProgramEndsWhenItsDatabaseWasShutDownWhileItsConnectionWasLost)
 {
-    std::unique_ptr<QProcess> child;
+    std::unique_ptr<t6::ChildProcess> child;
     QByteArray out;
     ASSERT_NO_FATAL_FAILURE(StartWorkstationAndRestartServer(&child, &out));
     Gfix({ "-shut", "multi", "-force", "0" });

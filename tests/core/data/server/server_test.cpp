@@ -263,7 +263,7 @@ TEST_F(ServerTest, ProgramEndsWithOneGermanMessageWhenTheServerGoesAwayDuringASa
     const int patient = StoredPatient("Messer");
     ASSERT_GT(patient, 0);
     const auto workstation = StartWorkstation({ QString::number(patient) });
-    QProcess& child = *workstation;
+    t6::ChildProcess& child = *workstation;
 
     QByteArray out;
     const QDeadlineTimer deadline(t6test::kLongestWait);
@@ -302,7 +302,7 @@ TEST_F(ServerTest, ProgramEndsWithOneGermanMessageWhenTheServerGoesAwayDuringASa
 // with one message to the user, and the next action works.
 TEST_F(ServerTest, AWorkstationReconnectsOnceTheRestartedServerAnswersAgain)
 {
-    std::unique_ptr<QProcess> child;
+    std::unique_ptr<t6::ChildProcess> child;
     QByteArray out;
     ASSERT_NO_FATAL_FAILURE(StartWorkstationAndRestartServer(&child, &out));
     child->write("save\n");

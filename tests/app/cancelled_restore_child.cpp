@@ -1,0 +1,70 @@
+// A child program for the ending tests: tremora6 as app/main.cpp starts it,
+// which backs its database up through the backup window, restores it and
+// presses "Abbrechen" as soon as the restore runs, while every work the
+// restore starts beside the window is held back for T6_SLOW_ASIDE_MS (as on
+// a very busy machine: the run leaves that work behind), and then closes
+// its main window. It prints every message it would show ("MESSAGE
+// <text>", the text on one line), "LEFT <n>" (the works left behind) and
+// "CLOSING" before it closes.
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "app/tform1.h"
+#include "child_program.h"
+#include "core/transfer/backup_windows.h"
+#include "platform/common/left_behind.h"
+#include "platform/common/messages.h"
+#include "platform/common/threads.h"
+
+namespace {
+
+t6::Tremora* g_tremora = nullptr;
+
+void Drive()
+{
+    if (!g_tremora || !g_tremora->Form1->isVisible()) {
+        QTimer::singleShot(100, Drive);
+        return;
+    }
+    t6::TBack_Rest& w = *g_tremora->Backup->BackRest;
+    const QString archive = QDir::tempPath() + QStringLiteral("/sicherung.bkp");
+    w.findChild<QLineEdit*>(QStringLiteral("LMDFileSaveEdit1"))->setText(archive);
+    w.rkGlassButton1Click();
+    w.findChild<QLineEdit*>(QStringLiteral("LMDFileOpenEdit1"))->setText(archive);
+    t6::SlowAsideWorkForTests(qEnvironmentVariableIntValue("T6_SLOW_ASIDE_MS"));
+    // "Abbrechen" once the restore has started its work beside the window
+    // (the references and the restore of the archive's member).
+    const int before = t6::ThreadsStartedForTests();
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&w, before] {
+        if (w.Running() && t6::ThreadsStartedForTests() >= before + 2)
+            w.findChild<QPushButton*>(QStringLiteral("rkGlassButton3"))->click();
+    });
+    cancel.start(10);
+    w.rkGlassButton2Click();
+    cancel.stop();
+    std::printf("LEFT %d\n", t6::WorkLeftBehindCount());
+    std::puts("CLOSING");
+    std::fflush(stdout);
+    g_tremora->Form1->close();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    t6::SetMessageHandler([](t6::MessageKind, const QString& text, t6::MessageButtons buttons) {
+        std::printf("MESSAGE %s\n", qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1String(" | "))));
+        std::fflush(stdout);
+        return buttons == t6::MessageButtons::Ok ? t6::MessageAnswer::Ok : t6::MessageAnswer::Yes;
+    });
+    return RunTremoraChild(argc, argv, Drive, [](t6::StartOptions& o) {
+        o.messageBoxes = false;
+        o.running = [](t6::Tremora& t) { g_tremora = &t; };
+    });
+}

@@ -81,6 +81,7 @@ public:
     using QProcess::readAllStandardError;
     using QProcess::readAll;
     using QProcess::readLine;
+    using QProcess::peek;
     using QProcess::read;
     using QProcess::canReadLine;
     using QProcess::bytesAvailable;

@@ -355,7 +355,7 @@ TEST_F(ServerBackupTest, AnotherAttachmentAtTheReplaceRefusesTheRunAndLeavesTheD
         dm.IBDatabase1.execute("delete from PATIENTEN");
         dm.CommitRetaining();
         const QString archive = BackupBeforeALaterPatient(dm);
-        std::unique_ptr<QProcess> peer;
+        std::unique_ptr<t6::ChildProcess> peer;
         t6::fb::Database tool;
         t6::RunHooks hooks;
         hooks.step = [&](const char* step) {

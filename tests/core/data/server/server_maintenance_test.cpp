@@ -63,8 +63,8 @@ TEST_F(ServerTest, AReconnectLeavesADatabaseShutDownForMaintenance)
     }
 }
 
-// Stops the server (SIGSTOP) as the reconnect begins to look for its lost
-// commit: the look gets no answer, and the call bound cuts its attachment
+// Stops the server (SIGSTOP) as the reconnect begins (its connect and the
+// look for its lost commit): they get no answer, and the bound cuts them
 // off.
 class StallsAtTheLook : public t6::DataModuleEvents {
 public:
@@ -72,7 +72,7 @@ public:
         : server_(server)
     {
     }
-    std::unique_ptr<t6::ServerWait> LostCommitWaitBegins() override
+    std::unique_ptr<t6::ServerWait> ServerWaitBegins() override
     {
         server_.pause();
         return nullptr;

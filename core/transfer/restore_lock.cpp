@@ -2,6 +2,7 @@
 
 #include "core/transfer/half_restore.h"
 #include "platform/common/file_io.h"
+#include "platform/common/path_text.h"
 #include "platform/common/private_dir.h"
 
 #include <QFile>
@@ -66,7 +67,7 @@ QString RefusalText(const QString& path, mode_t mode, RestoreFile role, RefusedI
     const bool start = in == RefusedIn::Start;
     return QStringLiteral("%1 ist %2, keine gewöhnliche Datei. %3; was dort liegt, stammt nicht von Tremora 6 und "
                           "wird nicht benutzt. %4\n\nEntfernen Sie %1 oder benennen Sie es um, und %5.")
-        .arg(path, KindText(mode), RoleText(role),
+        .arg(QuotedPath(path), KindText(mode), RoleText(role),
             start ? QStringLiteral("Tremora 6 wird beendet; an der Datenbank wird nichts verändert.")
                   : QStringLiteral("Die Wiederherstellung wird nicht ausgeführt; die Datenbank bleibt unverändert."),
             start ? QStringLiteral("starten Sie Tremora 6 dann erneut")
@@ -79,7 +80,7 @@ QString AnotherRestoreText(const QString& databaseFile)
                           "Datensicherung wieder her. Die Wiederherstellung hier wird deshalb nicht ausgeführt; "
                           "die Datenbank bleibt unverändert.\n\nWarten Sie, bis die andere Wiederherstellung "
                           "beendet ist.")
-        .arg(databaseFile);
+        .arg(QuotedPath(databaseFile));
 }
 
 } // namespace
@@ -256,7 +257,7 @@ QString RestoreRunningText(const QString& databaseFile)
                           "arbeiten; dieses wird deshalb beendet.\n\nIhre Daten sind sicher: an der Datenbank wurde "
                           "hier nichts verändert.\n\nBitte starten Sie Tremora 6 erneut, wenn die Wiederherstellung "
                           "beendet ist.")
-        .arg(databaseFile);
+        .arg(QuotedPath(databaseFile));
 }
 
 } // namespace t6

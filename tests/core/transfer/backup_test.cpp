@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include "platform/common/path_text.h"
 #include "backup_fixture.h"
 #include "marked_shut_down.h"
 #include "core/data/schema.h"
@@ -906,9 +907,9 @@ TEST_F(RestoreBrokenOff, WhatIsNoRegularFileAtTheRestoresOwnNamesEndsTheStartInO
         EXPECT_EQ(start.exitCode(), 1) << said.toStdString();
         EXPECT_EQ(said.count("message: "), 1) << said.toStdString();
         EXPECT_EQ(said.count("question: "), 0) << said.toStdString();
-        for (const QString& part : { path + " ist " + c.said + ", keine gewöhnliche Datei.",
+        for (const QString& part : { t6::QuotedPath(path) + " ist " + c.said + ", keine gewöhnliche Datei.",
                  QStringLiteral("Tremora 6 wird beendet; an der Datenbank wird nichts verändert."),
-                 "Entfernen Sie " + path + " oder benennen Sie es um, und starten Sie Tremora 6 dann erneut." })
+                 "Entfernen Sie " + t6::QuotedPath(path) + " oder benennen Sie es um, und starten Sie Tremora 6 dann erneut." })
             EXPECT_TRUE(said.contains(part)) << part.toStdString() << "\n" << said.toStdString();
         EXPECT_EQ(t6test::KindAt(path), kind);
         EXPECT_EQ(IdentityOfFile(DbFile()), inPlace);
@@ -1530,13 +1531,13 @@ TEST_F(Backup, WhatIsNoRegularFileWhereARestoreKeepsItsOwnFilesRefusesTheRun)
         if (watch.joinable())
             watch.join();
         EXPECT_FALSE(held) << "the run waited on the pipe";
-        for (const QString& part : { "Die Wiederherstellung aus " + archive + " ist fehlgeschlagen.\n" + path + " ist ",
+        for (const QString& part : { "Die Wiederherstellung aus " + t6::QuotedPath(archive) + " ist fehlgeschlagen.\n" + t6::QuotedPath(path) + " ist ",
                  QStringLiteral(", keine gewöhnliche Datei."),
                  QStringLiteral("Die Wiederherstellung wird nicht ausgeführt; die Datenbank bleibt unverändert."),
-                 "Entfernen Sie " + path + " oder benennen Sie es um, und versuchen Sie die Wiederherstellung dann "
+                 "Entfernen Sie " + t6::QuotedPath(path) + " oder benennen Sie es um, und versuchen Sie die Wiederherstellung dann "
                                            "erneut." })
             EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
-        EXPECT_TRUE(text.startsWith("Die Wiederherstellung aus " + archive)) << text.toStdString();
+        EXPECT_TRUE(text.startsWith("Die Wiederherstellung aus " + t6::QuotedPath(archive))) << text.toStdString();
         EXPECT_NE(t6test::KindAt(path), 0u);
         EXPECT_NE(t6test::KindAt(path), unsigned(S_IFREG));
         ASSERT_TRUE(dm.IBDatabase1.isConnected());

@@ -13,6 +13,7 @@
 #include <thread>
 #include <atomic>
 
+#include "platform/common/path_text.h"
 #include "core/data/schema.h"
 #include "core/transfer/backup_restore.h"
 #include "core/transfer/backup_windows.h"
@@ -377,7 +378,7 @@ TEST_F(ServerBackupTest, AnotherAttachmentAtTheReplaceRefusesTheRunAndLeavesTheD
                                                            "anderer Arbeitsplatz (oder ein anderes Programm) arbeitet "
                                                            "gerade mit der Datenbank auf dem Server.\nDie Datenbank "
                                                            "auf dem Server ist unverändert.")
-                                            .arg(archive)))
+                                            .arg(t6::QuotedPath(archive))))
                 << e.text().toStdString();
             ExpectOneStoryWithoutWorkFiles(e.text());
         }
@@ -1822,7 +1823,7 @@ TEST_P(ForeignArchivesThroughServerTest, AreRefusedOrTakenWithoutTheirOwnParts)
             t6::RunRestore(dm, backup);
             EXPECT_TRUE(c.finding.isEmpty()) << "the backup was restored";
         } catch (const RunError& e) {
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1").arg(backup)))
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Die Wiederherstellung aus %1").arg(t6::QuotedPath(backup))))
                 << e.text().toStdString();
             EXPECT_FALSE(c.finding.isEmpty()) << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(c.finding)) << e.text().toStdString();

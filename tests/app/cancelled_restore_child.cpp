@@ -16,6 +16,7 @@
 
 #include "app/tform1.h"
 #include "child_program.h"
+#include "restore_child.h"
 #include "core/transfer/backup_windows.h"
 #include "platform/common/left_behind.h"
 #include "platform/common/messages.h"
@@ -31,11 +32,7 @@ void Drive()
         QTimer::singleShot(100, Drive);
         return;
     }
-    t6::TBack_Rest& w = *g_tremora->Backup->BackRest;
-    const QString archive = QDir::tempPath() + QStringLiteral("/sicherung.bkp");
-    w.findChild<QLineEdit*>(QStringLiteral("LMDFileSaveEdit1"))->setText(archive);
-    w.rkGlassButton1Click();
-    w.findChild<QLineEdit*>(QStringLiteral("LMDFileOpenEdit1"))->setText(archive);
+    t6::TBack_Rest& w = BackedUpForRestore(*g_tremora);
     t6::SlowAsideWorkForTests(qEnvironmentVariableIntValue("T6_SLOW_ASIDE_MS"));
     // "Abbrechen" once the restore has started its work beside the window
     // (the references and the restore of the archive's member).
@@ -58,11 +55,7 @@ void Drive()
 
 int main(int argc, char** argv)
 {
-    t6::SetMessageHandler([](t6::MessageKind, const QString& text, t6::MessageButtons buttons) {
-        std::printf("MESSAGE %s\n", qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1String(" | "))));
-        std::fflush(stdout);
-        return buttons == t6::MessageButtons::Ok ? t6::MessageAnswer::Ok : t6::MessageAnswer::Yes;
-    });
+    PrintMessagesInsteadOfBoxes();
     return RunTremoraChild(argc, argv, Drive, [](t6::StartOptions& o) {
         o.messageBoxes = false;
         o.running = [](t6::Tremora& t) { g_tremora = &t; };

@@ -41,6 +41,7 @@
 #include "core/transfer/half_restore.h"
 #include "platform/cabinet/member_stream.h"
 #include "platform/firebird/database.h"
+#include "tests/support/refuse_engine_threads.h"
 
 namespace {
 
@@ -52,30 +53,7 @@ namespace {
         ::pause();
 }
 
-std::atomic<bool> g_refuseEngineThreads { false };
-
 } // namespace
-
-// The sanitizers' runtimes own pthread_create: no stand-in under them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define T6_NO_STAND_IN 1
-#else
-// Threads that the engine's library starts fail while asked; every other
-// thread starts as usual. (Defined here, the function takes the place of
-// the system's for the whole process, the engine's library included.)
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
-{
-    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-    if (g_refuseEngineThreads) {
-        Dl_info caller {};
-        if (dladdr(__builtin_return_address(0), &caller) && caller.dli_fname
-            && std::strstr(caller.dli_fname, "libEngine"))
-            return EAGAIN;
-    }
-    return real(thread, attr, start, arg);
-}
-#endif
 
 int main(int argc, char** argv)
 {
@@ -122,9 +100,9 @@ int main(int argc, char** argv)
 #endif
         hooks.step = [](const char* step) {
             if (qstrcmp(step, "unlocked") == 0)
-                g_refuseEngineThreads = true;
+                t6test::g_refuseEngineThreads = true;
             if (qstrcmp(step, "not-reopened") == 0)
-                g_refuseEngineThreads = false;
+                t6test::g_refuseEngineThreads = false;
         };
         try {
             t6::RunRestore(dm, QString::fromLocal8Bit(argv[3]), hooks);

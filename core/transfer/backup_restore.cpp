@@ -1698,6 +1698,11 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
                 SavingFailed(dm, e, hooks, what);
             }
             Step(hooks, "saved");
+            // A cancel taken while the server saved ends the run here: the
+            // replace has not begun, the database is unchanged and the data
+            // module still connected.
+            if (hooks.poll)
+                hooks.poll();
         },
         unchangedServerSilent);
 

@@ -23,19 +23,25 @@ namespace {
 
 std::atomic<int> g_markingForTests { int(DescriptorMarking::Range) };
 
-void MarkCloseOnExec(int fd) noexcept
+// The marking runs in a child that QProcess starts on a small stack of its
+// own which shares this process's memory: raw system calls only (no
+// sanitizer interceptors, which need more stack than the child has), and
+// no sanitizer instrumentation of the frames.
+#define T6_CHILD_SIDE __attribute__((no_sanitize("address", "undefined")))
+
+T6_CHILD_SIDE void MarkCloseOnExec(int fd) noexcept
 {
-    const int flags = ::fcntl(fd, F_GETFD);
+    const long flags = ::syscall(SYS_fcntl, fd, F_GETFD);
     if (flags >= 0 && !(flags & FD_CLOEXEC))
-        ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+        ::syscall(SYS_fcntl, fd, F_SETFD, flags | FD_CLOEXEC);
 }
 
 // The descriptors that are open, read from /proc/self/fd with the raw
 // system call (no allocation: this runs in a forked child). False when the
 // folder cannot be read.
-bool MarkListedDescriptors() noexcept
+T6_CHILD_SIDE bool MarkListedDescriptors() noexcept
 {
-    const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = int(::syscall(SYS_openat, AT_FDCWD, "/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir < 0)
         return false;
     // Small: QProcess runs its child modifier on a stack of a few KB of
@@ -63,7 +69,7 @@ bool MarkListedDescriptors() noexcept
                 MarkCloseOnExec(fd);
         }
     }
-    ::close(dir);
+    ::syscall(SYS_close, dir);
     return true;
 }
 
@@ -106,7 +112,7 @@ void ResetChildState() noexcept
 
 }  // namespace
 
-void KeepNoDescriptorsAcrossExec() noexcept
+T6_CHILD_SIDE void KeepNoDescriptorsAcrossExec() noexcept
 {
     const int way = g_markingForTests.load(std::memory_order_relaxed);
 #ifdef CLOSE_RANGE_CLOEXEC
@@ -119,7 +125,7 @@ void KeepNoDescriptorsAcrossExec() noexcept
     // a bound that keeps a huge limit from taking minutes.
     struct rlimit limit { };
     rlim_t last = 65536;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < last)
+    if (::syscall(SYS_prlimit64, 0, RLIMIT_NOFILE, nullptr, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < last)
         last = limit.rlim_cur;
     for (rlim_t fd = 3; fd < last; ++fd)
         MarkCloseOnExec(int(fd));

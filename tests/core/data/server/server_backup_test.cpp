@@ -511,9 +511,10 @@ TEST_F(ServerBackupTest, ARestoreCancelledWhileTheServerIsStoppedEndsAtOnceAndCh
 // "Abbrechen" at each step of a restore on a server ends the run soon,
 // also where it waits for work on this workstation that it cannot stop
 // (the references, the check of the copy; held 6 s each here): the run
-// leaves that work to end on its own. Once the server has saved its
-// database, the replace is not stopped half-way: a cancel then lets it
-// end as quickly. The window thread keeps running throughout.
+// leaves that work to end on its own. Up to the server's safety copy the
+// database stays unchanged. Once the database is shut down for the replace,
+// the replace is not stopped half-way: a cancel then lets it end, and the
+// database is the restored one. The window thread keeps running throughout.
 TEST_F(ServerBackupTest, AbbrechenEndsARestoreSoonAtEveryStep)
 {
     TDM1 dm;
@@ -524,13 +525,20 @@ TEST_F(ServerBackupTest, AbbrechenEndsARestoreSoonAtEveryStep)
     t6::TBack_Rest& w = window.w;
     constexpr int kHoldMs = 6000;
     t6::SlowAsideWorkForTests(kHoldMs);
-    for (const char* at : { "restoring", "copied", "checked", "restored", "saving", "saved" }) {
+    for (const char* at : { "restoring", "copied", "checked", "restored", "saving", "saved", "shut-down" }) {
         SCOPED_TRACE(at);
-        const bool replaced = qstrcmp(at, "saved") == 0;
+        const bool replaced = qstrcmp(at, "shut-down") == 0;
+        // The replace's own steps are not left behind: they run unheld, and
+        // the bound of its end is that of a replace on a busy machine.
+        if (replaced)
+            t6::SlowAsideWorkForTests(0);
         t6test::CancelAtStep cancel(w, at);
         messages.queueAnswer(t6::MessageAnswer::Yes);
         w.rkGlassButton2Click();
-        ASSERT_NO_FATAL_FAILURE(cancel.expectEndedSoon(kHoldMs));
+        if (replaced)
+            ASSERT_NO_FATAL_FAILURE(cancel.expectEndedWithin(30000, 2000));
+        else
+            ASSERT_NO_FATAL_FAILURE(cancel.expectEndedSoon(kHoldMs));
         EXPECT_FALSE(w.Running());
         ASSERT_TRUE(dm.IBDatabase1.isConnected());
         if (replaced) {

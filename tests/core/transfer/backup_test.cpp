@@ -185,7 +185,7 @@ TEST_F(Backup, AFailedBackupNeverPacksAnOlderDatabaseAndSaysSo)
             EXPECT_TRUE(e.text().startsWith("Die Datensicherung nach „" + target + "“ ist fehlgeschlagen."))
                 << e.text().toStdString();
             const QString state = "Die Datenbank ist unverändert, denn eine Datensicherung liest sie nur. Unter "
-                + target + " wurde keine Sicherungsdatei geschrieben";
+                + t6::QuotedPath(target) + " wurde keine Sicherungsdatei geschrieben";
             EXPECT_TRUE(e.text().contains(state)) << e.text().toStdString();
             EXPECT_TRUE(e.text().contains("Der Datenbankdienst konnte die Datenbank nicht lesen"))
                 << e.text().toStdString();

@@ -1411,7 +1411,7 @@ TEST_F(ServerRestoreBrokenOff, APutBackThatLeavesTheDatabaseShutDownIsNotReporte
     EXPECT_FALSE(text.contains("wurde zurückgeholt")) << text.toStdString();
     for (const QString& part : { QStringLiteral("Das Zurückholen der bisherigen Datenbank ist nicht zu Ende gekommen"),
              QStringLiteral("ist heruntergefahren"), QStringLiteral("gbak -rep"),
-             QStringLiteral("ist als %1").arg(child.keptDir + "Tremora_abgebrochen.gbk") })
+             QStringLiteral("ist als %1").arg(t6::QuotedPath(child.keptDir + "Tremora_abgebrochen.gbk")) })
         EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
     EXPECT_TRUE(QFileInfo::exists(marker));
     EXPECT_TRUE(QFileInfo::exists(child.keptDir + "Tremora_abgebrochen.gbk"));

@@ -44,6 +44,7 @@
 #include "core/records/kept_measurements.h"
 #include "core/records/measurement_row_tdm1.h"
 #include "platform/common/messages.h"
+#include "platform/common/path_text.h"
 #include "platform/common/timers.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/engine.h"
@@ -331,7 +332,7 @@ void EndAtShutDownDatabase(const MessageHandler& asking, Tremora& t)
         "Die Verbindung zum Datenbankserver war unterbrochen, und die Datenbank %1 ist inzwischen heruntergefahren "
         "(etwa von ihrem Administrator für eine Wartung oder Sicherung). Tremora 6 verbindet sich nicht mit ihr, "
         "damit nichts gespeichert wird, was an der Arbeit des Administrators vorbeigeht.")
-                       .arg(t.DM1->Connection().database);
+                       .arg(QuotedPath(t.DM1->Connection().database));
     text += QLatin1Char(' ');
     if (g_lostAnswer)
         text += QCoreApplication::translate("TDM1",
@@ -395,7 +396,7 @@ void RecoverConnection(const MessageHandler& asking, Tremora& t, QTimer& leaveLo
     for (const QString& file : MeasurementsKeptThisRun())
         text += QLatin1Char('\n')
             + QCoreApplication::translate("TDM1", "Die nicht gespeicherte Messung bleibt in %1 aufbewahrt, bis sie gespeichert ist.")
-                  .arg(QDir::toNativeSeparators(file));
+                  .arg(QuotedPath(QDir::toNativeSeparators(file)));
     g_lostChangePending = false;
     g_lostAnswer = false;
     if (t.Form1)

@@ -1,6 +1,7 @@
 #include "core/data/folders.h"
 
 #include "platform/common/file_io.h"
+#include "platform/common/path_text.h"
 #include "platform/common/private_dir.h"
 
 #include <cerrno>
@@ -56,9 +57,9 @@ int TimeoutSetting(const std::optional<QString>& fileText, const QString& settin
     };
     if (fileText) {
         if (TimeoutSeconds(*fileText, &seconds))
-            holds = QStringLiteral("%1 = %2 aus %3").arg(QLatin1String(setting)).arg(seconds).arg(settingsFile);
+            holds = QStringLiteral("%1 = %2 aus %3").arg(QLatin1String(setting)).arg(seconds).arg(QuotedPath(settingsFile));
         else
-            bad << invalid(QStringLiteral("%1 in %2").arg(QLatin1String(setting), settingsFile), fileText->trimmed());
+            bad << invalid(QStringLiteral("%1 in %2").arg(QLatin1String(setting), QuotedPath(settingsFile)), fileText->trimmed());
     }
     if (qEnvironmentVariableIsSet(variable)) {
         const QString env = qEnvironmentVariable(variable);
@@ -117,7 +118,7 @@ bool CreateDatabaseDir(const QString& dir, QString* error)
             continue;
         }
         if (error)
-            *error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(path);
+            *error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(QuotedPath(path));
         return false;
     }
     return true;
@@ -198,14 +199,14 @@ fb::ConnectionParams LoadConnectionSettings(const DataFolders& folders, QString*
                     "  chmod 0640 %3\n"
                     "  chown root:GRUPPE %3\n"
                     "(GRUPPE ist die Benutzergruppe der Praxis.)")
-                             .arg(folders.settingsFile, mode, name);
+                             .arg(QuotedPath(folders.settingsFile), mode, name);
             } else {
                 p.password = password;
             }
         }
     } else if (file.exists()) {
         *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
-                     .arg(folders.settingsFile, PathErrorText(folders.settingsFile, errno, false));
+                     .arg(QuotedPath(folders.settingsFile), PathErrorText(folders.settingsFile, errno, false));
     }
 
     if (qEnvironmentVariableIsSet("TREMORA_DB_PATH"))

@@ -3,6 +3,7 @@
 #include "core/data/schema.h"
 #include "platform/common/file_io.h"
 #include "platform/common/messages.h"
+#include "platform/common/path_text.h"
 #include "platform/common/private_dir.h"
 #include "platform/firebird/script.h"
 
@@ -41,7 +42,7 @@ Dataset& Writable(Dataset& ds, const QString& table, const std::vector<ColumnDef
 
 void CopyFilePrivate(const QString& source, const QString& target, unsigned mode)
 {
-    const QString failed = QStringLiteral("Die Datei %1 kann nicht nach %2 kopiert werden.").arg(source, target);
+    const QString failed = QStringLiteral("Die Datei %1 kann nicht nach %2 kopiert werden.").arg(QuotedPath(source), QuotedPath(target));
     const QString temp = target + QStringLiteral(".tmp");
     const QByteArray src = QFile::encodeName(source);
     const QByteArray tmp = QFile::encodeName(temp);
@@ -148,7 +149,7 @@ bool TDM1::DataModuleCreate(const DataFolders& folders, const fb::ConnectionPara
         EmptyDirNoFollow(folders_.tempDir);
 
         if (!connection_.isRemote() && !QFileInfo::exists(connection_.database))
-            throw DatabaseError(QStringLiteral("Die Datenbank %1 wurde nicht gefunden.").arg(connection_.database));
+            throw DatabaseError(QStringLiteral("Die Datenbank %1 wurde nicht gefunden.").arg(QuotedPath(connection_.database)));
 
         // A database shut down for maintenance (or for another
         // workstation's restore) is left at once, with a message.
@@ -182,7 +183,7 @@ QString TDM1::LoginRefusedText() const
                           "Passwort stimmen nicht. Beide stehen in %2 (Abschnitt [Database], User= und Password=) "
                           "oder in den Umgebungsvariablen TREMORA_DB_USER und TREMORA_DB_PASSWORD, die Vorrang "
                           "haben.")
-        .arg(connection_.user, folders_.settingsFile);
+        .arg(connection_.user, QuotedPath(folders_.settingsFile));
 }
 
 bool TDM1::Reconnect()
@@ -317,7 +318,7 @@ void TDM1::ConnectForWork()
         return fb::ShutDownError(QStringLiteral("Die Datenbank %1 ist heruntergefahren (etwa von ihrem Administrator "
                                                 "für eine Wartung); Tremora 6 arbeitet erst wieder mit ihr, wenn sie "
                                                 "freigegeben ist.")
-                                     .arg(connection_.database),
+                                     .arg(QuotedPath(connection_.database)),
             engine);
     };
     try {
@@ -374,7 +375,7 @@ void TDM1::CheckVersion()
 
     if (ProbeSchema(IBDatabase1) != SchemaState::Current)
         throw DatabaseError(
-            QStringLiteral("Die Aktualisierung der Datenbank %1 ist unvollständig.").arg(connection_.database));
+            QStringLiteral("Die Aktualisierung der Datenbank %1 ist unvollständig.").arg(QuotedPath(connection_.database)));
     IBDatabase1.commit();
     upgraded_ = true;
 

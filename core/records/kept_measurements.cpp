@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/common/file_io.h"
+#include "platform/common/path_text.h"
 #include "platform/common/private_dir.h"
 #include "platform/firebird/database.h"
 
@@ -178,7 +179,7 @@ QString KeptMeasurementText(const QString& file)
 {
     return QStringLiteral("Die aufgenommene Messung ist in %1 aufbewahrt und wird beim nächsten Start zum Speichern "
                           "angeboten.")
-        .arg(QDir::toNativeSeparators(file));
+        .arg(QuotedPath(QDir::toNativeSeparators(file)));
 }
 
 QString KeepMeasurement(const DataFolders& folders, const KeptDatabase& database, const MeasurementRow& row,
@@ -226,11 +227,11 @@ QString KeepMeasurement(const DataFolders& folders, const KeptDatabase& database
         }
         if (error)
             *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                         .arg(target, PathErrorText(target, fd < 0 ? openErr : writeErr));
+                         .arg(QuotedPath(target), PathErrorText(target, fd < 0 ? openErr : writeErr));
         return {};
     }
     if (error)
-        *error = QStringLiteral("Im Ordner %1 ist kein freier Dateiname.").arg(dir);
+        *error = QStringLiteral("Im Ordner %1 ist kein freier Dateiname.").arg(QuotedPath(dir));
     return {};
 }
 
@@ -294,7 +295,7 @@ QString SetKeptFileAside(const QString& file, QString* error)
     }
     if (error)
         *error = QStringLiteral("Die Datei %1 kann nicht umbenannt werden: %2")
-                     .arg(QDir::toNativeSeparators(file), PathErrorText(file, errno));
+                     .arg(QuotedPath(QDir::toNativeSeparators(file)), PathErrorText(file, errno));
     return {};
 }
 

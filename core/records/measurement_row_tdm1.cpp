@@ -11,6 +11,7 @@
 #include "core/records/kept_measurements.h"
 #include "core/records/type_codes.h"
 #include "platform/common/messages.h"
+#include "platform/common/path_text.h"
 
 namespace t6 {
 
@@ -279,7 +280,7 @@ QString AskSetAsideText(const QString& file)
     return QStringLiteral("Die aufbewahrte Messung %1 kann nicht gelesen werden. Soll die Datei beiseitegelegt "
                           "werden? Sie wird dann in %2 umbenannt und nicht mehr angeboten.\n(Nein: Sie bleibt, wo "
                           "sie ist, und wird beim nächsten Start wieder gemeldet.)")
-        .arg(QDir::toNativeSeparators(file), QFileInfo(file).fileName() + QStringLiteral(".unlesbar"));
+        .arg(QuotedPath(QDir::toNativeSeparators(file)), QuotedPath(QFileInfo(file).fileName() + QStringLiteral(".unlesbar")));
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ void RemoveOrThrow(const QString& path, const QString& what)
 {
     QString error;
     if (!RemoveIfExists(path, &error))
-        throw RunError(what + QStringLiteral("\nDie Datei %1 kann nicht entfernt werden: %2").arg(path, error));
+        throw RunError(what + QStringLiteral("\nDie Datei %1 kann nicht entfernt werden: %2").arg(QuotedPath(path), error));
 }
 
 // The bound of a look at a server after a run went wrong: a server that
@@ -339,7 +339,7 @@ QString NotConnectedText(const TDM1& dm)
     return QStringLiteral("Tremora 6 ist jetzt nicht mit der Datenbank %1 verbunden, denn sie lässt sich zurzeit nicht "
                           "öffnen. Klicken Sie auf OK, damit Tremora 6 sich wieder mit ihr verbindet; gelingt das "
                           "nicht, starten Sie Tremora 6 neu.")
-        .arg(dm.DatabaseFile());
+        .arg(QuotedPath(dm.DatabaseFile()));
 }
 
 QString ReconnectAfterRun(TDM1& dm)
@@ -355,10 +355,10 @@ QString ReconnectAfterRun(TDM1& dm)
         const QString text = holders.empty()
             ? QStringLiteral("Tremora 6 ist weiterhin nicht mit der Datenbank %1 verbunden: sie lässt sich nicht "
                              "öffnen. Bitte starten Sie Tremora 6 neu.")
-                  .arg(dm.DatabaseFile())
+                  .arg(QuotedPath(dm.DatabaseFile()))
             : QStringLiteral("Tremora 6 ist weiterhin nicht mit der Datenbank %1 verbunden, denn %2 %3 sie "
                              "geöffnet. Bitte beenden Sie %4 und starten Sie Tremora 6 dann neu.")
-                  .arg(dm.DatabaseFile(), HoldersText(holders),
+                  .arg(QuotedPath(dm.DatabaseFile()), HoldersText(holders),
                       holders.size() == 1 ? QStringLiteral("hält") : QStringLiteral("halten"),
                       holders.size() == 1 ? QStringLiteral("das Programm") : QStringLiteral("diese Programme"));
         return text + QStringLiteral("\n\n") + e.text().trimmed();
@@ -634,7 +634,7 @@ void RefuseWorkFileAsArchive(const QString& archive, const QStringList& files, c
             throw RunError(what
                 + QStringLiteral("\nDie Datei %1 gehört zur Datenbank des Programms. Bitte wählen Sie einen anderen "
                                  "Dateinamen.")
-                      .arg(archive));
+                      .arg(QuotedPath(archive)));
 }
 
 QStringList ProtectedFiles(const TDM1& dm)
@@ -1010,13 +1010,13 @@ QString InUseSentence(TDM1& dm)
             ReconnectDataModule(dm);
         } catch (const DatabaseError& e) {
             return QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden; bitte starten Sie Tremora 6 neu.\n")
-                       .arg(dm.DatabaseFile())
+                       .arg(QuotedPath(dm.DatabaseFile()))
                 + e.text();
         }
         if (!AttachedToFileOnDisk(dm.DatabaseFile())) {
             dm.IBDatabase1.close();
             return QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden; bitte starten Sie Tremora 6 neu.")
-                .arg(dm.DatabaseFile());
+                .arg(QuotedPath(dm.DatabaseFile()));
         }
     }
     QString created;
@@ -1028,13 +1028,13 @@ QString InUseSentence(TDM1& dm)
         // Which database the server now holds is not known from here.
         return QStringLiteral("Die Datenbank %1 antwortet nicht; bitte starten Sie Tremora 6 neu, sobald der "
                               "Datenbankserver erreichbar ist.\n")
-                   .arg(dm.Connection().database)
+                   .arg(QuotedPath(dm.Connection().database))
             + e.text();
     }
     if (created.isEmpty())
-        return QStringLiteral("In Gebrauch ist jetzt die Datenbank %1.").arg(dm.Connection().database);
+        return QStringLiteral("In Gebrauch ist jetzt die Datenbank %1.").arg(QuotedPath(dm.Connection().database));
     return QStringLiteral("In Gebrauch ist jetzt die Datenbank %1 (angelegt am %2).")
-        .arg(dm.Connection().database, created);
+        .arg(QuotedPath(dm.Connection().database), created);
 }
 
 // The run's poll for a wait aside (see left_behind.h); none without one.
@@ -1208,7 +1208,7 @@ QString RestoreIntoWorkFolder(const TDM1& dm, const std::shared_ptr<WorkFolder>&
     if (*alike) {
         if (::rename(QFile::encodeName(copy.database).constData(), QFile::encodeName(rebuilt.database).constData()) != 0)
             throw RunError(what
-                + QStringLiteral("\nDie Datei %1 kann nicht umbenannt werden: %2").arg(copy.database, SystemText()));
+                + QStringLiteral("\nDie Datei %1 kann nicht umbenannt werden: %2").arg(QuotedPath(copy.database), SystemText()));
     } else {
         RemoveIfExists(copy.database);
     }
@@ -1232,7 +1232,7 @@ QString BackupFailedState(const TDM1& dm, const QString& archive, BackupFailedAt
     QString text = QStringLiteral("Die Datenbank ist unverändert, denn eine Datensicherung liest sie nur. Unter %1 "
                                   "wurde keine Sicherungsdatei geschrieben; eine ältere Datei dieses Namens bleibt, "
                                   "wie sie war.")
-                       .arg(archive);
+                       .arg(QuotedPath(archive));
     if (serverSilent)
         return text
             + QStringLiteral(" Der Datenbankserver antwortet zurzeit nicht; sobald er wieder antwortet, arbeitet "
@@ -1336,7 +1336,7 @@ void MarkRestore(const TDM1& dm, const RestoreMarker& marker, const QString& wha
         throw RunError(what + QLatin1Char('\n') + refused);
     throw RunError(what
         + QStringLiteral("\nDie Markierung %1 kann nicht geschrieben werden: %2\nDie Datenbank bleibt unverändert.")
-              .arg(RestoreMarkerFile(dm.Folders(), dm.Connection()), error));
+              .arg(QuotedPath(RestoreMarkerFile(dm.Folders(), dm.Connection())), error));
 }
 
 // Says to a second start on this workstation that the restore runs, so
@@ -1383,14 +1383,14 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
     const QString silentState
         = QStringLiteral("Ob er die Datenbank %1 schon ersetzt hat, lässt sich nicht prüfen, solange er nicht "
                          "antwortet; die bisherige Datenbank ist auf dem Server als %2 gesichert.")
-              .arg(database.pathOnServer(), server.safetyBackup);
+              .arg(QuotedPath(database.pathOnServer()), QuotedPath(server.safetyBackup));
     const QString silentTodo = QStringLiteral("Tremora 6 wird beendet. Sorgen Sie dafür, dass der Datenbankserver "
                                               "wieder antwortet, und starten Sie Tremora 6 dann neu: beim Start wird "
                                               "die Datenbank geprüft.");
     const QString goOn = QStringLiteral("Sie können weiterarbeiten und die Wiederherstellung später erneut versuchen.");
     const QString notOpen = QStringLiteral("Die Datenbank %1 auf dem Server lässt sich nicht öffnen; die bisherige "
                                            "Datenbank liegt dort als Sicherung %2.")
-                                .arg(database.pathOnServer(), server.safetyBackup);
+                                .arg(QuotedPath(database.pathOnServer()), QuotedPath(server.safetyBackup));
     const QString fetch = QStringLiteral("Tremora 6 wird beendet. Bitte lassen Sie sie zurückholen, wie es die "
                                          "Anleitung (README) beschreibt, bevor an einem Arbeitsplatz weitergearbeitet "
                                          "wird.");
@@ -1439,14 +1439,14 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
                 ClearRestoreMarker(dm.Folders(), database);
                 state = QStringLiteral("Die bisherige Datenbank ist aus ihrer Sicherung %1 zurückgeholt und wieder "
                                        "in Gebrauch.")
-                            .arg(server.safetyBackup);
+                            .arg(QuotedPath(server.safetyBackup));
                 todo = goOn;
             } else {
                 silent = !back.answers;
                 state = shutDown ? QStringLiteral("Die Datenbank %1 auf dem Server ist heruntergefahren; das "
                                                   "Zurückholen der bisherigen Datenbank aus ihrer Sicherung %2 ist "
                                                   "nicht zu Ende gekommen.")
-                                       .arg(database.pathOnServer(), server.safetyBackup)
+                                       .arg(QuotedPath(database.pathOnServer()), QuotedPath(server.safetyBackup))
                                  : notOpen;
                 todo = fetch;
             }
@@ -1629,7 +1629,7 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
             + QStringLiteral("\nDie Einstellung der Datenbank (%1) nennt keinen Ordner auf dem Server. Für eine "
                              "Wiederherstellung geben Sie den vollständigen Pfad an, z. B. "
                              "server:/var/lib/firebird/data/Tremora.gdb.")
-                  .arg(database.database));
+                  .arg(QuotedPath(database.database)));
     // A server that does not answer would hold the first steps (the commit
     // of the data module, the check for other workstations) for their
     // bounds, with no way to cancel: a short look first, while the window
@@ -1804,7 +1804,7 @@ void RunServerRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, c
                            "ließ sie sich nicht wieder öffnen.\nWas jetzt auf dem Server liegt, prüft der "
                            "nächste Start von Tremora 6. Tremora 6 wird beendet; starten Sie es neu, sobald "
                            "der Datenbankserver wieder erreichbar ist.")
-                    .arg(archive, database.pathOnServer())
+                    .arg(QuotedPath(archive), QuotedPath(database.pathOnServer()))
                 + (engine.trimmed().isEmpty() ? QString() : QStringLiteral("\n\n") + engine.trimmed()),
             true);
     }
@@ -1860,7 +1860,7 @@ QString NotReopenedText(
                           "wiederhergestellte Datenbank ist vollständig und bleibt an ihrer Stelle. Tremora 6 kann sie "
                           "aber jetzt nicht öffnen. %3\nDie bisherige Datenbank, wie sie vor der Wiederherstellung "
                           "war, liegt als %4.\n\n%5")
-               .arg(archive, files.database, why, files.safetyCopy, todo)
+               .arg(QuotedPath(archive), QuotedPath(files.database), why, QuotedPath(files.safetyCopy), todo)
         + (engine.isEmpty() ? QString() : QStringLiteral("\n\n") + HideWorkFiles(engine, dm));
 }
 
@@ -1899,8 +1899,8 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
                     + (holders.isEmpty()
                             ? QStringLiteral("Ein anderes Programm hat die Datenbank %1 geöffnet (welches, zeigt das "
                                              "System nicht; vermutlich läuft es unter einem anderen Benutzer).")
-                                  .arg(files.database)
-                            : QStringLiteral("%1 hat die Datenbank %2 geöffnet.").arg(holders, files.database))
+                                  .arg(QuotedPath(files.database))
+                            : QStringLiteral("%1 hat die Datenbank %2 geöffnet.").arg(holders, QuotedPath(files.database)))
                     + QStringLiteral(" Solange es mit ihr arbeitet, kann sie nicht ersetzt werden. Die Datenbank "
                                      "bleibt unverändert. Bitte beenden Sie das andere Programm und versuchen Sie die "
                                      "Wiederherstellung dann erneut."));
@@ -1909,7 +1909,7 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
                 throw RunError(what
                     + QStringLiteral("\nDie Datenbank %1 kann nicht gesperrt werden: %2\nDie Datenbank bleibt "
                                      "unverändert.")
-                          .arg(files.database, lockError));
+                          .arg(QuotedPath(files.database), lockError));
             // The restored database is locked before it takes the name, and
             // released just before the data module opens it.
             FileLock fresh;
@@ -1937,7 +1937,7 @@ void RunLocalRestore(TDM1& dm, const QString& archive, const RunHooks& hooks, co
             if (::rename(QFile::encodeName(rebuilt).constData(), db.constData()) != 0)
                 throw RunError(what
                     + QStringLiteral("\nDie Datei %1 kann nicht ersetzt werden: %2")
-                          .arg(files.database, PathErrorText(files.database)));
+                          .arg(QuotedPath(files.database), PathErrorText(files.database)));
             swapped = true;
             SyncFolder(files.folder);
             Step(hooks, "swapped");

@@ -6,6 +6,7 @@
 #include "core/transfer/work_folder.h"
 #include "platform/common/file_io.h"
 #include "platform/common/messages.h"
+#include "platform/common/path_text.h"
 #include "platform/common/private_dir.h"
 #include "platform/firebird/services.h"
 
@@ -343,7 +344,7 @@ HalfRestore Classify(const std::optional<RestoreMarker>& marker, const Probe& pr
 
 QString ArchiveName(const RestoreMarker& m)
 {
-    return m.archive.isEmpty() ? QStringLiteral("(unbekannt)") : m.archive;
+    return m.archive.isEmpty() ? QStringLiteral("(unbekannt)") : QuotedPath(m.archive);
 }
 
 QString TimeText(const QDateTime& t)
@@ -502,7 +503,7 @@ QString MarkedShutDownStory(const DataFolders& folders, const fb::ConnectionPara
 {
     const QString archive = ArchiveName(marker);
     QString text = QStringLiteral("Die Datenbank %1 ist heruntergefahren; niemand kann mit ihr arbeiten.")
-                       .arg(database.database);
+                       .arg(QuotedPath(database.database));
     bool decided = true;
     switch (OriginOf(marker, probe, database)) {
     case Origin::Before:
@@ -738,7 +739,7 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                                  "Fenster. Dieser Start wird beendet; an der Datenbank wird nichts verändert.\n\n"
                                  "Beantworten Sie die Frage des anderen Starts und starten Sie Tremora 6 dann, falls "
                                  "nötig, erneut.")
-                      .arg(database.database));
+                      .arg(QuotedPath(database.database)));
         return false;
     }
     // The marker of a restore that still runs on this workstation (in
@@ -763,7 +764,7 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
         ShowInfo(QStringLiteral("In %1 lag die Markierung einer Wiederherstellung, die nicht zur Datenbank %2 gehört, "
                                 "mit der Tremora 6 arbeitet%3. Über diese Datenbank sagt sie nichts; Tremora 6 hat sie "
                                 "entfernt und arbeitet mit der Datenbank weiter, wie sie ist.")
-                     .arg(markerFile, database.database,
+                     .arg(QuotedPath(markerFile), QuotedPath(database.database),
                          lying.names.isEmpty() ? QString() : QStringLiteral(" (sie nennt %1)").arg(lying.names)));
     }
     const Inspection inspection = Inspect(folders, database);
@@ -777,8 +778,8 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
     const std::optional<RestoreMarker>& marker = inspection.marker;
     const bool remote = database.isRemote();
     const QString previous = SafetyPlace(database);
-    const QString previousWhere = remote ? QStringLiteral("auf dem Server als Sicherung %1").arg(previous)
-                                         : QStringLiteral("als %1").arg(previous);
+    const QString previousWhere = remote ? QStringLiteral("auf dem Server als Sicherung %1").arg(QuotedPath(previous))
+                                         : QStringLiteral("als %1").arg(QuotedPath(previous));
     switch (inspection.found) {
     case HalfRestore::None:
         return true;
@@ -792,7 +793,7 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                                      "die Datenbank, wie sie davor war, auf dem Server als Sicherung %2; der "
                                      "Administrator des Servers holt sie mit diesem Befehl zurück (README, Abschnitt "
                                      "„Abgebrochene Wiederherstellung“):\n%3")
-                          .arg(database.database, previous, ServerCommand(database)));
+                          .arg(QuotedPath(database.database), QuotedPath(previous), ServerCommand(database)));
         else if (remote)
             // Brought online, the database is as it was: first advice. The
             // backup before a restore would discard all work since.
@@ -808,13 +809,13 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                                      "unvollständig nennt, holt der Administrator die Datenbank, wie sie davor war, aus "
                                      "der Sicherung %3 zurück (README, Abschnitt „Abgebrochene Wiederherstellung“). "
                                      "Das verwirft alles, was seitdem an ihr gearbeitet wurde:\n%4")
-                          .arg(database.database, OnlineCommand(database), previous, ServerCommand(database)));
+                          .arg(QuotedPath(database.database), OnlineCommand(database), QuotedPath(previous), ServerCommand(database)));
         else
             ShowError(QStringLiteral("Die Datenbank %1 ist heruntergefahren (etwa von ihrem Administrator mit gfix "
                                      "für eine Wartung). Tremora 6 öffnet sie nicht und wird beendet; an der "
                                      "Datenbank wird nichts verändert.\n\nGeben Sie die Datenbank mit "
                                      "„%2“ wieder frei und starten Sie Tremora 6 dann erneut.")
-                          .arg(database.database, OnlineCommand(database)));
+                          .arg(QuotedPath(database.database), OnlineCommand(database)));
         return false;
     case HalfRestore::MarkedShutDown:
         ShowError(MarkedShutDownStory(folders, database, probe, *marker, true));
@@ -830,7 +831,7 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                                          "heruntergefahren, und lässt sich nicht wieder freigeben. Tremora 6 wird "
                                          "beendet. Der Administrator des Servers gibt sie mit diesem Befehl frei; "
                                          "danach starten Sie Tremora 6 erneut:\n%3\n\n%4")
-                              .arg(ArchiveName(*marker), database.database, OnlineCommand(database), e.text()));
+                              .arg(ArchiveName(*marker), QuotedPath(database.database), OnlineCommand(database), e.text()));
                 return false;
             }
         }
@@ -840,7 +841,7 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                                 "ersetzt hat. Die Datenbank ist unverändert und vollständig; Tremora 6 arbeitet mit "
                                 "ihr weiter.\n\nUm die Daten der Sicherungsdatei zu verwenden, starten Sie die "
                                 "Wiederherstellung erneut.")
-                     .arg(ArchiveName(*marker), database.database));
+                     .arg(ArchiveName(*marker), QuotedPath(database.database)));
         return true;
     case HalfRestore::Replaced:
         ClearRestoreMarker(folders, database);
@@ -848,7 +849,7 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                                 "wurde vorher beendet oder die Verbindung zur Datenbank brach ab). Die Datenbank %2 ist "
                                 "ersetzt und vollständig; Tremora 6 arbeitet mit ihr weiter. Die bisherige Datenbank, "
                                 "wie sie vor der Wiederherstellung war, liegt %3.")
-                     .arg(ArchiveName(*marker), database.database, previousWhere));
+                     .arg(ArchiveName(*marker), QuotedPath(database.database), previousWhere));
         return true;
     case HalfRestore::Unrelated:
         ClearRestoreMarker(folders, database);
@@ -858,7 +859,7 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                            "Version von Tremora 6. Ob und wann die Datenbank ersetzt wurde, lässt sich daraus nicht "
                            "sagen. Die Datenbank lässt sich vollständig öffnen; Tremora 6 arbeitet mit ihr weiter, "
                            "wie sie ist, und entfernt die Markierung.")
-                .arg(ArchiveName(*marker), database.database));
+                .arg(ArchiveName(*marker), QuotedPath(database.database)));
         return true;
     case HalfRestore::ReplacedUnopened:
         // Said once: the marker has told all it can.
@@ -869,15 +870,16 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                       "und bleibt dort. Sie %3; Tremora 6 wird beendet, an den Dateien wird nichts "
                       "verändert. %4\n\nStarten Sie Tremora 6 erneut; lässt sich die Datenbank dann weiterhin nicht "
                       "öffnen, lassen Sie sie von Ihrem Systembetreuer prüfen (etwa mit „gfix -v -full "
-                      "%2“). Nur wenn sie nicht zu retten ist, setzt er die bisherige Datenbank von Hand "
+                      "%5“). Nur wenn sie nicht zu retten ist, setzt er die bisherige Datenbank von Hand "
                       "an ihre Stelle; was die Sicherungsdatei enthält, lässt sich danach erneut "
                       "wiederherstellen.")
-                      .arg(ArchiveName(*marker), database.database, StateText(probe),
+                      .arg(ArchiveName(*marker), QuotedPath(database.database), StateText(probe),
                           QFileInfo::exists(previous)
                               ? QStringLiteral("Die bisherige Datenbank, wie sie vor der Wiederherstellung war, "
                                                "liegt %1.")
                                     .arg(previousWhere)
-                              : QStringLiteral("Die bisherige Datenbank %1 fehlt.").arg(previous))
+                              : QStringLiteral("Die bisherige Datenbank %1 fehlt.").arg(QuotedPath(previous)),
+                          database.database)
             + (probe.error.isEmpty() ? QString() : QStringLiteral("\n\n") + probe.error.trimmed()));
         return false;
     case HalfRestore::Incomplete:
@@ -886,12 +888,12 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
 
     QString text = QStringLiteral("Das Ende der letzten Wiederherstellung aus %1 wurde nicht bestätigt, und die "
                                   "Datenbank %2 %3.")
-                       .arg(ArchiveName(*marker), database.database, StateText(probe));
+                       .arg(ArchiveName(*marker), QuotedPath(database.database), StateText(probe));
     if (!remote && !QFileInfo::exists(previous)) {
         ShowError(text
             + QStringLiteral("\n\nDie bisherige Datenbank %1 fehlt; sie kann nicht zurückgeholt werden. Tremora 6 wird "
                              "beendet; an den Dateien wird nichts verändert.")
-                  .arg(previous));
+                  .arg(QuotedPath(previous)));
         return false;
     }
     const bool present = probe.state != Probe::Missing;
@@ -912,9 +914,9 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
     else if (remote)
         text += QStringLiteral(" Die jetzige Datenbank wird vorher auf diesem Arbeitsplatz als Sicherung %1 aufbewahrt "
                                "und geprüft; kann der Server sie nicht lesen, wird nichts ersetzt.")
-                    .arg(kept);
+                    .arg(QuotedPath(kept));
     else
-        text += QStringLiteral(" Die jetzige Datenbank wird als %1 aufbewahrt.").arg(kept);
+        text += QStringLiteral(" Die jetzige Datenbank wird als %1 aufbewahrt.").arg(QuotedPath(kept));
     text += QStringLiteral("\n\n„Nein“: Tremora 6 wird beendet; beide Datenbanken bleiben, wie sie sind.");
     if (remote)
         text += QStringLiteral(" Der Administrator kann die bisherige Datenbank auch auf dem Server mit diesem Befehl "
@@ -932,7 +934,7 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
             // The work file's name and the engine's words would say no more.
             todo = QStringLiteral("Auf diesem Arbeitsplatz ist nicht genug Platz, um sie aufzubewahren (im Ordner %1). "
                                   "Schaffen Sie dort Platz und starten Sie Tremora 6 dann erneut.")
-                       .arg(QFileInfo(kept).absolutePath());
+                       .arg(QuotedPath(QFileInfo(kept).absolutePath()));
         else if (remote)
             todo = QStringLiteral("Der Server kann sie nicht lesen. Der Administrator prüft sie auf dem Server; ist sie "
                                   "unbrauchbar, holt er die bisherige Datenbank mit diesem Befehl zurück (er ersetzt "
@@ -942,11 +944,11 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
         else
             todo = QStringLiteral("Sorgen Sie dafür, dass der Ordner %1 beschreibbar ist, und starten Sie Tremora 6 "
                                   "dann erneut.")
-                       .arg(BackupFilesFor(database.database).folder)
+                       .arg(QuotedPath(BackupFilesFor(database.database).folder))
                 + QStringLiteral("\n\n") + notKept->reason;
         ShowError(QStringLiteral("Die jetzige Datenbank %1 kann nicht aufbewahrt werden; deshalb wird nichts ersetzt. "
                                  "Tremora 6 wird beendet; beide Datenbanken bleiben, wie sie sind.\n\n%2")
-                      .arg(database.database, todo));
+                      .arg(QuotedPath(database.database), todo));
         return false;
     }
     // What the put-back left is looked at: one that broke off leaves the
@@ -956,7 +958,7 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
         QString error = QStringLiteral("Das Zurückholen der bisherigen Datenbank ist nicht zu Ende gekommen: die Datenbank "
                                        "%1 %2. Tremora 6 wird beendet. Die Markierung der Wiederherstellung bleibt; der "
                                        "nächste Start prüft die Datenbank erneut.")
-                            .arg(database.database,
+                            .arg(QuotedPath(database.database),
                                 back.state == Probe::ShutDown ? QStringLiteral("ist heruntergefahren")
                                     : back.state == Probe::NotReached ? QStringLiteral("antwortet nicht")
                                                                       : StateText(back));
@@ -965,7 +967,7 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                                     "Befehl zurückholen:\n%1")
                          .arg(ServerCommand(database));
         if (present)
-            error += QStringLiteral("\nDie Datenbank, die an ihrer Stelle lag, ist als %1 aufbewahrt.").arg(keptAt);
+            error += QStringLiteral("\nDie Datenbank, die an ihrer Stelle lag, ist als %1 aufbewahrt.").arg(QuotedPath(keptAt));
         ShowError(error + (back.error.isEmpty() ? QString() : QStringLiteral("\n\n") + back.error));
         return false;
     }
@@ -975,14 +977,14 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                               .arg(ServerCommand(database))
                         : QStringLiteral(" Die Dateien liegen, wie sie lagen.");
         if (remote && present)
-            error += QStringLiteral("\nDie Datenbank, die an ihrer Stelle lag, ist als %1 aufbewahrt.").arg(keptAt);
+            error += QStringLiteral("\nDie Datenbank, die an ihrer Stelle lag, ist als %1 aufbewahrt.").arg(QuotedPath(keptAt));
         ShowError(error + QStringLiteral("\n\n") + failed);
         return false;
     }
     ClearRestoreMarker(folders, database);
     QString done = QStringLiteral("Die bisherige Datenbank wurde zurückgeholt.");
     if (present)
-        done += QStringLiteral(" Die Datenbank, die an ihrer Stelle lag, ist als %1 aufbewahrt.").arg(keptAt);
+        done += QStringLiteral(" Die Datenbank, die an ihrer Stelle lag, ist als %1 aufbewahrt.").arg(QuotedPath(keptAt));
     ShowInfo(done);
     return true;
 }

@@ -185,7 +185,7 @@ TEST_F(Backup, AFailedBackupNeverPacksAnOlderDatabaseAndSaysSo)
             EXPECT_TRUE(e.text().startsWith("Die Datensicherung nach „" + target + "“ ist fehlgeschlagen."))
                 << e.text().toStdString();
             const QString state = "Die Datenbank ist unverändert, denn eine Datensicherung liest sie nur. Unter "
-                + target + " wurde keine Sicherungsdatei geschrieben";
+                + t6::QuotedPath(target) + " wurde keine Sicherungsdatei geschrieben";
             EXPECT_TRUE(e.text().contains(state)) << e.text().toStdString();
             EXPECT_TRUE(e.text().contains("Der Datenbankdienst konnte die Datenbank nicht lesen"))
                 << e.text().toStdString();
@@ -644,9 +644,9 @@ TEST_F(RestoreBrokenOff, ARefusedEngineThreadAtTheReopenLeavesTheRestoredDatabas
         { QStringLiteral("Die Wiederherstellung aus %1 ist abgeschlossen: sie hat die Datenbank %2 ersetzt; die "
                          "wiederhergestellte Datenbank ist vollständig und bleibt an ihrer Stelle. Tremora 6 kann sie "
                          "aber jetzt nicht öffnen. Das Datenbankprogramm Firebird kann keinen weiteren Thread starten")
-                .arg(archive, DbFile()),
+                .arg(t6::QuotedPath(archive), t6::QuotedPath(DbFile())),
             QStringLiteral("Die bisherige Datenbank, wie sie vor der Wiederherstellung war, liegt als %1.")
-                .arg(DbDir() + "Tremora_bkp.gdb"),
+                .arg(t6::QuotedPath(DbDir() + "Tremora_bkp.gdb")),
             QStringLiteral("Schließen Sie andere Programme und klicken Sie dann auf OK") })
         EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
     // The engine's words ("cannot start ... thread", or naming
@@ -686,10 +686,10 @@ TEST_F(RestoreBrokenOff, ARestoredFileThatDoesNotOpenAtTheStartIsNeverPutBack)
     EXPECT_EQ(messages.messages[0].buttons, MessageButtons::Ok);
     for (const QString& part :
         { QStringLiteral("Die Wiederherstellung aus %1 hat die Datenbank %2 ersetzt und ist abgeschlossen")
-                .arg(archive, DbFile()),
+                .arg(t6::QuotedPath(archive), t6::QuotedPath(DbFile())),
             QStringLiteral("lässt sich nicht öffnen"),
             QStringLiteral("Die bisherige Datenbank, wie sie vor der Wiederherstellung war, liegt als %1.")
-                .arg(DbDir() + "Tremora_bkp.gdb") })
+                .arg(t6::QuotedPath(DbDir() + "Tremora_bkp.gdb")) })
         EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("zurückholen?")) << text.toStdString();
     messages.messages.clear();
@@ -778,8 +778,8 @@ TEST_F(RestoreBrokenOff, APutBackKeepsTheDatabaseOnAFileSystemWithoutExclusiveRe
         EXPECT_TRUE(goesOn);
         ASSERT_EQ(messages.messages.size(), 2u);
         EXPECT_EQ(messages.messages[1].text,
-            "Die bisherige Datenbank wurde zurückgeholt. Die Datenbank, die an ihrer Stelle lag, ist als " + DbDir()
-                + "Tremora_abgebrochen.gdb aufbewahrt.");
+            "Die bisherige Datenbank wurde zurückgeholt. Die Datenbank, die an ihrer Stelle lag, ist als " + t6::QuotedPath(DbDir()
+                + "Tremora_abgebrochen.gdb") + " aufbewahrt.");
         messages.messages.clear();
         EXPECT_FALSE(QFileInfo::exists(marker));
         EXPECT_FALSE(QFileInfo::exists(DbDir() + "Tremora_bkp.gdb"));
@@ -809,7 +809,7 @@ TEST_F(RestoreBrokenOff, TwoStartsAtOnceLookOneAtATimeAndReplaceNoKeptFile)
     ASSERT_TRUE(second.waitForFinished(600000));
     const QString secondSaid = QString::fromUtf8(second.readAllStandardOutput());
     EXPECT_EQ(second.exitCode(), 1) << secondSaid.toStdString();
-    EXPECT_TRUE(secondSaid.startsWith("message: Ein anderer Start von Tremora 6 prüft gerade die Datenbank " + DbFile()))
+    EXPECT_TRUE(secondSaid.startsWith("message: Ein anderer Start von Tremora 6 prüft gerade die Datenbank " + t6::QuotedPath(DbFile())))
         << secondSaid.toStdString();
     EXPECT_EQ(secondSaid.count("message: ") + secondSaid.count("question: "), 1) << secondSaid.toStdString();
     EXPECT_EQ(IdentityOfFile(DbFile()), inPlace);
@@ -827,7 +827,7 @@ TEST_F(RestoreBrokenOff, TwoStartsAtOnceLookOneAtATimeAndReplaceNoKeptFile)
     EXPECT_EQ(first.exitCode(), 0) << firstSaid.constData();
     EXPECT_TRUE(QString::fromUtf8(firstSaid).contains(
         "message: Die bisherige Datenbank wurde zurückgeholt. Die Datenbank, die an ihrer Stelle lag, ist als "
-        + DbDir() + "Tremora_abgebrochen_2.gdb aufbewahrt."))
+        + t6::QuotedPath(DbDir() + "Tremora_abgebrochen_2.gdb") + " aufbewahrt."))
         << firstSaid.constData();
     EXPECT_EQ(t6test::FileBytes(DbDir() + "Tremora_abgebrochen.gdb"), QByteArray("fremd"));
     EXPECT_EQ(IdentityOfFile(DbDir() + "Tremora_abgebrochen_2.gdb"), inPlace);
@@ -850,7 +850,7 @@ TEST_F(RestoreBrokenOff, AMarkerOfAnotherDatabaseIsSaidOnceAndRemoved)
     ASSERT_EQ(messages.messages.size(), 1u);
     const QString text = messages.messages[0].text;
     EXPECT_EQ(messages.messages[0].kind, MessageKind::Information);
-    EXPECT_TRUE(text.contains("nicht zur Datenbank " + DbFile() + " gehört")) << text.toStdString();
+    EXPECT_TRUE(text.contains("nicht zur Datenbank " + t6::QuotedPath(DbFile()) + " gehört")) << text.toStdString();
     EXPECT_TRUE(text.contains("/anderer/Ort/Tremora.gdb")) << text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(marker));
     EXPECT_EQ(SnapshotOf(DbFile()), old);
@@ -959,9 +959,9 @@ TEST_F(RestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedRestoreIsNeverPutBac
     const QByteArray safety = t6test::FileBytes(DbDir() + "Tremora_bkp.gdb");
     ASSERT_NO_FATAL_FAILURE(t6test::StartsOnAMarkedShutDownDatabase(
         folders, connection, marker, markerBytes, [&](const QString& text) {
-            for (const QString& part : { QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(DbFile()),
+            for (const QString& part : { QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(t6::QuotedPath(DbFile())),
                      QStringLiteral("die die Wiederherstellung aus %1 an ihre Stelle gesetzt hat, und vollständig")
-                         .arg(archive),
+                         .arg(t6::QuotedPath(archive)),
                      QStringLiteral("gfix -online %1").arg(DbFile()) })
                 EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
             // Said once: the marker has told all it can.
@@ -1139,11 +1139,11 @@ TEST_P(ARestoredDatabaseThatDoesNotOpenAgain, StaysAndTheBoxSaysTheRestoreIsComp
             QStringLiteral("Die Wiederherstellung aus %1 ist abgeschlossen: sie hat die Datenbank %2 ersetzt; die "
                            "wiederhergestellte Datenbank ist vollständig und bleibt an ihrer Stelle. Tremora 6 kann "
                            "sie aber jetzt nicht öffnen. ")
-                .arg(archive, DbFile())))
+                .arg(t6::QuotedPath(archive), t6::QuotedPath(DbFile()))))
             << text.toStdString();
         for (const QString& part : { c.reason,
                  QStringLiteral("Die bisherige Datenbank, wie sie vor der Wiederherstellung war, liegt als %1.")
-                     .arg(DbDir() + "Tremora_bkp.gdb"),
+                     .arg(t6::QuotedPath(DbDir() + "Tremora_bkp.gdb")),
                  QStringLiteral("auf OK") })
             EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
         for (const char* never : { "fehlgeschlagen", "wurde wiederhergestellt", ".tremora-work" })
@@ -1338,7 +1338,7 @@ TEST_F(Backup, AShutDownDatabaseWithoutAMarkerIsReportedAndLeftAlone)
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
     EXPECT_TRUE(messages.messages[0].text.startsWith(
-        QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(DbFile())))
+        QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(t6::QuotedPath(DbFile()))))
         << messages.messages[0].text.toStdString();
     EXPECT_TRUE(messages.messages[0].text.contains("gfix -online")) << messages.messages[0].text.toStdString();
     EXPECT_EQ(t6test::FileBytes(DbFile()), shut);
@@ -1575,7 +1575,7 @@ TEST_F(Backup, ARestoreRefusesWhileAnotherProgramHasTheDatabaseOpen)
                                                        "(Prozess %2) hat die Datenbank %3 geöffnet.")
                                             .arg(archive)
                                             .arg(isql.processId())
-                                            .arg(DbFile())))
+                                            .arg(t6::QuotedPath(DbFile()))))
             << e.text().toStdString();
         EXPECT_TRUE(e.text().contains("Die Datenbank bleibt unverändert.")) << e.text().toStdString();
         EXPECT_FALSE(e.text().contains("Resource temporarily")) << e.text().toStdString();
@@ -1617,7 +1617,7 @@ TEST_F(Backup, ARestoredDatabaseThatAnotherProgramOpensFirstStays)
         EXPECT_TRUE(e.text().startsWith(
             QStringLiteral("Die Wiederherstellung aus %1 ist abgeschlossen: sie hat die Datenbank %2 ersetzt; die "
                            "wiederhergestellte Datenbank ist vollständig und bleibt an ihrer Stelle.")
-                .arg(archive, DbFile())))
+                .arg(t6::QuotedPath(archive), t6::QuotedPath(DbFile()))))
             << e.text().toStdString();
         EXPECT_TRUE(e.text().contains("isql-fb")) << e.text().toStdString();
         EXPECT_TRUE(e.text().contains(DbDir() + "Tremora_bkp.gdb")) << e.text().toStdString();

@@ -19,6 +19,7 @@
 
 #include "backup_fixture.h"
 #include "platform/common/left_behind.h"
+#include "platform/common/path_text.h"
 #include "core/transfer/work_folder.h"
 #include "core/transfer/backup_windows.h"
 #include "core/records/acquisition_state.h"
@@ -706,7 +707,7 @@ TEST_F(BackupWindowsTest, AProgramHoldingTheDatabaseIsNamedAndTheConnectionComes
             if (endsBeforeOk) {
                 EXPECT_TRUE(dm.IBDatabase1.isConnected());
             } else {
-                EXPECT_TRUE(errors[1].text.startsWith("Tremora 6 ist weiterhin nicht mit der Datenbank " + DbFile()
+                EXPECT_TRUE(errors[1].text.startsWith("Tremora 6 ist weiterhin nicht mit der Datenbank " + t6::QuotedPath(DbFile())
                     + " verbunden, denn " + holder + " hält sie geöffnet."))
                     << errors[1].text.toStdString();
                 EXPECT_FALSE(dm.IBDatabase1.isConnected());

@@ -13,6 +13,7 @@
 #include <QDirIterator>
 
 #include "backup_fixture.h"
+#include "platform/common/path_text.h"
 #include "foreign_archive.h"
 
 using namespace t6;
@@ -177,7 +178,7 @@ TEST_F(ForeignArchive, BackupsAreRebuiltFromRowsOnlyAndRefusedWhenTheyBringThing
             t6test::ExpectRefusal(e.text(),
                 QStringLiteral("Die Wiederherstellung aus „%1“ ist fehlgeschlagen.").arg(archives[i]), c.finding,
                 QStringLiteral("Die Datenbank bleibt unverändert."));
-            EXPECT_TRUE(e.text().contains(QStringLiteral("In Gebrauch ist jetzt die Datenbank %1").arg(DbFile())))
+            EXPECT_TRUE(e.text().contains(QStringLiteral("In Gebrauch ist jetzt die Datenbank %1").arg(t6::QuotedPath(DbFile()))))
                 << e.text().toStdString();
             ExpectUsersTerms(e.text());
         }

@@ -112,10 +112,10 @@ protected:
     {
         EXPECT_EQ(m.kind, t6::MessageKind::Error);
         const bool missing
-            = m.text.startsWith(QStringLiteral("Die Datenbank %1 fehlt auf dem Server.").arg(connection.database));
+            = m.text.startsWith(QStringLiteral("Die Datenbank %1 fehlt auf dem Server.").arg(t6::QuotedPath(connection.database)));
         if (!missing) {
             EXPECT_TRUE(m.text.startsWith(
-                QStringLiteral("Die Datenbank %1 auf dem Server ist heruntergefahren;").arg(connection.database)))
+                QStringLiteral("Die Datenbank %1 auf dem Server ist heruntergefahren;").arg(t6::QuotedPath(connection.database))))
                 << m.text.toStdString();
             const qsizetype online = m.text.indexOf(QStringLiteral("gfix -online"));
             EXPECT_GE(online, 0) << m.text.toStdString();
@@ -432,7 +432,7 @@ TEST_F(ServerBackupTest, ARestoreThatBreaksWhileReplacingPutsTheOldDatabaseBack)
                                                    "Datenbankserver konnte die Datenbank nicht ersetzen.\nDie bisherige "
                                                    "Datenbank ist aus ihrer Sicherung %2 zurückgeholt und wieder in "
                                                    "Gebrauch. Sie können weiterarbeiten")
-                                        .arg(archive, OnServer("Tremora_bkp.gbk"))))
+                                        .arg(archive, t6::QuotedPath(OnServer("Tremora_bkp.gbk")))))
             << text.toStdString();
         ExpectOneStoryWithoutWorkFiles(text);
         EXPECT_FALSE(text.contains("unverändert")) << text.toStdString();
@@ -772,7 +772,7 @@ TEST_F(ServerBackupTest, AServerThatStopsInsideTheReplaceIsReportedAfterOneCallB
     EXPECT_TRUE(text.startsWith(QStringLiteral("Die Wiederherstellung aus „%1“ ist fehlgeschlagen: Der "
                                                "Datenbankserver antwortet nicht mehr.\nOb er die Datenbank %2 schon "
                                                "ersetzt hat, lässt sich nicht prüfen")
-                                    .arg(archive, folders.databaseFile)))
+                                    .arg(archive, t6::QuotedPath(folders.databaseFile))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(OnServer("Tremora_bkp.gbk"))) << text.toStdString();
     EXPECT_FALSE(text.contains("unverändert")) << text.toStdString();
@@ -837,7 +837,7 @@ TEST_F(ServerBackupTest, AStartAfterAServerDiedInTheRestorePutsThePreviousDataba
     EXPECT_TRUE(t6::RecoverFromHalfRestore(folders, connection));
     ASSERT_EQ(messages.messages.size(), 2u);
     const QString question = messages.messages[0].text;
-    EXPECT_TRUE(question.startsWith("Das Ende der letzten Wiederherstellung aus " + archive + " wurde nicht bestätigt"))
+    EXPECT_TRUE(question.startsWith("Das Ende der letzten Wiederherstellung aus " + t6::QuotedPath(archive) + " wurde nicht bestätigt"))
         << question.toStdString();
     EXPECT_TRUE(question.contains(OnServer("Tremora_bkp.gbk"))) << question.toStdString();
     EXPECT_TRUE(question.contains(folders.keptDir + "Tremora_abgebrochen.gbk")) << question.toStdString();
@@ -1114,8 +1114,8 @@ TEST_F(ServerRestoreBrokenOff, AShutDownDatabaseAfterAnUnconfirmedReplaceIsNever
         ASSERT_NO_FATAL_FAILURE(t6test::StartsOnAMarkedShutDownDatabase(
             child, connection, marker, markerBytes, [&](const QString& text) {
                 for (const QString& part :
-                    { QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(connection.database),
-                        QString::fromLatin1(c.says).arg(archive), QStringLiteral("gfix -online"), archive })
+                    { QStringLiteral("Die Datenbank %1 ist heruntergefahren").arg(t6::QuotedPath(connection.database)),
+                        QString::fromLatin1(c.says).arg(t6::QuotedPath(archive)), QStringLiteral("gfix -online"), archive })
                     EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
                 EXPECT_FALSE(text.contains("nicht zu Ende geschrieben")) << text.toStdString();
                 EXPECT_EQ(QFileInfo::exists(marker), c.markerStays);
@@ -1216,7 +1216,7 @@ TEST_F(ServerRestoreBrokenOff, AServerGoneRightAfterItsReplaceEndsTheProgramWith
     const QStringList shown = Messages(out);
     ASSERT_EQ(shown.size(), 2) << out.constData();
     for (const QString& part :
-        { QStringLiteral("hat die Datenbank %1 auf dem Server ersetzt").arg(folders.databaseFile),
+        { QStringLiteral("hat die Datenbank %1 auf dem Server ersetzt").arg(t6::QuotedPath(folders.databaseFile)),
             QStringLiteral("prüft der nächste Start"), QStringLiteral("Tremora 6 wird beendet") })
         EXPECT_TRUE(shown[1].contains(part)) << part.toStdString() << "\n" << shown[1].toStdString();
     EXPECT_FALSE(out.contains("wiederhergestellt.")) << out.constData();
@@ -1271,7 +1271,7 @@ TEST_F(ServerRestoreBrokenOff, APutBackNeverReplacesADatabaseThatCannotBeKept)
             EXPECT_EQ(said.messages[1].kind, t6::MessageKind::Error);
             EXPECT_TRUE(text.startsWith(QStringLiteral("Die jetzige Datenbank %1 kann nicht aufbewahrt werden; deshalb "
                                                        "wird nichts ersetzt.")
-                                            .arg(connection.database)))
+                                            .arg(t6::QuotedPath(connection.database))))
                 << text.toStdString();
             EXPECT_TRUE(text.contains("gbak -rep")) << text.toStdString();
         }
@@ -1308,7 +1308,7 @@ TEST_F(ServerRestoreBrokenOff, APutBackWithoutRoomToKeepTheDatabaseSaysSo)
     const QString text = messages.messages[1].text;
     EXPECT_TRUE(text.startsWith(
         QStringLiteral("Die jetzige Datenbank %1 kann nicht aufbewahrt werden; deshalb wird nichts ersetzt.")
-            .arg(connection.database)))
+            .arg(t6::QuotedPath(connection.database))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("nicht genug Platz"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QDir::cleanPath(child.keptDir))) << text.toStdString();
@@ -1419,7 +1419,7 @@ TEST_F(ServerRestoreBrokenOff, APutBackThatLeavesTheDatabaseShutDownIsNotReporte
     EXPECT_FALSE(text.contains("wurde zurückgeholt")) << text.toStdString();
     for (const QString& part : { QStringLiteral("Das Zurückholen der bisherigen Datenbank ist nicht zu Ende gekommen"),
              QStringLiteral("ist heruntergefahren"), QStringLiteral("gbak -rep"),
-             QStringLiteral("ist als %1").arg(child.keptDir + "Tremora_abgebrochen.gbk") })
+             QStringLiteral("ist als %1").arg(t6::QuotedPath(child.keptDir + "Tremora_abgebrochen.gbk")) })
         EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
     EXPECT_TRUE(QFileInfo::exists(marker));
     EXPECT_TRUE(QFileInfo::exists(child.keptDir + "Tremora_abgebrochen.gbk"));
@@ -1453,7 +1453,7 @@ TEST_F(ServerBackupTest, AMarkerOfAnotherDatabaseIsSaidOnceAndChangesNothingElse
     ASSERT_TRUE(WaitFor(*child, "RUNNING", &out)) << out.constData();
     QStringList shown = Messages(out);
     ASSERT_EQ(shown.size(), 1) << out.constData();
-    for (const QString& part : { QStringLiteral("nicht zur Datenbank %1 gehört").arg(connection.database), otherSpelling,
+    for (const QString& part : { QStringLiteral("nicht zur Datenbank %1 gehört").arg(t6::QuotedPath(connection.database)), otherSpelling,
              QStringLiteral("entfernt") })
         EXPECT_TRUE(shown[0].contains(part)) << part.toStdString() << "\n" << shown[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(marker));
@@ -1574,8 +1574,8 @@ TEST_F(ServerBackupTest, AShutDownOrMissingDatabaseIsNoBrokenRestore)
         const QStringList shown = Messages(out);
         ASSERT_EQ(shown.size(), 1) << out.constData();
         EXPECT_TRUE(shown[0].startsWith(QByteArray(state) == "missing"
-                ? QStringLiteral("MESSAGE Die Datenbank %1 fehlt auf dem Server.").arg(connection.database)
-                : QStringLiteral("MESSAGE Die Datenbank %1 auf dem Server ist heruntergefahren;").arg(connection.database)))
+                ? QStringLiteral("MESSAGE Die Datenbank %1 fehlt auf dem Server.").arg(t6::QuotedPath(connection.database))
+                : QStringLiteral("MESSAGE Die Datenbank %1 auf dem Server ist heruntergefahren;").arg(t6::QuotedPath(connection.database))))
             << out.constData();
     }
     ASSERT_TRUE(QFile::rename(moved, folders.databaseFile));

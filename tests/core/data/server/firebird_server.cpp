@@ -296,6 +296,7 @@ bool FirebirdServer::start()
 
 void FirebirdServer::pause()
 {
+    touched_ = true;
     if (running())
         ::kill(pid_, SIGSTOP);
 }
@@ -310,6 +311,7 @@ void FirebirdServer::stop()
 {
     if (pid_ <= 0)
         return;
+    touched_ = true;
     resume();
     int status = 0;
     ::kill(pid_, SIGTERM);
@@ -322,6 +324,7 @@ void FirebirdServer::stop()
 
 void FirebirdServer::kill()
 {
+    touched_ = true;
     if (pid_ <= 0)
         return;
     int status = 0;
@@ -382,6 +385,7 @@ bool FirebirdServer::writeConfiguration()
 
 bool FirebirdServer::createLogin(const QString& user, const QString& password, QString* output) const
 {
+    touched_ = true;
     // As the README tells a practice's administrator to do it on the server:
     // through the server as SYSDBA, from a scratch database that is dropped
     // again.

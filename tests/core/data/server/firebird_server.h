@@ -34,6 +34,9 @@ public:
     void pause();
     void resume();
     bool running() const;
+    // Whether the server runs as it was started and nobody stopped, killed
+    // or paused it or made a login on it: another test may use it then.
+    bool untouched() const { return !touched_ && running(); }
 
     int port() const { return port_; }
     // "localhost/port:path" for a path on the server.
@@ -60,6 +63,7 @@ private:
     int port_ = 0;
     QString password_;
     pid_t pid_ = -1; // the server process
+    mutable bool touched_ = false; // a login made counts too
 };
 
 } // namespace t6test

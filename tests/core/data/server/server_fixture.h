@@ -1,7 +1,8 @@
 #pragma once
-// The fixture of the server tests: a Firebird server started by the test on
-// a port of its own, this test process as one workstation and
-// t6_server_peer processes as the others.
+// The fixture of the server tests: a Firebird server on a port of its own
+// (shared by the tests one after another while none of them touches it),
+// this test process as one workstation and t6_server_peer processes as the
+// others.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <map>
+#include <memory>
 #include <set>
 
 #include "core/data/schema.h"
@@ -42,6 +44,26 @@ constexpr int kLongestWait = 300000;
 
 inline const QString kPeer = QStringLiteral(T6_BINARY_DIR "/tests/core/data/server/t6_server_peer");
 
+// The server of this test program's tests: the one the last test used, as
+// long as it runs untouched, else a new one (not started yet). Starting a
+// server and making its security database costs seconds on a busy machine,
+// and most tests only need one that answers; a test that stops, kills or
+// pauses it or makes a login on it leaves it to itself. Each test keeps its
+// databases in a folder of its own.
+inline std::shared_ptr<FirebirdServer> SharedServer()
+{
+    struct Held {
+        TempDir dir; // outlives the servers: they are ended first
+        std::shared_ptr<FirebirdServer> server;
+        int made = 0;
+        ~Held() { server.reset(); }
+    };
+    static Held held;
+    if (!held.server || !held.server->untouched())
+        held.server = std::make_shared<FirebirdServer>(held.dir.path() + QStringLiteral("/server-%1").arg(++held.made));
+    return held.server;
+}
+
 struct PeerResult {
     int exitCode = -1;
     QStringList lines;
@@ -54,8 +76,10 @@ protected:
         const QString reason = FirebirdServer::SkipReason();
         if (!reason.isEmpty())
             GTEST_SKIP() << "No Firebird server for this test: " << reason.toStdString();
-        server = std::make_unique<FirebirdServer>(tmp.path() + "/server");
-        ASSERT_TRUE(server->start()) << server->log().toStdString();
+        server = SharedServer();
+        if (!server->running()) {
+            ASSERT_TRUE(server->start()) << server->log().toStdString();
+        }
         folders = t6::MakeDataFolders(tmp.path() + "/root", tmp.path() + "/temp/Kessmar");
         QDir().mkpath(folders.databaseDir);
         connection = server->params(folders.databaseFile);
@@ -245,7 +269,7 @@ protected:
 
     t6test::TempDir tmp;
     t6test::MessageRecorder messages;
-    std::unique_ptr<FirebirdServer> server;
+    std::shared_ptr<FirebirdServer> server;
     t6::DataFolders folders;
     t6::fb::ConnectionParams connection;
 };

@@ -20,6 +20,13 @@ struct SchemaDatabase {
 // Creates root/root/... and the database file; throws fb::DatabaseError.
 SchemaDatabase CreateSchemaDatabase(const QString& tempRoot);
 
+// What t6::CreateCurrentDatabase(params) makes, as a copy of a database that
+// it made once in this test program for the same login (on the embedded
+// engine, or through the server when params name one on this machine):
+// making one costs a second and more on a busy machine, a copy
+// milliseconds. The file must not exist; throws fb::DatabaseError.
+void CreateCurrentDatabaseCopy(const t6::fb::ConnectionParams& params);
+
 // CreateSchemaDatabase, then seedScript run in it (ending with its commit),
 // then dm opened on it: DataModuleCreate's answer.
 bool CreateSeededDataModule(t6::TDM1& dm, const QString& tempRoot, const QString& seedScript);

@@ -22,6 +22,7 @@
 #include "firebird_server.h"
 #include "measurement_pattern.h"
 #include "platform/firebird/services.h"
+#include "test_database.h"
 #include "test_support.h"
 #include "platform/common/child_process.h"
 
@@ -87,7 +88,7 @@ protected:
         // are limits, no waits.
         connection.connectTimeoutSeconds = kConnectBound;
         connection.callTimeoutSeconds = kCallBound;
-        t6::CreateCurrentDatabase(connection);
+        CreateCurrentDatabaseCopy(connection);
     }
 
     // Starts the data module; on failure the result says why: the messages

@@ -279,6 +279,10 @@ QString TDM1::CommitWaitText(int bound)
         return QCoreApplication::translate("TDM1",
             "Bitte warten: Der Datenbankserver hat das Speichern der Änderung noch nicht bestätigt; Tremora 6 "
             "wartet auf seine Antwort.");
+    if (bound == 1)
+        return QCoreApplication::translate("TDM1",
+            "Bitte warten: Der Datenbankserver hat das Speichern der Änderung noch nicht bestätigt. Tremora 6 wartet "
+            "höchstens 1 Sekunde auf seine Antwort.");
     return QCoreApplication::translate("TDM1",
         "Bitte warten: Der Datenbankserver hat das Speichern der Änderung noch nicht bestätigt. Tremora 6 wartet "
         "höchstens %1 Sekunden auf seine Antwort.")

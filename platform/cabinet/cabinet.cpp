@@ -1,5 +1,6 @@
 #include "platform/cabinet/cabinet.h"
 
+#include "platform/common/path_text.h"
 #include "platform/common/file_io.h"
 
 #include <QDir>
@@ -112,7 +113,7 @@ struct LoadedCabinet {
 
 void Load(const QString& archive, LoadedCabinet& c)
 {
-    const QString failed = QStringLiteral("Die Archivdatei %1 kann nicht gelesen werden.").arg(archive);
+    const QString failed = QStringLiteral("Die Archivdatei %1 kann nicht gelesen werden.").arg(t6::QuotedPath(archive));
     if (!IsCabinetFile(archive))
         throw CabinetError(failed + QStringLiteral("\nDie Datei ist kein Cabinet-Archiv."));
     c.file.p = g_file_new_for_path(QFile::encodeName(archive).constData());
@@ -182,12 +183,12 @@ bool IsPlainMemberName(const QString& name)
 void WriteSingleMemberCabinet(const QString& archive, const QString& sourceFile, const QString& memberName,
     const Progress& progress, unsigned mode, const TempCreated& tempCreated)
 {
-    const QString failed = QStringLiteral("Die Archivdatei %1 kann nicht geschrieben werden.").arg(archive);
+    const QString failed = QStringLiteral("Die Archivdatei %1 kann nicht geschrieben werden.").arg(t6::QuotedPath(archive));
     const QFileInfo source(sourceFile);
     if (!source.isFile())
-        throw CabinetError(failed + QStringLiteral("\nDie Datei %1 fehlt.").arg(sourceFile));
+        throw CabinetError(failed + QStringLiteral("\nDie Datei %1 fehlt.").arg(t6::QuotedPath(sourceFile)));
     if (source.size() > kMaxMemberSize)
-        throw CabinetError(failed + QStringLiteral("\nDie Datei %1 ist größer als 2 GB.").arg(sourceFile));
+        throw CabinetError(failed + QStringLiteral("\nDie Datei %1 ist größer als 2 GB.").arg(t6::QuotedPath(sourceFile)));
     if (memberName.isEmpty())
         throw CabinetError(failed);
 
@@ -259,7 +260,7 @@ QStringList ListMembers(const QString& archive)
 
 void ExtractFirstMember(const QString& archive, const QString& targetFile, const Progress& progress, unsigned mode)
 {
-    const QString failed = QStringLiteral("Die Archivdatei %1 kann nicht entpackt werden.").arg(archive);
+    const QString failed = QStringLiteral("Die Archivdatei %1 kann nicht entpackt werden.").arg(t6::QuotedPath(archive));
     LoadedCabinet c;
     Load(archive, c);
     const std::vector<GCabFile*> members = Members(c.cabinet.get());

@@ -1,5 +1,6 @@
 #include "platform/cabinet/member_stream.h"
 
+#include "platform/common/path_text.h"
 #include "platform/common/file_io.h"
 #include "platform/common/threads.h"
 
@@ -346,7 +347,7 @@ struct MemberStream::Impl {
 
     QString damagedText(const QString& why) const
     {
-        return QStringLiteral("Die Archivdatei %1 ist beschädigt.\n").arg(archive) + why;
+        return QStringLiteral("Die Archivdatei %1 ist beschädigt.\n").arg(t6::QuotedPath(archive)) + why;
     }
 
     void openAndCheck();
@@ -360,10 +361,10 @@ struct MemberStream::Impl {
 
 void MemberStream::Impl::openAndCheck()
 {
-    const QString unreadable = QStringLiteral("Die Archivdatei %1 kann nicht gelesen werden.").arg(archive);
+    const QString unreadable = QStringLiteral("Die Archivdatei %1 kann nicht gelesen werden.").arg(t6::QuotedPath(archive));
     const QString notCabinet = unreadable + QStringLiteral("\nDie Datei ist kein Cabinet-Archiv.");
     const QString unsupported
-        = QStringLiteral("Die Archivdatei %1 kann nicht fortlaufend entpackt werden.\n").arg(archive);
+        = QStringLiteral("Die Archivdatei %1 kann nicht fortlaufend entpackt werden.\n").arg(t6::QuotedPath(archive));
     fd = ::open(QFile::encodeName(archive).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw CabinetError(unreadable + QLatin1Char('\n') + SystemText(errno));
@@ -396,7 +397,7 @@ void MemberStream::Impl::openAndCheck()
     const unsigned flags = Le16(h + 30);
     if (fileCount == 0)
         throw CabinetError(
-            QStringLiteral("Die Archivdatei %1 kann nicht entpackt werden.\nDas Archiv ist leer.").arg(archive));
+            QStringLiteral("Die Archivdatei %1 kann nicht entpackt werden.\nDas Archiv ist leer.").arg(t6::QuotedPath(archive)));
 
     std::uint64_t pos = kHeaderSize;
     unsigned folderReserve = 0;
@@ -437,7 +438,7 @@ void MemberStream::Impl::openAndCheck()
     if (std::int64_t(size) > kMaxMemberSize)
         throw CabinetError(QStringLiteral("Die Archivdatei %1 kann nicht entpackt werden.\n"
                                           "Die Datei im Archiv ist größer als 2 GB.")
-                               .arg(archive));
+                               .arg(t6::QuotedPath(archive)));
     memberSize = size;
 
     unsigned char folder[kFolderSize];
@@ -697,11 +698,11 @@ MemberStream::MemberStream(const QString& archive, const Progress& progress)
             } catch (const Damage& damage) {
                 failure = impl->damagedText(damage.why);
             } catch (const ReadFailure& f) {
-                failure = QStringLiteral("Die Archivdatei %1 kann nicht gelesen werden.\n").arg(impl->archive) + f.why;
+                failure = QStringLiteral("Die Archivdatei %1 kann nicht gelesen werden.\n").arg(t6::QuotedPath(impl->archive)) + f.why;
             } catch (...) {
                 failure = QStringLiteral(
                     "Die Archivdatei %1 kann nicht entpackt werden.\nDer Arbeitsspeicher reicht nicht aus.")
-                              .arg(impl->archive);
+                              .arg(t6::QuotedPath(impl->archive));
             }
             impl->finish(failure);
         });

@@ -1,5 +1,6 @@
 #include "platform/firebird/database.h"
 
+#include "platform/common/path_text.h"
 #include "platform/common/threads.h"
 
 #include "platform/common/cp1252.h"
@@ -1225,7 +1226,7 @@ void Database::create(const ConnectionParams& params, int pageSize)
         &st, detail::NameBytes(params.database).constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     dpb->dispose();
     provider->release();
-    st.check(QStringLiteral("Die Datenbank %1 kann nicht angelegt werden.").arg(params.database), params.password);
+    st.check(QStringLiteral("Die Datenbank %1 kann nicht angelegt werden.").arg(t6::QuotedPath(params.database)), params.password);
     d_->attached(att, params);
     params_ = params;
     RestrictFileMode(params.database);
@@ -1244,7 +1245,7 @@ void Database::connect(const ConnectionParams& params)
         &st, detail::NameBytes(params.database).constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     dpb->dispose();
     provider->release();
-    st.check(QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden.").arg(params.database), params.password);
+    st.check(QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden.").arg(t6::QuotedPath(params.database)), params.password);
     d_->attached(att, params);
     params_ = params;
 }
@@ -1290,7 +1291,7 @@ void Database::dropDatabase()
     d_->att->dropDatabase(&st);
     if (st.failed())
         d_->kept(params_);
-    st.check(QStringLiteral("Die Datenbank %1 kann nicht entfernt werden.").arg(params_.database), d_->secret);
+    st.check(QStringLiteral("Die Datenbank %1 kann nicht entfernt werden.").arg(t6::QuotedPath(params_.database)), d_->secret);
     d_->att = nullptr;
 }
 

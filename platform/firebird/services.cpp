@@ -1,5 +1,6 @@
 #include "platform/firebird/services.h"
 
+#include "platform/common/path_text.h"
 #include "platform/common/file_io.h"
 #include "platform/common/threads.h"
 #include "platform/firebird/fb_internal.h"
@@ -491,7 +492,8 @@ template <typename State, typename Body> void WithState(State state, Body body)
 // Where the database is named in the texts of a run's end.
 QString DatabaseName(const ConnectionParams& database)
 {
-    return database.isRemote() ? QStringLiteral("%1 auf dem Server").arg(database.pathOnServer()) : database.database;
+    return database.isRemote() ? QStringLiteral("%1 auf dem Server").arg(t6::QuotedPath(database.pathOnServer()))
+                               : t6::QuotedPath(database.database);
 }
 
 // What a backup that ended early leaves: the database as it was, and on a
@@ -501,7 +503,7 @@ QString BackupState(const ConnectionParams& database, const QString& fileOnServe
     QString text = QStringLiteral("Die Datenbank %1 ist unverändert.").arg(DatabaseName(database));
     if (started && !fileOnServer.isEmpty())
         text += QStringLiteral(" Die Sicherungsdatei %1 auf dem Server ist unvollständig und nicht zu verwenden.")
-                    .arg(fileOnServer);
+                    .arg(t6::QuotedPath(fileOnServer));
     return text;
 }
 
@@ -522,7 +524,7 @@ QString RestoreState(
     if (options.replace)
         text += QStringLiteral(" Die Datenbank, die vorher dort lag, hat der Datenbankdienst beim Ersetzen "
                                "vielleicht schon entfernt.");
-    return text + QStringLiteral(" Die Sicherung %1 ist unverändert.").arg(source);
+    return text + QStringLiteral(" Die Sicherung %1 ist unverändert.").arg(t6::QuotedPath(source));
 }
 
 // Removes what a cancelled restore left of its database; false when that
@@ -628,9 +630,9 @@ unsigned RestoreFlags(const RestoreOptions& options)
 QString RestoreWhat(const ConnectionParams& database, const QString& source, const RestoreOptions& options)
 {
     const QString what
-        = QStringLiteral("Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen.").arg(database.database, source);
+        = QStringLiteral("Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen.").arg(t6::QuotedPath(database.database), t6::QuotedPath(source));
     if (!database.isRemote() && !options.replace && QFileInfo::exists(database.database))
-        throw DatabaseError(what + QStringLiteral("\nDie Datei %1 besteht bereits.").arg(database.database));
+        throw DatabaseError(what + QStringLiteral("\nDie Datei %1 besteht bereits.").arg(t6::QuotedPath(database.database)));
     return what;
 }
 
@@ -682,7 +684,7 @@ QStringList RunToEnd(ServiceRun& run, const QString& what, const QString& secret
 void BackupDatabase(const ConnectionParams& database, const QString& backupFile, const ServicePoll& poll)
 {
     const QString what
-        = QStringLiteral("Die Datensicherung von %1 nach %2 ist fehlgeschlagen.").arg(database.database, backupFile);
+        = QStringLiteral("Die Datensicherung von %1 nach %2 ist fehlgeschlagen.").arg(t6::QuotedPath(database.database), t6::QuotedPath(backupFile));
     PrepareLocalFile(database, backupFile);
     std::optional<ServiceRun> run;
     try {
@@ -747,7 +749,7 @@ void ChangeProperties(const ConnectionParams& database, const QString& what,
 void SetForcedWrites(const ConnectionParams& database, bool on)
 {
     ChangeProperties(database,
-        QStringLiteral("Die Schreibweise der Datenbank %1 kann nicht eingestellt werden.").arg(database.database),
+        QStringLiteral("Die Schreibweise der Datenbank %1 kann nicht eingestellt werden.").arg(t6::QuotedPath(database.database)),
         [on](IXpbBuilder* start, Status& st) {
             const unsigned char mode = on ? isc_spb_prp_wm_sync : isc_spb_prp_wm_async;
             start->insertBytes(&st, isc_spb_prp_write_mode, &mode, 1);
@@ -808,7 +810,7 @@ void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& 
         return;
     }
     const QString what
-        = QStringLiteral("Die Datensicherung von %1 nach %2 ist fehlgeschlagen.").arg(database.database, localFile);
+        = QStringLiteral("Die Datensicherung von %1 nach %2 ist fehlgeschlagen.").arg(t6::QuotedPath(database.database), t6::QuotedPath(localFile));
     const QByteArray name = QFile::encodeName(localFile);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0660);
     if (fd < 0)
@@ -985,14 +987,14 @@ void RestoreDatabaseFromLocalFile(
     QFile file(localFile);
     if (!file.open(QIODevice::ReadOnly))
         throw DatabaseError(
-            QStringLiteral("Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen.").arg(database.database, localFile)
+            QStringLiteral("Die Wiederherstellung von %1 aus %2 ist fehlgeschlagen.").arg(t6::QuotedPath(database.database), t6::QuotedPath(localFile))
             + QStringLiteral("\nDie Datei kann nicht gelesen werden."));
     RestoreDatabaseFromStream(
         database,
         [&](char* out, qint64 max) {
             const qint64 n = file.read(out, max);
             if (n < 0)
-                throw DatabaseError(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(localFile));
+                throw DatabaseError(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(t6::QuotedPath(localFile)));
             return n;
         },
         localFile, options, poll);

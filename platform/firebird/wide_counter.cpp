@@ -1,5 +1,6 @@
 #include "platform/firebird/wide_counter.h"
 
+#include "platform/common/path_text.h"
 #include "platform/firebird/fb_internal.h"
 
 #include <cstring>
@@ -27,7 +28,7 @@ template <typename T> struct Released {
 qint64 WideGeneratorValue(const ConnectionParams& database, const QString& generator)
 {
     const QString failed = QStringLiteral("Der Zähler %1 der Datenbank %2 kann nicht gelesen werden.")
-                               .arg(generator, database.database);
+                               .arg(generator, t6::QuotedPath(database.database));
     if (!IsPlainIdentifier(generator))
         throw DatabaseError(failed);
     detail::Status st;

@@ -3830,6 +3830,10 @@ right</translation>
         <translation>Please wait: the database server has not yet confirmed that the change is saved; Tremora 6 waits for its answer.</translation>
     </message>
     <message>
+        <source>Bitte warten: Der Datenbankserver hat das Speichern der Änderung noch nicht bestätigt. Tremora 6 wartet höchstens 1 Sekunde auf seine Antwort.</source>
+        <translation>Please wait: the database server has not yet confirmed that the change is saved. Tremora 6 waits at most 1 second for its answer.</translation>
+    </message>
+    <message>
         <source>Bitte warten: Der Datenbankserver hat das Speichern der Änderung noch nicht bestätigt. Tremora 6 wartet höchstens %1 Sekunden auf seine Antwort.</source>
         <translation>Please wait: the database server has not yet confirmed that the change is saved. Tremora 6 waits at most %1 seconds for its answer.</translation>
     </message>

@@ -4,6 +4,8 @@
 // calls it.
 #include <gtest/gtest.h>
 
+#include "platform/common/path_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -662,7 +664,7 @@ TEST(MemberStream, DamagedArchivesFailWithAGermanTextAfterOnlyCorrectBytes)
         } catch (const CabinetError& e) {
             thrown = true;
             EXPECT_FALSE(c.unsupported) << e.what();
-            EXPECT_TRUE(e.text().startsWith("Die Archivdatei " + archive)) << e.what();
+            EXPECT_TRUE(e.text().startsWith("Die Archivdatei " + t6::QuotedPath(archive))) << e.what();
             EXPECT_TRUE(e.text().contains(archive)) << e.what();
         }
         EXPECT_TRUE(thrown);

@@ -41,7 +41,7 @@ constexpr int kBound = 6;
 // before a call that is meant to outrun it): only calls that the test wants
 // ended get it, so that it may be short; every call to an answering server
 // keeps kBound.
-constexpr int kStoppedBound = 2;
+constexpr int kStoppedBound = 1;
 
 class FirebirdServerTest : public ::testing::Test {
 protected:
@@ -391,10 +391,11 @@ TEST_F(FirebirdServerTest, ACommitHeldByTheServerRunsAsideWhileThisThreadPolls)
     EXPECT_TRUE(told.empty());
     EXPECT_EQ(db.queryValue("select count(*) from T").toInt(), 1);
 
-    // Not answered within the bound.
+    // Not answered within the bound (two seconds: time for far more than
+    // ten polls of 50 ms).
     db.execute("insert into T values (2)");
     polls = 0;
-    db.setCallTimeout(kStoppedBound);
+    db.setCallTimeout(2);
     server->pause();
     try {
         t6::fb::CallAside(commitAside, [&](const t6::fb::CallAsideRecord&) {

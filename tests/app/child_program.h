@@ -9,7 +9,7 @@
 #include "platform/common/private_dir.h"
 
 // `drive` may be null (the program only starts); `adjust` changes the start's
-// options before it runs.
+// options before it runs (the splash window's pause is 0 unless it sets one).
 inline int RunTremoraChild(int argc, char** argv, void (*drive)(), void (*adjust)(t6::StartOptions&) = nullptr)
 {
     // Before the database engine is first used: it reads FIREBIRD_LOCK once.
@@ -18,6 +18,9 @@ inline int RunTremoraChild(int argc, char** argv, void (*drive)(), void (*adjust
     t6::NameTremoraProgram();
     t6::StartOptions options;
     options.programDir = QStringLiteral(T6_BINARY_DIR "/bin/");
+    // No pause after the splash window: no test of these children is about
+    // it (the one that is sets its own); the real program's tests keep it.
+    options.splashPauseMs = 0;
     if (adjust)
         adjust(options);
     if (drive)

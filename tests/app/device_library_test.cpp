@@ -244,11 +244,12 @@ TEST_F(DeviceLibraryProgramTest, PauseOfTheWindowThreadKeepsEverySample)
 
 // A library whose GetValues sleeps. 40 ms: the trials run and each says it
 // once, with its time. More than a second: the trial ends at once, what was
-// recorded is kept and saved as usual, and the box says so.
+// recorded is kept and saved as usual, and the box says so. Trials of 1 s
+// (each of its polls sleeps).
 TEST_F(DeviceLibraryProgramTest, SlowLibraryIsSaidAndAStalledOneEndsTheTrialKeepingItsData)
 {
     const std::vector<SampleBlock> delivered = Sway(40, 5);
-    StartOnStationLibrary(delivered);
+    StartOnStationLibrary(delivered, 4, 1);
     for (int trial = 0; trial < 2; ++trial) {
         SCOPED_TRACE(trial);
         f.messages.messages.clear();
@@ -256,7 +257,8 @@ TEST_F(DeviceLibraryProgramTest, SlowLibraryIsSaidAndAStalledOneEndsTheTrialKeep
         RunPlatformTrial();
         f.env.unset("T6_TESTDEV_SLEEP_MS");
         QCoreApplication::processEvents();
-        EXPECT_EQ(f.NewestMeasurement().Trials[0].BlockCount(), 20);
+        // 1 s at 50 Hz: 50 samples in 10 blocks of 5.
+        EXPECT_EQ(f.NewestMeasurement().Trials[0].BlockCount(), 10);
         ASSERT_EQ(f.messages.messages.size(), 1u);
         const QString text = f.messages.messages[0].text;
         EXPECT_TRUE(text.contains("Millisekunden für eine Antwort gebraucht, vorgesehen sind höchstens 10"))

@@ -84,25 +84,57 @@ private:
 
 class EndingTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    // The database as the installer creates it: tremora6_dbinit, run once
+    // for the tests of this program (as each test's children, without
+    // FIREBIRD_LOCK); each test gets a copy of what it made.
+    static void SetUpTestSuite()
     {
-        folders = t6::MakeDataFolders(tmp.path() + "/data");
-        QDir().mkpath(tmp.path() + "/config");
-        QDir().mkpath(tmp.path() + "/temp");
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("TREMORA_DATA_ROOT", tmp.path() + "/data");
-        env.insert("TREMORA_CONFIG_DIR", tmp.path() + "/config");
+        installation = new t6test::TempDir;
+        t6::ChildProcess init;
+        init.setProcessEnvironment(ProgramEnvironment(installation->path()));
+        init.start(kDbInit, {});
+        if (!init.waitForFinished(kLimitMs)) {
+            installError = "tremora6_dbinit did not end";
+            return;
+        }
+        if (init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0)
+            installError = "tremora6_dbinit failed: " + init.readAllStandardError();
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete installation;
+        installation = nullptr;
+        installError.clear();
+    }
+
+    // The children's environment for data, settings, temporary and runtime
+    // folders below `root` (made here).
+    static QProcessEnvironment ProgramEnvironment(const QString& root)
+    {
+        QDir().mkpath(root + "/config");
+        QDir().mkpath(root + "/temp");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TREMORA_DATA_ROOT", root + "/data");
+        env.insert("TREMORA_CONFIG_DIR", root + "/config");
         env.insert("TREMORA_DEVICES", "simulator");
-        env.insert("TMPDIR", tmp.path() + "/temp");
+        env.insert("TMPDIR", root + "/temp");
         env.remove("TREMORA_UPDATE_URL");
         // The children find their engine's lock folder themselves: the
         // user's own, here in a runtime folder of the test.
         env.remove("FIREBIRD_LOCK");
-        runtimeDir = tmp.path() + "/runtime";
-        QDir().mkpath(runtimeDir);
-        QFile::setPermissions(runtimeDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert("XDG_RUNTIME_DIR", runtimeDir);
+        const QString runtime = root + "/runtime";
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert("XDG_RUNTIME_DIR", runtime);
         env.remove("TREMORA_DB_PATH");
+        return env;
+    }
+
+    void SetUp() override
+    {
+        folders = t6::MakeDataFolders(tmp.path() + "/data");
+        env = ProgramEnvironment(tmp.path());
         // The offscreen platform with a screen the main window accepts.
         const QString screen = tmp.file("screen.json");
         QFile f(screen);
@@ -116,12 +148,15 @@ protected:
         small.write(R"({"screens":[{"name":"s","x":0,"y":0,"width":800,"height":600,"logicalDpi":96}]})");
         small.close();
 
-        // The database as the installer creates it.
-        t6::ChildProcess init;
-        init.setProcessEnvironment(env);
-        init.start(kDbInit, {});
-        ASSERT_TRUE(init.waitForFinished(kLimitMs));
-        ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+        // The database as the installer creates it, in a folder made as
+        // the installer makes it.
+        ASSERT_TRUE(installError.isEmpty()) << installError.toStdString();
+        const QString installed = t6::MakeDataFolders(installation->path() + "/data").databaseFile;
+        ASSERT_TRUE(QFileInfo::exists(installed)) << installed.toStdString();
+        QString error;
+        ASSERT_TRUE(t6::CreateDatabaseDir(QFileInfo(folders.databaseFile).absolutePath(), &error))
+            << error.toStdString();
+        ASSERT_TRUE(QFile::copy(installed, folders.databaseFile));
     }
 
     void start(const QString& program, const QStringList& args = {})
@@ -278,19 +313,24 @@ protected:
         expectDatabaseUsable();
     }
 
+    static t6test::TempDir* installation;
+    static QString installError;
+
     t6test::TempDir tmp;
     QString smallScreen;
-    QString runtimeDir;
     t6::DataFolders folders;
     QProcessEnvironment env;
     t6::ChildProcess child;
     int written = 0;
 };
 
+t6test::TempDir* EndingTest::installation = nullptr;
+QString EndingTest::installError;
+
 TEST_F(EndingTest, EngineLockFolderIsTheUsersOwnWithoutFirebirdLock)
 {
-    // tremora6_dbinit of SetUp ran without FIREBIRD_LOCK.
-    const QString lockDir = runtimeDir + "/firebird";
+    // tremora6_dbinit of SetUpTestSuite ran without FIREBIRD_LOCK.
+    const QString lockDir = installation->path() + "/runtime/firebird";
     ASSERT_TRUE(QFileInfo(lockDir).isDir());
     struct stat st;
     ASSERT_EQ(::lstat(QFile::encodeName(lockDir).constData(), &st), 0);

@@ -49,6 +49,24 @@ inline void WhileModal(const std::function<void(QWidget*)>& check)
 
 inline const QString kBuildProgramDir = QStringLiteral(T6_BINARY_DIR "/bin/");
 
+// A database with the current schema, made once per test program (the
+// schema's script takes a while) and closed; each fixture's database is a
+// copy of it.
+inline QString SchemaDatabase()
+{
+    static TempDir dir;
+    static const QString file = [] {
+        t6::fb::ConnectionParams p;
+        p.database = dir.file("schema.gdb");
+        t6::fb::Database db;
+        db.create(p);
+        t6::fb::RunScript(db, t6::CurrentSchemaScript());
+        db.disconnect();
+        return p.database;
+    }();
+    return file;
+}
+
 class ProgramFixture {
 public:
     ProgramFixture()
@@ -73,10 +91,9 @@ public:
     {
         QDir().mkpath(folders.databaseDir);
         connection.database = folders.databaseFile;
+        EXPECT_TRUE(QFile::copy(SchemaDatabase(), connection.database)) << connection.database.toStdString();
         seed = std::make_unique<t6::fb::Database>();
-        seed->create(connection);
-        t6::fb::RunScript(*seed, t6::CurrentSchemaScript());
-        seed->commit();
+        seed->connect(connection);
         return *seed;
     }
     // A fresh database with the platform device for 2D measurements and one

@@ -37,15 +37,40 @@ namespace {
 
 // The bound of the calls and runs under test, in seconds.
 constexpr int kBound = 6;
+// The bound set on a connection just before its server stops answering (or
+// before a call that is meant to outrun it): only calls that the test wants
+// ended get it, so that it may be short; every call to an answering server
+// keeps kBound.
+constexpr int kStoppedBound = 1;
 
 class FirebirdServerTest : public ::testing::Test {
 protected:
+    // One server set-up (its folder and security database) for the tests of
+    // this program; each test starts a server process of its own on it and
+    // stops it at its end, so that nothing a test left on the server (a
+    // stopped service, a call still counting) reaches the next one.
+    static void SetUpTestSuite()
+    {
+        if (!t6test::FirebirdServer::SkipReason().isEmpty())
+            return;
+        serverDir = new t6test::TempDir;
+        sharedServer = new t6test::FirebirdServer(serverDir->path() + "/server");
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete sharedServer;
+        sharedServer = nullptr;
+        delete serverDir;
+        serverDir = nullptr;
+    }
+
     void SetUp() override
     {
         const QString reason = t6test::FirebirdServer::SkipReason();
         if (!reason.isEmpty())
             GTEST_SKIP() << "No Firebird server for this test: " << reason.toStdString();
-        server = std::make_unique<t6test::FirebirdServer>(tmp.path() + "/server");
+        server = sharedServer;
         ASSERT_TRUE(server->start()) << server->log().toStdString();
         // No bound while a test prepares its data (a busy machine may be
         // slow); the calls under test get theirs from Bounded().
@@ -59,7 +84,7 @@ protected:
     {
         t6::fb::SetConnectionLostHandler(previousHandler);
         if (server)
-            server->resume();
+            server->stop();
     }
 
     // A database on the server with enough rows that its backup takes
@@ -128,12 +153,18 @@ protected:
         };
     }
 
+    static t6test::TempDir* serverDir;
+    static t6test::FirebirdServer* sharedServer;
+
     t6test::TempDir tmp;
-    std::unique_ptr<t6test::FirebirdServer> server;
+    t6test::FirebirdServer* server = nullptr;
     ConnectionParams connection;
     t6::fb::ConnectionLostHandler previousHandler;
     int lostCalls = 0;
 };
+
+t6test::TempDir* FirebirdServerTest::serverDir = nullptr;
+t6test::FirebirdServer* FirebirdServerTest::sharedServer = nullptr;
 
 // A call without an answer is ended at its bound; ending the connection
 // meanwhile (the watchdog may look at the same moment) never touches a
@@ -148,13 +179,14 @@ TEST_F(FirebirdServerTest, CallsEndAtTheirBoundAndReleasesNeverMeetTheWatchdog)
         setup.disconnect();
         Database db;
         db.connect(Bounded(kBound));
+        db.setCallTimeout(kStoppedBound);
         server->pause();
         try {
             db.execute("insert into T values (1)");
             ADD_FAILURE() << "a call to a stopped server reported success";
         } catch (const DatabaseError& e) {
             EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
-            ExpectMentions(e.text(), { t6::fb::ConnectionLostText(), t6::fb::NoAnswerText(kBound) });
+            ExpectMentions(e.text(), { t6::fb::ConnectionLostText(), t6::fb::NoAnswerText(kStoppedBound) });
             // A server that does not answer; no database was shut down.
             EXPECT_TRUE(e.noAnswer());
             EXPECT_FALSE(t6::fb::IsShutDown(e));
@@ -168,6 +200,7 @@ TEST_F(FirebirdServerTest, CallsEndAtTheirBoundAndReleasesNeverMeetTheWatchdog)
         Database db;
         db.connect(Bounded(kBound));
         db.execute("insert into T values (?)", { round });
+        db.setCallTimeout(kStoppedBound);
         server->pause();
         db.close(); // the rollback waits, is ended, the detach follows
         EXPECT_FALSE(db.isConnected());
@@ -205,10 +238,18 @@ TEST_F(FirebirdServerTest, ALostCommitAnswerLeavesTheChangeOpenAndSaysSo)
         SCOPED_TRACE(c.what);
         Database db;
         db.connect(Bounded(kBound));
-        const auto previous = t6::fb::HoldCommitAnswers([&c] { return c.answerLost; });
+        // The commit itself has the long bound (the server answers it); the
+        // held answer waits for the short one.
+        const auto previous = t6::fb::HoldCommitAnswers([&c, &db] {
+            if (c.answerLost)
+                db.setCallTimeout(kStoppedBound);
+            return c.answerLost;
+        });
         db.execute("insert into T values (1)");
-        if (!c.answerLost)
+        if (!c.answerLost) {
+            db.setCallTimeout(kStoppedBound);
             server->pause();
+        }
         try {
             db.execute("insert into T values (2)");
             db.commitRetaining();
@@ -217,7 +258,7 @@ TEST_F(FirebirdServerTest, ALostCommitAnswerLeavesTheChangeOpenAndSaysSo)
             EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
             EXPECT_EQ(e.answerLost(), c.answerLost);
             EXPECT_EQ(inCommit, c.answerLost);
-            EXPECT_TRUE(e.text().contains(t6::fb::NoAnswerText(kBound))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(t6::fb::NoAnswerText(kStoppedBound))) << e.text().toStdString();
             EXPECT_EQ(e.text().contains(t6::fb::AnswerLostText()), c.answerLost) << e.text().toStdString();
             EXPECT_EQ(e.text().contains(t6::fb::UnsavedChangeText()), !c.answerLost) << e.text().toStdString();
         }
@@ -256,8 +297,17 @@ TEST_F(FirebirdServerTest, TheWaitForACommitLooksAsideWhileThisThreadPolls)
         return t6::fb::CommitMark { ids[0].toLongLong(), ids[1].toLongLong() };
     };
     std::atomic<int> looks { 0 };
-    const auto previous = t6::fb::WatchRunningCommits([&looks] { ++looks; });
+    // Set for the second look: the server stops answering between two
+    // looks (on the look's thread, where no call is under way), the
+    // connection's bound shortened just before.
+    std::atomic<bool> stopAtLook { false };
     Database db;
+    const auto previous = t6::fb::WatchRunningCommits([&] {
+        if (++looks == 1 && stopAtLook) {
+            db.setCallTimeout(kStoppedBound);
+            server->pause();
+        }
+    });
     db.connect(Bounded(kBound));
 
     t6::fb::CommitMark mark = markOfWriter();
@@ -277,18 +327,18 @@ TEST_F(FirebirdServerTest, TheWaitForACommitLooksAsideWhileThisThreadPolls)
 
     mark = markOfWriter();
     looks = 0;
-    bool stopped = false;
+    stopAtLook = true;
+    int pollsWhileLooking = 0;
     try {
         t6::AsideWork aside([&](const t6::AsideContext&) { end = db.waitForCommitEnd(mark, 120); }, {});
-        aside.Wait([&] {
-            if (looks >= 1 && !std::exchange(stopped, true))
-                server->pause();
-        });
+        aside.Wait([&] { ++pollsWhileLooking; });
         ADD_FAILURE() << "a look at a stopped server reported success";
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
-        EXPECT_TRUE(e.text().contains(t6::fb::NoAnswerText(kBound))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(t6::fb::NoAnswerText(kStoppedBound))) << e.text().toStdString();
     }
+    EXPECT_EQ(looks, 1) << "the look went on after the server had stopped";
+    EXPECT_GT(pollsWhileLooking, 0);
     EXPECT_EQ(lostCalls, 1);
     server->resume();
     t6::fb::WatchRunningCommits(previous);
@@ -341,9 +391,11 @@ TEST_F(FirebirdServerTest, ACommitHeldByTheServerRunsAsideWhileThisThreadPolls)
     EXPECT_TRUE(told.empty());
     EXPECT_EQ(db.queryValue("select count(*) from T").toInt(), 1);
 
-    // Not answered within the bound.
+    // Not answered within the bound (two seconds: time for far more than
+    // ten polls of 50 ms).
     db.execute("insert into T values (2)");
     polls = 0;
+    db.setCallTimeout(2);
     server->pause();
     try {
         t6::fb::CallAside(commitAside, [&](const t6::fb::CallAsideRecord&) {
@@ -362,7 +414,7 @@ TEST_F(FirebirdServerTest, ACommitHeldByTheServerRunsAsideWhileThisThreadPolls)
     EXPECT_TRUE(told[0].inCommit);
     db.close();
 
-    // No thread: the call runs here.
+    // No thread: the call runs here (a new attachment: the long bound).
     db.connect(Bounded(kBound));
     db.execute("insert into T values (3)");
     polls = 0;
@@ -386,6 +438,7 @@ TEST_F(FirebirdServerTest, ALongCallCutOffAtItsBoundIsNoShutDownDatabase)
     }
     Database db;
     db.connect(Bounded(kBound));
+    db.setCallTimeout(kStoppedBound);
     try {
         // Far more rows than the server counts within the bound.
         db.queryValue("select count(*) from RDB$TYPES a, RDB$TYPES b, RDB$TYPES c, RDB$TYPES d, RDB$TYPES e");

@@ -634,6 +634,12 @@ void CreatePlatformWindows(Tremora& t, const QString& programDir)
     WindowRegistry& registry = form1.Actions().Windows();
     // The platform's XY window.
     MeasurementServices& services = t.services;
+    services.Pause = [&t](int milliseconds) {
+        if (t.measurementPause)
+            t.measurementPause(milliseconds);
+        else
+            BlockingPause(milliseconds);
+    };
     services.State = &st;
     services.Timer1 = &devices.timers().Timer1;
     services.Timer2 = &devices.timers().Timer2;

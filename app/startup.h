@@ -106,8 +106,12 @@ public:
     std::unique_ptr<TForm4> Form4;  // practice details
     std::unique_ptr<TForm6> Form6;  // measurement picker
     std::unique_ptr<SensorSettingsWindow> SensorSettings;
-    // What the measurement windows use of the main window.
+    // What the measurement windows use of the main window. The windows keep
+    // copies of it.
     MeasurementServices services;
+    // The measurement windows' short pauses; empty: BlockingPause. Asked at
+    // each pause, so that it may be set after the windows are made.
+    std::function<void(int)> measurementPause;
     std::unique_ptr<TForm5> Form5;  // the platform's XY measurement
     std::unique_ptr<TSSMForm> SSMForm;  // the stance/step measurement
     std::unique_ptr<TForm11> Form11;    // the cybernetics test

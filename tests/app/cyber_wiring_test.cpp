@@ -38,7 +38,7 @@ TEST(CyberWiringTest, ButtonOpensTheTestWhichStoresAndPrintsItsRow)
     AcquisitionState& st = *f.state;
     std::uint32_t now = 100000;
     SetTickSource([&now] { return now; });
-    f.program->services.Pause = [](int) {};
+    f.program->measurementPause = [](int) {};
     TSettings& s = st.ProgramSettings;
     s.SamplerateIndex = 4;
     s.autostart_schwelle = 50;

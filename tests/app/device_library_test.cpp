@@ -90,7 +90,7 @@ protected:
     void StartProgram()
     {
         ASSERT_EQ(f.Start(), StartResult::Running);
-        f.program->services.Pause = [](int) {};
+        f.program->measurementPause = [](int) {};
         f.state->CurrentPatient = patient;
         f.Form1().ShowCurrentPatient();
     }

@@ -31,7 +31,7 @@ protected:
         f.stationPresent = true;
         ASSERT_EQ(f.Start(), StartResult::Running);
         SetTickSource([this] { return now; });
-        f.program->services.Pause = [](int) {};
+        f.program->measurementPause = [](int) {};
         AcquisitionState& st = *f.state;
         st.ProgramSettings.SamplerateIndex = 4;
         st.SampleRateHz[0] = 50;

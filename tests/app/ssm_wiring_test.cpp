@@ -72,7 +72,7 @@ TEST_F(SSMWiringTest, SavedSeriesIsHandedToTheEvaluationWhileTheDateFilterHidesI
     AcquisitionState& st = *f.state;
     std::uint32_t now = 100000;
     SetTickSource([&now] { return now; });
-    f.program->services.Pause = [](int) {};
+    f.program->measurementPause = [](int) {};
     TSettings& s = st.ProgramSettings;
     s.SamplerateIndex = 4;
     s.StavlinSSMSettings.messdauer = 1;

@@ -265,7 +265,7 @@ TEST_F(WiringTest, TwoDMeasurementFromTheLaunchButtonAppearsAsTile)
     AcquisitionState& st = *f.state;
     std::uint32_t now = 100000;
     SetTickSource([&now] { return now; });
-    f.program->services.Pause = [](int) {};
+    f.program->measurementPause = [](int) {};
     TSettings& s = st.ProgramSettings;
     s.SamplerateIndex = 4;  // 50 Hz
     s.StavlinXYSettings.messtyp = 0;
@@ -370,7 +370,7 @@ TEST_F(WiringTest, SeriesFromTheXYWindowEvaluatedFromItsTileAndPrinted)
     AcquisitionState& st = *f.state;
     std::uint32_t now = 100000;
     SetTickSource([&now] { return now; });
-    f.program->services.Pause = [](int) {};
+    f.program->measurementPause = [](int) {};
     TSettings& s = st.ProgramSettings;
     s.SamplerateIndex = 4; // 50 Hz
     s.smoothing_count = 3;

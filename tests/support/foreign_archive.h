@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <stdexcept>
 #include <vector>
 
 #include "platform/cabinet/cabinet.h"
@@ -18,21 +19,17 @@
 
 namespace t6test {
 
-// The altered copy of `genuine` as `out`; the altered work database stays
-// as `workDatabase` (local, embedded). Each statement is committed on its
-// own; one that starts with '?' may fail (it is skipped then); one that
-// starts with '!' is a command of the engine's tools run on the work
-// database after the statements (for example "!gfix -sql_dialect 3").
-inline void AlterArchive(const QString& genuine, const QString& member, const QStringList& statements,
-    const QString& workDatabase, const QString& out)
+// The work database `workDatabase` (local, embedded, restored from an
+// archive's member), altered and then packed as `out` under `member`. Each
+// statement is committed on its own; one that starts with '?' may fail (it
+// is skipped then); one that starts with '!' is a command of the engine's
+// tools run on the work database after the statements (for example
+// "!gfix -sql_dialect 3").
+inline void AlterRestored(
+    const QString& workDatabase, const QString& member, const QStringList& statements, const QString& out)
 {
-    const QString gbk = workDatabase + QStringLiteral(".gbk");
-    QFile::remove(gbk);
-    QFile::remove(workDatabase);
-    t6::cab::ExtractFirstMember(genuine, gbk);
     t6::fb::ConnectionParams p;
     p.database = workDatabase;
-    t6::fb::RestoreDatabase(p, gbk);
     {
         t6::fb::Database db;
         db.connect(p);
@@ -63,6 +60,7 @@ inline void AlterArchive(const QString& genuine, const QString& member, const QS
         if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
             throw std::runtime_error(("tool failed: " + command).toStdString());
     }
+    const QString gbk = workDatabase + QStringLiteral(".gbk");
     QFile::remove(gbk);
     // The service attaches too: without the switch the connect trigger
     // would already run here.
@@ -71,6 +69,55 @@ inline void AlterArchive(const QString& genuine, const QString& member, const QS
     t6::cab::WriteSingleMemberCabinet(out, gbk, member);
     QFile::remove(gbk);
 }
+
+// The member of the archive `genuine` restored as `workDatabase`.
+inline void RestoreMember(const QString& genuine, const QString& workDatabase)
+{
+    const QString gbk = workDatabase + QStringLiteral(".gbk");
+    QFile::remove(gbk);
+    QFile::remove(workDatabase);
+    t6::cab::ExtractFirstMember(genuine, gbk);
+    t6::fb::ConnectionParams p;
+    p.database = workDatabase;
+    t6::fb::RestoreDatabase(p, gbk);
+    QFile::remove(gbk);
+}
+
+// The altered copy of `genuine` as `out` (see AlterRestored); the altered
+// work database stays as `workDatabase`.
+inline void AlterArchive(const QString& genuine, const QString& member, const QStringList& statements,
+    const QString& workDatabase, const QString& out)
+{
+    RestoreMember(genuine, workDatabase);
+    AlterRestored(workDatabase, member, statements, out);
+}
+
+// Altered copies of one genuine archive: its member is restored once, and
+// each copy is altered in a file copy of that restored database (a copy is
+// far cheaper than a restore).
+class ArchiveAlterer {
+public:
+    // `restored` is where the restored member stays (beside the work
+    // databases).
+    ArchiveAlterer(const QString& genuine, const QString& member, const QString& restored)
+        : member_(member)
+        , restored_(restored)
+    {
+        RestoreMember(genuine, restored_);
+    }
+    // As AlterArchive.
+    void Alter(const QStringList& statements, const QString& workDatabase, const QString& out) const
+    {
+        QFile::remove(workDatabase);
+        if (!QFile::copy(restored_, workDatabase))
+            throw std::runtime_error(("cannot copy to " + workDatabase).toStdString());
+        AlterRestored(workDatabase, member_, statements, out);
+    }
+
+private:
+    QString member_;
+    QString restored_;
+};
 
 struct HostileCase {
     const char* name;

@@ -64,14 +64,16 @@ protected:
     // The archives of every case, made from `genuine`.
     std::vector<QString> MakeArchives(const QString& genuine, const char* member, const QString& ext, bool whole)
     {
+        const t6test::ArchiveAlterer alterer(
+            genuine, QLatin1String(member), tmp.file(QStringLiteral("arbeit-bauen/%1-echt.gdb").arg(ext)));
         std::vector<QString> out;
         for (size_t i = 0; i < cases.size(); ++i) {
             out.push_back(QString());
             if (cases[i].restoreOnly && !whole)
                 continue;
             out.back() = tmp.file(QStringLiteral("fremd%1.%2").arg(i).arg(ext));
-            t6test::AlterArchive(genuine, QLatin1String(member), cases[i].statements,
-                tmp.file(QStringLiteral("arbeit-bauen/%1%2.gdb").arg(ext).arg(i)), out.back());
+            alterer.Alter(cases[i].statements, tmp.file(QStringLiteral("arbeit-bauen/%1%2.gdb").arg(ext).arg(i)),
+                out.back());
             QFile::remove(t6test::ShadowFile(tmp.file("schatten")));
         }
         return out;
@@ -168,11 +170,15 @@ TEST_F(ForeignArchive, BackupsAreRebuiltFromRowsOnlyAndRefusedWhenTheyBringThing
     const QStringList before = State();
     const QStringList files = Files();
 
+    // The steps of each case's restore.
+    std::vector<QStringList> steps(cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);
+        RunHooks hooks;
+        hooks.step = [&steps, i](const char* step) { steps[i] << QLatin1String(step); };
         try {
-            RunRestore(dm, archives[i]);
+            RunRestore(dm, archives[i], hooks);
             EXPECT_TRUE(c.finding.isEmpty()) << "the backup was restored";
         } catch (const RunError& e) {
             t6test::ExpectRefusal(e.text(),
@@ -187,31 +193,29 @@ TEST_F(ForeignArchive, BackupsAreRebuiltFromRowsOnlyAndRefusedWhenTheyBringThing
         EXPECT_EQ(Canaries(), 0);
         EXPECT_EQ(State(), before);
         EXPECT_EQ(Files(), files);
+        // What a restore keeps is this program's schema only: no index,
+        // right, filter or shadow of the archive (the index and shadow
+        // cases are taken).
+        EXPECT_EQ(Count("select count(*) from RDB$INDICES where RDB$INDEX_NAME in ('T6_BERECHNET', 'T6_EIGENER')"), 0);
+        EXPECT_EQ(Count("select count(*) from RDB$FILES"), 0);
+        EXPECT_EQ(Count("select count(*) from RDB$USER_PRIVILEGES where RDB$USER = 'PUBLIC' "
+                        "and RDB$RELATION_NAME = 'PATIENTEN'"),
+            0);
     }
-
-    // What a restore keeps is this program's schema only: no index, right,
-    // filter or shadow of the archive (the shadow case was taken).
-    EXPECT_EQ(Count("select count(*) from RDB$INDICES where RDB$INDEX_NAME in ('T6_BERECHNET', 'T6_EIGENER')"), 0);
-    EXPECT_EQ(Count("select count(*) from RDB$FILES"), 0);
-    EXPECT_EQ(Count("select count(*) from RDB$USER_PRIVILEGES where RDB$USER = 'PUBLIC' "
-                    "and RDB$RELATION_NAME = 'PATIENTEN'"),
-        0);
 
     // A backup that defines anything beyond the schema gives its rows to a
     // database made from the schema; a genuine one is taken as restored.
-    QStringList steps;
-    RunHooks hooks;
-    hooks.step = [&](const char* step) { steps << QLatin1String(step); };
-    RunRestore(dm, archives[CaseIndex("index of its own")], hooks);
-    EXPECT_TRUE(steps.contains("rebuilt") && !steps.contains("activated")) << steps.join(' ').toStdString();
-    EXPECT_EQ(State(), before);
+    const QStringList& rebuilt = steps[CaseIndex("index of its own")];
+    EXPECT_TRUE(rebuilt.contains("rebuilt") && !rebuilt.contains("activated")) << rebuilt.join(' ').toStdString();
 
     // A genuine backup still restores, and its schema triggers still keep
     // deleted rows.
     AddPatient("Nach", "Sicherung");
-    steps.clear();
+    QStringList genuineSteps;
+    RunHooks hooks;
+    hooks.step = [&](const char* step) { genuineSteps << QLatin1String(step); };
     RunRestore(dm, genuine, hooks);
-    EXPECT_TRUE(steps.contains("activated")) << steps.join(' ').toStdString();
+    EXPECT_TRUE(genuineSteps.contains("activated")) << genuineSteps.join(' ').toStdString();
     EXPECT_EQ(State(), before);
     EXPECT_EQ(Count("select count(*) from PATIENTEN where NAME = 'Sicherung'"), 0);
     db().execute("delete from MESSUNGEN where PATIENT = ?", { p2 });

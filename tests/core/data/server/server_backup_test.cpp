@@ -1764,10 +1764,11 @@ QStringList ServerRows(TDM1& dm)
 // take the rows only, and the server database keeps every row; no canary
 // appears and no shadow file is made. The genuine archives still pass after
 // them. The table is dealt out to a few tests, each with a server of its
-// own, so that ctest runs them side by side.
+// own, so that ctest runs them side by side; only a few, as each costs a
+// server, a database, the genuine archives and their checks.
 class ForeignArchivesThroughServerTest : public ServerBackupTest, public ::testing::WithParamInterface<size_t> {
 public:
-    static constexpr size_t kShares = 6;
+    static constexpr size_t kShares = 2;
     // The cases of one share, by their index in the table.
     static std::vector<size_t> Share(size_t share)
     {
@@ -1820,12 +1821,13 @@ TEST_P(ForeignArchivesThroughServerTest, AreRefusedOrTakenWithoutTheirOwnParts)
     QDir().mkpath(tmp.file("schatten"));
     const QString shadow = t6test::ShadowFile(tmp.file("schatten"));
     const auto cases = t6test::HostileCases(connection.database, connection, tmp.file("schatten"));
+    const t6test::ArchiveAlterer backups(genuineBackup, t6::kBackupMember, tmp.file("arbeit-bauen/b-echt.gdb"));
+    const t6test::ArchiveAlterer exchanges(genuineExport, t6::kExchangeMember, tmp.file("arbeit-bauen/e-echt.gdb"));
     for (const size_t i : Share(GetParam())) {
         const auto& c = cases.at(i);
         SCOPED_TRACE(c.name);
         const QString backup = tmp.file(QStringLiteral("fremd%1.bkp").arg(i));
-        t6test::AlterArchive(
-            genuineBackup, t6::kBackupMember, c.statements, tmp.file(QStringLiteral("arbeit-bauen/b%1.gdb").arg(i)), backup);
+        backups.Alter(c.statements, tmp.file(QStringLiteral("arbeit-bauen/b%1.gdb").arg(i)), backup);
         QFile::remove(shadow);
         try {
             t6::RunRestore(dm, backup);
@@ -1842,8 +1844,7 @@ TEST_P(ForeignArchivesThroughServerTest, AreRefusedOrTakenWithoutTheirOwnParts)
         if (c.restoreOnly)
             continue;
         const QString exchange = tmp.file(QStringLiteral("fremd%1.exp").arg(i));
-        t6test::AlterArchive(genuineExport, t6::kExchangeMember, c.statements,
-            tmp.file(QStringLiteral("arbeit-bauen/e%1.gdb").arg(i)), exchange);
+        exchanges.Alter(c.statements, tmp.file(QStringLiteral("arbeit-bauen/e%1.gdb").arg(i)), exchange);
         QFile::remove(shadow);
         try {
             t6::ReadExchangeArchive(dm2, exchange);

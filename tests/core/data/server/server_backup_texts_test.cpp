@@ -56,8 +56,12 @@ TEST_F(ServerTest, ABackupCancelledAtAStoppedServerSaysTheDatabaseIsUnchanged)
 // server answers again.
 TEST_F(ServerTest, ABackupWhoseServerStopsAnsweringSaysSoAfterOneBound)
 {
-    connection.callTimeoutSeconds = t6test::kStoppedServerCallBound;
-    connection.connectTimeoutSeconds = t6test::kStoppedServerCallBound;
+    // The run takes its bounds from the data module's start; the one it
+    // waits for in full is short, yet far above a call or connect of a
+    // server that answers on a busy machine.
+    constexpr int kBound = 8;
+    connection.callTimeoutSeconds = kBound;
+    connection.connectTimeoutSeconds = kBound;
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
     AddPatient(dm, "Bleibt");
@@ -86,7 +90,7 @@ TEST_F(ServerTest, ABackupWhoseServerStopsAnsweringSaysSoAfterOneBound)
     ASSERT_TRUE(sincePause.isValid());
     const qint64 took = sincePause.elapsed();
     server->resume();
-    EXPECT_LT(took, 2 * t6test::kStoppedServerCallBound * 1000) << "the run waited for more than one bound";
+    EXPECT_LT(took, 2 * kBound * 1000) << "the run waited for more than one bound";
     EXPECT_FALSE(QFileInfo::exists(archive));
     ASSERT_TRUE(dm.IBDatabase1.isConnected());
     EXPECT_EQ(Patients(dm), 1);

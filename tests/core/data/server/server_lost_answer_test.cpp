@@ -454,13 +454,13 @@ TEST_F(ServerBehindProxy, TheLookAfterALostAnswerWaitsForTheSlowCommitToEnd)
     EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN"), 2);
 }
 
-// A save whose commit the server holds for seconds, at a call bound of
-// 5 s: the window thread keeps turning its event loop throughout, and once
-// the answer is overdue the program's modal wait window says what it waits
-// for. A commit answered within the bound is stored, and nothing is said;
-// one whose answer the bound gives up on is waited for after the
-// reconnect, found stored and said so, as without the window. Each row is
-// there once, and the window is gone afterwards.
+// A save whose commit the server holds for seconds: the window thread
+// keeps turning its event loop throughout, and once the answer is overdue
+// the program's modal wait window says what it waits for, with the call
+// bound. A commit answered within the bound (5 s) is stored, and nothing is
+// said; one whose answer the bound (3 s) gives up on is waited for after
+// the reconnect, found stored and said so, as without the window. Each row
+// is there once, and the window is gone afterwards.
 TEST_F(ServerBehindProxy, ASaveWhoseCommitTheServerHoldsKeepsTheWindowThreadTurning)
 {
     TDM1 dm;
@@ -468,9 +468,11 @@ TEST_F(ServerBehindProxy, ASaveWhoseCommitTheServerHoldsKeepsTheWindowThreadTurn
     dm.SetEvents(&events);
     ASSERT_TRUE(Start(dm));
     const int patient = AddPatient(dm, "Geduld");
-    constexpr int kBound = 5;
+    // Answered late: at 2.5 s, well within the bound; lost: the bound
+    // gives up on it.
+    constexpr int kAnsweredBound = 5;
     const QString commitText = "Bitte warten: Der Datenbankserver hat das Speichern der Änderung noch nicht "
-                               "bestätigt. Tremora 6 wartet höchstens 5 Sekunden auf seine Antwort.";
+                               "bestätigt. Tremora 6 wartet höchstens %1 Sekunden auf seine Antwort.";
     struct Case {
         const char* what;
         bool measurement; // else a new patient
@@ -490,12 +492,13 @@ TEST_F(ServerBehindProxy, ASaveWhoseCommitTheServerHoldsKeepsTheWindowThreadTurn
         const std::string name = "Neu " + std::to_string(++patients);
         if (!c.measurement)
             ASSERT_NO_FATAL_FAILURE(OpenPatient(dm, { c.what, 0, name.c_str() }));
-        HeldCommit held(dm, *network, kBound);
-        // Answered after two seconds of the window; lost: after about three
-        // seconds of looks once connected again.
+        const int bound = c.answerLost ? kShortBound : kAnsweredBound;
+        HeldCommit held(dm, *network, bound);
+        // Answered after two seconds of the window; lost: after about a
+        // second of looks once connected again.
         std::optional<ReleaseAtLook> release;
         if (c.answerLost)
-            release.emplace(held, 15);
+            release.emplace(held, 5);
         WaitWindowWatch watch([&](qint64 shownMs) {
             if (!c.answerLost && shownMs >= 2000)
                 held.Release();
@@ -518,7 +521,7 @@ TEST_F(ServerBehindProxy, ASaveWhoseCommitTheServerHoldsKeepsTheWindowThreadTurn
         EXPECT_LT(watch.longestGap, 2000);
         EXPECT_GE(watch.turnsShown, 2);
         ASSERT_FALSE(watch.texts.isEmpty());
-        EXPECT_EQ(watch.texts.first().toStdString(), commitText.toStdString());
+        EXPECT_EQ(watch.texts.first().toStdString(), commitText.arg(bound).toStdString());
         if (c.answerLost)
             EXPECT_EQ(watch.texts.last().toStdString(), t6::TDM1::LostCommitWaitText().toStdString());
         else

@@ -13,6 +13,11 @@ using t6::TDM1;
 using t6::fb::DatabaseError;
 using t6test::ServerTest;
 
+// The connect bound of a data module whose connects meet a stalled server
+// after its start: a connect's handshake with a server that answers takes
+// milliseconds even on a busy machine.
+constexpr int kStalledConnectBound = 5;
+
 int Count(t6::fb::Database& db, const QString& sql)
 {
     return db.queryValue(sql).toInt();
@@ -88,12 +93,17 @@ private:
 // say so. Once the server answers again, the reconnect works.
 TEST_F(ServerTest, ACallOrConnectCutOffWhileTheServerStallsIsNoMaintenance)
 {
-    connection.callTimeoutSeconds = t6test::kStoppedServerCallBound;
-    connection.connectTimeoutSeconds = t6test::kStoppedServerCallBound;
+    // Each connect after the start meets the stalled server and waits for
+    // its bound in full; the data module takes that bound at its start.
+    connection.connectTimeoutSeconds = kStalledConnectBound;
     StallsAtTheLook stalls(*server);
     t6::DataModuleEvents none;
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
+    // From here on every call meets the stalled server (the reconnect
+    // pauses it first); the calls after it answers again take the long
+    // bound of the next connect.
+    dm.IBDatabase1.setCallTimeout(3);
     dm.SetEvents(&stalls);
     t6::fb::ConnectionLostHandlerScope lost([](bool) {});
     {

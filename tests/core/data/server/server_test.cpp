@@ -366,9 +366,6 @@ TEST_F(ServerTest, AMeasurementKeptAtAReconnectOutlivesACrash)
 TEST_F(ServerTest, AKeptMeasurementIsFoundUnderAnotherSpellingOfItsServer)
 {
     ASSERT_TRUE(connection.database.startsWith("localhost/")) << connection.database.toStdString();
-    // The save connects again once to look for its row: at the stopped
-    // server that waits for the connect bound.
-    connection.connectTimeoutSeconds = t6test::kStoppedServerCallBound;
     int patient = 0;
     {
         TDM1 dm;
@@ -377,15 +374,15 @@ TEST_F(ServerTest, AKeptMeasurementIsFoundUnderAnotherSpellingOfItsServer)
         const t6::RowWriteResult first
             = t6::WriteMeasurementRowSafely(dm, t6test::RecordedRow(AddPatient(dm, "Anderer")), std::nullopt);
         ASSERT_TRUE(first.Ok) << first.Error.toStdString();
-        // The save on the stopped server waits for its call bound in full.
-        dm.IBDatabase1.setCallTimeout(3);
-        server->pause();
+        // The save meets a server that has gone (and refuses the connect
+        // made again to look for its row): the measurement is kept.
+        server->kill();
         const t6::RowWriteResult lost = t6::WriteMeasurementRowSafely(dm, t6test::RecordedRow(patient), std::nullopt);
         EXPECT_FALSE(lost.Ok);
         EXPECT_TRUE(lost.Error.contains("aufbewahrt")) << lost.Error.toStdString();
-        server->resume();
         dm.IBDatabase1.close();
     }
+    ASSERT_TRUE(server->start()) << server->log().toStdString();
     ASSERT_EQ(QDir(folders.keptDir).entryList(QDir::Files).size(), 1);
 
     t6::fb::ConnectionParams other = server->params(folders.databaseDir + "Andere.gdb");
@@ -420,11 +417,13 @@ TEST_F(ServerTest, AMeasurementWhoseSaveMeetsAStoppedServerIsKeptAndOfferedAtThe
     // The save on the stopped server waits for the call bound (made short
     // once the program runs) and the connect made again after it for the
     // connect bound; the start there for its connect bound, short as well:
-    // that program never meets a server that answers.
+    // that program never meets a server that answers. The connect bound of
+    // the program that saves is short too: its one connect to the answering
+    // server, at its start, is a handshake of milliseconds.
     QProcessEnvironment bound;
     bound.insert("TREMORA_DB_CALL_TIMEOUT", QString::number(t6test::kStoppedServerCallBound));
     QProcessEnvironment stopped = bound;
-    stopped.insert("TREMORA_DB_CONNECT_TIMEOUT", "20");
+    stopped.insert("TREMORA_DB_CONNECT_TIMEOUT", "5");
     QProcessEnvironment stoppedAtStart = bound;
     stoppedAtStart.insert("TREMORA_DB_CONNECT_TIMEOUT", "3");
     const QStringList args { QString::number(patient), "commands" };

@@ -56,11 +56,22 @@ TEST_F(ServerTest, ABackupCancelledAtAStoppedServerSaysTheDatabaseIsUnchanged)
 // server answers again.
 TEST_F(ServerTest, ABackupWhoseServerStopsAnsweringSaysSoAfterOneBound)
 {
-    connection.callTimeoutSeconds = t6test::kStoppedServerCallBound;
-    connection.connectTimeoutSeconds = t6test::kStoppedServerCallBound;
+    {
+        // The data with the tests' long bound: a busy machine may be slow
+        // to store it.
+        TDM1 setUp;
+        ASSERT_TRUE(Start(setUp));
+        AddPatient(setUp, "Bleibt");
+    }
+    // The bound of the backup under test, which waits it out once: far
+    // above the few calls to the answering server before it stops, and
+    // above the short look that follows the bound (3 s), so that a second
+    // bound waited for stands out.
+    constexpr int kBound = 6;
+    connection.callTimeoutSeconds = kBound;
+    connection.connectTimeoutSeconds = kBound;
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
-    AddPatient(dm, "Bleibt");
     QElapsedTimer sincePause;
     t6::RunHooks hooks;
     hooks.poll = [&] {};
@@ -86,7 +97,7 @@ TEST_F(ServerTest, ABackupWhoseServerStopsAnsweringSaysSoAfterOneBound)
     ASSERT_TRUE(sincePause.isValid());
     const qint64 took = sincePause.elapsed();
     server->resume();
-    EXPECT_LT(took, 2 * t6test::kStoppedServerCallBound * 1000) << "the run waited for more than one bound";
+    EXPECT_LT(took, 2 * kBound * 1000) << "the run waited for more than one bound";
     EXPECT_FALSE(QFileInfo::exists(archive));
     ASSERT_TRUE(dm.IBDatabase1.isConnected());
     EXPECT_EQ(Patients(dm), 1);

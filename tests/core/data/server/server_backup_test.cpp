@@ -76,6 +76,23 @@ protected:
         AddPatient(dm, "Auch");
         return archive;
     }
+    // The database as "Bleibt" alone backed up into praxis.bkp, through a
+    // data module of its own that is closed again; the archive, or empty
+    // when the data module did not start.
+    QString BackupOfBleibtAlone()
+    {
+        TDM1 dm;
+        const ::testing::AssertionResult started = Start(dm);
+        if (!started) {
+            ADD_FAILURE() << started.message();
+            return {};
+        }
+        dm.IBDatabase1.execute("delete from PATIENTEN");
+        dm.CommitRetaining();
+        const QString archive = BackupBeforeALaterPatient(dm);
+        dm.IBDatabase1.close();
+        return archive;
+    }
     // Patients "Neu00", "Neu01", ... with a measurement of 200 KB each, so
     // that a restore takes many exchanges with the server.
     void AddMeasuredPatients(TDM1& dm, int count)
@@ -169,6 +186,11 @@ TEST_F(ServerBackupTest, BackupWindowSavesAndRestoresTheServerDatabaseOnThisWork
     t6::CreateCurrentDatabase(server->params(OnServer("Tremora_restore.gdb")));
     QFile(OnServer("Tremora_ref.gdb")).open(QIODevice::WriteOnly);
     AddPatient(dm, "Nachher");
+    // A database created from the schema, for what the restored one must
+    // define.
+    t6::fb::ConnectionParams created;
+    created.database = tmp.file("frisch.gdb");
+    t6::CreateCurrentDatabase(created);
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         ui.LMDFileOpenEdit1->setText(archive);
@@ -185,9 +207,6 @@ TEST_F(ServerBackupTest, BackupWindowSavesAndRestoresTheServerDatabaseOnThisWork
         // The server's database defines what one created from the schema
         // does, NOT NULL included.
         {
-            t6::fb::ConnectionParams created;
-            created.database = tmp.file(QStringLiteral("frisch%1.gdb").arg(run));
-            t6::CreateCurrentDatabase(created);
             t6::fb::Database fresh;
             fresh.connect(created);
             EXPECT_EQ(t6::SchemaDifferences(dm.IBDatabase1, fresh, t6::SchemaMatch::Exact), QStringList());
@@ -310,13 +329,17 @@ TEST_F(ServerBackupTest, AWorkstationThatComesAndGoesAfterTheCheckLosesNothingUn
         bool savedAgain; // the server saves its database a second time
     } cases[] = { { nullptr, false, false }, { "saving", true, true }, { "saved", true, true },
         { "shut-down", false, true } };
+    // Each case restores the archive over "Bleibt" and "Auch".
+    const QString archive = BackupOfBleibtAlone();
+    ASSERT_FALSE(archive.isEmpty());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.at ? c.at : "nobody");
         TDM1 dm;
         ASSERT_TRUE(Start(dm));
         dm.IBDatabase1.execute("delete from PATIENTEN");
         dm.CommitRetaining();
-        const QString archive = BackupBeforeALaterPatient(dm);
+        AddPatient(dm, "Bleibt");
+        AddPatient(dm, "Auch");
         PeerResult other;
         bool savedAgain = false;
         t6::RunHooks hooks;
@@ -349,13 +372,17 @@ TEST_F(ServerBackupTest, AWorkstationThatComesAndGoesAfterTheCheckLosesNothingUn
 // at the next start.
 TEST_F(ServerBackupTest, AnotherAttachmentAtTheReplaceRefusesTheRunAndLeavesTheDatabaseOnline)
 {
+    // Each case restores the archive over "Bleibt" and "Auch".
+    const QString archive = BackupOfBleibtAlone();
+    ASSERT_FALSE(archive.isEmpty());
     for (const char* at : { "saved", "shut-down" }) {
         SCOPED_TRACE(at);
         TDM1 dm;
         ASSERT_TRUE(Start(dm));
         dm.IBDatabase1.execute("delete from PATIENTEN");
         dm.CommitRetaining();
-        const QString archive = BackupBeforeALaterPatient(dm);
+        AddPatient(dm, "Bleibt");
+        AddPatient(dm, "Auch");
         std::unique_ptr<t6::ChildProcess> peer;
         t6::fb::Database tool;
         t6::RunHooks hooks;
@@ -510,7 +537,7 @@ TEST_F(ServerBackupTest, ARestoreCancelledWhileTheServerIsStoppedEndsAtOnceAndCh
 
 // "Abbrechen" at each step of a restore on a server ends the run soon,
 // also where it waits for work on this workstation that it cannot stop
-// (the references, the check of the copy; held 6 s each here): the run
+// (the references, the calls to the server; held 6 s each here): the run
 // leaves that work to end on its own. Up to the server's safety copy the
 // database stays unchanged. Once the database is shut down for the replace,
 // the replace is not stopped half-way: a cancel then lets it end, and the
@@ -524,15 +551,38 @@ TEST_F(ServerBackupTest, AbbrechenEndsARestoreSoonAtEveryStep)
     RestoreWindow window(dm, archive);
     t6::TBack_Rest& w = window.w;
     constexpr int kHoldMs = 6000;
-    t6::SlowAsideWorkForTests(kHoldMs);
-    for (const char* at : { "restoring", "copied", "checked", "restored", "saving", "saved", "shut-down" }) {
+    struct NoHoldAfter {
+        ~NoHoldAfter() { t6::SlowAsideWorkForTests(0); }
+    } noHoldAfter;
+    // The step at which the hold begins: the work that runs when
+    // "Abbrechen" is pressed, and all work after it, is held as long as
+    // the run lasts; the work that the run waited for to its end before
+    // that step is not, which changes nothing of what the cancel meets.
+    // "" holds the whole run (the references begin beside the unpacking
+    // before its step, and run on after it); none: nothing held there (the
+    // check of the copy takes its hold before it says "checked", and the
+    // replace's own steps are not left behind: the bound of its end is
+    // that of a replace on a busy machine).
+    const struct {
+        const char* at;
+        const char* holdFrom;
+    } cases[] = { { "restoring", "" }, { "copied", "" }, { "checked", nullptr }, { "restored", "restored" },
+        { "saving", "saving" }, { "saved", "saved" }, { "shut-down", nullptr } };
+    for (const auto& c : cases) {
+        const char* at = c.at;
         SCOPED_TRACE(at);
         const bool replaced = qstrcmp(at, "shut-down") == 0;
-        // The replace's own steps are not left behind: they run unheld, and
-        // the bound of its end is that of a replace on a busy machine.
-        if (replaced)
-            t6::SlowAsideWorkForTests(0);
+        t6::SlowAsideWorkForTests(c.holdFrom && *c.holdFrom == '\0' ? kHoldMs : 0);
         t6test::CancelAtStep cancel(w, at);
+        if (c.holdFrom && *c.holdFrom != '\0') {
+            // Before the cancel's own look at the step, on the thread that
+            // goes on to start the next work.
+            w.step = [&, cancelAt = w.step, from = c.holdFrom](const char* reached) {
+                if (std::strcmp(reached, from) == 0)
+                    t6::SlowAsideWorkForTests(kHoldMs);
+                cancelAt(reached);
+            };
+        }
         messages.queueAnswer(t6::MessageAnswer::Yes);
         w.rkGlassButton2Click();
         if (replaced)
@@ -552,11 +602,11 @@ TEST_F(ServerBackupTest, AbbrechenEndsARestoreSoonAtEveryStep)
             EXPECT_EQ(messages.messages[1].text, "Die Wiederherstellung wurde abgebrochen; die Datenbank ist unverändert.");
             EXPECT_EQ(Names(dm), before);
         }
+        t6::SlowAsideWorkForTests(0);
         t6::WaitForWorkLeftBehind();
         EXPECT_TRUE(QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
         messages.messages.clear();
     }
-    t6::SlowAsideWorkForTests(0);
 }
 
 // On a busy machine (three busy loops per core, four writers that flush to
@@ -876,12 +926,17 @@ protected:
     {
         TDM1 dm;
         ASSERT_TRUE(Start(dm));
+        OldRowsBackIn(dm);
+        dm.IBDatabase1.close();
+    }
+    // The same through a data module that stays started.
+    void OldRowsBackIn(TDM1& dm)
+    {
         if (Names(dm) != old) {
             dm.IBDatabase1.execute("delete from PATIENTEN where NAME <> 'Alt'");
             dm.CommitRetaining();
             AddPatient(dm, "Nach der Sicherung");
         }
-        dm.IBDatabase1.close();
     }
     QStringList rowsNow()
     {
@@ -1516,9 +1571,9 @@ TEST_F(ServerRestoreBrokenOff, AServerGoneAtAStepLeavesTheStartAWholeDatabase)
         { "saved", t6::HalfRestore::None }, { "swapped", t6::HalfRestore::Replaced } };
     for (const auto& l : losses) {
         SCOPED_TRACE(l.step);
-        oldRowsBack();
         TDM1 dm;
         ASSERT_TRUE(Start(dm));
+        OldRowsBackIn(dm);
         t6::RunHooks hooks;
         hooks.step = [&](const char* step) {
             if (QByteArray(step) == l.step)

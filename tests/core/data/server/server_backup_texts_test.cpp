@@ -56,15 +56,22 @@ TEST_F(ServerTest, ABackupCancelledAtAStoppedServerSaysTheDatabaseIsUnchanged)
 // server answers again.
 TEST_F(ServerTest, ABackupWhoseServerStopsAnsweringSaysSoAfterOneBound)
 {
-    // The run takes its bounds from the data module's start; the one it
-    // waits for in full is short, yet far above a call or connect of a
-    // server that answers on a busy machine.
-    constexpr int kBound = 8;
+    {
+        // The data with the tests' long bound: a busy machine may be slow
+        // to store it.
+        TDM1 setUp;
+        ASSERT_TRUE(Start(setUp));
+        AddPatient(setUp, "Bleibt");
+    }
+    // The bound of the backup under test, which waits it out once: far
+    // above the few calls to the answering server before it stops, and
+    // above the short look that follows the bound (3 s), so that a second
+    // bound waited for stands out.
+    constexpr int kBound = 6;
     connection.callTimeoutSeconds = kBound;
     connection.connectTimeoutSeconds = kBound;
     TDM1 dm;
     ASSERT_TRUE(Start(dm));
-    AddPatient(dm, "Bleibt");
     QElapsedTimer sincePause;
     t6::RunHooks hooks;
     hooks.poll = [&] {};

@@ -343,6 +343,29 @@ bool FirebirdServer::running() const
     return ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
+bool FirebirdServer::holds(const QString& path) const
+{
+    if (!running())
+        return false;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid_);
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        QString target = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
+        if (target.isEmpty()) {
+            // symLinkTarget gives nothing for a file that was removed.
+            char buffer[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), buffer,
+                sizeof buffer - 1);
+            if (n <= 0)
+                continue;
+            target = QFile::decodeName(QByteArray(buffer, int(n)));
+        }
+        if (target == wanted || target == wanted + QStringLiteral(" (deleted)"))
+            return true;
+    }
+    return false;
+}
+
 QString FirebirdServer::remote(const QString& path) const
 {
     return QStringLiteral("localhost/%1:%2").arg(port_).arg(path);

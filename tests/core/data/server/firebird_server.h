@@ -34,6 +34,9 @@ public:
     void pause();
     void resume();
     bool running() const;
+    // Whether the server process has the file `path` open (its own
+    // services' work included), read from /proc.
+    bool holds(const QString& path) const;
     // Whether the server runs as it was started and nobody stopped, killed
     // or paused it or made a login on it: another test may use it then.
     bool untouched() const { return !touched_ && running(); }

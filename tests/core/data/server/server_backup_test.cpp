@@ -1050,6 +1050,12 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
         while (k.found == t6::HalfRestore::Incomplete && !deadline.hasExpired()
             && t6::FindHalfRestore(child, connection) == t6::HalfRestore::MarkedShutDown)
             QThread::msleep(100);
+        // Nor does a start come while the server still writes the database
+        // of the killed restore (a busy machine gives it the time): the
+        // put-back would meet the file in use.
+        while (k.found == t6::HalfRestore::Incomplete && !deadline.hasExpired()
+            && server->holds(folders.databaseFile))
+            QThread::msleep(100);
         // The kill in the server's replacing may come before the server has
         // begun to replace the database (on a busy machine it takes the
         // pieces sent before the kill in its own time): the old database is

@@ -119,8 +119,10 @@ protected:
         BackupDbTest::SetUp();
         Seed();
         QDir().mkpath(tmp.file("arbeit-bauen"));
+        // A database as created from the schema (a copy of the one made
+        // once for the test program).
         created.database = tmp.file("arbeit-bauen/frisch.gdb");
-        CreateCurrentDatabase(created);
+        ASSERT_TRUE(QFile::copy(SchemaTemplate(), created.database));
     }
     // What the restored database must be: the schema's definitions, its
     // counters at or above its keys, its seeds.
@@ -187,7 +189,7 @@ TEST_P(RestoreRules, KeysCountersSeedsAndNotNullHold)
     const RuleCase c = RuleCases().at(std::get<0>(GetParam()));
     const bool older = std::get<1>(GetParam());
     const QString genuine = tmp.file("echt.bkp");
-    RunBackup(dm, genuine);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(genuine));
     QStringList statements = c.statements;
     if (older)
         statements << "DROP INDEX IDX_PATIENTEN_NAME";
@@ -238,7 +240,7 @@ protected:
 TEST_F(RestoreKeysAtTheLimit, NewRowsAreRefusedAndTheOwnBackupRestores)
 {
     const QString genuine = tmp.file("echt.bkp");
-    RunBackup(dm, genuine);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(genuine));
     QDir().mkpath(tmp.file("arbeit-bauen"));
     for (const bool older : { false, true }) {
         SCOPED_TRACE(older ? "older schema" : "current schema");
@@ -350,7 +352,7 @@ TEST_F(RestoreRules, TheSameArchiveTakesTheSamePathOnABusyMachine)
 TEST_F(RestoreRules, MetadataComparisonLeavesOutWhatTheEngineFillsItself)
 {
     const QString genuine = tmp.file("echt.bkp");
-    RunBackup(dm, genuine);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(genuine));
     const QString gbk = tmp.file("arbeit-bauen/echt.gbk");
     cab::ExtractFirstMember(genuine, gbk);
     fb::RestoreOptions foreign;
@@ -440,7 +442,7 @@ TEST_F(RestoreModules, NoRestoreWhereTheEngineWouldLoadAModuleTheArchiveNames)
     }
 
     const QString genuine = tmp.file("echt.bkp");
-    RunBackup(dm, genuine);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(genuine));
     QDir().mkpath(tmp.file("arbeit-bauen"));
     const QString workDb = tmp.file("arbeit-bauen/modul.gdb");
     const QString archive = tmp.file("modul.bkp");

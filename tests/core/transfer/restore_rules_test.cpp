@@ -114,6 +114,42 @@ std::vector<RuleCase> RuleCases()
 // patients' names (its rows given to a new database).
 class RestoreRules : public BackupDbTest, public ::testing::WithParamInterface<std::tuple<size_t, bool>> {
 protected:
+    // `statements` run in the seeded backup's database, whose backup is
+    // packed as `out`, as t6test::AlterArchive makes it; the backup is
+    // restored once for the test program and each case alters a copy.
+    void AlterSeededArchive(const QString& genuine, const QStringList& statements, const QString& out)
+    {
+        static const t6test::TempDir dir;
+        static const QString restored = [&] {
+            const QString gbk = dir.file(QStringLiteral("geseedet.gbk"));
+            cab::ExtractFirstMember(genuine, gbk);
+            fb::ConnectionParams p;
+            p.database = dir.file(QStringLiteral("geseedet.gdb"));
+            fb::RestoreDatabase(p, gbk);
+            QFile::remove(gbk);
+            return p.database;
+        }();
+        fb::ConnectionParams p;
+        p.database = tmp.file("arbeit-bauen/fall.gdb");
+        QFile::remove(p.database);
+        ASSERT_TRUE(QFile::copy(restored, p.database));
+        {
+            fb::Database db;
+            db.connect(p);
+            for (const QString& sql : statements) {
+                db.execute(sql);
+                db.commit();
+            }
+            db.disconnect();
+        }
+        const QString gbk = p.database + QStringLiteral(".gbk");
+        QFile::remove(gbk);
+        p.noDatabaseTriggers = true;
+        fb::BackupDatabase(p, gbk);
+        cab::WriteSingleMemberCabinet(out, gbk, QLatin1String(kBackupMember));
+        QFile::remove(gbk);
+    }
+
     void SetUp() override
     {
         BackupDbTest::SetUp();
@@ -194,8 +230,7 @@ TEST_P(RestoreRules, KeysCountersSeedsAndNotNullHold)
     if (older)
         statements << "DROP INDEX IDX_PATIENTEN_NAME";
     const QString archive = tmp.file("fall.bkp");
-    t6test::AlterArchive(
-        genuine, QLatin1String(kBackupMember), statements, tmp.file("arbeit-bauen/fall.gdb"), archive);
+    ASSERT_NO_FATAL_FAILURE(AlterSeededArchive(genuine, statements, archive));
     const QStringList before = State();
     QStringList steps;
     RunHooks hooks;

@@ -220,6 +220,32 @@ inline void ExpectRefusal(const QString& text, const QString& lead, const QStrin
 // measurements with recordings of a few hundred kilobytes.
 class BackupDbTest : public PatientsDbTest {
 protected:
+    // A fresh database as PatientsDbTest makes it, but copied from one
+    // created from the schema once per test program: creating runs the
+    // whole schema script, a copy of the closed file is cheap and the same.
+    void SetUp() override
+    {
+        folders = t6::MakeDataFolders(tmp.path() + "/root", tmp.path() + "/temp/Kessmar");
+        QDir().mkpath(folders.databaseDir);
+        connection.database = folders.databaseFile;
+        ASSERT_TRUE(QFile::copy(SchemaTemplate(), folders.databaseFile));
+        ASSERT_TRUE(dm.DataModuleCreate(folders, connection))
+            << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
+        messages.messages.clear();
+    }
+
+    static QString SchemaTemplate()
+    {
+        static const t6test::TempDir dir;
+        static const QString file = [] {
+            t6::fb::ConnectionParams p;
+            p.database = dir.file(QStringLiteral("Vorlage.gdb"));
+            t6::CreateCurrentDatabase(p);
+            return p.database;
+        }();
+        return file;
+    }
+
     void Seed()
     {
         groupReha = AddGroupRow("Reha");
@@ -232,6 +258,30 @@ protected:
         AddRecording(p1, 100, 10000, t6test::Noise(300000, 2));
         AddRecording(p1, 102, 10001, t6test::Noise(1000, 3));
         AddRecording(p2, 150, QVariant(), t6test::Noise(50000, 4));
+    }
+
+    // Writes to `archive` a backup of the database as Seed leaves it: made
+    // with RunBackup by the first test that asks, then copied (every
+    // seeded database holds the same rows, which is checked here). For
+    // tests whose backup is only the start of what they look at.
+    void CopySeededBackup(const QString& archive)
+    {
+        struct Made {
+            t6test::TempDir dir;
+            QString file;
+            QStringList rows;
+        };
+        static Made made;
+        const QStringList rows = t6test::Snapshot(db());
+        if (made.file.isEmpty()) {
+            const QString file = made.dir.file(QStringLiteral("geseedet.bkp"));
+            t6::RunBackup(dm, file);
+            made.rows = rows;
+            made.file = file;
+        }
+        ASSERT_EQ(rows, made.rows) << "the database is not as Seed leaves it";
+        QFile::remove(archive);
+        ASSERT_TRUE(QFile::copy(made.file, archive));
     }
 
     int AddRecording(int patient, int typ, const QVariant& device, const QByteArray& daten)

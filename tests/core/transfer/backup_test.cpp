@@ -328,7 +328,7 @@ TEST_F(Backup, AFailedRestoreLeavesTheDatabaseInPlaceAndConnected)
 TEST_F(Backup, ARestoreCancelledWhileUnpackingOrWhileTheServiceReadsLeavesNothing)
 {
     const QString archive = tmp.file("sicherung.bkp");
-    RunBackup(dm, archive);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(archive));
     AddPatient("Nach", "Sicherung");
     const QStringList before = Snapshot(db());
     const struct {
@@ -404,7 +404,7 @@ TEST_F(Backup, ARestoreWhoseThreadsTheSystemRefusesEndsInGermanOrGoesOnWithFewer
 {
     const QString archive = tmp.file("sicherung.bkp");
     const QStringList restored = Snapshot(db());
-    RunBackup(dm, archive);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(archive));
     AddPatient("Nach", "Sicherung");
     const QStringList before = Snapshot(db());
     const struct {
@@ -478,7 +478,7 @@ protected:
         archive = tmp.file("sicherung.bkp");
         restored = Snapshot(db());
         restoredPatients = Count("select count(*) from PATIENTEN");
-        RunBackup(dm, archive);
+        ASSERT_NO_FATAL_FAILURE(CopySeededBackup(archive));
         AddPatient("Nach", "Sicherung");
         old = Snapshot(db());
         DisconnectDataModule(dm);
@@ -1099,7 +1099,7 @@ TEST_P(ARestoredDatabaseThatDoesNotOpenAgain, StaysAndTheBoxSaysTheRestoreIsComp
 {
     const NotReopenedCase& c = GetParam();
     const QString archive = tmp.file("sicherung.bkp");
-    RunBackup(dm, archive);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(archive));
     const QStringList restored = Snapshot(db());
     AddPatient("Nach", "Sicherung");
     const QStringList before = Snapshot(db());
@@ -1186,7 +1186,7 @@ TEST_F(Backup, StaleWorkFilesOfKilledRunsBlockNoRestoreAndNoImport)
 {
     const QString archive = tmp.file("sicherung.bkp");
     const QString exchange = tmp.file("patienten.exp");
-    RunBackup(dm, archive);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(archive));
     Tdm2 dm2(DbDir());
     dm2.SetLogin(connection);
     RunExport(dm, dm2, { p1 }, exchange);
@@ -1404,7 +1404,7 @@ TEST(WhilePollingTest, TheWindowThreadPollsUntilTheStepEndsAndACancelWaitsForIt)
 TEST_F(Backup, NoOtherProgramWritesIntoTheDatabaseWhileARestoreHasItClosed)
 {
     const QString archive = tmp.file("sicherung.bkp");
-    RunBackup(dm, archive);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(archive));
     const QStringList restored = Snapshot(db());
     AddPatient("Nach", "Sicherung");
     const QStringList before = Snapshot(db());
@@ -1470,7 +1470,7 @@ TEST_F(Backup, NoOtherProgramWritesIntoTheDatabaseWhileARestoreHasItClosed)
 TEST_F(Backup, WhatIsNoRegularFileWhereARestoreKeepsItsOwnFilesRefusesTheRun)
 {
     const QString archive = tmp.file("sicherung.bkp");
-    RunBackup(dm, archive);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(archive));
     AddPatient("Nach", "Sicherung");
     const QStringList before = Snapshot(db());
     const QString marker = RestoreMarkerFile(folders, connection);
@@ -1556,7 +1556,7 @@ TEST_F(Backup, WhatIsNoRegularFileWhereARestoreKeepsItsOwnFilesRefusesTheRun)
 TEST_F(Backup, ARestoreRefusesWhileAnotherProgramHasTheDatabaseOpen)
 {
     const QString archive = tmp.file("sicherung.bkp");
-    RunBackup(dm, archive);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(archive));
     AddPatient("Nach", "Sicherung");
     const QStringList before = Snapshot(db());
     t6::ChildProcess isql;
@@ -1596,7 +1596,7 @@ TEST_F(Backup, ARestoreRefusesWhileAnotherProgramHasTheDatabaseOpen)
 TEST_F(Backup, ARestoredDatabaseThatAnotherProgramOpensFirstStays)
 {
     const QString archive = tmp.file("sicherung.bkp");
-    RunBackup(dm, archive);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(archive));
     const QStringList restored = Snapshot(db());
     AddPatient("Nach", "Sicherung");
     const QStringList before = Snapshot(db());

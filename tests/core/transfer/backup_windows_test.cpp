@@ -412,7 +412,7 @@ TEST_F(BackupWindowsTest, LeftoversOfKilledRunsGoWhenTheBackupWindowOpens)
 TEST_F(BackupWindowsTest, ARestoreCancelledFromItsWaitWindowLeavesTheDatabase)
 {
     const QString archive = tmp.file("sicherung.bkp");
-    RunBackup(dm, archive);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(archive));
     AddPatient("Nach", "Sicherung");
     const QStringList before = t6test::Snapshot(db());
     TBack_Rest& w = *windows->BackRest;
@@ -443,7 +443,7 @@ TEST_F(BackupWindowsTest, ARestoreCancelledFromItsWaitWindowLeavesTheDatabase)
 // "Abbrechen" at each step of a restore that takes seconds ends the run
 // soon, also where the run waits for work it cannot stop (the making of
 // the reference databases, the check and activation of the copy, here
-// held 6 s each as one long engine call would): that work is left to end
+// held 3 s each as one long engine call would): that work is left to end
 // on its own and removes its files then. The window keeps processing its
 // events throughout (a timer of the test ticks).
 TEST_F(BackupWindowsTest, AbbrechenEndsARestoreSoonAtEveryStepWhileTheWindowPaints)
@@ -463,7 +463,10 @@ TEST_F(BackupWindowsTest, AbbrechenEndsARestoreSoonAtEveryStepWhileTheWindowPain
     TBack_Rest& w = *windows->BackRest;
     w.show();
     w.ui().LMDFileOpenEdit1->setText(archive);
-    constexpr int kHoldMs = 6000;
+    // A run must end within half the hold after the press (1.5 s, a bound
+    // that a busy machine keeps too). Each hold comes before its work, so
+    // a step is reached only once the works before it have waited theirs.
+    constexpr int kHoldMs = 3000;
     SlowAsideWorkForTests(kHoldMs);
 
     // While the member is restored (the references are made meanwhile),
@@ -656,7 +659,7 @@ TEST_F(BackupWindowsTest, AProgramHoldingTheDatabaseIsNamedAndTheConnectionComes
     TBack_Rest& w = *windows->BackRest;
     w.show();
     const QString archive = tmp.file("sicherung.bkp");
-    RunBackup(dm, archive);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(archive));
     AddPatient("Nach", "Sicherung");
     const QStringList before = t6test::Snapshot(db());
     w.ui().LMDFileSaveEdit1->setText(tmp.file("neu.bkp"));

@@ -75,6 +75,8 @@ protected:
     }
     // `genuine` with its exchange database restored as the import restores
     // it (indexes inactive, no NOT NULL), altered and packed again as `out`.
+    // The restore is made once per genuine archive; each alteration starts
+    // from a copy of it.
     void AlterExport(const QString& genuine, const QStringList& statements, const QString& out)
     {
         const QString gbk = tmp.file("schluessel.gbk");
@@ -83,10 +85,18 @@ protected:
         p.noDatabaseTriggers = true;
         QFile::remove(gbk);
         QFile::remove(p.database);
-        cab::ExtractFirstMember(genuine, gbk);
-        fb::RestoreOptions foreign;
-        foreign.foreign = true;
-        fb::RestoreDatabase(p, gbk, foreign);
+        if (restoredGenuine_ != genuine) {
+            fb::ConnectionParams restored = p;
+            restored.database = tmp.file("echt-wiederhergestellt.gdb");
+            QFile::remove(restored.database);
+            cab::ExtractFirstMember(genuine, gbk);
+            fb::RestoreOptions foreign;
+            foreign.foreign = true;
+            fb::RestoreDatabase(restored, gbk, foreign);
+            QFile::remove(gbk);
+            restoredGenuine_ = genuine;
+        }
+        ASSERT_TRUE(QFile::copy(tmp.file("echt-wiederhergestellt.gdb"), p.database));
         {
             fb::Database x;
             x.connect(p);
@@ -100,6 +110,9 @@ protected:
         cab::WriteSingleMemberCabinet(out, gbk, kExchangeMember);
     }
     Tdm2 dm2;
+
+private:
+    QString restoredGenuine_;
 };
 
 TEST_F(Exchange, PatientsTravelWithTheirMeasurementsAndMeetGroupsAndDevicesByName)

@@ -114,13 +114,51 @@ std::vector<RuleCase> RuleCases()
 // patients' names (its rows given to a new database).
 class RestoreRules : public BackupDbTest, public ::testing::WithParamInterface<std::tuple<size_t, bool>> {
 protected:
+    // `statements` run in the seeded backup's database, whose backup is
+    // packed as `out`, as t6test::AlterArchive makes it; the backup is
+    // restored once for the test program and each case alters a copy.
+    void AlterSeededArchive(const QString& genuine, const QStringList& statements, const QString& out)
+    {
+        static const t6test::TempDir dir;
+        static const QString restored = [&] {
+            const QString gbk = dir.file(QStringLiteral("geseedet.gbk"));
+            cab::ExtractFirstMember(genuine, gbk);
+            fb::ConnectionParams p;
+            p.database = dir.file(QStringLiteral("geseedet.gdb"));
+            fb::RestoreDatabase(p, gbk);
+            QFile::remove(gbk);
+            return p.database;
+        }();
+        fb::ConnectionParams p;
+        p.database = tmp.file("arbeit-bauen/fall.gdb");
+        QFile::remove(p.database);
+        ASSERT_TRUE(QFile::copy(restored, p.database));
+        {
+            fb::Database db;
+            db.connect(p);
+            for (const QString& sql : statements) {
+                db.execute(sql);
+                db.commit();
+            }
+            db.disconnect();
+        }
+        const QString gbk = p.database + QStringLiteral(".gbk");
+        QFile::remove(gbk);
+        p.noDatabaseTriggers = true;
+        fb::BackupDatabase(p, gbk);
+        cab::WriteSingleMemberCabinet(out, gbk, QLatin1String(kBackupMember));
+        QFile::remove(gbk);
+    }
+
     void SetUp() override
     {
         BackupDbTest::SetUp();
         Seed();
         QDir().mkpath(tmp.file("arbeit-bauen"));
+        // A database as created from the schema (a copy of the one made
+        // once for the test program).
         created.database = tmp.file("arbeit-bauen/frisch.gdb");
-        CreateCurrentDatabase(created);
+        ASSERT_TRUE(QFile::copy(SchemaTemplate(), created.database));
     }
     // What the restored database must be: the schema's definitions, its
     // counters at or above its keys, its seeds.
@@ -187,13 +225,12 @@ TEST_P(RestoreRules, KeysCountersSeedsAndNotNullHold)
     const RuleCase c = RuleCases().at(std::get<0>(GetParam()));
     const bool older = std::get<1>(GetParam());
     const QString genuine = tmp.file("echt.bkp");
-    RunBackup(dm, genuine);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(genuine));
     QStringList statements = c.statements;
     if (older)
         statements << "DROP INDEX IDX_PATIENTEN_NAME";
     const QString archive = tmp.file("fall.bkp");
-    t6test::AlterArchive(
-        genuine, QLatin1String(kBackupMember), statements, tmp.file("arbeit-bauen/fall.gdb"), archive);
+    ASSERT_NO_FATAL_FAILURE(AlterSeededArchive(genuine, statements, archive));
     const QStringList before = State();
     QStringList steps;
     RunHooks hooks;
@@ -238,7 +275,7 @@ protected:
 TEST_F(RestoreKeysAtTheLimit, NewRowsAreRefusedAndTheOwnBackupRestores)
 {
     const QString genuine = tmp.file("echt.bkp");
-    RunBackup(dm, genuine);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(genuine));
     QDir().mkpath(tmp.file("arbeit-bauen"));
     for (const bool older : { false, true }) {
         SCOPED_TRACE(older ? "older schema" : "current schema");
@@ -350,7 +387,7 @@ TEST_F(RestoreRules, TheSameArchiveTakesTheSamePathOnABusyMachine)
 TEST_F(RestoreRules, MetadataComparisonLeavesOutWhatTheEngineFillsItself)
 {
     const QString genuine = tmp.file("echt.bkp");
-    RunBackup(dm, genuine);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(genuine));
     const QString gbk = tmp.file("arbeit-bauen/echt.gbk");
     cab::ExtractFirstMember(genuine, gbk);
     fb::RestoreOptions foreign;
@@ -440,7 +477,7 @@ TEST_F(RestoreModules, NoRestoreWhereTheEngineWouldLoadAModuleTheArchiveNames)
     }
 
     const QString genuine = tmp.file("echt.bkp");
-    RunBackup(dm, genuine);
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(genuine));
     QDir().mkpath(tmp.file("arbeit-bauen"));
     const QString workDb = tmp.file("arbeit-bauen/modul.gdb");
     const QString archive = tmp.file("modul.bkp");

@@ -24,15 +24,8 @@
 
 namespace {
 
-t6::Tremora* g_tremora = nullptr;
-
-void Drive()
+void Restore(t6::TBack_Rest& w)
 {
-    if (!g_tremora || !g_tremora->Form1->isVisible()) {
-        QTimer::singleShot(100, Drive);
-        return;
-    }
-    t6::TBack_Rest& w = BackedUpForRestore(*g_tremora);
     t6::SlowAsideWorkForTests(qEnvironmentVariableIntValue("T6_SLOW_ASIDE_MS"));
     // "Abbrechen" once the restore has started its work beside the window
     // (the references and the restore of the archive's member).
@@ -46,18 +39,11 @@ void Drive()
     w.rkGlassButton2Click();
     cancel.stop();
     std::printf("LEFT %d\n", t6::WorkLeftBehindCount());
-    std::puts("CLOSING");
-    std::fflush(stdout);
-    g_tremora->Form1->close();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    PrintMessagesInsteadOfBoxes();
-    return RunTremoraChild(argc, argv, Drive, [](t6::StartOptions& o) {
-        o.messageBoxes = false;
-        o.running = [](t6::Tremora& t) { g_tremora = &t; };
-    });
+    return RunRestoreChild(argc, argv, Restore);
 }

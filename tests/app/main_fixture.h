@@ -32,6 +32,7 @@
 #include "platform/firebird/script.h"
 #include "platform/registry/registry_store.h"
 #include "newest_measurement.h"
+#include "test_database.h"
 #include "test_support.h"
 
 namespace t6test {
@@ -48,24 +49,6 @@ inline void WhileModal(const std::function<void(QWidget*)>& check)
 }
 
 inline const QString kBuildProgramDir = QStringLiteral(T6_BINARY_DIR "/bin/");
-
-// A database with the current schema, made once per test program (the
-// schema's script takes a while) and closed; each fixture's database is a
-// copy of it.
-inline QString SchemaDatabase()
-{
-    static TempDir dir;
-    static const QString file = [] {
-        t6::fb::ConnectionParams p;
-        p.database = dir.file("schema.gdb");
-        t6::fb::Database db;
-        db.create(p);
-        t6::fb::RunScript(db, t6::CurrentSchemaScript());
-        db.disconnect();
-        return p.database;
-    }();
-    return file;
-}
 
 class ProgramFixture {
 public:
@@ -91,7 +74,7 @@ public:
     {
         QDir().mkpath(folders.databaseDir);
         connection.database = folders.databaseFile;
-        EXPECT_TRUE(QFile::copy(SchemaDatabase(), connection.database)) << connection.database.toStdString();
+        EXPECT_NO_THROW(CreateCurrentDatabaseCopy(connection)) << connection.database.toStdString();
         seed = std::make_unique<t6::fb::Database>();
         seed->connect(connection);
         return *seed;

@@ -28,26 +28,14 @@
 
 namespace {
 
-t6::Tremora* g_tremora = nullptr;
-
-void Drive()
+void Restore(t6::TBack_Rest& w)
 {
-    // The timer may fire while the start still processes messages.
-    if (!g_tremora || !g_tremora->Form1->isVisible()) {
-        QTimer::singleShot(100, Drive);
-        return;
-    }
-    t6::TBack_Rest& w = BackedUpForRestore(*g_tremora);
     t6test::g_refuseEngineThreads = true;
     w.rkGlassButton2Click();
     t6test::g_refuseEngineThreads = false;
-    std::puts("CLOSING");
-    std::fflush(stdout);
-    g_tremora->Form1->close();
 }
 
 } // namespace
-
 
 int main(int argc, char** argv)
 {
@@ -57,9 +45,5 @@ int main(int argc, char** argv)
 #endif
     if (argc > 1)
         t6test::g_refusedEngineThread = std::atoi(argv[1]);
-    PrintMessagesInsteadOfBoxes();
-    return RunTremoraChild(argc, argv, Drive, [](t6::StartOptions& o) {
-        o.messageBoxes = false;
-        o.running = [](t6::Tremora& t) { g_tremora = &t; };
-    });
+    return RunRestoreChild(argc, argv, Restore);
 }

@@ -6,9 +6,12 @@
 #include <QLineEdit>
 #include <QString>
 
+#include <QTimer>
+
 #include <cstdio>
 
 #include "app/tform1.h"
+#include "child_program.h"
 #include "core/transfer/backup_windows.h"
 #include "platform/common/messages.h"
 
@@ -34,4 +37,36 @@ inline t6::TBack_Rest& BackedUpForRestore(t6::Tremora& tremora)
     w.rkGlassButton1Click();
     w.findChild<QLineEdit*>(QStringLiteral("LMDFileOpenEdit1"))->setText(archive);
     return w;
+}
+
+namespace restore_child {
+inline t6::Tremora* tremora = nullptr;
+inline void (*restore)(t6::TBack_Rest&) = nullptr;
+
+inline void Drive()
+{
+    // The timer may fire while the start still processes messages.
+    if (!tremora || !tremora->Form1->isVisible()) {
+        QTimer::singleShot(100, Drive);
+        return;
+    }
+    restore(BackedUpForRestore(*tremora));
+    std::puts("CLOSING");
+    std::fflush(stdout);
+    tremora->Form1->close();
+}
+} // namespace restore_child
+
+// Runs the program with its messages printed (PrintMessagesInsteadOfBoxes);
+// once its main window shows, backs its database up (BackedUpForRestore),
+// hands the backup window to `restore`, prints "CLOSING" and closes the
+// main window.
+inline int RunRestoreChild(int argc, char** argv, void (*restore)(t6::TBack_Rest&))
+{
+    restore_child::restore = restore;
+    PrintMessagesInsteadOfBoxes();
+    return RunTremoraChild(argc, argv, restore_child::Drive, [](t6::StartOptions& o) {
+        o.messageBoxes = false;
+        o.running = [](t6::Tremora& t) { restore_child::tremora = &t; };
+    });
 }

@@ -22,6 +22,7 @@
 #include "core/transfer/exchange.h"
 #include "platform/common/file_holders.h"
 #include "tests/core/patients/patients_fixture.h"
+#include "test_database.h"
 #include "platform/common/child_process.h"
 
 namespace t6test {
@@ -220,30 +221,17 @@ inline void ExpectRefusal(const QString& text, const QString& lead, const QStrin
 // measurements with recordings of a few hundred kilobytes.
 class BackupDbTest : public PatientsDbTest {
 protected:
-    // A fresh database as PatientsDbTest makes it, but copied from one
-    // created from the schema once per test program: creating runs the
-    // whole schema script, a copy of the closed file is cheap and the same.
+    // A fresh database as PatientsDbTest makes it (a copy of one made from
+    // the schema once per test program).
     void SetUp() override
     {
         folders = t6::MakeDataFolders(tmp.path() + "/root", tmp.path() + "/temp/Kessmar");
         QDir().mkpath(folders.databaseDir);
         connection.database = folders.databaseFile;
-        ASSERT_TRUE(QFile::copy(SchemaTemplate(), folders.databaseFile));
+        ASSERT_NO_THROW(t6test::CreateCurrentDatabaseCopy(connection));
         ASSERT_TRUE(dm.DataModuleCreate(folders, connection))
             << (messages.messages.empty() ? "" : messages.messages[0].text.toStdString());
         messages.messages.clear();
-    }
-
-    static QString SchemaTemplate()
-    {
-        static const t6test::TempDir dir;
-        static const QString file = [] {
-            t6::fb::ConnectionParams p;
-            p.database = dir.file(QStringLiteral("Vorlage.gdb"));
-            t6::CreateCurrentDatabase(p);
-            return p.database;
-        }();
-        return file;
     }
 
     void Seed()

@@ -158,7 +158,7 @@ protected:
         // A database as created from the schema (a copy of the one made
         // once for the test program).
         created.database = tmp.file("arbeit-bauen/frisch.gdb");
-        ASSERT_TRUE(QFile::copy(SchemaTemplate(), created.database));
+        ASSERT_NO_THROW(t6test::CreateCurrentDatabaseCopy(created));
     }
     // What the restored database must be: the schema's definitions, its
     // counters at or above its keys, its seeds.

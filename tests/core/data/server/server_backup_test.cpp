@@ -93,6 +93,14 @@ protected:
         dm.IBDatabase1.close();
         return archive;
     }
+    // The patients "Bleibt" and "Auch" alone, over what a case before left.
+    void OnlyBleibtAndAuch(TDM1& dm)
+    {
+        dm.IBDatabase1.execute("delete from PATIENTEN");
+        dm.CommitRetaining();
+        AddPatient(dm, "Bleibt");
+        AddPatient(dm, "Auch");
+    }
     // Patients "Neu00", "Neu01", ... with a measurement of 200 KB each, so
     // that a restore takes many exchanges with the server.
     void AddMeasuredPatients(TDM1& dm, int count)
@@ -336,10 +344,7 @@ TEST_F(ServerBackupTest, AWorkstationThatComesAndGoesAfterTheCheckLosesNothingUn
         SCOPED_TRACE(c.at ? c.at : "nobody");
         TDM1 dm;
         ASSERT_TRUE(Start(dm));
-        dm.IBDatabase1.execute("delete from PATIENTEN");
-        dm.CommitRetaining();
-        AddPatient(dm, "Bleibt");
-        AddPatient(dm, "Auch");
+        OnlyBleibtAndAuch(dm);
         PeerResult other;
         bool savedAgain = false;
         t6::RunHooks hooks;
@@ -379,10 +384,7 @@ TEST_F(ServerBackupTest, AnotherAttachmentAtTheReplaceRefusesTheRunAndLeavesTheD
         SCOPED_TRACE(at);
         TDM1 dm;
         ASSERT_TRUE(Start(dm));
-        dm.IBDatabase1.execute("delete from PATIENTEN");
-        dm.CommitRetaining();
-        AddPatient(dm, "Bleibt");
-        AddPatient(dm, "Auch");
+        OnlyBleibtAndAuch(dm);
         std::unique_ptr<t6::ChildProcess> peer;
         t6::fb::Database tool;
         t6::RunHooks hooks;

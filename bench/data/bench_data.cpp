@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -111,24 +112,20 @@ QString ScreenConfig()
 
 ChildRun RunChild(const QString& program, const std::map<QByteArray, QByteArray>& env)
 {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [k, v] : env)
+        environment.insert(QString::fromLocal8Bit(k), QString::fromLocal8Bit(v));
     int out[2];
-    if (::pipe(out) != 0)
+    if (::pipe2(out, O_CLOEXEC) != 0)
         return {};
     QElapsedTimer clock;
     clock.start();
-    const QByteArray path = QFile::encodeName(program);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
+    // Waited for here, with wait4, for the child's peak memory.
+    const pid_t pid = t6::StartWaitable(program, {}, environment.toStringList(), -1, out[1], -1);
+    if (pid < 0) {
         ::close(out[0]);
         ::close(out[1]);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
-        for (const auto& [k, v] : env)
-            ::setenv(k.constData(), v.constData(), 1);
-        t6::KeepNoDescriptorsAcrossExec();
-        ::execl(path.constData(), path.constData(), static_cast<char*>(nullptr));
-        ::_exit(127);
+        return {};
     }
     ::close(out[1]);
     QByteArray text;

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -82,6 +83,31 @@ struct StartReport {
 constexpr int kPid = 1;
 constexpr int kError = 2;
 
+// The program's file (a bare name looked up on PATH; empty when not found)
+// and its argument vector, made before any fork (a child may not allocate).
+struct Command {
+    Command(const QString& program, const QStringList& arguments)
+    {
+        if (program.isEmpty())
+            return;
+        const QString path = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+        if (path.isEmpty())
+            return;
+        file = QFile::encodeName(path);
+        texts.reserve(size_t(arguments.size()) + 1);
+        texts.push_back(QFile::encodeName(program));
+        for (const QString& a : arguments)
+            texts.push_back(a.toLocal8Bit());
+        argv.reserve(texts.size() + 1);
+        for (QByteArray& t : texts)
+            argv.push_back(t.data());
+        argv.push_back(nullptr);
+    }
+    QByteArray file;
+    std::vector<QByteArray> texts;
+    std::vector<char*> argv;
+};
+
 void Report(int fd, int kind, int value) noexcept
 {
     const StartReport report { kind, value };
@@ -156,26 +182,12 @@ void ChildProcess::setChildProcessModifier(const std::function<void(void)>& modi
 
 bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingDir, qint64* pid)
 {
-    if (program.isEmpty())
-        return false;
-    const QString path = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
-    if (path.isEmpty())
-        return false;
-
     // Everything the children need is made here: after the fork they may
     // not allocate (another thread may hold the allocator's lock).
-    const QByteArray file = QFile::encodeName(path);
+    Command command(program, arguments);
+    if (command.file.isEmpty())
+        return false;
     const QByteArray folder = QFile::encodeName(workingDir);
-    std::vector<QByteArray> texts;
-    texts.reserve(size_t(arguments.size()) + 1);
-    texts.push_back(QFile::encodeName(program));
-    for (const QString& a : arguments)
-        texts.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    argv.reserve(texts.size() + 1);
-    for (QByteArray& t : texts)
-        argv.push_back(t.data());
-    argv.push_back(nullptr);
 
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0)
@@ -203,7 +215,7 @@ bool StartDetached(const QString& program, const QStringList& arguments, const Q
                 ::_exit(127);
             }
             KeepNoDescriptorsAcrossExec();
-            ::execve(file.constData(), argv.data(), environ);
+            ::execve(command.file.constData(), command.argv.data(), environ);
             Report(channel[1], kError, errno);
             ::_exit(127);
         }
@@ -235,6 +247,64 @@ bool StartDetached(const QString& program, const QStringList& arguments, const Q
     if (pid)
         *pid = started;
     return true;
+}
+
+pid_t StartWaitable(const QString& program, const QStringList& arguments, const QStringList& environment, int input,
+    int output, int error)
+{
+    Command command(program, arguments);
+    if (command.file.isEmpty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::vector<QByteArray> variables;
+    std::vector<char*> envp;
+    for (const QString& v : environment)
+        variables.push_back(v.toLocal8Bit());
+    for (QByteArray& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (const int rc = ::posix_spawn_file_actions_init(&actions)) {
+        errno = rc;
+        return -1;
+    }
+    if (const int rc = ::posix_spawnattr_init(&attributes)) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        errno = rc;
+        return -1;
+    }
+    const int channels[3] = { input, output, error };
+    int rc = 0;
+    for (int fd = 0; fd <= 2 && rc == 0; ++fd) {
+        rc = channels[fd] >= 0 ? ::posix_spawn_file_actions_adddup2(&actions, channels[fd], fd)
+                               : ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+    if (rc == 0)
+        rc = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    sigset_t none;
+    sigset_t all;
+    ::sigemptyset(&none);
+    ::sigfillset(&all);
+    if (rc == 0)
+        rc = ::posix_spawnattr_setsigmask(&attributes, &none);
+    if (rc == 0)
+        rc = ::posix_spawnattr_setsigdefault(&attributes, &all);
+    if (rc == 0)
+        rc = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    if (rc == 0)
+        rc = ::posix_spawn(&pid, command.file.constData(), &actions, &attributes, command.argv.data(),
+            environment.isEmpty() ? environ : envp.data());
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        errno = rc;
+        return -1;
+    }
+    return pid;
 }
 
 }  // namespace t6

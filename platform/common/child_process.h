@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 #include <functional>
 
 namespace t6 {
@@ -119,5 +121,19 @@ public:
 // id when given.
 bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingDir = QString(),
     qint64* pid = nullptr);
+
+// Starts program with exactly these arguments (no shell; a bare name is
+// looked up on PATH) as a child that the caller waits for itself, with
+// waitpid or wait4, and must: for children whose waiting Qt may not do (a
+// test's server under the thread sanitizer, a benchmark that reads what
+// its child used). environment: every "NAME=value" of the child, empty for
+// this process's own. input, output, error: descriptors above 2 that
+// become the child's standard channels, -1 for /dev/null (the same
+// descriptor may serve output and error). The child keeps no other
+// descriptor of ours, and starts with default signals and none blocked.
+// Returns its process id, or -1 with errno set when it did not start (the
+// program was not found or could not be executed).
+pid_t StartWaitable(const QString& program, const QStringList& arguments, const QStringList& environment = {},
+    int input = -1, int output = -1, int error = -1);
 
 }  // namespace t6

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <memory>
 #include <vector>
@@ -21,7 +22,7 @@
 
 namespace t6test {
 
-enum class StartPath { StartProgram, OpenDocument, OpenUrl, ChildProcess };
+enum class StartPath { StartProgram, OpenDocument, OpenUrl, ChildProcess, Waitable };
 
 inline const char* StartPathName(StartPath path)
 {
@@ -30,6 +31,7 @@ inline const char* StartPathName(StartPath path)
     case StartPath::OpenDocument: return "OpenDocument";
     case StartPath::OpenUrl: return "OpenUrl";
     case StartPath::ChildProcess: return "ChildProcess";
+    case StartPath::Waitable: return "Waitable";
     }
     return "?";
 }
@@ -53,6 +55,10 @@ public:
         for (auto& p : processes_) {
             p->kill();
             p->waitForFinished(10000);
+        }
+        for (pid_t pid : waited_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
         }
     }
 
@@ -81,6 +87,12 @@ public:
             const bool started = p->waitForStarted(30000);
             processes_.push_back(std::move(p));
             return started;
+        }
+        case StartPath::Waitable: {
+            const pid_t pid = t6::StartWaitable(standIn_, {});
+            if (pid > 0)
+                waited_.push_back(pid);
+            return pid > 0;
         }
         }
         return false;
@@ -130,12 +142,13 @@ private:
     QStringList outs_;
     std::vector<qint64> pids_;
     std::vector<std::unique_ptr<t6::ChildProcess>> processes_;
+    std::vector<pid_t> waited_;
 };
 
 inline const std::vector<StartPath>& EveryStartPath()
 {
     static const std::vector<StartPath> all { StartPath::StartProgram, StartPath::OpenDocument, StartPath::OpenUrl,
-        StartPath::ChildProcess };
+        StartPath::ChildProcess, StartPath::Waitable };
     return all;
 }
 

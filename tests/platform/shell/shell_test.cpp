@@ -14,8 +14,10 @@
 
 #include <QProcess>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <functional>
 #include <type_traits>
@@ -258,6 +260,47 @@ TEST(StartedPrograms, AProgramThatCannotRunIsReportedAndLeavesNothing)
     EXPECT_EQ(pid, -1);
     ASSERT_TRUE(t6::StartDetached(QStringLiteral("true"), {}, QString(), &pid));
     EXPECT_GT(pid, 0);
+
+    errno = 0;
+    EXPECT_EQ(t6::StartWaitable(dir.file("kaputt"), {}), -1);
+    EXPECT_EQ(errno, ENOENT) << "the missing interpreter";
+    EXPECT_EQ(t6::StartWaitable(QStringLiteral("t6-kein-solches-programm"), {}), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+// A child that the caller waits for itself gets exactly the channels and
+// the environment it is given; the caller reaps it.
+TEST(StartWaitable, HandsOverTheChannelsAndTheEnvironment)
+{
+    t6test::TempDir dir;
+    const QString in = dir.file("ein");
+    const QString out = dir.file("aus");
+    {
+        QFile f(in);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Zeile\n");
+    }
+    const int input = ::open(QFile::encodeName(in).constData(), O_RDONLY | O_CLOEXEC);
+    const int output = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(input, 0);
+    ASSERT_GE(output, 0);
+    const pid_t pid = t6::StartWaitable(QStringLiteral("sh"), { "-c", "cat; env; echo Fehler >&2; exit 7" },
+        { "T6_PROBE=a b", "PATH=/usr/bin:/bin" }, input, output, output);
+    ::close(input);
+    ::close(output);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.value(0), "Zeile");
+    EXPECT_TRUE(lines.contains("T6_PROBE=a b")) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains("Fehler")) << lines.join('|').toStdString();
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.startsWith("HOME=") || line.startsWith("T6_FD_LIST_OUT=")) << "not given: " << line.toStdString();
 }
 
 TEST(ProgramFiles, FolderVersionAndManual)

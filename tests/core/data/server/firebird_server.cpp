@@ -13,11 +13,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "platform/common/child_process.h"
 
 namespace t6test {
 namespace {
@@ -117,43 +118,27 @@ bool AnswersAttach(int port, const QString& password)
     return ok;
 }
 
-// Children are started with posix_spawn, not QProcess: Qt's start and wait
-// of a child (not built with ThreadSanitizer) leave the sanitizer's view of
-// the test's own thread in a state that hides its locks, and the layer's
-// tests against this server also run under the sanitizer.
+// Children are started as waitable children, not as a ChildProcess: Qt's
+// start and wait of a child (not built with ThreadSanitizer) leave the
+// sanitizer's view of the test's own thread in a state that hides its
+// locks, and the layer's tests against this server also run under the
+// sanitizer.
 
 // Starts `program` with the environment, standard input from `input` (or
 // /dev/null) and its output and errors appended to `output`; -1 on failure.
 pid_t Spawn(const QString& program, const QStringList& args, const QProcessEnvironment& env, const QString& input,
     const QString& output)
 {
-    std::vector<QByteArray> argBytes { QFile::encodeName(program) };
-    for (const QString& a : args)
-        argBytes.push_back(a.toLocal8Bit());
-    std::vector<QByteArray> envBytes;
-    for (const QString& e : env.toStringList())
-        envBytes.push_back(e.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : argBytes)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (QByteArray& e : envBytes)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const QByteArray in = input.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(input);
-    const QByteArray out = QFile::encodeName(output);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.constData(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    // The child keeps no descriptor of this process (a test's database).
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    const int in = input.isEmpty() ? -1 : ::open(QFile::encodeName(input).constData(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(QFile::encodeName(output).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const pid_t pid = (input.isEmpty() || in >= 0) && out >= 0
+        ? t6::StartWaitable(program, args, env.toStringList(), in, out, out)
+        : pid_t(-1);
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0)
+        ::close(out);
+    return pid;
 }
 
 // Waits up to `ms` for the child to end; true with its exit status then.

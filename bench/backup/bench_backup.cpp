@@ -31,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -194,7 +193,7 @@ public:
     }
     ~Load()
     {
-        if (burner_.state() != QProcess::NotRunning) {
+        if (burner_.state() != t6::ChildProcess::NotRunning) {
             burner_.kill();
             burner_.waitForFinished();
         }

@@ -1002,8 +1002,8 @@ void RestoreDatabaseFromLocalFile(
 
 RunFault RunFaultOf(const DatabaseError& e)
 {
-    const int system = e.systemError();
-    if (system == ENOSPC || system == EDQUOT || system == EFBIG || e.has(isc_gbak_disk_space_ex))
+    const int errorNumber = e.systemError();
+    if (errorNumber == ENOSPC || errorNumber == EDQUOT || errorNumber == EFBIG || e.has(isc_gbak_disk_space_ex))
         return RunFault::DiskFull;
     const auto any = [&e](std::initializer_list<qint64> codes) {
         for (const qint64 code : codes)

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include "platform/common/child_process.h"
@@ -35,7 +34,7 @@ bool DesktopNamesAProgramFor(const QString& path)
         query.waitForFinished(1000);
         return true;
     }
-    return query.exitStatus() != QProcess::NormalExit || !query.readAllStandardOutput().trimmed().isEmpty();
+    return query.exitStatus() != ChildProcess::NormalExit || !query.readAllStandardOutput().trimmed().isEmpty();
 }
 }  // namespace
 

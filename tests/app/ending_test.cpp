@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -71,7 +71,7 @@ public:
     }
     ~Display()
     {
-        if (server_.state() != QProcess::NotRunning) {
+        if (server_.state() != t6::ChildProcess::NotRunning) {
             server_.kill();
             server_.waitForFinished(5000);
         }
@@ -97,7 +97,7 @@ protected:
             installError = "tremora6_dbinit did not end";
             return;
         }
-        if (init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0)
+        if (init.exitStatus() != t6::ChildProcess::NormalExit || init.exitCode() != 0)
             installError = "tremora6_dbinit failed: " + init.readAllStandardError();
     }
 
@@ -162,7 +162,7 @@ protected:
     void start(const QString& program, const QStringList& args = {})
     {
         child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.setProcessChannelMode(t6::ChildProcess::SeparateChannels);
         child.start(program, args);
         ASSERT_TRUE(child.waitForStarted(kLimitMs));
     }
@@ -172,7 +172,7 @@ protected:
     {
         const QString maps = QStringLiteral("/proc/%1/maps").arg(child.processId());
         const QDeadlineTimer deadline(kLimitMs);
-        while (!deadline.hasExpired() && child.state() == QProcess::Running) {
+        while (!deadline.hasExpired() && child.state() == t6::ChildProcess::Running) {
             QFile f(maps);
             if (f.open(QIODevice::ReadOnly) && f.readAll().contains("libEngine"))
                 return true;
@@ -229,7 +229,7 @@ protected:
     bool waitUntilPolling()
     {
         const QDeadlineTimer deadline(kLimitMs);
-        while (!deadline.hasExpired() && child.state() == QProcess::Running) {
+        while (!deadline.hasExpired() && child.state() == t6::ChildProcess::Running) {
             int polls = 0;
             constexpr int kSamples = 50;
             for (int i = 0; i < kSamples; ++i) {
@@ -246,7 +246,7 @@ protected:
     {
         QByteArray out;
         const QDeadlineTimer deadline(kLimitMs);
-        while (!out.contains(line) && !deadline.hasExpired() && child.state() == QProcess::Running) {
+        while (!out.contains(line) && !deadline.hasExpired() && child.state() == t6::ChildProcess::Running) {
             child.waitForReadyRead(200);
             out += child.readAllStandardOutput();
         }
@@ -269,15 +269,15 @@ protected:
         const qint64 ticksPerSecond = ::sysconf(_SC_CLK_TCK);
         const QDeadlineTimer limit(kLimitMs);
         qint64 used = 0;
-        while (child.state() != QProcess::NotRunning && !limit.hasExpired()) {
+        while (child.state() != t6::ChildProcess::NotRunning && !limit.hasExpired()) {
             const qint64 now = processorTicks();
             if (now >= 0)
                 used = (now - ticksBefore) * 1000 / ticksPerSecond;
             ASSERT_LT(used, kEndProcessorMs) << "the program spins instead of ending";
             child.waitForFinished(50);
         }
-        ASSERT_EQ(child.state(), QProcess::NotRunning) << "the program did not end";
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(child.state(), t6::ChildProcess::NotRunning) << "the program did not end";
+        EXPECT_EQ(child.exitStatus(), t6::ChildProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), expectedExitCode)
             << (expectedExitCode == 0 && child.exitCode() == 1 ? "ended by its watchdog: the end hung\n" : "")
             << child.readAllStandardError().toStdString();
@@ -426,7 +426,7 @@ TEST_F(EndingTest, SettingsConfirmedInADialogOutliveAKill)
     ASSERT_TRUE(waitForOutput("CONFIRMED")) << child.readAllStandardError().toStdString();
     child.kill(); // SIGKILL
     ASSERT_TRUE(child.waitForFinished(kLimitMs)); // a killed process ends at once; the bound only stops a hung test
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(child.exitStatus(), t6::ChildProcess::CrashExit);
 
     t6::RegistryStore store(t6::ProgramKey, tmp.path() + "/config/Kessmar/Tremora6.reg");
     EXPECT_EQ(t6::ReadCustomerHeader(store).Line(0), "Praxis am Markt");
@@ -455,7 +455,7 @@ TEST_F(EndingTest, ARestoreWithoutEngineThreadsIsNamedAndTheProgramEndsAfterward
         QByteArray out;
         const QDeadlineTimer deadline(kLimitMs);
         while (!out.contains("CLOSING") && !out.contains("UNSUPPORTED") && !deadline.hasExpired()
-            && child.state() == QProcess::Running) {
+            && child.state() == t6::ChildProcess::Running) {
             child.waitForReadyRead(200);
             out += child.readAllStandardOutput();
         }
@@ -496,7 +496,7 @@ TEST_F(EndingTest, TheEndAfterACancelledRestoreWaitsOnlyAFewSecondsAndSaysForWha
     start(kCancelledRestoreChild);
     QByteArray out;
     const QDeadlineTimer deadline(kLimitMs);
-    while (!out.contains("CLOSING") && !deadline.hasExpired() && child.state() == QProcess::Running) {
+    while (!out.contains("CLOSING") && !deadline.hasExpired() && child.state() == t6::ChildProcess::Running) {
         child.waitForReadyRead(200);
         out += child.readAllStandardOutput();
     }
@@ -508,8 +508,8 @@ TEST_F(EndingTest, TheEndAfterACancelledRestoreWaitsOnlyAFewSecondsAndSaysForWha
         << out.toStdString();
     // Bounded far below the hold: the end does not wait the work out.
     child.waitForFinished(kHeldMs / 2);
-    ASSERT_EQ(child.state(), QProcess::NotRunning) << "the end waited for the work left behind";
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(child.state(), t6::ChildProcess::NotRunning) << "the end waited for the work left behind";
+    EXPECT_EQ(child.exitStatus(), t6::ChildProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
     const QString said = QString::fromUtf8(child.readAllStandardError());
     EXPECT_TRUE(said.contains("Tremora 6 wartet auf das Ende eines abgebrochenen Vorgangs")) << said.toStdString();

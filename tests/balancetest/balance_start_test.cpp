@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +66,7 @@ TEST(BalanceStart, ChildProcessOpensTheTestWindowAndEndsWithItsClose)
     child.start(kProgram, {});
     ASSERT_TRUE(child.waitForStarted(10000));
     ASSERT_TRUE(child.waitForFinished(30000)) << "the program did not end";
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitStatus(), t6::ChildProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
     EXPECT_TRUE(child.readAllStandardOutput().contains("window-open"));
 

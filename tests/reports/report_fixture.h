@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QUrl>

@@ -5,7 +5,6 @@
 // the test target links t6_backup.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 

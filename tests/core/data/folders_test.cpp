@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <sys/stat.h>
 

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDeadlineTimer>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 
 #include <cstring>
@@ -199,7 +199,7 @@ inline void HoldWithIsql(t6::ChildProcess& isql, const QString& lockDir, const Q
                 return LocksFile(pid, database);
         return false;
     };
-    while (!holds() && !bound.hasExpired() && isql.state() == QProcess::Running)
+    while (!holds() && !bound.hasExpired() && isql.state() == t6::ChildProcess::Running)
         isql.waitForReadyRead(20);
     ASSERT_TRUE(holds()) << "isql did not open the database: " << isql.readAllStandardError().toStdString();
 }

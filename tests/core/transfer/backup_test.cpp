@@ -389,7 +389,7 @@ TEST_F(Backup, ARestoreWhoseServiceWaitsForTheUnpackingNeverTurnsToTheConsole)
         child.waitForFinished();
         FAIL() << "the restore waits: " << child.readAllStandardOutput().toStdString();
     }
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitStatus(), t6::ChildProcess::NormalExit);
     EXPECT_EQ(child.readAllStandardError().toStdString(), "");
     EXPECT_EQ(child.readAllStandardOutput().toStdString(), "done 1 rewound 0\n");
     EXPECT_EQ(SnapshotOf(DbFile()), restored);
@@ -493,7 +493,7 @@ protected:
         QDir().mkpath(tmp.file("child-lock"));
         t6::ChildProcess child;
         child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.setProcessChannelMode(t6::ChildProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(T6_RESTORE_HELPER), { folders.dataRoot, folders.tempDir, archive, step });
         child.waitForStarted();
         QByteArray said;
@@ -502,7 +502,7 @@ protected:
         // The restore reaches each step within seconds on a quiet machine;
         // the bound only ends a child that hangs, not one a busy machine
         // slows down.
-        while (!said.contains('\n') && clock.elapsed() < 600000 && child.state() == QProcess::Running) {
+        while (!said.contains('\n') && clock.elapsed() < 600000 && child.state() == t6::ChildProcess::Running) {
             child.waitForReadyRead(1000);
             said += child.readAllStandardOutput();
         }
@@ -540,7 +540,7 @@ protected:
         QElapsedTimer clock;
         clock.start();
         while (!said->contains(text) && clock.elapsed() < 600000
-            && (p.state() == QProcess::Running || p.bytesAvailable() > 0)) {
+            && (p.state() == t6::ChildProcess::Running || p.bytesAvailable() > 0)) {
             p.waitForReadyRead(100);
             *said += p.readAllStandardOutput();
         }

@@ -683,7 +683,7 @@ TEST_F(BackupWindowsTest, AProgramHoldingTheDatabaseIsNamedAndTheConnectionComes
                       if (kind == MessageKind::Confirmation)
                           return MessageAnswer::Yes;
                       // The user ends the other program, then presses OK.
-                      if (endsBeforeOk && isql.state() != QProcess::NotRunning) {
+                      if (endsBeforeOk && isql.state() != t6::ChildProcess::NotRunning) {
                           isql.closeWriteChannel();
                           isql.waitForFinished(120000);
                       }

@@ -5,7 +5,6 @@
 
 #include "ui_tdruckform.h"
 
-#include <QProcess>
 
 #include "core/records/type_codes.h"
 #include "evaluation/print_report.h"

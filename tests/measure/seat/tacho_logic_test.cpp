@@ -186,8 +186,8 @@ TEST_F(TachoCount, TextsUseTheDecimalCommaWithoutGrouping)
     TachoFigures f;
     f.PathPerYear = 12345.67;
     f.PulsesPerHour = 2345.5;
-    for (const QLocale& system : { QLocale::c(), QLocale(QLocale::German, QLocale::Germany) }) {
-        SetNumberLocale(system);
+    for (const QLocale& locale : { QLocale::c(), QLocale(QLocale::German, QLocale::Germany) }) {
+        SetNumberLocale(locale);
         const TachoTexts t = FormatTachoFigures(f);
         EXPECT_EQ(t.PerYear, "12345,7");
         EXPECT_EQ(t.Pulses, "2346");

@@ -7,7 +7,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <ibase.h>

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <sys/stat.h>
 
@@ -258,7 +258,7 @@ TEST_F(FirebirdTest, WhatAFailedConnectMeansComesFromTheEnginesCodes)
     ASSERT_TRUE(isql.waitForStarted());
     isql.write("select 'offen' from rdb$database;\n");
     QByteArray said;
-    while (!said.contains("offen") && isql.state() == QProcess::Running && isql.waitForReadyRead(120000))
+    while (!said.contains("offen") && isql.state() == t6::ChildProcess::Running && isql.waitForReadyRead(120000))
         said += isql.readAllStandardOutput();
     ASSERT_TRUE(said.contains("offen")) << said.toStdString() << isql.readAllStandardError().toStdString();
 

@@ -285,7 +285,7 @@ TEST_F(ServerBackupTest, AWorkstationThatLeavesAsTheRestoreBeginsIsWaitedFor)
     // The workstation is told to end a moment after the run began, while
     // the run looks at the server.
     hooks.poll = [&] {
-        if (run.elapsed() >= 300 && leaving->state() == QProcess::Running && leaving->isWritable())
+        if (run.elapsed() >= 300 && leaving->state() == t6::ChildProcess::Running && leaving->isWritable())
             leaving->closeWriteChannel();
         return true;
     };
@@ -994,7 +994,7 @@ protected:
         env.insert("TREMORA_DB_CONNECT_TIMEOUT", QString::number(t6test::kConnectBound));
         env.insert("FIREBIRD_LOCK", tmp.path() + "/kind-lock");
         p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.setProcessChannelMode(t6::ChildProcess::ForwardedErrorChannel);
         p.start(QStringLiteral(T6_RESTORE_HELPER), { child.dataRoot, child.tempDir, archive, step });
         ASSERT_TRUE(p.waitForStarted(t6test::kLongestWait));
         QByteArray out;
@@ -1695,7 +1695,7 @@ TEST_F(ServerBackupTest, ADedicatedLoginOwnsTheDatabaseAndRunsEveryActionWithout
         env.insert("TREMORA_DATA_ROOT", folders.dataRoot);
         env.insert("FIREBIRD_LOCK", tmp.path() + "/dbinitlock");
         p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setProcessChannelMode(t6::ChildProcess::MergedChannels);
         p.start(T6_BINARY_DIR "/core/data/tremora6_dbinit", {});
         EXPECT_TRUE(p.waitForFinished(120000));
         *text = QString::fromUtf8(p.readAll());

@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -119,7 +119,7 @@ protected:
         env.insert("TREMORA_DB_CALL_TIMEOUT", QString::number(kCallBound));
         env.insert("FIREBIRD_LOCK", tmp.path() + "/peerlock");
         p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setProcessChannelMode(t6::ChildProcess::ForwardedErrorChannel);
         p->start(kPeer, QStringList { tmp.path() + "/peer" } + args);
         p->waitForStarted(10000);
         return p;
@@ -134,7 +134,7 @@ protected:
             r.lines << "TIMEOUT";
             return r;
         }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.exitCode = p.exitStatus() == t6::ChildProcess::NormalExit ? p.exitCode() : -1;
         r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         return r;
     }
@@ -163,7 +163,7 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert(extra);
         p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setProcessChannelMode(t6::ChildProcess::ForwardedErrorChannel);
         p->start(QStringLiteral(T6_BINARY_DIR "/tests/core/data/server/t6_server_child"), args);
         EXPECT_TRUE(p->waitForStarted(10000));
         return p;
@@ -175,7 +175,7 @@ protected:
     {
         const QDeadlineTimer deadline(kLongestWait);
         while (out->count(marker) < times && !deadline.hasExpired()) {
-            if (p.state() != QProcess::Running && p.bytesAvailable() == 0)
+            if (p.state() != t6::ChildProcess::Running && p.bytesAvailable() == 0)
                 break;
             p.waitForReadyRead(100);
             *out += p.readAllStandardOutput();
@@ -262,7 +262,7 @@ protected:
         env.insert("ISC_USER", connection.user);
         env.insert("ISC_PASSWORD", connection.password);
         p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setProcessChannelMode(t6::ChildProcess::MergedChannels);
         p.start("gfix", args + QStringList { connection.database });
         EXPECT_TRUE(p.waitForFinished(t6test::kLongestWait));
         EXPECT_EQ(p.exitCode(), 0) << p.readAll().constData();

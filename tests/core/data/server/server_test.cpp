@@ -160,7 +160,7 @@ TEST_F(ServerTest, ServerStoppedDuringASaveLeavesNoTornRow)
         // Wait until a few rows are saved, then pull the plug mid-stream.
         QByteArray out;
         const QDeadlineTimer deadline(t6test::kLongestWait);
-        while (!out.contains("saved 3") && !deadline.hasExpired() && saver->state() == QProcess::Running) {
+        while (!out.contains("saved 3") && !deadline.hasExpired() && saver->state() == t6::ChildProcess::Running) {
             saver->waitForReadyRead(100);
             out += saver->readAllStandardOutput();
         }
@@ -267,7 +267,7 @@ TEST_F(ServerTest, ProgramEndsWithOneGermanMessageWhenTheServerGoesAwayDuringASa
 
     QByteArray out;
     const QDeadlineTimer deadline(t6test::kLongestWait);
-    while (!out.contains("saved 3") && !deadline.hasExpired() && child.state() == QProcess::Running) {
+    while (!out.contains("saved 3") && !deadline.hasExpired() && child.state() == t6::ChildProcess::Running) {
         child.waitForReadyRead(100);
         out += child.readAllStandardOutput();
     }
@@ -278,7 +278,7 @@ TEST_F(ServerTest, ProgramEndsWithOneGermanMessageWhenTheServerGoesAwayDuringASa
         child.kill();
     ASSERT_TRUE(ended) << "the program went on without its database";
     out += child.readAllStandardOutput();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitStatus(), t6::ChildProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 3) << out.constData();
     const QStringList shown = QString::fromUtf8(out).split('\n').filter(QRegularExpression("^MESSAGE "));
     ASSERT_EQ(shown.size(), 1) << out.constData();

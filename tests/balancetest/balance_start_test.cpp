@@ -31,6 +31,27 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// Starts `program` on a screen of 1280 x 1024 with the folders below
+// `root` (the temporary folder "tmp", the settings "config") and the
+// simulator, and waits for its end.
+void RunToItsEnd(t6::ChildProcess& child, const QString& program, const QString& root,
+    const QStringList& more = {})
+{
+    ASSERT_TRUE(WriteFile(root + "/screens.json",
+        R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,"logicalDpiX":96,"logicalDpiY":96}]})"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + root + "/screens.json");
+    env.insert("TMPDIR", root + "/tmp");
+    env.insert("TREMORA_CONFIG_DIR", root + "/config");
+    env.insert("TREMORA_DEVICES", "simulator");
+    for (const QString& setting : more)
+        env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+    child.setProcessEnvironment(env);
+    child.start(program, {});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForFinished(30000)) << "the program did not end";
+}
+
 } // namespace
 
 TEST(BalanceStart, ChildProcessOpensTheTestWindowAndEndsWithItsClose)
@@ -54,20 +75,9 @@ TEST(BalanceStart, ChildProcessOpensTheTestWindowAndEndsWithItsClose)
         ini.WriteString("Settings", "checkupdate", "1");
         ASSERT_TRUE(store.Flush());
     }
-    ASSERT_TRUE(WriteFile(root + "/screens.json",
-        R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,"logicalDpiX":96,"logicalDpiY":96}]})"));
 
     t6::ChildProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + root + "/screens.json");
-    env.insert("TMPDIR", root + "/tmp");
-    env.insert("TREMORA_CONFIG_DIR", root + "/config");
-    env.insert("TREMORA_DEVICES", "simulator");
-    env.insert("TREMORA_BALANCE_AUTOCLOSE_MS", "300");
-    child.setProcessEnvironment(env);
-    child.start(kProgram, {});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    ASSERT_TRUE(child.waitForFinished(30000)) << "the program did not end";
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(child, kProgram, root, { "TREMORA_BALANCE_AUTOCLOSE_MS=300" }));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
     EXPECT_TRUE(child.readAllStandardOutput().contains("window-open"));
@@ -97,20 +107,10 @@ TEST(BalanceStart, AFileInPlaceOfTheWorkFolderEndsTheProgramWithOneBoxThatSaysSo
     const QString root = dir.path();
     ASSERT_TRUE(QDir().mkpath(root + "/config") && QDir().mkpath(root + "/tmp"));
     const QString temp = root + QStringLiteral("/tmp/Kessmar-%1").arg(::getuid());
-    ASSERT_TRUE(WriteFile(temp, "keine Ordner"));
-    ASSERT_TRUE(WriteFile(root + "/screens.json",
-        R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,"logicalDpiX":96,"logicalDpiY":96}]})"));
+    ASSERT_TRUE(WriteFile(temp, "kein Ordner"));
 
     t6::ChildProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + root + "/screens.json");
-    env.insert("TMPDIR", root + "/tmp");
-    env.insert("TREMORA_CONFIG_DIR", root + "/config");
-    env.insert("TREMORA_DEVICES", "simulator");
-    child.setProcessEnvironment(env);
-    child.start(QStringLiteral(T6_BALANCE_START_CHILD), {});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    ASSERT_TRUE(child.waitForFinished(30000)) << "the program did not end";
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(child, QStringLiteral(T6_BALANCE_START_CHILD), root));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(child.exitCode(), 0);
     const QStringList said = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);

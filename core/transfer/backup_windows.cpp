@@ -315,10 +315,10 @@ void TBack_Rest::RunBusy(bool backup, const QString& archive, const char* done, 
     Finish();
     // Finish closed the loaded patient; a backup's box says so as its
     // success box does.
-    const QString closed = backup && patientWasLoaded
-        ? QStringLiteral("\n\n")
-            + Tr("TBack_Rest", "Der geladene Patient wurde geschlossen; laden Sie ihn über „Patient laden“ wieder.")
-        : QString();
+    QString closed;
+    if (backup && patientWasLoaded)
+        closed = QStringLiteral("\n\n")
+            + Tr("TBack_Rest", "Der geladene Patient wurde geschlossen; laden Sie ihn über „Patient laden“ wieder.");
     if (!error.isEmpty())
         ShowError(error + closed);
     if (!cancelled.isEmpty())

@@ -358,26 +358,25 @@ RawExportReport RunRawExport(
     if (report.Ticked == 0)
         return report;
 
-    const QString chooseFolder = Tr(QT_TRANSLATE_NOOP("RawExport",
-        "Wählen Sie unter „Export-Ordner“ einen bestehenden Ordner und exportieren Sie dann erneut."));
+    const QString chooseFolder = Tr(QT_TRANSLATE_NOOP(
+        "RawExport", "Wählen Sie unter „Export-Ordner“ einen bestehenden Ordner und exportieren Sie dann erneut."));
     if (request.Folder.isEmpty()) {
-        report.Failure = EndedText(report, Tr(QT_TRANSLATE_NOOP("RawExport", "Es ist kein Export-Ordner gewählt.")),
-            chooseFolder);
+        report.Failure
+            = EndedText(report, Tr(QT_TRANSLATE_NOOP("RawExport", "Es ist kein Export-Ordner gewählt.")), chooseFolder);
         return report;
     }
     if (!QFileInfo(request.Folder).isDir()) {
         // Typed with a closing "/", a file in the folder's place is still
         // seen as the file it is.
         const QString folder = QDir::cleanPath(request.Folder);
-        const bool own
-            = !request.DefaultFolder.isEmpty() && folder == QDir::cleanPath(request.DefaultFolder);
+        const bool own = !request.DefaultFolder.isEmpty() && folder == QDir::cleanPath(request.DefaultFolder);
         if (!own || !QDir().mkpath(request.Folder)) {
             // A file in place of the folder is said as the backup and the
             // exchange export say it.
             report.Failure = EndedText(report,
-                QFileInfo::exists(folder)
-                    ? NotAFolderText(folder)
-                    : Tr(QT_TRANSLATE_NOOP("RawExport", "Der Export-Ordner %1 existiert nicht.")).arg(QuotedPath(folder)),
+                QFileInfo::exists(folder) ? NotAFolderText(folder)
+                                          : Tr(QT_TRANSLATE_NOOP("RawExport", "Der Export-Ordner %1 existiert nicht."))
+                                                .arg(QuotedPath(folder)),
                 chooseFolder);
             return report;
         }

@@ -288,7 +288,8 @@ QStringList ModuleLoadingAllowed(const QString& database)
         if (!file.isEmpty())
             fromFile(file, QStringLiteral("%1 (ConfigFile = %2)").arg(where, QuotedPath(file)));
         else
-            fromFile(ConfigBesideModule(module), QStringLiteral("%1 (%2)").arg(where, QuotedPath(ConfigBesideModule(module))));
+            fromFile(ConfigBesideModule(module),
+                QStringLiteral("%1 (%2)").arg(where, QuotedPath(ConfigBesideModule(module))));
     }
     if (st.failed())
         out << QStringLiteral("Die Datei %1 kann nicht gelesen werden; ob Firebird Module laden würde, ist nicht "

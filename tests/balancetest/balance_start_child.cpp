@@ -22,8 +22,8 @@ int main(int argc, char** argv)
         bool splash = false;
         for (QWidget* w : QApplication::topLevelWidgets())
             splash = splash || (qobject_cast<t6::TStartForm*>(w) && w->isVisible());
-        std::printf("message %d %s: %s\n", int(kind), splash ? "splash-shown" : "splash-hidden",
-            text.toUtf8().constData());
+        std::printf(
+            "message %d %s: %s\n", int(kind), splash ? "splash-shown" : "splash-hidden", text.toUtf8().constData());
         std::fflush(stdout);
         return t6::DefaultAnswer(buttons);
     });

@@ -14,12 +14,12 @@
 
 #include "balancetest/balance_program.h"
 #include "balancetest/tform11_balance.h"
-#include "platform/devices/scripted_devices.h"
-#include "platform/registry/registry_store.h"
-#include "test_support.h"
 #include "platform/common/child_process.h"
 #include "platform/common/messages.h"
 #include "platform/common/path_text.h"
+#include "platform/devices/scripted_devices.h"
+#include "platform/registry/registry_store.h"
+#include "test_support.h"
 
 namespace {
 
@@ -34,8 +34,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
 // Starts `program` on a screen of 1280 x 1024 with the folders below
 // `root` (the temporary folder "tmp", the settings "config") and the
 // simulator, and waits for its end.
-void RunToItsEnd(t6::ChildProcess& child, const QString& program, const QString& root,
-    const QStringList& more = {})
+void RunToItsEnd(t6::ChildProcess& child, const QString& program, const QString& root, const QStringList& more = {})
 {
     ASSERT_TRUE(WriteFile(root + "/screens.json",
         R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,"logicalDpiX":96,"logicalDpiY":96}]})"));

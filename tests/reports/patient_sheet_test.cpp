@@ -274,8 +274,7 @@ TEST(PrintFolder, FolderThatCannotBeUsedPrintsNothingAndSaysWhy)
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             },
             NotAFolderText(kessmar), false, false },
-        // The file size limit refuses the write as a full disk, or a
-        // folder without the right to write, refuses it.
+        // The file size limit refuses the write as a full disk does.
         { "a folder of its own that takes no file",
             [&] { ASSERT_TRUE(QDir().mkpath(kessmar)); },
             "Die Datei „" + kessmar + "/~tmp", false, true },

@@ -421,26 +421,6 @@ void OnConnectionLost(const MessageHandler& asking, Tremora& t, QTimer& leaveLoo
         QTimer::singleShot(0, t.Form1.get(), recover);
 }
 
-// While it lives, a message shown during the start first hides the splash
-// window, which stays on top and would cover the message box.
-class SplashAwareMessages {
-public:
-    explicit SplashAwareMessages(QWidget& splash)
-    {
-        previous_ = SetMessageHandler([this, &splash](MessageKind kind, const QString& text, MessageButtons buttons) {
-            splash.hide();
-            MessageHandler mine = SetMessageHandler(previous_);
-            const MessageAnswer answer = ShowMessage(kind, text, buttons);
-            SetMessageHandler(std::move(mine));
-            return answer;
-        });
-    }
-    ~SplashAwareMessages() { SetMessageHandler(std::move(previous_)); }
-
-private:
-    MessageHandler previous_;
-};
-
 // A seat or trainer window as the launch actions reach it.
 class SeatActionWindow : public ActionWindow {
 public:

@@ -102,4 +102,20 @@ void TStartForm::Timer1Timer()
 
 void TStartForm::rkGlassButton2Click() { accept(); }
 
+SplashAwareMessages::SplashAwareMessages(QWidget& splash)
+{
+    previous_ = SetMessageHandler([this, &splash](MessageKind kind, const QString& text, MessageButtons buttons) {
+        splash.hide();
+        MessageHandler mine = SetMessageHandler(previous_);
+        const MessageAnswer answer = ShowMessage(kind, text, buttons);
+        SetMessageHandler(std::move(mine));
+        return answer;
+    });
+}
+
+SplashAwareMessages::~SplashAwareMessages()
+{
+    SetMessageHandler(std::move(previous_));
+}
+
 }  // namespace t6

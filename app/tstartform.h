@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/actions/main_logic.h"
+#include "platform/common/messages.h"
 
 namespace Ui {
 class TStartForm;
@@ -54,6 +55,19 @@ private:
     std::unique_ptr<Ui::TStartForm> ui_;
     const AcquisitionState& state_;
     SplashModel model_;
+};
+
+// While it lives, a message shown during a program's start first hides the
+// splash window, which stays on top and would cover the message box.
+class SplashAwareMessages {
+public:
+    explicit SplashAwareMessages(QWidget& splash);
+    ~SplashAwareMessages();
+    SplashAwareMessages(const SplashAwareMessages&) = delete;
+    SplashAwareMessages& operator=(const SplashAwareMessages&) = delete;
+
+private:
+    MessageHandler previous_;
 };
 
 }  // namespace t6

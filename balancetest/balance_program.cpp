@@ -60,12 +60,14 @@ bool TForm1::FormCreate(
     }
     // The temporary folder, private to the user, emptied without
     // following links.
-    QString error;
-    st_.TempDir = EnsurePrivateDir(tempDir, &error);
+    PrivateDirProblem problem;
+    st_.TempDir = EnsurePrivateDir(tempDir, &problem);
     if (st_.TempDir.isEmpty()) {
-        ShowMessage(MessageKind::Error, error);
+        ShowMessage(MessageKind::Error,
+            problem.Text(tr("Ohne diesen Ordner kann der Balance-Test nicht arbeiten; er wird deshalb beendet.")));
         return false;
     }
+    QString error;
     if (!st_.TempDir.endsWith(QLatin1Char('/')))
         st_.TempDir += QLatin1Char('/');
     EmptyDirNoFollow(st_.TempDir);
@@ -174,6 +176,9 @@ std::unique_ptr<BalanceProgram> StartBalanceTest(BalanceOptions& options)
     // The splash window, then the pause.
     b->StartForm = std::make_unique<TStartForm>(st, programDir + QString::fromLatin1(kSplashPictureFile));
     b->StartForm->ShowThenPause(options.show, options.pause, options.splashPauseMs);
+
+    // Messages of the start hide the splash first.
+    const SplashAwareMessages messages(*b->StartForm);
 
     // The hidden main object, then the test window.
     b->sounds = options.sounds ? std::move(options.sounds) : std::make_unique<EffectSoundPlayer>();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "platform/common/file_io.h"
 #include "platform/common/messages.h"
+#include "platform/common/path_text.h"
 #include "platform/common/private_dir.h"
 #include "platform/common/tick_count.h"
 #include "platform/shell/shell.h"
@@ -31,8 +33,7 @@ bool WritePrivateFile(const QString& path, const QByteArray& bytes, QString* err
     const QByteArray p = QFile::encodeName(path);
     const auto fail = [&](const char* what) {
         if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden (%2).")
-                         .arg(path, PathErrorText(path, errno));
+            *error = FileNotWrittenText(path, errno);
         Q_UNUSED(what);
         return false;
     };
@@ -85,7 +86,11 @@ QString PrintToPdf(const ReportDocument& document, const QString& tempDir)
     }
     const QString path = ReportFileName(tempDir, TickCount());
     if (!WritePrivateFile(path, bytes, &error)) {
-        ShowError(error);
+        ShowError(error + QStringLiteral("\n\n")
+            + QCoreApplication::translate("Report",
+                "Es wurde nichts gedruckt. Sorgen Sie dafür, dass Ihr Benutzerkonto im Ordner %1 schreiben darf "
+                "und auf seinem Datenträger Platz ist, und drucken Sie dann erneut.")
+                  .arg(QuotedPath(QFileInfo(path).absolutePath())));
         return {};
     }
     // The file is written either way; without a viewer the user is told

@@ -1219,6 +1219,26 @@ QString RestoreIntoWorkFolder(const TDM1& dm, const std::shared_ptr<WorkFolder>&
 
 } // namespace
 
+const ReadingRun kBackupRun { "eine Datensicherung", "Sicherungsdatei", "die Datensicherung" };
+const ReadingRun kExportRun { "ein Export", "Exportdatei", "den Export" };
+
+QString NothingWrittenState(const QString& archive, const ReadingRun& run)
+{
+    return QStringLiteral("Die Datenbank ist unverändert, denn %1 liest sie nur. Unter %2 wurde keine %3 "
+                          "geschrieben; eine ältere Datei dieses Namens bleibt, wie sie war.")
+        .arg(QString::fromUtf8(run.run), QuotedPath(archive), QString::fromUtf8(run.file));
+}
+
+QString RunAgainText(const ReadingRun& run, bool thread)
+{
+    if (thread)
+        return QStringLiteral("Bitte schließen Sie andere Programme und starten Sie %1 dann erneut.")
+            .arg(QString::fromUtf8(run.again));
+    return QStringLiteral("Beheben Sie den oben genannten Grund oder wählen Sie einen anderen Speicherort, und "
+                          "starten Sie %1 dann erneut.")
+        .arg(QString::fromUtf8(run.again));
+}
+
 namespace {
 
 // After a failed backup: the state of the data (a backup only reads the
@@ -1229,10 +1249,7 @@ enum class BackupFailedAt { Service, Packing, Thread };
 
 QString BackupFailedState(const TDM1& dm, const QString& archive, BackupFailedAt at, bool serverSilent = false)
 {
-    QString text = QStringLiteral("Die Datenbank ist unverändert, denn eine Datensicherung liest sie nur. Unter %1 "
-                                  "wurde keine Sicherungsdatei geschrieben; eine ältere Datei dieses Namens bleibt, "
-                                  "wie sie war.")
-                       .arg(QuotedPath(archive));
+    const QString text = NothingWrittenState(archive, kBackupRun);
     if (serverSilent)
         return text
             + QStringLiteral(" Der Datenbankserver antwortet zurzeit nicht; sobald er wieder antwortet, arbeitet "
@@ -1243,12 +1260,9 @@ QString BackupFailedState(const TDM1& dm, const QString& archive, BackupFailedAt
         return text + QLatin1Char(' ') + NotConnectedText(dm)
             + QStringLiteral(" Die Datensicherung können Sie danach erneut starten.");
     if (at == BackupFailedAt::Thread)
-        return text
-            + QStringLiteral(" Bitte schließen Sie andere Programme und starten Sie die Datensicherung dann erneut.");
+        return text + QLatin1Char(' ') + RunAgainText(kBackupRun, true);
     if (at == BackupFailedAt::Packing)
-        return text
-            + QStringLiteral(" Beheben Sie den oben genannten Grund oder wählen Sie einen anderen Speicherort, und "
-                             "starten Sie die Datensicherung dann erneut.");
+        return text + QLatin1Char(' ') + RunAgainText(kBackupRun);
     return text
         + QStringLiteral(" Der Datenbankdienst konnte die Datenbank nicht lesen (der Grund steht in seiner Meldung "
                          "oben). Starten Sie die Datensicherung erneut; schlägt sie wieder fehl, lassen Sie die "

@@ -147,6 +147,26 @@ void ReconnectDataModule(TDM1& dm, const RunHooks& hooks = {});
 // existed before is then left as it was.
 void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks = {});
 
+// A run that only reads the database and writes one archive under a
+// temporary name, renamed when whole (the backup, the exchange export), in
+// the words of its boxes: `run` as the subject ("eine Datensicherung"),
+// `file` the archive's kind ("Sicherungsdatei"), `again` the run as an
+// object ("die Datensicherung").
+struct ReadingRun {
+    const char* run;
+    const char* file;
+    const char* again;
+};
+extern const ReadingRun kBackupRun;
+extern const ReadingRun kExportRun;
+
+// After such a run failed: the state of the data ("Die Datenbank ist
+// unverändert ...; unter „…“ wurde keine ... geschrieben ...").
+QString NothingWrittenState(const QString& archive, const ReadingRun& run);
+// What to do after a failure named above it, or after the system refused a
+// thread (`thread`).
+QString RunAgainText(const ReadingRun& run, bool thread = false);
+
 // Replaces the database with the rows of the backup in `archive` (its
 // first member, whatever its name), as described above. The data module
 // stays connected while the copy is made and checked (and on a server

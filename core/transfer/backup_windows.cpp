@@ -313,10 +313,16 @@ void TBack_Rest::RunBusy(bool backup, const QString& archive, const char* done, 
         });
     }
     Finish();
+    // Finish closed the loaded patient; a backup's box says so as its
+    // success box does.
+    QString closed;
+    if (backup && patientWasLoaded)
+        closed = QStringLiteral("\n\n")
+            + Tr("TBack_Rest", "Der geladene Patient wurde geschlossen; laden Sie ihn über „Patient laden“ wieder.");
     if (!error.isEmpty())
-        ShowError(error);
+        ShowError(error + closed);
     if (!cancelled.isEmpty())
-        ShowInfo(cancelled);
+        ShowInfo(cancelled + closed);
     // A local database that another program took while the run had it
     // closed: the box said so; once it is closed the program connects
     // again, or says why it still cannot.

@@ -395,8 +395,14 @@ void RunExport(
         });
     } catch (const std::exception& e) {
         dm2.RemoveWorkFiles();
-        const QString text = HideWorkFiles(RunFailureText(e), { dm2.Folder(), QFileInfo(archive).absolutePath() });
-        throw RunError(text.startsWith(what) ? text : what + QLatin1Char('\n') + text);
+        // What happened and why, then that nothing was written and what to
+        // do (for a refused thread in place of its own advice).
+        const bool thread = IsRefusedThread(e);
+        const QString text = HideWorkFiles(
+            thread ? RefusedThreadCause(e) : RunFailureText(e), { dm2.Folder(), QFileInfo(archive).absolutePath() });
+        throw RunError((text.startsWith(what) ? text : what + QLatin1Char('\n') + text) + QStringLiteral("\n\n")
+                + NothingWrittenState(archive, kExportRun) + QLatin1Char(' ') + RunAgainText(kExportRun, thread),
+            true);
     }
     dm2.RemoveWorkFiles();
 }

@@ -265,9 +265,7 @@ bool WriteCsvFile(const QString& path, const QByteArray& data, QString* error)
     const QString folder = target.path();
     QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.tremora-export-XXXXXX"));
     const auto fail = [&](int code) {
-        SetError(error,
-            Tr(QT_TRANSLATE_NOOP("RawExport", "Die Datei „%1“ konnte nicht geschrieben werden: %2"))
-                .arg(path, PathErrorText(path, code)));
+        SetError(error, FileNotWrittenText(path, code));
         return false;
     };
     // mkostemp creates the file exclusively with mode 0600.
@@ -326,6 +324,31 @@ PatientNames LoadPatientNames(TDM1& dm, std::int32_t patient)
     return names;
 }
 
+namespace {
+
+// The box of a run that ended early: what happened and why, what was (not)
+// exported, what to do.
+QString EndedText(const RawExportReport& report, const QString& happened, const QString& todo)
+{
+    QString state;
+    if (report.Written.isEmpty())
+        state = Tr(QT_TRANSLATE_NOOP("RawExport", "Es wurde nichts exportiert."));
+    else if (report.Written.size() == 1)
+        state = Tr(QT_TRANSLATE_NOOP("RawExport",
+                       "Die Datei davor wurde als %1 geschrieben; die übrigen ausgewählten Messungen wurden nicht "
+                       "exportiert."))
+                    .arg(QuotedPath(report.Written.front()));
+    else
+        state = Tr(QT_TRANSLATE_NOOP("RawExport",
+                       "Die %1 Dateien davor wurden in den Ordner %2 geschrieben; die übrigen ausgewählten Messungen "
+                       "wurden nicht exportiert."))
+                    .arg(report.Written.size())
+                    .arg(QuotedPath(QFileInfo(report.Written.front()).path()));
+    return happened + QStringLiteral("\n\n") + state + QLatin1Char(' ') + todo;
+}
+
+} // namespace
+
 RawExportReport RunRawExport(
     TDM1& dm, const RawExportRequest& request, const std::vector<TMessHeader>& entries, const CsvFileWriter& writer)
 {
@@ -335,22 +358,26 @@ RawExportReport RunRawExport(
     if (report.Ticked == 0)
         return report;
 
+    const QString chooseFolder = Tr(QT_TRANSLATE_NOOP(
+        "RawExport", "Wählen Sie unter „Export-Ordner“ einen bestehenden Ordner und exportieren Sie dann erneut."));
     if (request.Folder.isEmpty()) {
-        report.Failure = Tr(QT_TRANSLATE_NOOP("RawExport", "Es ist kein Export-Ordner gewählt."));
+        report.Failure
+            = EndedText(report, Tr(QT_TRANSLATE_NOOP("RawExport", "Es ist kein Export-Ordner gewählt.")), chooseFolder);
         return report;
     }
     if (!QFileInfo(request.Folder).isDir()) {
-        const bool own = !request.DefaultFolder.isEmpty()
-            && QDir::cleanPath(request.Folder) == QDir::cleanPath(request.DefaultFolder);
+        // Typed with a closing "/", a file in the folder's place is still
+        // seen as the file it is.
+        const QString folder = QDir::cleanPath(request.Folder);
+        const bool own = !request.DefaultFolder.isEmpty() && folder == QDir::cleanPath(request.DefaultFolder);
         if (!own || !QDir().mkpath(request.Folder)) {
             // A file in place of the folder is said as the backup and the
             // exchange export say it.
-            report.Failure = QFileInfo::exists(request.Folder)
-                ? NotAFolderText(request.Folder)
-                : Tr(QT_TRANSLATE_NOOP("RawExport", "Der Export-Ordner „%1“ existiert nicht.")).arg(request.Folder);
-            report.Failure += QLatin1Char(' ')
-                + Tr(QT_TRANSLATE_NOOP("RawExport",
-                    "Es wurde nichts exportiert. Wählen Sie unter „Export-Ordner“ einen bestehenden Ordner."));
+            report.Failure = EndedText(report,
+                QFileInfo::exists(folder) ? NotAFolderText(folder)
+                                          : Tr(QT_TRANSLATE_NOOP("RawExport", "Der Export-Ordner %1 existiert nicht."))
+                                                .arg(QuotedPath(folder)),
+                chooseFolder);
             return report;
         }
     }
@@ -374,7 +401,8 @@ RawExportReport RunRawExport(
             datum = dm.Messungen.field(QStringLiteral("DATUM")).toDateTime();
             stored = ReadCurrentMeasurement(dm.Messungen);
         } catch (const fb::DatabaseError& err) {
-            report.Failure = err.text();
+            report.Failure = EndedText(report, err.text(),
+                Tr(QT_TRANSLATE_NOOP("RawExport", "Beheben Sie den genannten Grund und exportieren Sie dann erneut.")));
             return report;
         }
         if (!stored.ok()) {
@@ -394,7 +422,10 @@ RawExportReport RunRawExport(
             [&](int serial) { return RawExportFileName(request.Folder, request.PatientPart, datum, typ, serial); },
             used);
         if (!writer(path, *text, &why)) {
-            report.Failure = why;
+            report.Failure = EndedText(report, why,
+                Tr(QT_TRANSLATE_NOOP("RawExport",
+                    "Wählen Sie unter „Export-Ordner“ einen Ordner, in den Sie schreiben dürfen und auf dessen "
+                    "Datenträger Platz ist, und exportieren Sie dann erneut.")));
             return report;
         }
         report.Written << path;
@@ -412,12 +443,7 @@ void ShowRawExportReport(const RawExportReport& report)
         ShowError(Tr(QT_TRANSLATE_NOOP("RawExport", "Diese Messungen wurden nicht exportiert:\n%1"))
                       .arg(report.Skipped.join(QLatin1Char('\n'))));
     if (!report.Failure.isEmpty()) {
-        if (report.Written.isEmpty())
-            ShowError(report.Failure);
-        else
-            ShowError(Tr(QT_TRANSLATE_NOOP("RawExport", "%1\nDie Dateien davor wurden geschrieben (%2)."))
-                          .arg(report.Failure)
-                          .arg(report.Written.size()));
+        ShowError(report.Failure);
         return;
     }
     // Success names what was written: the file, or the count and the folder.

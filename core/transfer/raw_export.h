@@ -104,7 +104,9 @@ struct RawExportRequest {
 struct RawExportReport {
     QStringList Written; // paths of the files written, in order
     QStringList Skipped; // one German line per measurement that was not exported
-    QString Failure; // German text when the run ended early (nothing after it was written)
+    // The box's text when the run ended early (nothing after it was
+    // written): what happened, what was exported and what not, what to do.
+    QString Failure;
     int Ticked = 0; // ticked entries
 
     bool ok() const { return Failure.isEmpty(); }

@@ -202,8 +202,15 @@ RestoreRunning::~RestoreRunning()
     if (fd_ < 0)
         return;
     // Removed while locked: a start that opened it before sees the lock
-    // end, one that comes later finds no file.
-    ::unlink(QFile::encodeName(path_).constData());
+    // end, one that comes later finds no file. Only our own file goes:
+    // what was put in its place meanwhile (a pipe, a socket, a link, another
+    // file) is looked at without following it and stays.
+    const QByteArray path = QFile::encodeName(path_);
+    struct stat own { };
+    struct stat there { };
+    if (::fstat(fd_, &own) == 0 && ::lstat(path.constData(), &there) == 0 && S_ISREG(there.st_mode)
+        && there.st_dev == own.st_dev && there.st_ino == own.st_ino)
+        ::unlink(path.constData());
     ::close(fd_);
 }
 

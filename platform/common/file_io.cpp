@@ -308,4 +308,10 @@ bool RenameNoReplace(const QString& from, const QString& to)
     return false;
 }
 
+QString FileNotWrittenText(const QString& path, int err)
+{
+    return Tr(QT_TRANSLATE_NOOP("SystemErrors", "Die Datei %1 kann nicht geschrieben werden.")).arg(QuotedPath(path))
+        + QLatin1Char('\n') + PathErrorText(path, err);
+}
+
 } // namespace t6

@@ -30,6 +30,11 @@ QString SystemText(int err = errno);
 // `path` (a missing right then concerns its folder).
 QString PathErrorText(const QString& path, int err = errno, bool writing = true);
 
+// The first part of a box for a file that could not be written: "Die Datei
+// „/a/b.pdf“ kann nicht geschrieben werden." with what PathErrorText found
+// on the next line. The caller adds what was not done and what to do.
+QString FileNotWrittenText(const QString& path, int err = errno);
+
 // Writes all of bytes to fd, going on after a write that was interrupted or
 // wrote only part. False on failure, errno saying why. Does not flush.
 bool WriteAll(int fd, const QByteArray& bytes);

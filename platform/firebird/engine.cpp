@@ -9,6 +9,7 @@
 
 #include <ibase.h>
 
+#include "platform/common/path_text.h"
 #include "platform/common/threads.h"
 
 #include <atomic>
@@ -122,16 +123,17 @@ QString JudgeUdrFolder(const QString& folder, const QString& where)
     if (!QDir::isAbsolutePath(folder))
         return QStringLiteral("%1 nennt den UDR-Ordner %2 ohne vollständigen Pfad; welcher Ordner gemeint ist, hängt "
                               "vom Arbeitsordner des Programms ab")
-            .arg(where, folder);
+            .arg(where, QuotedPath(folder));
     const QFileInfo info(folder);
     if (!info.exists())
         return {};
     if (info.isDir() && !info.isReadable())
         return QStringLiteral("Der UDR-Ordner %1 (%2) kann nicht gelesen werden; ob er Module enthält, ist nicht "
                               "festzustellen")
-            .arg(folder, where);
+            .arg(QuotedPath(folder), where);
     if (!QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
-        return QStringLiteral("Der Ordner %1 enthält Module (UDR), die Firebird laden würde (%2)").arg(folder, where);
+        return QStringLiteral("Der Ordner %1 enthält Module (UDR), die Firebird laden würde (%2)")
+            .arg(QuotedPath(folder), where);
     return {};
 }
 
@@ -195,8 +197,10 @@ QStringList ModuleLoadingAllowed(const QString& database)
     IConfigManager* manager = detail::Master()->getConfigManager();
     if (!manager)
         return { QStringLiteral("Die Einstellungen des Datenbankprogramms (Firebird) können nicht gelesen werden.") };
-    const QString plugins = QString::fromLocal8Bit(manager->getDirectory(IConfigManager::DIR_PLUGINS));
-    const QString confDir = QString::fromLocal8Bit(manager->getDirectory(IConfigManager::DIR_CONF));
+    // The engine gives its folders with a closing "/": cleaned, every path
+    // built from them is said as the folder it is.
+    const QString plugins = QDir::cleanPath(QString::fromLocal8Bit(manager->getDirectory(IConfigManager::DIR_PLUGINS)));
+    const QString confDir = QDir::cleanPath(QString::fromLocal8Bit(manager->getDirectory(IConfigManager::DIR_CONF)));
 
     auto judge = [&](IFirebirdConf* conf, const QString& where) {
         const QString access = UdfAccess(conf);
@@ -245,7 +249,7 @@ QStringList ModuleLoadingAllowed(const QString& database)
     if (failed)
         out << QStringLiteral("Die Datei %1 kann nicht gelesen werden; ob Firebird Module laden würde, ist nicht "
                               "festzustellen")
-                   .arg(pluginsConf);
+                   .arg(QuotedPath(pluginsConf));
     detail::Status st;
     auto value = [&](IConfig* config, const char* key) {
         QString v;
@@ -262,7 +266,7 @@ QStringList ModuleLoadingAllowed(const QString& database)
             break;
         const QString name = QString::fromLocal8Bit(plugin.p->getValue() ? plugin.p->getValue() : "");
         Released<IConfig> body { plugin.p->getSubConfig(&st) };
-        const QString where = QStringLiteral("Das Plugin %1 in %2").arg(name, pluginsConf);
+        const QString where = QStringLiteral("Das Plugin %1 in %2").arg(name, QuotedPath(pluginsConf));
         QString module = value(body.p, "Module");
         if (module.isEmpty())
             module = plugins + QLatin1Char('/') + name;
@@ -282,22 +286,24 @@ QStringList ModuleLoadingAllowed(const QString& database)
         }
         const QString file = value(body.p, "ConfigFile");
         if (!file.isEmpty())
-            fromFile(file, QStringLiteral("%1 (ConfigFile = %2)").arg(where, file));
+            fromFile(file, QStringLiteral("%1 (ConfigFile = %2)").arg(where, QuotedPath(file)));
         else
-            fromFile(ConfigBesideModule(module), QStringLiteral("%1 (%2)").arg(where, ConfigBesideModule(module)));
+            fromFile(ConfigBesideModule(module),
+                QStringLiteral("%1 (%2)").arg(where, QuotedPath(ConfigBesideModule(module))));
     }
     if (st.failed())
         out << QStringLiteral("Die Datei %1 kann nicht gelesen werden; ob Firebird Module laden würde, ist nicht "
                               "festzustellen")
-                   .arg(pluginsConf);
+                   .arg(QuotedPath(pluginsConf));
     // A plugin without entry: the module of its name in the plugins folder
     // with the configuration file named after it.
     for (const QString& conf : QDir(plugins).entryList({ QStringLiteral("*.conf") }, QDir::Files))
-        fromFile(plugins + QLatin1Char('/') + conf, plugins + QLatin1Char('/') + conf);
+        fromFile(plugins + QLatin1Char('/') + conf, QuotedPath(plugins + QLatin1Char('/') + conf));
 
     QSet<QString> said;
     for (const Source& s : sources)
-        for (const QString& folder : s.paths) {
+        for (const QString& named : s.paths) {
+            const QString folder = QDir::isAbsolutePath(named) ? QDir::cleanPath(named) : named;
             const QString line = JudgeUdrFolder(folder, s.where);
             if (!line.isEmpty() && !said.contains(folder)) {
                 said.insert(folder);

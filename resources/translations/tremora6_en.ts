@@ -562,8 +562,20 @@
 <context>
     <name>RawExport</name>
     <message>
-        <source>Es wurde nichts exportiert. Wählen Sie unter „Export-Ordner“ einen bestehenden Ordner.</source>
-        <translation>Nothing was exported. Choose an existing folder under "Export folder".</translation>
+        <source>Die Datei davor wurde als %1 geschrieben; die übrigen ausgewählten Messungen wurden nicht exportiert.</source>
+        <translation>The file before it was written as %1; the other chosen measurements were not exported.</translation>
+    </message>
+    <message>
+        <source>Wählen Sie unter „Export-Ordner“ einen bestehenden Ordner und exportieren Sie dann erneut.</source>
+        <translation>Choose an existing folder under "Export folder" and export again.</translation>
+    </message>
+    <message>
+        <source>Beheben Sie den genannten Grund und exportieren Sie dann erneut.</source>
+        <translation>Remove the cause named above and export again.</translation>
+    </message>
+    <message>
+        <source>Es wurde nichts exportiert.</source>
+        <translation>Nothing was exported.</translation>
     </message>
     <message>
         <source>Zur Teilmessung %1 fehlt der Messkopf.</source>
@@ -630,16 +642,16 @@
         <translation>_SKT</translation>
     </message>
     <message>
-        <source>Die Datei „%1“ konnte nicht geschrieben werden: %2</source>
-        <translation>The file "%1" could not be written: %2</translation>
+        <source>Wählen Sie unter „Export-Ordner“ einen Ordner, in den Sie schreiben dürfen und auf dessen Datenträger Platz ist, und exportieren Sie dann erneut.</source>
+        <translation>Choose a folder under "Export folder" that you may write into and whose disk has room, and export again.</translation>
     </message>
     <message>
         <source>Es ist kein Export-Ordner gewählt.</source>
         <translation>No export folder is chosen.</translation>
     </message>
     <message>
-        <source>Der Export-Ordner „%1“ existiert nicht.</source>
-        <translation>The export folder "%1" does not exist.</translation>
+        <source>Der Export-Ordner %1 existiert nicht.</source>
+        <translation>The export folder %1 does not exist.</translation>
     </message>
     <message>
         <source>%1: Die Messung ist nicht mehr in der Datenbank.</source>
@@ -656,10 +668,8 @@
 %1</translation>
     </message>
     <message>
-        <source>%1
-Die Dateien davor wurden geschrieben (%2).</source>
-        <translation>%1
-The files before it were written (%2).</translation>
+        <source>Die %1 Dateien davor wurden in den Ordner %2 geschrieben; die übrigen ausgewählten Messungen wurden nicht exportiert.</source>
+        <translation>The %1 files before it were written into the folder %2; the other chosen measurements were not exported.</translation>
     </message>
     <message>
         <source>Exportieren beendet: „%1“ geschrieben.</source>
@@ -2392,6 +2402,10 @@ The files before it were written (%2).</translation>
 <context>
     <name>Report</name>
     <message>
+        <source>Es wurde nichts gedruckt. Sorgen Sie dafür, dass Ihr Benutzerkonto im Ordner %1 schreiben darf und auf seinem Datenträger Platz ist, und drucken Sie dann erneut.</source>
+        <translation>Nothing was printed. Make sure that your user account may write into the folder %1 and that its disk has room, and print again.</translation>
+    </message>
+    <message>
         <source>Die Ausdrucke entstehen in diesem Ordner; es wurde deshalb nichts gedruckt.</source>
         <translation>Printouts are made in this folder; nothing was printed.</translation>
     </message>
@@ -2948,6 +2962,10 @@ trials):</translation>
 </context>
 <context>
     <name>TBack_Rest</name>
+    <message>
+        <source>Der geladene Patient wurde geschlossen; laden Sie ihn über „Patient laden“ wieder.</source>
+        <translation>The loaded patient was closed; load them again with "Load patient".</translation>
+    </message>
     <message>
         <source>Die Datensicherung wurde in „%1“ gespeichert.</source>
         <translation>The backup was saved in &quot;%1&quot;.</translation>
@@ -3681,6 +3699,10 @@ right</translation>
 </context>
 <context>
     <name>t6::balance::TForm1</name>
+    <message>
+        <source>Ohne diesen Ordner kann der Balance-Test nicht arbeiten; er wird deshalb beendet.</source>
+        <translation>The balance test cannot work without this folder; it therefore ends.</translation>
+    </message>
     <message>
         <source>Display-Auflösung wird nicht unterstützt</source>
         <translation>Display resolution is not supported</translation>

@@ -14,10 +14,12 @@
 
 #include "balancetest/balance_program.h"
 #include "balancetest/tform11_balance.h"
+#include "platform/common/child_process.h"
+#include "platform/common/messages.h"
+#include "platform/common/path_text.h"
 #include "platform/devices/scripted_devices.h"
 #include "platform/registry/registry_store.h"
 #include "test_support.h"
-#include "platform/common/child_process.h"
 
 namespace {
 
@@ -27,6 +29,26 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Starts `program` on a screen of 1280 x 1024 with the folders below
+// `root` (the temporary folder "tmp", the settings "config") and the
+// simulator, and waits for its end.
+void RunToItsEnd(t6::ChildProcess& child, const QString& program, const QString& root, const QStringList& more = {})
+{
+    ASSERT_TRUE(WriteFile(root + "/screens.json",
+        R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,"logicalDpiX":96,"logicalDpiY":96}]})"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + root + "/screens.json");
+    env.insert("TMPDIR", root + "/tmp");
+    env.insert("TREMORA_CONFIG_DIR", root + "/config");
+    env.insert("TREMORA_DEVICES", "simulator");
+    for (const QString& setting : more)
+        env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+    child.setProcessEnvironment(env);
+    child.start(program, {});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForFinished(30000)) << "the program did not end";
 }
 
 } // namespace
@@ -52,20 +74,9 @@ TEST(BalanceStart, ChildProcessOpensTheTestWindowAndEndsWithItsClose)
         ini.WriteString("Settings", "checkupdate", "1");
         ASSERT_TRUE(store.Flush());
     }
-    ASSERT_TRUE(WriteFile(root + "/screens.json",
-        R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,"logicalDpiX":96,"logicalDpiY":96}]})"));
 
     t6::ChildProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + root + "/screens.json");
-    env.insert("TMPDIR", root + "/tmp");
-    env.insert("TREMORA_CONFIG_DIR", root + "/config");
-    env.insert("TREMORA_DEVICES", "simulator");
-    env.insert("TREMORA_BALANCE_AUTOCLOSE_MS", "300");
-    child.setProcessEnvironment(env);
-    child.start(kProgram, {});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    ASSERT_TRUE(child.waitForFinished(30000)) << "the program did not end";
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(child, kProgram, root, { "TREMORA_BALANCE_AUTOCLOSE_MS=300" }));
     EXPECT_EQ(child.exitStatus(), t6::ChildProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
     EXPECT_TRUE(child.readAllStandardOutput().contains("window-open"));
@@ -84,6 +95,31 @@ TEST(BalanceStart, ChildProcessOpensTheTestWindowAndEndsWithItsClose)
     EXPECT_EQ(ini.ReadBinary(QString(), "Kundendaten").value_or(QByteArray()).size(), 144);
     EXPECT_TRUE(t6::RegistryIni(store, QString::fromLatin1(t6::WindowSettingsKey))
                     .ValueExists("StavolinSKTSettings", "Testbetrieb"));
+}
+
+// A file in place of the work folder: the program says so in one error box
+// over the splash window (which it hides first), with the path quoted and
+// that the program ends, and ends after it; the file stays.
+TEST(BalanceStart, AFileInPlaceOfTheWorkFolderEndsTheProgramWithOneBoxThatSaysSo)
+{
+    t6test::TempDir dir;
+    const QString root = dir.path();
+    ASSERT_TRUE(QDir().mkpath(root + "/config") && QDir().mkpath(root + "/tmp"));
+    const QString temp = root + QStringLiteral("/tmp/Kessmar-%1").arg(::getuid());
+    ASSERT_TRUE(WriteFile(temp, "kein Ordner"));
+
+    t6::ChildProcess child;
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(child, QStringLiteral(T6_BALANCE_START_CHILD), root));
+    EXPECT_EQ(child.exitStatus(), t6::ChildProcess::NormalExit);
+    EXPECT_NE(child.exitCode(), 0);
+    const QStringList said = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    const QString box = QStringLiteral("message %1 splash-hidden: ").arg(int(t6::MessageKind::Error));
+    EXPECT_TRUE(said[0].startsWith(box)) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(t6::QuotedPath(temp))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains("beendet")) << said[0].toStdString();
+    EXPECT_TRUE(QFileInfo(temp).isFile());
+    EXPECT_FALSE(QFileInfo::exists(root + "/config/Kessmar/Tremora6.reg")) << "nothing written";
 }
 
 TEST(BalanceStart, SmallScreenEndsWithAMessage)

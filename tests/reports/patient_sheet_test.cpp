@@ -247,8 +247,9 @@ TEST_F(PatientSheet, LinkedTemporaryFolderIsRefused)
     EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
 }
 
-// A print whose temporary folder cannot be used prints nothing and says so
-// in one box: what happened and why, that nothing was printed, what to do.
+// A print whose temporary folder cannot be used, or takes no file (a full
+// disk), prints nothing and says so in one box: what happened and why with its
+// path quoted, that nothing was printed, what to do.
 TEST(PrintFolder, FolderThatCannotBeUsedPrintsNothingAndSaysWhy)
 {
     t6test::TempDir tmp;
@@ -261,17 +262,22 @@ TEST(PrintFolder, FolderThatCannotBeUsedPrintsNothingAndSaysWhy)
         std::function<void()> make;
         QString says;  // what happened and why
         bool asUser;   // without root's rights
+        bool written;  // the folder is there; the file in it cannot be written
     };
     const Case cases[] = {
         { "read-only temporary folder",
             [&] { ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 0555), 0); },
-            "Der Ordner „" + kessmar + "“ kann nicht angelegt werden: " + SystemReason(EACCES), true },
+            "Der Ordner „" + kessmar + "“ kann nicht angelegt werden: " + SystemReason(EACCES), true, false },
         { "a file in its place",
             [&] {
                 QFile file(kessmar);
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             },
-            NotAFolderText(kessmar), false },
+            NotAFolderText(kessmar), false, false },
+        // The file size limit refuses the write as a full disk does.
+        { "a folder of its own that takes no file",
+            [&] { ASSERT_TRUE(QDir().mkpath(kessmar)); },
+            "Die Datei „" + kessmar + "/~tmp", false, true },
     };
     // The unprivileged user passes through the test's folder.
     ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 0711), 0);
@@ -289,6 +295,9 @@ TEST(PrintFolder, FolderThatCannotBeUsedPrintsNothingAndSaysWhy)
                 user.emplace();
                 ASSERT_TRUE(user->holds());
             }
+            std::optional<t6test::FileSizeLimit> full;
+            if (c.written)
+                full.emplace(64);
             printed = PrintToPdf(ReportDocument {}, kessmar + "/");
         }
         EXPECT_TRUE(printed.isEmpty());
@@ -297,8 +306,15 @@ TEST(PrintFolder, FolderThatCannotBeUsedPrintsNothingAndSaysWhy)
         EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
         const QString text = messages.messages[0].text;
         EXPECT_TRUE(text.startsWith(c.says)) << text.toStdString();
-        EXPECT_TRUE(text.contains("es wurde deshalb nichts gedruckt")) << text.toStdString();
-        EXPECT_FALSE(text.contains("(System:")) << "the reason in German, not the system's words";
+        EXPECT_TRUE(text.contains("nichts gedruckt")) << text.toStdString();
+        EXPECT_FALSE(text.contains("))")) << "no bracket inside another";
+        if (c.written) {
+            // What to do names the folder, quoted.
+            EXPECT_TRUE(text.contains(QuotedPath(kessmar))) << text.toStdString();
+            EXPECT_EQ(QDir(kessmar).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        } else {
+            EXPECT_FALSE(text.contains("(System:")) << "the reason in German, not the system's words";
+        }
     }
     ::chmod(QFile::encodeName(temp).constData(), 0755);
 }

@@ -1550,6 +1550,42 @@ TEST_F(Backup, WhatIsNoRegularFileWhereARestoreKeepsItsOwnFilesRefusesTheRun)
     }
 }
 
+// What is put in the place of ".tremora-restore-running" while a restore
+// runs is none of the restore's: the restore goes through and leaves it
+// where it is (a link with its target).
+TEST_F(Backup, WhatReplacesTheRunningFileDuringARestoreStaysWhenItEnds)
+{
+    const QString archive = tmp.file("sicherung.bkp");
+    ASSERT_NO_FATAL_FAILURE(CopySeededBackup(archive));
+    const QString running = DbDir() + ".tremora-restore-running";
+    const struct {
+        const char* kind;
+        unsigned mode;
+    } cases[] = { { "pipe", S_IFIFO }, { "socket", S_IFSOCK }, { "link", S_IFLNK } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        bool put = false;
+        RunHooks hooks;
+        hooks.step = [&](const char* step) {
+            if (qstrcmp(step, "closed") != 0)
+                return;
+            ASSERT_EQ(t6test::KindAt(running), unsigned(S_IFREG));
+            ASSERT_EQ(::unlink(QFile::encodeName(running).constData()), 0);
+            t6test::PutNotAFile(running, c.kind);
+            put = true;
+        };
+        EXPECT_NO_THROW(RunRestore(dm, archive, hooks));
+        ASSERT_TRUE(put);
+        EXPECT_EQ(t6test::KindAt(running), c.mode);
+        if (c.mode == S_IFLNK) {
+            EXPECT_EQ(t6test::FileBytes(running + ".ziel"), QByteArray("Ziel"));
+            QFile::remove(running + ".ziel");
+        }
+        EXPECT_TRUE(dm.IBDatabase1.isConnected());
+        ASSERT_EQ(::unlink(QFile::encodeName(running).constData()), 0);
+    }
+}
+
 // A program that opened the database in the moment between the data
 // module's close and the lock: the restore refuses, says so, and replaces
 // nothing.

@@ -725,8 +725,10 @@ TEST_F(BackupWindowsTest, AProgramHoldingTheDatabaseIsNamedAndTheConnectionComes
 }
 
 // A backup or export to a place that cannot take the file says in German
-// what is wrong with which folder, the system's words once after it; the
-// database stays connected.
+// what is wrong with which folder, the system's words once after it, that
+// the database is unchanged and no file written, and what to do; the
+// database stays connected. A backup's box says that it closed the loaded
+// patient.
 TEST_F(BackupWindowsTest, AnArchiveThatCannotBeWrittenSaysWhatIsWrongWithTheFolder)
 {
     QFile plain(tmp.file("datei"));
@@ -757,6 +759,8 @@ TEST_F(BackupWindowsTest, AnArchiveThatCannotBeWrittenSaysWhatIsWrongWithTheFold
         for (const bool backup : { true, false }) {
             SCOPED_TRACE(std::string(c.name) + (backup ? ", backup" : ", export"));
             messages.messages.clear();
+            const int closedBefore = closed;
+            state.CurrentPatient = 1;
             const QString target = tmp.file(c.file) + (backup ? ".bkp" : ".exp");
             if (backup) {
                 w.ui().LMDFileSaveEdit1->setText(target);
@@ -774,9 +778,11 @@ TEST_F(BackupWindowsTest, AnArchiveThatCannotBeWrittenSaysWhatIsWrongWithTheFold
                 << said.toStdString();
             EXPECT_EQ(said.count(QString::fromLocal8Bit(std::strerror(c.err))), 1) << said.toStdString();
             EXPECT_FALSE(said.contains(kWorkFolderPrefix)) << said.toStdString();
-            if (backup) {
-                EXPECT_TRUE(said.contains("Die Datenbank ist unverändert")) << said.toStdString();
-            }
+            EXPECT_TRUE(said.contains("Die Datenbank ist unverändert")) << said.toStdString();
+            EXPECT_EQ(said.count(QuotedPath(target)), 3) << "what failed, the file, what was not written";
+            EXPECT_TRUE(said.contains("erneut")) << said.toStdString();
+            EXPECT_EQ(said.contains("Patient wurde geschlossen"), backup) << said.toStdString();
+            EXPECT_EQ(closed, closedBefore + (backup ? 1 : 0));
             EXPECT_TRUE(dm.IBDatabase1.isConnected());
         }
     }

@@ -30,6 +30,7 @@
 #include "core/records/measurement_row_tdm1.h"
 #include "platform/common/path_text.h"
 #include "tests/core/patients/patients_fixture.h"
+#include "without_root_rights.h"
 #include "platform/media/picture_list.h"
 #include "ui_texportform.h"
 
@@ -502,7 +503,7 @@ TEST_F(RawExportTest, FailedWriteLeavesNoFileAndEndsTheRun)
         const t6test::FileSizeLimit small(4096);
         EXPECT_FALSE(WriteCsvFile(path, QByteArray(100000, 'x'), &error));
     }
-    EXPECT_TRUE(error.startsWith("Die Datei „" + path + "“ konnte nicht geschrieben werden: ")) << error.toStdString();
+    EXPECT_TRUE(error.startsWith("Die Datei " + QuotedPath(path))) << error.toStdString();
     EXPECT_EQ(ReadAll(path), "old\r\n");
     EXPECT_EQ(FilesIn(folder), QStringList { "target.csv" });
 
@@ -528,6 +529,38 @@ TEST_F(RawExportTest, FailedWriteLeavesNoFileAndEndsTheRun)
     ASSERT_EQ(shown.messages.size(), 1u);
     EXPECT_EQ(shown.messages[0].kind, MessageKind::Error);
     EXPECT_TRUE(shown.messages[0].text.contains("nicht genug Platz"));
+    // The box names the file written before.
+    EXPECT_TRUE(shown.messages[0].text.contains(QuotedPath(report.Written.front()))) << shown.messages[0].text.toStdString();
+}
+
+// A folder the user may not write into: nothing is exported, and the one
+// box names the file and the folder, quoted, beside what to do.
+TEST_F(RawExportTest, ReadOnlyFolderExportsNothingAndNamesTheFolder)
+{
+    const AxisConfig axes = Axes(0, 1, false, false);
+    Store(100, when, { { Blocks(0, { TXYZ { 1, 0, 0 } }), MakeTrialHeader(1, axes, 1, 1, 4) } });
+    Store(100, when.addDays(-1), { { Blocks(0, { TXYZ { 2, 0, 0 } }), MakeTrialHeader(1, axes, 1, 1, 4) } });
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    ASSERT_TRUE(t6test::WithoutRootRights().holds());
+    // The files are written as the practice's user would write them.
+    const RawExportReport report
+        = RunRawExport(dm, Request(), AllTicked(), [](const QString& p, const QByteArray& data, QString* e) {
+              const t6test::WithoutRootRights user;
+              return WriteCsvFile(p, data, e);
+          });
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_TRUE(report.Written.isEmpty());
+    EXPECT_EQ(FilesIn(folder), QStringList());
+    t6test::MessageRecorder shown;
+    ShowRawExportReport(report);
+    ASSERT_EQ(shown.messages.size(), 1u);
+    EXPECT_EQ(shown.messages[0].kind, MessageKind::Error);
+    const QString text = shown.messages[0].text;
+    EXPECT_TRUE(text.startsWith("Die Datei „" + folder + "/")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QuotedPath(folder))) << text.toStdString();
+    EXPECT_TRUE(text.contains("nichts exportiert")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Exportieren beendet"));
 }
 
 // A folder that is missing, or a file in its place, refuses the export
@@ -547,9 +580,10 @@ TEST_F(RawExportTest, MissingFolderOrAFileInItsPlaceIsRefusedUnlessItIsTheProgra
         QString says;  // empty: exported
     };
     const Case cases[] = {
-        { nowhere, false, "Der Export-Ordner „" + nowhere + "“ existiert nicht." },
+        { nowhere, false, "Der Export-Ordner " + QuotedPath(nowhere) + " existiert nicht." },
         { file, false, NotAFolderText(file) },
         { file, true, NotAFolderText(file) },
+        { file + "/", false, NotAFolderText(file) },
         { nowhere, true, {} },
     };
     for (const Case& c : cases) {
@@ -564,7 +598,7 @@ TEST_F(RawExportTest, MissingFolderOrAFileInItsPlaceIsRefusedUnlessItIsTheProgra
             EXPECT_EQ(report.Written.size(), 1);
             continue;
         }
-        EXPECT_TRUE(report.Failure.startsWith(c.says + " Es wurde nichts exportiert.")) << report.Failure.toStdString();
+        EXPECT_TRUE(report.Failure.startsWith(c.says + "\n\nEs wurde nichts exportiert.")) << report.Failure.toStdString();
         EXPECT_TRUE(report.Written.isEmpty());
         EXPECT_FALSE(QFileInfo(c.folder).isDir());
     }

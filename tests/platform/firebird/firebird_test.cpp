@@ -410,25 +410,30 @@ TEST_F(FirebirdTest, ModuleCheckFollowsEveryUdrFolderTheConfigurationNames)
         { "Config section of an empty folder", udr + "\tConfig = UDR_config\n}\nConfig = UDR_config {\n\tpath = " + e + "\n}\n",
             {}, {} },
         { "Config section", udr + "\tConfig = UDR_config\n}\nConfig = UDR_config {\n\tpath = " + m + "\n}\n", {},
-            "Der Ordner " + m + " enthält Module (UDR)" },
+            "Der Ordner „" + m + "“ enthält Module (UDR)" },
         { "ConfigFile", udr + "\tConfigFile = " + t + "/udr.conf\n}\n", { { "udr.conf", "path = " + m + "\n" } },
-            "(ConfigFile = " + t + "/udr.conf)" },
+            "(ConfigFile = „" + t + "/udr.conf“)" },
         { "ConfigFile where the Config section is missing",
             udr + "\tConfig = Fehlt\n\tConfigFile = " + t + "/udr.conf\n}\n", { { "udr.conf", "path = " + m + "\n" } },
-            "Der Ordner " + m },
+            "Der Ordner „" + m + "“" },
         { "a Config section over a ConfigFile",
             udr + "\tConfig = UDR_config\n\tConfigFile = " + t + "/udr.conf\n}\nConfig = UDR_config {\n\tpath = " + e
                 + "\n}\n",
             { { "udr.conf", "path = " + m + "\n" } }, {} },
+        { "a path with a closing slash", udr + "\tConfig = C\n}\nConfig = C {\n\tpath = " + m + "/\n}\n", {},
+            "Der Ordner „" + m + "“ enthält" },
+        // The engine names its own folders with a closing "/".
+        { "the engine's plugins folder", udr + "\tConfig = C\n}\nConfig = C {\n\tpath = $(dir_plugins)/\n}\n", {},
+            "plugins“ enthält Module (UDR)" },
         { "several path entries",
             udr + "\tConfig = UDR_config\n}\nConfig = UDR_config {\n\tpath = " + e + "\n\tpath = " + m + "\n}\n", {},
-            "Der Ordner " + m },
+            "Der Ordner „" + m + "“" },
         { "a ConfigFile with several path entries and an include",
             udr + "\tConfigFile = " + t + "/udr.conf\n}\n",
             { { "udr.conf", "path = " + e + "\ninclude " + t + "/weiter.conf\n" }, { "weiter.conf", "path = " + m + "\n" } },
-            "Der Ordner " + m },
+            "Der Ordner „" + m + "“" },
         { "plugins.conf including the entries", "include " + t + "/mehr.conf\n",
-            { { "mehr.conf", udr + "\tConfig = C\n}\nConfig = C {\n\tpath = " + m + "\n}\n" } }, "Der Ordner " + m },
+            { { "mehr.conf", udr + "\tConfig = C\n}\nConfig = C {\n\tpath = " + m + "\n}\n" } }, "Der Ordner „" + m + "“" },
         { "another plugin name", "Plugin = ANDERS {\n\tModule = $(dir_plugins)/udr_engine\n\tConfig = X\n}\nConfig = X {\n\tpath = "
                 + m + "\n}\n",
             {}, "Das Plugin ANDERS" },
@@ -453,7 +458,8 @@ TEST_F(FirebirdTest, ModuleCheckFollowsEveryUdrFolderTheConfigurationNames)
         if (c.said.isEmpty())
             EXPECT_EQ(out, "end\n");
         else
-            EXPECT_TRUE(out.contains(QString::fromLocal8Bit(c.said))) << out.toStdString();
+            EXPECT_TRUE(out.contains(QString::fromUtf8(c.said))) << out.toStdString();
+        EXPECT_FALSE(out.contains("//")) << out.toStdString();
         for (const auto& [file, text] : c.files)
             QFile::remove(tmp.file(QLatin1String(file)));
     }

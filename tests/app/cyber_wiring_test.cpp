@@ -169,13 +169,15 @@ TEST(CyberWiringTest, ThePatientPickerOfThePatientPictureHoldsTheTest)
 
         QTimer::singleShot(0, [&] {
             pickerOpen = QApplication::activeModalWidget() == &picker;
-            const std::size_t played = f.fakeSounds->played.size();
+            // The program's sound list is empty here: every sound asked for counts.
+            const auto sounds = [&] { return f.fakeSounds->played.size() + std::size_t(f.fakeSounds->ignored); };
+            const std::size_t played = sounds();
             for (int i = 0; i < 2 * kCyberPauseSec; ++i) {
                 form.Timer2Proc(nullptr);
                 countedBehind = countedBehind || form.Test().PauseCountdown != kCyberPauseSec;
                 startedBehind = startedBehind || timers.Timer1.isActive();
             }
-            soundsBehind = static_cast<int>(f.fakeSounds->played.size() - played);
+            soundsBehind = static_cast<int>(sounds() - played);
             PatientListModel& model = picker.ui().ListView1->listModel();
             picker.ui().ListView1->setCurrentIndex(model.index(0, 1));
             picker.ui().rkGlassButton1->click(); // "Patient Laden"

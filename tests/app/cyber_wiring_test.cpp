@@ -29,30 +29,39 @@ using namespace t6;
 
 namespace {
 
-TEST(CyberWiringTest, ButtonOpensTheTestWhichStoresAndPrintsItsRow)
+// The started program with the patient "Erika Muster" (its counter in
+// `patient`), a cybernetics platform chosen and the scripted station online
+// at 50 Hz with one sensor.
+void StartWithCyberPlatform(t6test::ProgramFixture& f, int& patient)
 {
-    t6test::ProgramFixture f;
     auto& db = f.CreateDatabase();
     db.execute("insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, SKT) values (20001, 'Kybernetik', 0, 0, 1)");
     db.commit();
-    const int patient = f.AddPatient("Erika", "Muster");
+    patient = f.AddPatient("Erika", "Muster");
     f.stationPresent = true;
     ASSERT_EQ(f.Start(), StartResult::Running);
-
-    TForm1& w = f.Form1();
     AcquisitionState& st = *f.state;
-    std::uint32_t now = 100000;
-    SetTickSource([&now] { return now; });
     f.program->measurementPause = [](int) {};
     TSettings& s = st.ProgramSettings;
     s.SamplerateIndex = 4;
-    s.autostart_schwelle = 50;
     s.StavlinSKTSettings.Geraet = "Kybernetik";
     s.StavlinSKTSettings.Riegel = -1;
     st.SampleRateHz[0] = 50;
     st.DEVOnline = true;
     st.WiredSensorCount = 1;
     f.kabrix->station.open = true;
+}
+
+TEST(CyberWiringTest, ButtonOpensTheTestWhichStoresAndPrintsItsRow)
+{
+    t6test::ProgramFixture f;
+    int patient = 0;
+    ASSERT_NO_FATAL_FAILURE(StartWithCyberPlatform(f, patient));
+    TForm1& w = f.Form1();
+    AcquisitionState& st = *f.state;
+    std::uint32_t now = 100000;
+    SetTickSource([&now] { return now; });
+    st.ProgramSettings.autostart_schwelle = 50;
     st.CurrentPatient = patient;
     w.ShowCurrentPatient();
     ASSERT_TRUE(w.Actions().IsEnabled("Stavolin_StavoKybernetikTest"));
@@ -119,24 +128,10 @@ TEST(CyberWiringTest, ButtonOpensTheTestWhichStoresAndPrintsItsRow)
 TEST(CyberWiringTest, ThePatientPickerOfThePatientPictureHoldsTheTest)
 {
     t6test::ProgramFixture f;
-    auto& db = f.CreateDatabase();
-    db.execute("insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, SKT) values (20001, 'Kybernetik', 0, 0, 1)");
-    db.commit();
-    const int patient = f.AddPatient("Erika", "Muster");
-    f.stationPresent = true;
-    ASSERT_EQ(f.Start(), StartResult::Running);
-
+    int patient = 0;
+    ASSERT_NO_FATAL_FAILURE(StartWithCyberPlatform(f, patient));
     TForm1& w = f.Form1();
     AcquisitionState& st = *f.state;
-    f.program->measurementPause = [](int) {};
-    TSettings& s = st.ProgramSettings;
-    s.SamplerateIndex = 4;
-    s.StavlinSKTSettings.Geraet = "Kybernetik";
-    s.StavlinSKTSettings.Riegel = -1;
-    st.SampleRateHz[0] = 50;
-    st.DEVOnline = true;
-    st.WiredSensorCount = 1;
-    f.kabrix->station.open = true;
     st.CurrentPatient = 0;
     w.ShowCurrentPatient();
 

@@ -11,12 +11,16 @@ DeviceStation::DeviceStation(AcquisitionState& state, DeviceBackend backend, Mai
       tick_(state, *backend_.kabrix, *backend_.sendrix, windows_, timers_.Timer1, timers_.Entprell_Timer)
 {
     timers_.Connect(link_, tick_);
-    // A trial the device's software stalled is ended; its box says whether
-    // the window measures it again or keeps what the live slot holds.
+    // The box of a trial in which the device's software failed says what
+    // becomes of the trial: measured again, kept with what the live slot
+    // holds, or kept for a series that is stored only as a whole.
     SetStalledTrialSource([this, &state] {
         StalledTrialFate fate;
         const MeasurementWindowLink* window = windows_.ForType(state.MeasurementType);
         fate.measuredAgain = window && window->MeasuresEndingTrialAgain();
+        const auto series = window ? window->SeriesOfEndingTrial() : MeasurementWindowLink::Series::None;
+        fate.inSeries = series == MeasurementWindowLink::Series::Running;
+        fate.seriesStopped = series == MeasurementWindowLink::Series::Stopped;
         const double seconds = LiveRecordedSeconds(state);
         if (!fate.measuredAgain && seconds > 0)
             fate.keptSeconds = RecordedSecondsText(seconds);

@@ -28,8 +28,15 @@ public:
     virtual void EnableStartButton() = 0;
     // The trial that is ending now is not kept but measured again (a test
     // of fixed-length trials whose trial fell short of its time); read when
-    // a stalled device ends the trial, so that its box says so.
+    // a trial in which the device's software failed ends, so that its box
+    // says so.
     virtual bool MeasuresEndingTrialAgain() const { return false; }
+    // A window that stores its trials only together, once every trial of
+    // its series is measured (the cybernetics test), says where that series
+    // stands when a trial ends: still running (the trial waits for the
+    // others), or stopped (nothing of it is stored).
+    enum class Series { None, Running, Stopped };
+    virtual Series SeriesOfEndingTrial() const { return Series::None; }
 };
 
 // Debounce id of each window's Start button (0: the kind has none).

@@ -140,6 +140,7 @@ void CyberTest::BeginPause()
 {
     TestPauseActive = true;
     PauseCountdown = kCyberPauseSec;
+    PauseHeld = false;
     AnnouncePending = true;
     SelectedTrial = st_.TrialIndex;
 }
@@ -164,14 +165,21 @@ void CyberTest::Start()
     BeginPause();
 }
 
-CyberPauseSecond CyberTest::PauseSecond(bool boxOpen)
+CyberPauseSecond CyberTest::PauseSecond(bool windowOpen)
 {
     CyberPauseSecond out;
     if (!TestPauseActive)
         return out;
-    if (boxOpen) {
+    if (windowOpen) {
         PauseCountdown = kCyberPauseSec;
+        PauseHeld = true;
         AnnouncePending = true;
+        out.Waits = true;
+        return out;
+    }
+    // The window was closed at some moment of the second that ends now.
+    if (PauseHeld) {
+        PauseHeld = false;
         out.Waits = true;
         return out;
     }

@@ -72,7 +72,9 @@ enum class CyberPhase { Idle, Pause, Armed, Measuring, Complete };
 struct CyberPauseSecond {
     int Sound = 0; // 3 or 4: announce the next side; 0 none
     bool StartTrial = false; // the pause is over
-    bool Waits = false; // a box is open: the pause stands at its full length
+    // A window is open above the test, or was closed within this second:
+    // the pause stands at its full length.
+    bool Waits = false;
 };
 
 // What the end of a trial decided.
@@ -103,6 +105,9 @@ public:
     bool TestRunning = false;
     bool TestPauseActive = false;
     int PauseCountdown = 0;
+    // The pause waited behind a window: the second in which that window was
+    // closed is not counted, so that the pause's ten seconds are whole ones.
+    bool PauseHeld = false;
     bool AnnouncePending = false;
     int TestErrorCount = 0;
     bool TrialDiscarded = true;
@@ -126,12 +131,15 @@ public:
     void Open();
     // "Start" while idle: a new test, the pause before slot 1.
     void Start();
-    // One supervision second while a pause counts. While a box is open in
-    // front of the test (the warning of a stalled device, a question) the
-    // test waits: the pause stands at its full ten seconds, nothing is
-    // announced and no stance starts, so the pause counts whole from the
-    // box's answer on.
-    CyberPauseSecond PauseSecond(bool boxOpen = false);
+    // One supervision second while a pause counts. While a window is open
+    // above the test (a box, the patient picker, the wait for the database
+    // server) the test waits: the pause stands at its full ten seconds,
+    // nothing is announced and no stance starts. The second in which the
+    // window closes is not counted either, so the pause counts ten whole
+    // seconds from the answer on.
+    CyberPauseSecond PauseSecond(bool windowOpen = false);
+    // The supervision seconds left until the next stance starts.
+    int PauseSecondsLeft() const { return TestPauseActive ? PauseCountdown + (PauseHeld ? 1 : 0) : 0; }
     // The run state of a trial start (the device is started by the window):
     // armed, counters, the live slot emptied, channel mask and axes taken.
     void StartTrial(std::uint32_t now);

@@ -681,11 +681,12 @@ void TForm11::Timer2Proc(QObject*)
 {
     AcquisitionState& st = St();
     if (test_.TestPauseActive) {
-        // This tick runs in the message loop of an open box too: the test
-        // waits for its answer, and a pause that had begun to count shows
-        // its full length again.
+        // This tick runs in the message loop of an open box or dialog too
+        // (one of this window's, or the wait for the database server): the
+        // test waits until it is closed, and a pause that had begun to count
+        // shows its full length again.
         const bool pauseCounted = test_.PauseCountdown != kCyberPauseSec;
-        const CyberPauseSecond p = test_.PauseSecond(MessageOpen());
+        const CyberPauseSecond p = test_.PauseSecond(WindowOpenAbove(window()->windowHandle()));
         if (p.Waits) {
             if (pauseCounted)
                 SetTimeBar(0, true);
@@ -857,6 +858,27 @@ void TForm11::Vorschau2Click(int t)
 
 void TForm11::Image3Click()
 {
+    // The stances of a test are stored under the patient loaded while they
+    // were measured: once a patient is loaded, no other one is loaded until
+    // the test is stored or dropped. With none loaded yet, the patient is
+    // chosen here as when storing.
+    const bool unsaved = test_.TestComplete && ui_->GlassButton5->isEnabled();
+    if ((test_.TestRunning || unsaved) && St().CurrentPatient != 0) {
+        const QString name = ui_->Patientname->text();
+        ShowMessage(MessageKind::Warning,
+            test_.TestRunning
+                ? Tr("Solange der Test läuft, kann kein anderer Patient geladen werden: seine Stände werden nur "
+                     "unter „%1“ gespeichert. Der Test geht weiter, sobald Sie diese Meldung schließen. Steht ein "
+                     "anderer Patient auf der Plattform, beenden Sie den Test mit „Stop“ (seine bisherigen Stände "
+                     "werden nicht gespeichert) und laden Sie danach den Patienten.")
+                      .arg(name)
+                : Tr("Der Test ist noch nicht gespeichert; seine Stände werden nur unter „%1“ gespeichert, darum "
+                     "kann jetzt kein anderer Patient geladen werden. Speichern Sie den Test mit „Speichern“ oder "
+                     "verwerfen Sie ihn mit „Neu“ (die Frage „Messung speichern?“ mit „Nein“ beantworten); danach "
+                     "können Sie einen anderen Patienten laden.")
+                      .arg(name));
+        return;
+    }
     PickPatient(services_, ui_->Patientname);
 }
 

@@ -60,6 +60,8 @@ public:
     void StartStop(QObject* sender) override { LMDButton3Click(); }
     // A trial that ends before its ten seconds is measured again.
     bool MeasuresEndingTrialAgain() const override { return test_.EndsShort(); }
+    // The test is stored only with all its stances; "Stop" drops it.
+    Series SeriesOfEndingTrial() const override { return test_.TestRunning ? Series::Running : Series::Stopped; }
     void EnableStartButton() override;
 
     // Handlers (names as designed).

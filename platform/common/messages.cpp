@@ -1,6 +1,9 @@
 #include "messages.h"
 #include "message_open.h"
 
+#include <QGuiApplication>
+#include <QWindow>
+
 #include <cstdio>
 #include <utility>
 
@@ -48,6 +51,18 @@ MessageAnswer DefaultAnswer(MessageButtons buttons)
 }
 
 bool MessageOpen() { return OpenBoxes() > 0; }
+
+bool WindowOpenAbove(const QWindow* own)
+{
+    if (MessageOpen())
+        return true;
+    // The modal window shown last is the one that holds the input (none
+    // in a program without windows).
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    const QWindow* top = QGuiApplication::modalWindow();
+    return top && top != own;
+}
 
 MessageAnswer ShowMessage(MessageKind kind, const QString& text, MessageButtons buttons)
 {

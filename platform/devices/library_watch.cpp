@@ -137,9 +137,16 @@ QString LibraryFaultText(const LibraryFaults& f, const LibraryWording& w, int ra
         says << (f.stalled ? Tr("Dieser Durchgang wird nicht gewertet und muss noch einmal gemessen werden: drücken "
                                 "Sie dafür wieder „Start“. Die bereits gemessenen Durchgänge bleiben erhalten.")
                            : Tr("Die Messwerte dieser Messung bleiben erhalten."));
-    else if (f.stalled && fate.measuredAgain)
+    else if (fate.seriesStopped)
+        says << Tr("Die Messung wurde mit „Stop“ beendet; von ihr wird nichts gespeichert.");
+    else if (fate.measuredAgain)
         says << Tr("Dieser Durchgang wird nicht gewertet und nach der Pause noch einmal gemessen; die bereits "
                    "gemessenen Durchgänge bleiben erhalten.");
+    else if (fate.inSeries)
+        says << (f.Dropped() ? Tr("Dieser Durchgang wird trotzdem gewertet. Gespeichert werden kann die Messung wie "
+                                  "gewohnt, sobald alle ihre Durchgänge gemessen sind.")
+                             : Tr("Dieser Durchgang wird gewertet. Gespeichert werden kann die Messung wie gewohnt, "
+                                  "sobald alle ihre Durchgänge gemessen sind."));
     else if (f.stalled && !fate.keptSeconds.isEmpty())
         says << Tr("Was bis dahin aufgezeichnet wurde (%1 Sekunden), bleibt erhalten und kann wie gewohnt "
                    "gespeichert werden.")
@@ -238,8 +245,7 @@ void LibraryWatch::Say(bool duringTrial)
              trialRateHz_, static_cast<long long>(f.brokenBytes), static_cast<long long>(f.unwrittenBlocks));
     // The trial's fate is read now: the window that ended it still holds
     // it in its live slot.
-    const StalledTrialFate fate
-        = duringTrial && f.stalled && StalledTrialSource() ? StalledTrialSource()() : StalledTrialFate();
+    const StalledTrialFate fate = duringTrial && StalledTrialSource() ? StalledTrialSource()() : StalledTrialFate();
     const QString text = LibraryFaultText(f, wording_, trialRateHz_, duringTrial, fate);
     ShowWhenNoBoxOpen(text);
 }

@@ -72,25 +72,32 @@ struct LibraryWording {
     bool savesTrials = true;
 };
 
-// What becomes of a trial that a stalled call ended, as the window that
-// runs it decides.
+// What becomes of a trial that ends with a fault of the library (a stalled
+// call ends it), as the window that runs it decides.
 struct StalledTrialFate {
     // The trial is not scored and is measured again after the next pause
     // (a test of fixed-length trials); otherwise it is kept.
     bool measuredAgain = false;
+    // The trial belongs to a series that is stored only as a whole, once
+    // all its trials are measured (the cybernetics test): a kept trial
+    // waits for the others. seriesStopped: the series was stopped with this
+    // trial, and nothing of it is stored.
+    bool inSeries = false;
+    bool seriesStopped = false;
     // The length a kept trial recorded, as text ("4,5"); empty when unknown.
     QString keptSeconds;
 };
 
 // The box of a trial (duringTrial) or of an idle stretch; rateHz gives the
-// dropped samples' seconds. A trial the library stalled is named as the
-// fate says: measured again, or kept with the seconds it recorded.
+// dropped samples' seconds. What becomes of the trial is named as the fate
+// says: measured again, kept for its series, dropped with its series, or
+// (a trial the library stalled) kept with the seconds it recorded.
 QString LibraryFaultText(const LibraryFaults& faults, const LibraryWording& wording, int rateHz, bool duringTrial,
                          const StalledTrialFate& fate = {});
 
 // Where the program tells the watches what becomes of the running trial
-// when a stalled call ends it. Read when a trial ends; an empty function
-// (the default) keeps the trial and names no length.
+// when it ends with a fault of the library. Read when a trial ends; an
+// empty function (the default) keeps the trial and names no length.
 void SetStalledTrialSource(std::function<StalledTrialFate()> source);
 
 class LibraryWatch {

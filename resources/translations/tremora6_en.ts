@@ -120,6 +120,18 @@
         <translation>This trial is not scored and is measured again after the pause; the trials measured before are kept.</translation>
     </message>
     <message>
+        <source>Die Messung wurde mit „Stop“ beendet; von ihr wird nichts gespeichert.</source>
+        <translation>The measurement was ended with &quot;Stop&quot;; nothing of it is saved.</translation>
+    </message>
+    <message>
+        <source>Dieser Durchgang wird gewertet. Gespeichert werden kann die Messung wie gewohnt, sobald alle ihre Durchgänge gemessen sind.</source>
+        <translation>This trial is scored. The measurement can be saved as usual once all its trials are measured.</translation>
+    </message>
+    <message>
+        <source>Dieser Durchgang wird trotzdem gewertet. Gespeichert werden kann die Messung wie gewohnt, sobald alle ihre Durchgänge gemessen sind.</source>
+        <translation>This trial is scored nonetheless. The measurement can be saved as usual once all its trials are measured.</translation>
+    </message>
+    <message>
         <source>Die Messwerte dieser Messung bleiben erhalten.</source>
         <translation>The values of this measurement are kept.</translation>
     </message>
@@ -3516,6 +3528,14 @@ right</translation>
     <message>
         <source>(Wiederholung: nur %1 von %2 s aufgezeichnet)</source>
         <translation>(repeated: only %1 of %2 s recorded)</translation>
+    </message>
+    <message>
+        <source>Solange der Test läuft, kann kein anderer Patient geladen werden: seine Stände werden nur unter „%1“ gespeichert. Der Test geht weiter, sobald Sie diese Meldung schließen. Steht ein anderer Patient auf der Plattform, beenden Sie den Test mit „Stop“ (seine bisherigen Stände werden nicht gespeichert) und laden Sie danach den Patienten.</source>
+        <translation>While the test runs, no other patient can be loaded: its stances are saved only under &quot;%1&quot;. The test goes on as soon as you close this message. If another patient stands on the platform, end the test with &quot;Stop&quot; (its stances so far are not saved) and then load that patient.</translation>
+    </message>
+    <message>
+        <source>Der Test ist noch nicht gespeichert; seine Stände werden nur unter „%1“ gespeichert, darum kann jetzt kein anderer Patient geladen werden. Speichern Sie den Test mit „Speichern“ oder verwerfen Sie ihn mit „Neu“ (die Frage „Messung speichern?“ mit „Nein“ beantworten); danach können Sie einen anderen Patienten laden.</source>
+        <translation>The test is not saved yet; its stances are saved only under &quot;%1&quot;, so no other patient can be loaded now. Save the test with &quot;Save&quot; or discard it with &quot;New&quot; (answer &quot;Save measurement?&quot; with &quot;No&quot;); then you can load another patient.</translation>
     </message>
     <message>
         <source>Nächste Messung: links</source>

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -14,40 +15,53 @@
 
 #include "core/acquisition/acquisition_tick.h"
 #include "app/tform1.h"
+#include "core/patients/patient_list_view.h"
+#include "core/patients/patient_windows.h"
+#include "core/patients/tform3.h"
 #include "main_fixture.h"
 #include "platform/common/tick_count.h"
 #include "platform/shell/shell.h"
 #include "ui_tform1.h"
 #include "ui_tform11.h"
+#include "ui_tform3.h"
 
 using namespace t6;
 
 namespace {
 
-TEST(CyberWiringTest, ButtonOpensTheTestWhichStoresAndPrintsItsRow)
+// The started program with the patient "Erika Muster" (its counter in
+// `patient`), a cybernetics platform chosen and the scripted station online
+// at 50 Hz with one sensor.
+void StartWithCyberPlatform(t6test::ProgramFixture& f, int& patient)
 {
-    t6test::ProgramFixture f;
     auto& db = f.CreateDatabase();
     db.execute("insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, SKT) values (20001, 'Kybernetik', 0, 0, 1)");
     db.commit();
-    const int patient = f.AddPatient("Erika", "Muster");
+    patient = f.AddPatient("Erika", "Muster");
     f.stationPresent = true;
     ASSERT_EQ(f.Start(), StartResult::Running);
-
-    TForm1& w = f.Form1();
     AcquisitionState& st = *f.state;
-    std::uint32_t now = 100000;
-    SetTickSource([&now] { return now; });
     f.program->measurementPause = [](int) {};
     TSettings& s = st.ProgramSettings;
     s.SamplerateIndex = 4;
-    s.autostart_schwelle = 50;
     s.StavlinSKTSettings.Geraet = "Kybernetik";
     s.StavlinSKTSettings.Riegel = -1;
     st.SampleRateHz[0] = 50;
     st.DEVOnline = true;
     st.WiredSensorCount = 1;
     f.kabrix->station.open = true;
+}
+
+TEST(CyberWiringTest, ButtonOpensTheTestWhichStoresAndPrintsItsRow)
+{
+    t6test::ProgramFixture f;
+    int patient = 0;
+    ASSERT_NO_FATAL_FAILURE(StartWithCyberPlatform(f, patient));
+    TForm1& w = f.Form1();
+    AcquisitionState& st = *f.state;
+    std::uint32_t now = 100000;
+    SetTickSource([&now] { return now; });
+    st.ProgramSettings.autostart_schwelle = 50;
     st.CurrentPatient = patient;
     w.ShowCurrentPatient();
     ASSERT_TRUE(w.Actions().IsEnabled("Stavolin_StavoKybernetikTest"));
@@ -103,6 +117,104 @@ TEST(CyberWiringTest, ButtonOpensTheTestWhichStoresAndPrintsItsRow)
     w.ShowCurrentPatient();
     ASSERT_EQ(st.MessHeaders.size(), 1u);
     EXPECT_EQ(st.MessHeaders[0].Counter, form.SavedCounter());
+}
+
+// The patient picker "Patient laden", opened from the test window's patient
+// picture while no patient is loaded, holds the running test as a box does:
+// behind it the pause does not count, no side is announced and no stance
+// starts, and the pause counts ten whole seconds after the picker closed.
+// The patient loaded there is the test's; a second click then loads no
+// other patient but says why.
+TEST(CyberWiringTest, ThePatientPickerOfThePatientPictureHoldsTheTest)
+{
+    t6test::ProgramFixture f;
+    int patient = 0;
+    ASSERT_NO_FATAL_FAILURE(StartWithCyberPlatform(f, patient));
+    TForm1& w = f.Form1();
+    AcquisitionState& st = *f.state;
+    st.CurrentPatient = 0;
+    w.ShowCurrentPatient();
+
+    DeviceStation& devices = *w.Devices();
+    DeviceTimers& timers = devices.timers();
+    // The program's timers reach nothing: the test gives the seconds.
+    for (QTimer* t : { &timers.Timer1, &timers.Timer2, &timers.Entprell_Timer })
+        t->blockSignals(true);
+    TForm11& form = *f.program->Form11;
+    TForm3& picker = w.Patients()->Picker();
+    const auto clickPicture = [&] {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), form.ui().Image3->mapToGlobal(QPointF(4, 4)),
+            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.ui().Image3, &press);
+    };
+    bool pickerOpen = false;
+    bool countedBehind = false;
+    bool startedBehind = false;
+    int soundsBehind = -1;
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_EQ(QApplication::activeModalWidget(), &form);
+        form.Timer2Proc(nullptr);
+        devices.tick().Entprell_TimerTimer();
+        form.ui().GlassButton1->click(); // Start
+        devices.tick().Entprell_TimerTimer();
+        for (int i = 0; i < 3; ++i)
+            form.Timer2Proc(nullptr);
+        ASSERT_EQ(form.Test().PauseCountdown, kCyberPauseSec - 3);
+
+        QTimer::singleShot(0, [&] {
+            pickerOpen = QApplication::activeModalWidget() == &picker;
+            // The program's sound list is empty here: every sound asked for counts.
+            const auto sounds = [&] { return f.fakeSounds->played.size() + std::size_t(f.fakeSounds->ignored); };
+            const std::size_t played = sounds();
+            for (int i = 0; i < 2 * kCyberPauseSec; ++i) {
+                form.Timer2Proc(nullptr);
+                countedBehind = countedBehind || form.Test().PauseCountdown != kCyberPauseSec;
+                startedBehind = startedBehind || timers.Timer1.isActive();
+            }
+            soundsBehind = static_cast<int>(sounds() - played);
+            PatientListModel& model = picker.ui().ListView1->listModel();
+            picker.ui().ListView1->setCurrentIndex(model.index(0, 1));
+            picker.ui().rkGlassButton1->click(); // "Patient Laden"
+        });
+        clickPicture();
+        EXPECT_TRUE(pickerOpen);
+        EXPECT_FALSE(countedBehind) << "the pause does not count behind the picker";
+        EXPECT_EQ(soundsBehind, 0) << "no side is announced behind the picker";
+        EXPECT_FALSE(startedBehind) << "no stance starts behind the picker";
+        EXPECT_EQ(st.CurrentPatient, patient);
+        EXPECT_EQ(form.ui().Patientname->text(), QStringLiteral("Erika Muster"));
+        EXPECT_EQ(form.Test().PauseSecondsLeft(), kCyberPauseSec + 1);
+        int seconds = 0;
+        for (; !timers.Timer1.isActive() && seconds <= kCyberPauseSec + 1; ++seconds)
+            form.Timer2Proc(nullptr);
+        EXPECT_EQ(seconds, kCyberPauseSec + 1) << "the second of the answer, then ten whole seconds";
+
+        // The test has its patient now: no picker opens again.
+        f.messages.messages.clear();
+        bool pickerAgain = false;
+        QTimer::singleShot(0, [&] {
+            if (QApplication::activeModalWidget() == &picker) {
+                pickerAgain = true;
+                picker.ui().rkGlassButton2->click(); // "Abbrechen"
+            }
+        });
+        clickPicture();
+        EXPECT_FALSE(pickerAgain);
+        ASSERT_EQ(f.messages.messages.size(), 1u);
+        EXPECT_TRUE(f.messages.messages[0].text.contains(QStringLiteral("unter „Erika Muster“ gespeichert")))
+            << f.messages.messages[0].text.toStdString();
+        EXPECT_TRUE(form.Test().TestRunning);
+        form.ui().GlassButton1->click(); // Stop
+        devices.tick().Entprell_TimerTimer();
+        form.close();
+        ran = true;
+    });
+    w.ui().rkGlassButton3->click();
+    for (QTimer* t : { &timers.Timer1, &timers.Timer2, &timers.Entprell_Timer })
+        t->blockSignals(false);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(form.isVisible());
 }
 
 } // namespace

@@ -301,7 +301,8 @@ TEST_F(DeviceLibraryProgramTest, SlowLibraryIsSaidAndAStalledOneEndsTheTrialKeep
 // answer: its pause does not count, no stance starts and no second box
 // opens. Answered, the pause counts its full ten seconds, its title says
 // why the side comes again and names no stability, and the same stance
-// follows.
+// follows; slow calls in it are said without offering to save before the
+// test is complete.
 TEST_F(DeviceLibraryProgramTest, CyberTestWaitsWhileTheBoxOfAStalledStanceIsOpen)
 {
     f.seed->execute("insert into GERAETE (COUNTER, NAME, TYP, RIEGEL, SKT) values (20002, 'Kybernetik', 0, 0, 1)");
@@ -391,11 +392,33 @@ TEST_F(DeviceLibraryProgramTest, CyberTestWaitsWhileTheBoxOfAStalledStanceIsOpen
         EXPECT_TRUE(form.ui().LMDLabel14->text().contains("(Wiederholung: nur ")) << form.ui().LMDLabel14->text().toStdString();
         EXPECT_TRUE(form.ui().LMDLabel32->text().isEmpty()) << form.ui().LMDLabel32->text().toStdString();
 
+        // The second in which the box was answered, then the whole pause.
+        EXPECT_EQ(form.Test().PauseSecondsLeft(), kCyberPauseSec + 1);
         int seconds = 0;
-        for (; !timers.Timer1.isActive() && seconds <= kCyberPauseSec; ++seconds)
+        for (; !timers.Timer1.isActive() && seconds <= kCyberPauseSec + 1; ++seconds)
             second();
-        EXPECT_EQ(seconds, kCyberPauseSec) << "the whole pause counts after the answer";
+        EXPECT_EQ(seconds, kCyberPauseSec + 1) << "the whole pause counts after the answer";
         EXPECT_EQ(st.TrialIndex, slot) << "the same stance again";
+
+        // The stance again, with slow calls at its start: kept, and its box
+        // says that the test is stored once all its stances are measured.
+        f.messages.messages.clear();
+        f.env.set("T6_TESTDEV_SLEEP_MS", "40");
+        polls = 0;
+        for (; timers.Timer1.isActive() && polls < 1000; ++polls) {
+            if (polls == 3)
+                f.env.unset("T6_TESTDEV_SLEEP_MS");
+            poll();
+        }
+        f.env.unset("T6_TESTDEV_SLEEP_MS");
+        EXPECT_EQ(form.Test().RightScoreCount, 1) << "the stance was kept";
+        ASSERT_TRUE(WaitUntil([&] { return !f.messages.messages.empty(); }));
+        const QString slowSaid = f.messages.messages.back().text;
+        EXPECT_TRUE(slowSaid.contains("Millisekunden für eine Antwort gebraucht")) << slowSaid.toStdString();
+        EXPECT_TRUE(slowSaid.contains("Gespeichert werden kann die Messung wie gewohnt, sobald alle ihre Durchgänge "
+                                      "gemessen sind."))
+            << slowSaid.toStdString();
+        EXPECT_FALSE(slowSaid.contains("kann wie gewohnt gespeichert werden")) << slowSaid.toStdString();
         form.ui().GlassButton1->click();  // Stop
         EXPECT_FALSE(form.Test().TestRunning);
         ran = true;

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <deque>
@@ -19,6 +22,7 @@
 
 #include "core/acquisition/acquisition_tick.h"
 #include "core/acquisition/device_timers.h"
+#include "core/data/server_wait_window.h"
 #include "core/data/tdm1.h"
 #include "core/records/type_codes.h"
 #include "measure/platform/cyber_test.h"
@@ -27,6 +31,7 @@
 #include "core/records/recorded_length.h"
 #include "measure/platform/tform11.h"
 #include "measurement_services.h"
+#include "platform/common/messages.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/scripted_devices.h"
 #include "platform/firebird/database.h"
@@ -166,6 +171,17 @@ protected:
         }
     }
     int Rows() { return dm.IBDatabase1.queryValue(QStringLiteral("select count(*) from MESSUNGEN")).toInt(); }
+    // A dialog of the window, shown modally as the program's dialogs are:
+    // `inside` runs in its message loop, then the dialog is closed.
+    void ExecDialog(const std::function<void()>& inside)
+    {
+        QDialog dialog(form.get());
+        QTimer::singleShot(0, &dialog, [&] {
+            inside();
+            dialog.accept();
+        });
+        dialog.exec();
+    }
 
     std::uint32_t now = 100000;
     int sampleNo = 0;
@@ -412,6 +428,144 @@ TEST_F(CyberWindowTest, StalledCallMeasuresTheTrialAgain)
     EXPECT_FALSE(ui().LMDLabel14->text().contains(QStringLiteral("Wiederholung")));
     Press(ui().GlassButton1); // Stop
     form->close();
+}
+
+// Any window open above the test holds it as a box does: one that the
+// window opens (the patient picker of its patient picture, the sensor
+// settings, the box that refuses another patient) and one it does not own
+// (the wait for the database server). Behind it the pause stands at its
+// full length, nothing is announced and no stance starts; the second in
+// which the window closes does not count, so ten whole seconds follow.
+TEST_F(CyberWindowTest, EveryWindowAboveTheTestHoldsItsPauseUntilItCloses)
+{
+    struct Behind {
+        bool counted = false;
+        bool announced = false;
+        bool started = false;
+    };
+    Behind behind;
+    bool wasOpen = false;
+    // Twice a pause's length of supervision seconds behind the window.
+    const auto whileOpen = [&] {
+        wasOpen = true;
+        sounds.played.clear();
+        for (int i = 0; i < 2 * kCyberPauseSec; ++i) {
+            Second();
+            behind.counted = behind.counted || form->Test().PauseCountdown != kCyberPauseSec;
+            behind.started = behind.started || timers.Timer1.isActive();
+        }
+        behind.announced = !sounds.played.empty();
+    };
+    services.OeffnePatient = [&] {
+        ++pickerShown;
+        ExecDialog([&] {
+            whileOpen();
+            st.CurrentPatient = 5;
+        });
+    };
+    services.OpenSensorSettings = [&](const QString&) { ExecDialog(whileOpen); };
+    Make();
+
+    struct Case {
+        const char* what;
+        int patient; // loaded when the test starts
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        { "the patient picker, no patient loaded", 0,
+            [&] { QTest::mouseClick(ui().Image3, Qt::LeftButton); } },
+        { "the box refusing another patient", 5,
+            [&] {
+                const MessageHandler previous = SetMessageHandler([&](MessageKind, const QString&, MessageButtons) {
+                    whileOpen();
+                    return MessageAnswer::Ok;
+                });
+                QTest::mouseClick(ui().Image3, Qt::LeftButton);
+                SetMessageHandler(previous);
+            } },
+        { "the sensor settings", 5, [&] { form->LMDLabel3Click(); } },
+        { "the wait for the database server", 5,
+            [&] {
+                TServerWait wait(QStringLiteral("Das Programm wartet auf den Datenbankserver."));
+                whileOpen();
+            } },
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        st.CurrentPatient = c.patient;
+        behind = {};
+        wasOpen = false;
+        Press(ui().GlassButton1); // Start
+        for (int i = 0; i < 3; ++i)
+            Second();
+        ASSERT_EQ(form->Test().PauseCountdown, kCyberPauseSec - 3);
+        c.open();
+        ASSERT_TRUE(wasOpen);
+        EXPECT_FALSE(behind.counted) << "the pause does not count behind the window";
+        EXPECT_FALSE(behind.announced) << "no side is announced behind the window";
+        EXPECT_FALSE(behind.started) << "no stance starts behind the window";
+        EXPECT_EQ(ui().LMDLabel1->text(), QStringLiteral("0"));
+        EXPECT_EQ(ui().VistaProBar1->value(), 0);
+        // Closed: the second it closed in, then the whole pause.
+        EXPECT_EQ(form->Test().PauseSecondsLeft(), kCyberPauseSec + 1);
+        Second();
+        EXPECT_EQ(form->Test().PauseCountdown, kCyberPauseSec) << "the second of the answer does not count";
+        int seconds = 0;
+        for (; !timers.Timer1.isActive() && seconds <= kCyberPauseSec; ++seconds)
+            Second();
+        EXPECT_EQ(seconds, kCyberPauseSec) << "ten whole seconds after the answer";
+        EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), kSoundNextRight), 1);
+        EXPECT_EQ(st.CurrentPatient, 5);
+        Press(ui().GlassButton1); // Stop
+        ASSERT_FALSE(form->Test().TestRunning);
+    }
+    EXPECT_EQ(pickerShown, 1) << "the picker opened only with no patient loaded";
+}
+
+// The stances of a test are stored under the patient loaded while they were
+// measured: while a test runs with a patient, or a complete test is not yet
+// stored, the patient picture opens no picker but a box that says why and
+// what to do. Stored, stopped or before a test the picker opens.
+TEST_F(CyberWindowTest, NoOtherPatientIsLoadedWhileTheTestHoldsStancesNotStored)
+{
+    Open();
+    const auto click = [&] {
+        messages.messages.clear();
+        QTest::mouseClick(ui().Image3, Qt::LeftButton);
+    };
+    click();
+    EXPECT_EQ(pickerShown, 1) << "before a test";
+    EXPECT_TRUE(messages.messages.empty());
+
+    Press(ui().GlassButton1); // Start
+    Second();
+    click();
+    EXPECT_EQ(pickerShown, 1);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const QString running = messages.messages[0].text;
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Warning);
+    EXPECT_TRUE(running.contains(QStringLiteral("unter „Erika Muster“ gespeichert"))) << running.toStdString();
+    EXPECT_TRUE(running.contains(QStringLiteral("„Stop“"))) << running.toStdString();
+    EXPECT_TRUE(form->Test().TestRunning) << "the test goes on";
+
+    Press(ui().GlassButton1); // Stop
+    click();
+    EXPECT_EQ(pickerShown, 2) << "a stopped test holds nothing to store";
+
+    CompleteTest();
+    ASSERT_TRUE(form->Test().TestComplete);
+    click();
+    EXPECT_EQ(pickerShown, 2);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const QString complete = messages.messages[0].text;
+    EXPECT_TRUE(complete.contains(QStringLiteral("noch nicht gespeichert"))) << complete.toStdString();
+    EXPECT_TRUE(complete.contains(QStringLiteral("„Speichern“"))) << complete.toStdString();
+    Press(ui().GlassButton5);
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(dm.IBDatabase1.queryValue(QStringLiteral("select PATIENT from MESSUNGEN")).toInt(), 5);
+    click();
+    EXPECT_EQ(pickerShown, 3) << "stored";
 }
 
 TEST_F(CyberWindowTest, FehlerFollowsTheTabAndDiscardsTheRunningTrial)

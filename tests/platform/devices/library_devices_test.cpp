@@ -409,39 +409,67 @@ TEST(DeviceLibraries, SlowCallsAreSaidOncePerTrialAndStalledOnesEndIt)
     }
 }
 
-// The box of a trial that a stalled call ended says what becomes of it, as
-// the window that ran it decides: kept with the seconds it recorded,
-// measured again after the pause (the cybernetics test), or thrown away and
+// The box of a trial in which the library failed says what becomes of it,
+// as the window that ran it decides: kept with the seconds it recorded,
+// measured again after the pause (the cybernetics test), kept for a series
+// that is stored only once all its trials are measured (the cybernetics
+// test), nothing stored of a series stopped with it, or thrown away and
 // started again by the user (the balance test, whose program saves no
-// trials).
-TEST(DeviceLibraries, StalledTrialsBoxSaysWhatBecomesOfTheTrial)
+// trials). Only a trial kept outside a series "can be saved as usual".
+TEST(DeviceLibraries, TrialsBoxSaysWhatBecomesOfTheTrial)
 {
-    LibraryFaults faults;
-    faults.stalled = true;
-    faults.slowestMs = 1500;
+    LibraryFaults stalled;
+    stalled.stalled = true;
+    stalled.slowestMs = 1500;
+    LibraryFaults slow;
+    slow.slowestMs = 40;
+    LibraryFaults dropped = slow;
+    dropped.droppedBlocks = 2;
+    dropped.droppedSamples[0] = 10;
     StalledTrialFate kept;
     kept.keptSeconds = QStringLiteral("4,5");
     StalledTrialFate again;
     again.measuredAgain = true;
+    StalledTrialFate series;
+    series.inSeries = true;
+    StalledTrialFate seriesAgain = again;
+    seriesAgain.inSeries = true;
+    StalledTrialFate stopped;
+    stopped.seriesStopped = true;
     struct Case {
+        const LibraryFaults& faults;
         bool savesTrials;
         StalledTrialFate fate;
         const char* says;
     };
     const Case cases[] = {
-        { true, kept, "Was bis dahin aufgezeichnet wurde (4,5 Sekunden), bleibt erhalten und kann wie gewohnt gespeichert" },
-        { true, {}, "Was bis dahin aufgezeichnet wurde, bleibt erhalten und kann wie gewohnt gespeichert" },
-        { true, again, "Dieser Durchgang wird nicht gewertet und nach der Pause noch einmal gemessen" },
-        { false, {}, "Dieser Durchgang wird nicht gewertet und muss noch einmal gemessen werden" },
+        { stalled, true, kept, "Was bis dahin aufgezeichnet wurde (4,5 Sekunden), bleibt erhalten und kann wie gewohnt gespeichert" },
+        { stalled, true, {}, "Was bis dahin aufgezeichnet wurde, bleibt erhalten und kann wie gewohnt gespeichert" },
+        { stalled, true, again, "Dieser Durchgang wird nicht gewertet und nach der Pause noch einmal gemessen" },
+        { stalled, true, seriesAgain, "Dieser Durchgang wird nicht gewertet und nach der Pause noch einmal gemessen" },
+        { stalled, false, {}, "Dieser Durchgang wird nicht gewertet und muss noch einmal gemessen werden" },
+        { slow, true, {}, "Die Messung kann wie gewohnt gespeichert werden." },
+        { slow, true, series, "Dieser Durchgang wird gewertet. Gespeichert werden kann die Messung wie gewohnt, sobald "
+                              "alle ihre Durchgänge gemessen sind." },
+        { slow, true, seriesAgain, "Dieser Durchgang wird nicht gewertet und nach der Pause noch einmal gemessen" },
+        { slow, true, stopped, "Die Messung wurde mit „Stop“ beendet; von ihr wird nichts gespeichert." },
+        { dropped, true, {}, "Die Messung kann trotzdem gespeichert werden" },
+        { dropped, true, series, "Dieser Durchgang wird trotzdem gewertet. Gespeichert werden kann die Messung wie "
+                                 "gewohnt, sobald alle ihre Durchgänge gemessen sind." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
-        const QString text = LibraryFaultText(faults, LibraryWording { QStringLiteral("der Basisstation"), c.savesTrials },
-            50, true, c.fate);
+        const QString text = LibraryFaultText(c.faults,
+            LibraryWording { QStringLiteral("der Basisstation"), c.savesTrials }, 50, true, c.fate);
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("1,5 Sekunden lang nicht geantwortet"))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("1,5 Sekunden lang nicht geantwortet")), c.faults.stalled)
+            << text.toStdString();
+        const bool keptAlone = c.savesTrials && !c.fate.measuredAgain && !c.fate.inSeries && !c.fate.seriesStopped;
         // A trial measured again is never said to be kept.
-        EXPECT_EQ(text.contains(QStringLiteral("bleibt erhalten")), !c.fate.measuredAgain && c.savesTrials)
+        EXPECT_EQ(text.contains(QStringLiteral("bleibt erhalten")), keptAlone && c.faults.stalled)
+            << text.toStdString();
+        EXPECT_EQ(text.contains(QRegularExpression(QStringLiteral("kann (wie gewohnt|trotzdem) gespeichert werden"))),
+            keptAlone)
             << text.toStdString();
     }
 }

@@ -459,7 +459,7 @@ struct Database::Impl {
 
     void dropAll()
     {
-        BusyScope busy(&watch);
+        BusyScope busy(&watch, BusyScope::Use::Wait);
         detachCursors();
         Status st;
         if (tra) {
@@ -933,6 +933,9 @@ struct Cursor::Impl {
     // The connection while the cursor can read on (its engine cursor is open
     // or suspended); null once it has ended or the Database is gone.
     Database::Impl* db = nullptr;
+    // The watch of the connection that made the cursor, for as long as the
+    // cursor lives: who may use it (a call aside may change db meanwhile).
+    detail::CallWatch* watch = nullptr;
     IStatement* stmt = nullptr;
     IResultSet* rs = nullptr;
     IMessageMetadata* outMeta = nullptr;
@@ -951,6 +954,8 @@ struct Cursor::Impl {
 
     ~Impl()
     {
+        if (watch)
+            watch->enterWaiting();
         releaseEngine(true);
         unregister();
     }
@@ -967,7 +972,7 @@ struct Cursor::Impl {
     // gone) and forgotten.
     void releaseEngine(bool closeCursor)
     {
-        BusyScope busy(db ? &db->watch : nullptr);
+        BusyScope busy(db ? &db->watch : nullptr, BusyScope::Use::Wait);
         Status st;
         if (rs) {
             if (closeCursor && db && db->att) {
@@ -1129,6 +1134,7 @@ const QStringList& Cursor::columns() const
 
 bool Cursor::fetch(QVariantList* row)
 {
+    d_->watch->enter();
     if (!d_->pending.empty()) {
         *row = std::move(d_->pending.front());
         d_->pending.pop_front();
@@ -1149,21 +1155,25 @@ bool Cursor::fetch(QVariantList* row)
 
 bool Cursor::finished() const
 {
+    d_->watch->enterWaiting();
     return d_->done || (d_->pending.empty() && !d_->rs && !d_->suspended);
 }
 
 int Cursor::rowsReadAhead() const
 {
+    d_->watch->enterWaiting();
     return int(d_->pending.size());
 }
 
 bool Cursor::engineOpen() const
 {
+    d_->watch->enterWaiting();
     return d_->rs != nullptr;
 }
 
 void Cursor::close()
 {
+    d_->watch->enterWaiting();
     d_->finish();
     d_->pending.clear();
     d_->done = true;
@@ -1175,6 +1185,7 @@ struct PreparedStatement::Impl {
     QString sql;
     ~Impl()
     {
+        BusyScope busy(db ? &db->watch : nullptr, BusyScope::Use::Wait);
         if (stmt)
             stmt->release();
     }
@@ -1206,6 +1217,11 @@ qint64 PreparedStatement::execute(const QVariantList& params)
 // ---------------------------------------------------------------------------
 // Database
 
+detail::CallWatch& detail::DatabaseAccess::Watch(Database& db)
+{
+    return db.d_->watch;
+}
+
 Database::Database()
     : d_(std::make_unique<Impl>())
 {
@@ -1215,6 +1231,7 @@ Database::~Database() = default;
 
 void Database::create(const ConnectionParams& params, int pageSize)
 {
+    d_->watch.enter();
     if (d_->att)
         disconnect();
     d_->secret = params.password;
@@ -1234,6 +1251,7 @@ void Database::create(const ConnectionParams& params, int pageSize)
 
 void Database::connect(const ConnectionParams& params)
 {
+    d_->watch.enter();
     if (d_->att)
         disconnect();
     d_->secret = params.password;
@@ -1252,6 +1270,7 @@ void Database::connect(const ConnectionParams& params)
 
 void Database::disconnect()
 {
+    d_->watch.enter();
     if (!d_->att)
         return;
     BusyScope busy(&d_->watch);
@@ -1276,6 +1295,7 @@ void Database::close() noexcept
 
 void Database::dropDatabase()
 {
+    d_->watch.enter();
     d_->requireConnection();
     BusyScope busy(&d_->watch);
     d_->detachCursors();
@@ -1297,11 +1317,13 @@ void Database::dropDatabase()
 
 bool Database::isConnected() const
 {
+    d_->watch.enterWaiting();
     return d_->att != nullptr;
 }
 
 void Database::setCallTimeout(int seconds)
 {
+    d_->watch.enter();
     params_.callTimeoutSeconds = seconds;
     if (d_->att)
         d_->arm(params_);
@@ -1309,6 +1331,7 @@ void Database::setCallTimeout(int seconds)
 
 void Database::startTransaction()
 {
+    d_->watch.enter();
     if (d_->tra)
         throw DatabaseError(QStringLiteral("Die Transaktion läuft bereits."));
     d_->ensureTransaction();
@@ -1316,11 +1339,13 @@ void Database::startTransaction()
 
 bool Database::inTransaction() const
 {
+    d_->watch.enterWaiting();
     return d_->tra != nullptr;
 }
 
 void Database::noteChangePending()
 {
+    d_->watch.enter();
     d_->watch.changePending = true;
 }
 
@@ -1338,6 +1363,7 @@ void Database::Impl::holdAnswerIfAsked(Status& st)
 
 void Database::commit()
 {
+    d_->watch.enter();
     if (!d_->tra)
         return;
     BusyScope busy(&d_->watch);
@@ -1357,6 +1383,7 @@ void Database::commit()
 
 void Database::commitRetaining()
 {
+    d_->watch.enter();
     if (!d_->tra)
         return;
     BusyScope busy(&d_->watch);
@@ -1372,11 +1399,13 @@ void Database::commitRetaining()
 
 CommitMark Database::lastCommit() const
 {
+    d_->watch.enterWaiting();
     return d_->commitMark;
 }
 
 CommitEnd Database::waitForCommitEnd(const CommitMark& mark, int seconds)
 {
+    d_->watch.enter();
     if (!mark.known())
         return CommitEnd::Unknown;
     if (d_->tra)
@@ -1419,6 +1448,7 @@ CommitEnd Database::waitForCommitEnd(const CommitMark& mark, int seconds)
 
 void Database::rollback()
 {
+    d_->watch.enter();
     if (!d_->tra)
         return;
     BusyScope busy(&d_->watch);
@@ -1457,9 +1487,11 @@ QVariant Database::readBlob(const BlobId& id)
 
 std::unique_ptr<Cursor> Database::openCursor(const QString& sql, const QVariantList& params, Blobs blobs)
 {
+    d_->watch.enter();
     d_->requireConnection();
     BusyScope busy(&d_->watch);
     auto c = std::make_unique<Cursor::Impl>();
+    c->watch = &d_->watch;
     c->failed = QStringLiteral("Die SQL-Anweisung ist fehlgeschlagen: %1").arg(ShortSql(sql));
     c->blobs = blobs;
     c->sql = sql;

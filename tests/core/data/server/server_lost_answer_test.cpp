@@ -594,7 +594,8 @@ TEST_F(ServerBehindProxy, WhatAnEventStartsDuringACallAsideNeverReachesTheConnec
             deferredWhileCalling = dm.CallingServer();
             deferredCount = Count(dm, "select count(*) from PATIENTEN where NAME = 'Erster'");
         });
-        held.Release();
+        // Let through after the deferred work's first looks (50 ms apart).
+        QTimer::singleShot(300, &context, [&] { held.Release(); });
     });
     dm.CommitRetaining();
     EXPECT_TRUE(eventRan) << "no event ran while the commit waited";

@@ -344,7 +344,10 @@ struct Database::Impl {
     // The watch of a server attachment and its watchdog thread, made once
     // a bound is needed (see detail::CallWatch). Declared after the watch:
     // the thread ends before the watch goes.
-    detail::CallWatch watch;
+    // Shared with the cursors and statements, whose releases may come
+    // after the connection has gone.
+    std::shared_ptr<detail::CallWatch> sharedWatch = std::make_shared<detail::CallWatch>();
+    detail::CallWatch& watch = *sharedWatch;
     std::unique_ptr<detail::Watchdog> watchdog;
 
     ~Impl()
@@ -935,7 +938,7 @@ struct Cursor::Impl {
     Database::Impl* db = nullptr;
     // The watch of the connection that made the cursor, for as long as the
     // cursor lives: who may use it (a call aside may change db meanwhile).
-    detail::CallWatch* watch = nullptr;
+    std::shared_ptr<detail::CallWatch> watch;
     IStatement* stmt = nullptr;
     IResultSet* rs = nullptr;
     IMessageMetadata* outMeta = nullptr;
@@ -1181,11 +1184,13 @@ void Cursor::close()
 
 struct PreparedStatement::Impl {
     Database::Impl* db = nullptr;
+    std::shared_ptr<detail::CallWatch> watch; // of db, see Cursor::Impl
     IStatement* stmt = nullptr;
     QString sql;
     ~Impl()
     {
-        BusyScope busy(db ? &db->watch : nullptr, BusyScope::Use::Wait);
+        if (watch)
+            watch->enterWaiting();
         if (stmt)
             stmt->release();
     }
@@ -1491,7 +1496,7 @@ std::unique_ptr<Cursor> Database::openCursor(const QString& sql, const QVariantL
     d_->requireConnection();
     BusyScope busy(&d_->watch);
     auto c = std::make_unique<Cursor::Impl>();
-    c->watch = &d_->watch;
+    c->watch = d_->sharedWatch;
     c->failed = QStringLiteral("Die SQL-Anweisung ist fehlgeschlagen: %1").arg(ShortSql(sql));
     c->blobs = blobs;
     c->sql = sql;
@@ -1516,6 +1521,7 @@ std::unique_ptr<PreparedStatement> Database::prepare(const QString& sql)
     auto p = std::make_unique<PreparedStatement::Impl>();
     p->sql = sql;
     p->db = d_.get();
+    p->watch = d_->sharedWatch;
     p->stmt = d_->att->prepare(
         &st, d_->tra, unsigned(text.size()), text.constData(), kDialect, IStatement::PREPARE_PREFETCH_METADATA);
     st.check(QStringLiteral("Die SQL-Anweisung ist fehlerhaft: %1").arg(ShortSql(sql)));

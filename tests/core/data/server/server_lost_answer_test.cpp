@@ -609,6 +609,33 @@ TEST_F(ServerBehindProxy, WhatAnEventStartsDuringACallAsideNeverReachesTheConnec
     EXPECT_TRUE(messages.messages.empty());
 }
 
+// The import's commit of a patient that the server holds runs aside as a
+// save's does: the window thread keeps turning, the wait window says what
+// it waits for, and the patient is taken once the server answers.
+TEST_F(ServerBehindProxy, AnImportsCommitHeldByTheServerShowsTheWaitWindow)
+{
+    TDM1 dm;
+    ShowsTheWait events;
+    dm.SetEvents(&events);
+    ASSERT_TRUE(Start(dm));
+    const int patient = AddPatient(dm, "Geduld");
+    ImportWindow import(dm, tmp.file("tausch.exp"), { patient });
+    ASSERT_TRUE(import.w.HasArchive());
+    ASSERT_EQ(import.list.topLevelItemCount(), 1);
+    import.list.topLevelItem(0)->setCheckState(0, Qt::Checked);
+    constexpr int kBound = 30;
+    HeldCommit held(dm, *network, kBound);
+    WaitWindowWatch watch([&](qint64) { held.Release(); });
+    import.w.rkGlassButton1Click();
+    watch.End();
+    EXPECT_LT(watch.longestGap, 2000);
+    ASSERT_FALSE(watch.texts.isEmpty()) << "no wait window while the server held the commit";
+    EXPECT_EQ(watch.texts.first().toStdString(), TDM1::CommitWaitText(kBound).toStdString());
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Information) << messages.messages[0].text.toStdString();
+    EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN where NAME = 'Geduld'"), 2);
+}
+
 // An import whose commit ends at the call bound while the server has gone:
 // the workstation cannot look at the database again, so the import's box
 // names the patients it took, the one whose commit is open and those not

@@ -168,7 +168,17 @@ protected:
             QStringLiteral("/%1:").arg(server->port()), QStringLiteral("/%1:").arg(network->port()));
     }
 
+    // Starts dm showing its waits for the server as the program does.
+    ::testing::AssertionResult StartShowingTheWait(TDM1& dm)
+    {
+        dm.SetEvents(&waits_);
+        return Start(dm);
+    }
+
     std::unique_ptr<t6test::TcpProxy> network;
+
+private:
+    ShowsTheWait waits_;
 };
 
 // A patient saved in the cases below: a new one (counter 0) or a change.
@@ -466,9 +476,7 @@ TEST_F(ServerBehindProxy, TheLookAfterALostAnswerWaitsForTheSlowCommitToEnd)
 TEST_F(ServerBehindProxy, ASaveWhoseCommitTheServerHoldsKeepsTheWindowThreadTurning)
 {
     TDM1 dm;
-    ShowsTheWait events;
-    dm.SetEvents(&events);
-    ASSERT_TRUE(Start(dm));
+    ASSERT_TRUE(StartShowingTheWait(dm));
     const int patient = AddPatient(dm, "Geduld");
     // Answered late: at 2.5 s, well within the bound; lost: the bound
     // gives up on it.
@@ -559,9 +567,7 @@ TEST_F(ServerBehindProxy, ASaveWhoseCommitTheServerHoldsKeepsTheWindowThreadTurn
 TEST_F(ServerBehindProxy, WhatAnEventStartsDuringACallAsideNeverReachesTheConnection)
 {
     TDM1 dm;
-    ShowsTheWait events;
-    dm.SetEvents(&events);
-    ASSERT_TRUE(Start(dm));
+    ASSERT_TRUE(StartShowingTheWait(dm));
     dm.Patienten.append();
     dm.Patienten.setField("NAME", "Erster");
     dm.Patienten.post();
@@ -615,9 +621,7 @@ TEST_F(ServerBehindProxy, WhatAnEventStartsDuringACallAsideNeverReachesTheConnec
 TEST_F(ServerBehindProxy, AnImportsCommitHeldByTheServerShowsTheWaitWindow)
 {
     TDM1 dm;
-    ShowsTheWait events;
-    dm.SetEvents(&events);
-    ASSERT_TRUE(Start(dm));
+    ASSERT_TRUE(StartShowingTheWait(dm));
     const int patient = AddPatient(dm, "Geduld");
     ImportWindow import(dm, tmp.file("tausch.exp"), { patient });
     ASSERT_TRUE(import.w.HasArchive());

@@ -27,6 +27,8 @@ public:
     LostConnectionScope& operator=(const LostConnectionScope&) = delete;
 
     bool Lost() const { return lost_; }
+    // The lost call was the commit of the change: it may be stored.
+    bool AnswerLost() const { return answerLost_; }
 
     // After a loss: connects dm again (dropping the broken connection) and
     // reopens its datasets; when the lost call was a commit, first waits

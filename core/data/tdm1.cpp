@@ -230,7 +230,7 @@ bool TDM1::Reconnect(const fb::CommitMark& lostCommit, fb::CommitEnd* end)
 void TDM1::CommitRetaining()
 {
     // The embedded engine has no server that could hold the answer.
-    if (!IBDatabase1.params().isRemote()) {
+    if (!connection_.isRemote()) {
         IBDatabase1.commitRetaining();
         return;
     }
@@ -239,10 +239,11 @@ void TDM1::CommitRetaining()
 
 void TDM1::CallServer(int waitsFor, const std::function<void(fb::CallAsideRecord&)>& call)
 {
-    // One call at a time uses the connection: the wait lets no work of the
-    // windows start meanwhile (see WhenNotCallingServer).
+    // One call at a time uses the connection: while one runs aside, the
+    // connection refuses every other use (see WhenNotCallingServer), and a
+    // second call is refused before its wait begins.
     if (callsAside_ > 0)
-        throw DatabaseError(QStringLiteral("Die Datenbank ist noch mit dem vorigen Aufruf beschäftigt."));
+        throw fb::InUseAsideError();
     const std::unique_ptr<ServerWait> shown = events_->ServerWaitBegins();
     fb::CallAsideRecord here;
     if (!shown) {
@@ -259,7 +260,7 @@ void TDM1::CallServer(int waitsFor, const std::function<void(fb::CallAsideRecord
     const int bound = IBDatabase1.params().callTimeoutSeconds;
     QElapsedTimer running;
     running.start();
-    fb::CallAside(call, [&](const fb::CallAsideRecord& record) {
+    fb::CallAside(IBDatabase1, call, [&](const fb::CallAsideRecord& record) {
         const int step = record.step() != 0 ? record.step() : waitsFor;
         // The wait for a lost commit's end is a wait by design: it shows at
         // once, as the connect before it does once overdue.

@@ -29,7 +29,9 @@ public:
     // painting. `text` says what the program waits for once the answer is
     // overdue (the wait is shown from then on, modal for the whole program);
     // empty before, while the user's input waits. Meanwhile the helper uses
-    // the connection, so nothing that runs here may start database work.
+    // the connection, which refuses any use from here (fb::IsInUseAside):
+    // work that an event starts here meets that error before anything of
+    // it reaches the database.
     virtual void Poll(const QString& text) = 0;
 };
 

@@ -15,6 +15,7 @@
 
 #include <atomic>
 
+#include "core/data/lost_answer.h"
 #include "core/data/tdm1.h"
 #include "core/queries/query_builder.h"
 #include "core/records/acquisition_state.h"
@@ -698,6 +699,10 @@ void TImportieren_Form::rkGlassButton1Click()
     ProcessPendingMessages();
 
     MergeResult taken;
+    // A lost connection that the merge could not mend is the program's to
+    // handle (it may end the program) once this window has said which
+    // patients were taken.
+    LostConnectionScope handOverAfterTheBox;
     const QString error = RunCatching([&] { taken = MergeExchangePatients(dm_, dm2_, patients); });
     running_ = false;
     ShowBusy(false, Tr("TImportieren_Form", "Geben Sie den Speicherort an:"));
@@ -709,6 +714,7 @@ void TImportieren_Form::rkGlassButton1Click()
         ShowInfo(taken.notice + QLatin1Char('\n') + ImportSummary(taken, int(patients.size())));
     else
         ShowInfo(ImportSummary(taken, int(patients.size())));
+    handOverAfterTheBox.HandOver();
 }
 
 QString ImportSummary(const MergeResult& taken, int chosen)

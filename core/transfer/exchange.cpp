@@ -574,11 +574,34 @@ QString LostDuringMerge(TDM1& dm, fb::Database& x, LostConnectionScope& lost, co
     *complete = false;
     const std::int32_t current = chosen.at(size_t(taken->patients));
     const QString progress = QStringLiteral("Zuvor übernommene Patienten: %1.").arg(taken->patients);
-    if (!lost.Reconnect(dm))
-        return QStringLiteral("Der Import ist beim Patienten Nr. %1 der Exportdatei abgebrochen: Die Verbindung zum "
-                              "Datenbankserver ist unterbrochen. %2 %3")
-            .arg(current)
-            .arg(progress, NotLookedAtText());
+    if (!lost.Reconnect(dm)) {
+        // The server does not answer: what was taken is what the merge saw
+        // committed, named patient by patient, as the database cannot be
+        // looked at. A patient whose commit lost its answer is open.
+        const bool open = writing != 0 && lost.AnswerLost();
+        const auto names = [&x](auto from, auto to) {
+            return ExchangeNames(x, std::vector<std::int32_t>(from, to)).join(QStringLiteral(", "));
+        };
+        const auto done = chosen.begin() + taken->patients;
+        QString text = QStringLiteral("Der Import ist abgebrochen: Die Verbindung zum Datenbankserver ist unterbrochen.");
+        if (taken->patients == 0)
+            text += QStringLiteral(" Es wurde kein Patient übernommen.");
+        else
+            text += QStringLiteral(" Übernommen sind %1 der %2 ausgewählten Patienten: %3.")
+                        .arg(taken->patients)
+                        .arg(chosen.size())
+                        .arg(names(chosen.begin(), done));
+        if (open)
+            text += QStringLiteral(" Ob %1 übernommen ist, ist offen: Die Antwort des Servers auf das Speichern ist "
+                                   "ausgeblieben.")
+                        .arg(names(done, done + 1));
+        if (done + (open ? 1 : 0) != chosen.end())
+            text += QStringLiteral(" Nicht übernommen: %1.").arg(names(done + (open ? 1 : 0), chosen.end()));
+        return text
+            + QStringLiteral(" Sehen Sie in der Patientenliste nach, sobald der Datenbankserver wieder antwortet, und "
+                             "importieren Sie dann nur die Patienten, die dort fehlen; die übernommenen würden sonst "
+                             "doppelt angelegt.");
+    }
     if (writing != 0 && lost.CommitOpen()) {
         // The patient's commit may still land or be dropped: it is named
         // apart, neither as taken nor as to be imported again.
@@ -771,7 +794,9 @@ MergeResult MergeExchangePatients(TDM1& dm, Tdm2& dm2, const std::vector<std::in
                 db.execute(InsertSql(QStringLiteral("MESSUNGEN"), mcols), mvals);
                 ++written;
             }
-            db.commitRetaining();
+            // On a server the window keeps painting while the commit
+            // waits, and shows the wait once its answer is overdue.
+            dm.CommitRetaining();
             writing = 0;
             ++result.patients;
             result.measurements += written;

@@ -5,6 +5,8 @@
 #include "platform/firebird/database.h"
 #include "platform/firebird/fb_internal.h"
 
+#include <ibase.h>
+
 #include <exception>
 #include <optional>
 #include <vector>
@@ -23,7 +25,21 @@ int CallAsideRecord::step() const
     return step_;
 }
 
-void CallAside(const std::function<void(CallAsideRecord&)>& call,
+DatabaseError InUseAsideError()
+{
+    DatabaseError e(QStringLiteral("Die Verbindung zur Datenbank wartet noch auf den Datenbankserver (Speichern oder "
+                                   "Verbindungsaufbau); dieser Schritt wurde deshalb nicht ausgeführt. Wiederholen Sie "
+                                   "ihn, wenn Tremora 6 nicht mehr wartet."));
+    e.setCodes({ isc_att_handle_busy });
+    return e;
+}
+
+bool IsInUseAside(const DatabaseError& e)
+{
+    return e.has(isc_att_handle_busy);
+}
+
+void CallAside(Database& db, const std::function<void(CallAsideRecord&)>& call,
     const std::function<void(const CallAsideRecord&)>& poll)
 {
     struct Loss {
@@ -40,7 +56,25 @@ void CallAside(const std::function<void(CallAsideRecord&)>& call,
         // ended: the handler slot is not touched while the call runs.
         const ConnectionLostHandlerScope noted(
             [&losses](bool changePending) { losses.push_back({ changePending, LostDuringCommit() }); });
-        const auto work = [&call, &record](const AsideContext&) { call(record); };
+        // Lent before the helper starts and given back once its end is
+        // known here, before the losses are told: no use of this thread
+        // slips in between.
+        detail::CallWatch& watch = detail::DatabaseAccess::Watch(db);
+        watch.lend();
+        const struct GiveBack {
+            detail::CallWatch& watch;
+            ~GiveBack() { watch.giveBack(); }
+        } giveBack { watch };
+        const auto work = [&call, &record, &watch](const AsideContext&) {
+            watch.take();
+            // Handed back by the call's thread as it ends: what waits for
+            // the connection on this thread (a release in the poll) goes on.
+            const struct HandBack {
+                detail::CallWatch& watch;
+                ~HandBack() { watch.handBack(); }
+            } handBack { watch };
+            call(record);
+        };
         std::optional<AsideWork> aside;
         try {
             aside.emplace(work, AsideWork::Step(), AsideWork::Start::Aside);

@@ -2,8 +2,11 @@
 // A call of a connection that the server may hold for as long as the call
 // bound (a commit, a connect, the looks for another commit's end) runs on a
 // helper thread, while the thread that made it keeps polling: its windows
-// keep painting. The caller's thread uses the connection for nothing else
-// meanwhile; the call sees the connection as if it ran there.
+// keep painting. The connection is lent to the call meanwhile and refuses
+// every use from another thread (see Database); the call sees the
+// connection as if it ran there.
+#include "platform/firebird/database.h"
+
 #include <functional>
 #include <mutex>
 
@@ -21,10 +24,13 @@ private:
     int step_ = 0;
 };
 
-// Runs `call` on a helper thread and returns or throws as the call does,
-// once it has ended; meanwhile this thread calls `poll` every 50 ms (none:
-// a plain wait). Nothing that runs in the poll may use the connection or
-// install a connection-lost handler.
+// Runs `call`, which uses `db`, on a helper thread and returns or throws as
+// the call does, once it has ended; meanwhile this thread calls `poll`
+// every 50 ms (none: a plain wait). Until the call has ended, `db` serves
+// only the call's thread: a use of it in the poll (an event, a timer, a
+// job that the poll lets run) is refused with InUseAside, and a second
+// CallAside on `db` as well, before the call starts. Nothing that runs in
+// the poll may install a connection-lost handler.
 //
 // A connection lost in the call is reported on this thread: the handler
 // that was installed when the call began (SetConnectionLostHandler) runs
@@ -34,7 +40,13 @@ private:
 // never left behind: it uses the connection and the caller's frame); the
 // call's own error comes first. When the system starts no thread, the call
 // runs on this thread and the poll is not called.
-void CallAside(const std::function<void(CallAsideRecord&)>& call,
+void CallAside(Database& db, const std::function<void(CallAsideRecord&)>& call,
     const std::function<void(const CallAsideRecord&)>& poll);
+
+// The refusal of a use of a connection lent to a call aside: kind Other,
+// with the engine's code for a busy attachment (isc_att_handle_busy), what
+// IsInUseAside tells by.
+DatabaseError InUseAsideError();
+bool IsInUseAside(const DatabaseError& e);
 
 } // namespace t6::fb

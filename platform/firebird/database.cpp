@@ -344,7 +344,10 @@ struct Database::Impl {
     // The watch of a server attachment and its watchdog thread, made once
     // a bound is needed (see detail::CallWatch). Declared after the watch:
     // the thread ends before the watch goes.
-    detail::CallWatch watch;
+    // Shared with the cursors and statements, whose releases may come
+    // after the connection has gone.
+    std::shared_ptr<detail::CallWatch> sharedWatch = std::make_shared<detail::CallWatch>();
+    detail::CallWatch& watch = *sharedWatch;
     std::unique_ptr<detail::Watchdog> watchdog;
 
     ~Impl()
@@ -459,7 +462,7 @@ struct Database::Impl {
 
     void dropAll()
     {
-        BusyScope busy(&watch);
+        BusyScope busy(&watch, BusyScope::Use::Wait);
         detachCursors();
         Status st;
         if (tra) {
@@ -933,6 +936,9 @@ struct Cursor::Impl {
     // The connection while the cursor can read on (its engine cursor is open
     // or suspended); null once it has ended or the Database is gone.
     Database::Impl* db = nullptr;
+    // The watch of the connection that made the cursor, for as long as the
+    // cursor lives: who may use it (a call aside may change db meanwhile).
+    std::shared_ptr<detail::CallWatch> watch;
     IStatement* stmt = nullptr;
     IResultSet* rs = nullptr;
     IMessageMetadata* outMeta = nullptr;
@@ -951,6 +957,8 @@ struct Cursor::Impl {
 
     ~Impl()
     {
+        if (watch)
+            watch->enterWaiting();
         releaseEngine(true);
         unregister();
     }
@@ -967,7 +975,7 @@ struct Cursor::Impl {
     // gone) and forgotten.
     void releaseEngine(bool closeCursor)
     {
-        BusyScope busy(db ? &db->watch : nullptr);
+        BusyScope busy(db ? &db->watch : nullptr, BusyScope::Use::Wait);
         Status st;
         if (rs) {
             if (closeCursor && db && db->att) {
@@ -1129,6 +1137,7 @@ const QStringList& Cursor::columns() const
 
 bool Cursor::fetch(QVariantList* row)
 {
+    d_->watch->enter();
     if (!d_->pending.empty()) {
         *row = std::move(d_->pending.front());
         d_->pending.pop_front();
@@ -1149,21 +1158,25 @@ bool Cursor::fetch(QVariantList* row)
 
 bool Cursor::finished() const
 {
+    d_->watch->enterWaiting();
     return d_->done || (d_->pending.empty() && !d_->rs && !d_->suspended);
 }
 
 int Cursor::rowsReadAhead() const
 {
+    d_->watch->enterWaiting();
     return int(d_->pending.size());
 }
 
 bool Cursor::engineOpen() const
 {
+    d_->watch->enterWaiting();
     return d_->rs != nullptr;
 }
 
 void Cursor::close()
 {
+    d_->watch->enterWaiting();
     d_->finish();
     d_->pending.clear();
     d_->done = true;
@@ -1171,10 +1184,13 @@ void Cursor::close()
 
 struct PreparedStatement::Impl {
     Database::Impl* db = nullptr;
+    std::shared_ptr<detail::CallWatch> watch; // of db, see Cursor::Impl
     IStatement* stmt = nullptr;
     QString sql;
     ~Impl()
     {
+        if (watch)
+            watch->enterWaiting();
         if (stmt)
             stmt->release();
     }
@@ -1206,6 +1222,11 @@ qint64 PreparedStatement::execute(const QVariantList& params)
 // ---------------------------------------------------------------------------
 // Database
 
+detail::CallWatch& detail::DatabaseAccess::Watch(Database& db)
+{
+    return db.d_->watch;
+}
+
 Database::Database()
     : d_(std::make_unique<Impl>())
 {
@@ -1215,6 +1236,7 @@ Database::~Database() = default;
 
 void Database::create(const ConnectionParams& params, int pageSize)
 {
+    d_->watch.enter();
     if (d_->att)
         disconnect();
     d_->secret = params.password;
@@ -1234,6 +1256,7 @@ void Database::create(const ConnectionParams& params, int pageSize)
 
 void Database::connect(const ConnectionParams& params)
 {
+    d_->watch.enter();
     if (d_->att)
         disconnect();
     d_->secret = params.password;
@@ -1252,6 +1275,7 @@ void Database::connect(const ConnectionParams& params)
 
 void Database::disconnect()
 {
+    d_->watch.enter();
     if (!d_->att)
         return;
     BusyScope busy(&d_->watch);
@@ -1276,6 +1300,7 @@ void Database::close() noexcept
 
 void Database::dropDatabase()
 {
+    d_->watch.enter();
     d_->requireConnection();
     BusyScope busy(&d_->watch);
     d_->detachCursors();
@@ -1297,11 +1322,13 @@ void Database::dropDatabase()
 
 bool Database::isConnected() const
 {
+    d_->watch.enterWaiting();
     return d_->att != nullptr;
 }
 
 void Database::setCallTimeout(int seconds)
 {
+    d_->watch.enter();
     params_.callTimeoutSeconds = seconds;
     if (d_->att)
         d_->arm(params_);
@@ -1309,6 +1336,7 @@ void Database::setCallTimeout(int seconds)
 
 void Database::startTransaction()
 {
+    d_->watch.enter();
     if (d_->tra)
         throw DatabaseError(QStringLiteral("Die Transaktion läuft bereits."));
     d_->ensureTransaction();
@@ -1316,11 +1344,13 @@ void Database::startTransaction()
 
 bool Database::inTransaction() const
 {
+    d_->watch.enterWaiting();
     return d_->tra != nullptr;
 }
 
 void Database::noteChangePending()
 {
+    d_->watch.enter();
     d_->watch.changePending = true;
 }
 
@@ -1338,6 +1368,7 @@ void Database::Impl::holdAnswerIfAsked(Status& st)
 
 void Database::commit()
 {
+    d_->watch.enter();
     if (!d_->tra)
         return;
     BusyScope busy(&d_->watch);
@@ -1357,6 +1388,7 @@ void Database::commit()
 
 void Database::commitRetaining()
 {
+    d_->watch.enter();
     if (!d_->tra)
         return;
     BusyScope busy(&d_->watch);
@@ -1372,11 +1404,13 @@ void Database::commitRetaining()
 
 CommitMark Database::lastCommit() const
 {
+    d_->watch.enterWaiting();
     return d_->commitMark;
 }
 
 CommitEnd Database::waitForCommitEnd(const CommitMark& mark, int seconds)
 {
+    d_->watch.enter();
     if (!mark.known())
         return CommitEnd::Unknown;
     if (d_->tra)
@@ -1419,6 +1453,7 @@ CommitEnd Database::waitForCommitEnd(const CommitMark& mark, int seconds)
 
 void Database::rollback()
 {
+    d_->watch.enter();
     if (!d_->tra)
         return;
     BusyScope busy(&d_->watch);
@@ -1457,9 +1492,11 @@ QVariant Database::readBlob(const BlobId& id)
 
 std::unique_ptr<Cursor> Database::openCursor(const QString& sql, const QVariantList& params, Blobs blobs)
 {
+    d_->watch.enter();
     d_->requireConnection();
     BusyScope busy(&d_->watch);
     auto c = std::make_unique<Cursor::Impl>();
+    c->watch = d_->sharedWatch;
     c->failed = QStringLiteral("Die SQL-Anweisung ist fehlgeschlagen: %1").arg(ShortSql(sql));
     c->blobs = blobs;
     c->sql = sql;
@@ -1484,6 +1521,7 @@ std::unique_ptr<PreparedStatement> Database::prepare(const QString& sql)
     auto p = std::make_unique<PreparedStatement::Impl>();
     p->sql = sql;
     p->db = d_.get();
+    p->watch = d_->sharedWatch;
     p->stmt = d_->att->prepare(
         &st, d_->tra, unsigned(text.size()), text.constData(), kDialect, IStatement::PREPARE_PREFETCH_METADATA);
     st.check(QStringLiteral("Die SQL-Anweisung ist fehlerhaft: %1").arg(ShortSql(sql)));

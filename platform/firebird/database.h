@@ -25,6 +25,10 @@
 
 namespace t6::fb {
 
+namespace detail {
+struct DatabaseAccess;
+}
+
 // Where the database lives and who logs in. `database` is a local path for
 // the embedded engine or "host:path" for a Firebird server; the same code
 // serves both. The password never appears in an error text.
@@ -299,6 +303,12 @@ private:
 // Page size of databases we create (as the backup restore uses).
 constexpr int kDefaultPageSize = 4096;
 
+// One thread at a time uses a connection. While a call of it runs aside
+// (CallAside), every use from another thread is refused before it reaches
+// the client library: it throws DatabaseError with the engine's code for a
+// busy attachment (isc_att_handle_busy), and nothing changes. What cannot
+// fail (close, the release of a cursor or statement, isConnected,
+// inTransaction, lastCommit) waits for the call's end instead.
 class Database {
 public:
     Database();
@@ -385,6 +395,7 @@ public:
     struct Impl;
 
 private:
+    friend struct detail::DatabaseAccess;
     std::unique_ptr<Impl> d_;
     ConnectionParams params_;
 };

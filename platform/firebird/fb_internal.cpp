@@ -7,6 +7,7 @@
 #include <ibase.h>
 
 #include "platform/common/threads.h"
+#include "platform/firebird/call_aside.h"
 
 #include <atomic>
 #include <chrono>
@@ -108,6 +109,7 @@ void CallWatch::begin()
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     running_ = Call { SteadyMs(), false };
+    runner_ = std::this_thread::get_id();
     lastAborted_ = false;
 }
 
@@ -144,6 +146,67 @@ bool CallWatch::check(qint64 now)
     return true;
 }
 
+void CallWatch::lend()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (lent_)
+        throw InUseAsideError();
+    checkOneThread();
+    lent_ = true;
+    loanCallEnded_ = false;
+    borrower_ = {};
+}
+
+void CallWatch::take()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    borrower_ = std::this_thread::get_id();
+}
+
+void CallWatch::handBack()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        loanCallEnded_ = true;
+        borrower_ = {};
+    }
+    loanEnded_.notify_all();
+}
+
+void CallWatch::giveBack()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        lent_ = false;
+        loanCallEnded_ = false;
+        borrower_ = {};
+    }
+    loanEnded_.notify_all();
+}
+
+void CallWatch::enter() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (lent_ && borrower_ != std::this_thread::get_id())
+        throw InUseAsideError();
+    checkOneThread();
+}
+
+void CallWatch::enterWaiting() const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    loanEnded_.wait(lock, [this] { return !lent_ || loanCallEnded_ || borrower_ == std::this_thread::get_id(); });
+    checkOneThread();
+}
+
+void CallWatch::checkOneThread() const
+{
+#ifndef NDEBUG
+    if (running_ && runner_ != std::this_thread::get_id())
+        qFatal("A database connection was used by a second thread while a call of another thread ran on it.");
+#endif
+}
+
 Watchdog::Watchdog(CallWatch* watch)
 {
     try {
@@ -170,12 +233,17 @@ Watchdog::~Watchdog()
     thread_.join();
 }
 
-BusyScope::BusyScope(CallWatch* watch)
+BusyScope::BusyScope(CallWatch* watch, Use use)
     : watch_(watch)
     , previous_(t_currentCall)
 {
     if (!watch_)
         return;
+    // Before anything changes: a refusal leaves the watch as it was.
+    if (use == Use::Refuse)
+        watch_->enter();
+    else
+        watch_->enterWaiting();
     t_currentCall = watch_;
     if (watch_->depth++ == 0)
         watch_->begin();

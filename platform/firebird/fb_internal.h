@@ -99,12 +99,38 @@ public:
     // it has had no answer for the bound. True when it did so now.
     bool check(qint64 now);
 
+    // Which thread may use the connection. While a call runs aside
+    // (CallAside) the connection is lent to it, from lend() to giveBack():
+    // only the thread that took it (take()) may use it then, until it
+    // hands it back at the call's end (handBack()). Every use begins with
+    // enter(), which refuses any other thread before the client library is
+    // reached (InUseAsideError of call_aside.h); what cannot fail (a release, a look at the
+    // state) begins with enterWaiting(), which waits until the call has
+    // ended instead. lend() refuses a second loan. Outside a loan one
+    // thread at a time uses the connection: a debug build stops at a use
+    // while another thread is inside a call.
+    void lend();
+    void take();
+    void handBack();
+    void giveBack();
+    void enter() const;
+    void enterWaiting() const;
+
 private:
     struct Call {
         qint64 lastAnswer = 0;
         bool aborted = false;
     };
+    // Under the lock: a use by this thread while another one is inside a
+    // call is a fault of the program (debug builds only).
+    void checkOneThread() const;
+
     mutable std::mutex mutex_;
+    mutable std::condition_variable loanEnded_;
+    bool lent_ = false;
+    bool loanCallEnded_ = false;
+    std::thread::id borrower_;
+    std::thread::id runner_; // of the running call
     std::function<void()> abort_;
     int timeoutSeconds_ = 0;
     std::optional<Call> running_;
@@ -133,7 +159,11 @@ qint64 SteadyMs();
 // count once) and makes it the watch that Status::check consults.
 class BusyScope {
 public:
-    explicit BusyScope(CallWatch* watch);
+    // Refuse: the scope begins with CallWatch::enter (throws when the
+    // connection is lent to another thread); Wait: with enterWaiting, for
+    // what must not fail.
+    enum class Use { Refuse, Wait };
+    explicit BusyScope(CallWatch* watch, Use use = Use::Refuse);
     ~BusyScope();
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
@@ -166,6 +196,11 @@ DatabaseError NoThreadError(const QString& what, const ThreadNotStarted& refused
 // shutdown of the engine with it (see ShutdownEngine).
 void NoteEngineThreadRefused();
 bool EngineThreadRefused();
+
+// The watch of a connection, for CallAside.
+struct DatabaseAccess {
+    static CallWatch& Watch(Database& db);
+};
 
 // Runs the handler of SetConnectionLostHandler, if any; `inCommit`: what
 // LostDuringCommit tells the handler.

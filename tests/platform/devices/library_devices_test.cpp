@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,9 +16,12 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
+#include "platform/common/messages.h"
 #include "platform/common/tick_count.h"
 #include "platform/devices/device_backend.h"
 #include "platform/devices/library_watch.h"
@@ -407,6 +412,44 @@ TEST(DeviceLibraries, SlowCallsAreSaidOncePerTrialAndStalledOnesEndIt)
             EXPECT_FALSE(text.contains(QStringLiteral("GetValues"))) << text.toStdString();
         }
     }
+}
+
+// A fault of the device library that comes while another box is open is
+// said after that box has been answered, never on top of it: one box at a
+// time, each read before the next.
+TEST(DeviceLibraries, TheLibrarysBoxWaitsUntilNoOtherBoxIsOpen)
+{
+    LibraryWatch watch(QStringLiteral("libkabrix.so"), LibraryWording { QStringLiteral("der Basisstation") }, 5);
+    QStringList shown;
+    int open = 0;
+    bool onTop = false;
+    const MessageHandler previous = SetMessageHandler([&](MessageKind, const QString& text, MessageButtons) {
+        onTop = onTop || open > 0;
+        ++open;
+        shown << text;
+        if (shown.size() == 1) {
+            // While the other box is open, a trial ends with a slow call;
+            // its box waits through several of its looks (every 200 ms).
+            watch.Started(0, 50, 1);
+            watch.Call("GetValues", [] { std::this_thread::sleep_for(std::chrono::milliseconds(40)); });
+            watch.Stopped(0);
+            QElapsedTimer answering;
+            answering.start();
+            while (answering.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        --open;
+        return MessageAnswer::Ok;
+    });
+    ShowMessage(MessageKind::Information, QStringLiteral("Die andere Box"));
+    EXPECT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+    const QDeadlineTimer deadline(60000);
+    while (shown.size() < 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    SetMessageHandler(previous);
+    ASSERT_EQ(shown.size(), 2) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("Basisstation"))) << shown[1].toStdString();
+    EXPECT_FALSE(onTop) << "the library's box came while the other box was open";
 }
 
 // The box of a trial in which the library failed says what becomes of it,

@@ -381,7 +381,7 @@ TEST_F(FirebirdServerTest, ACommitHeldByTheServerRunsAsideWhileThisThreadPolls)
     int polls = 0;
     int stepSeen = 0;
     server->pause();
-    t6::fb::CallAside(commitAside, [&](const t6::fb::CallAsideRecord& call) {
+    t6::fb::CallAside(db, commitAside, [&](const t6::fb::CallAsideRecord& call) {
         stepSeen = call.step();
         if (++polls == 10)
             server->resume();
@@ -398,7 +398,7 @@ TEST_F(FirebirdServerTest, ACommitHeldByTheServerRunsAsideWhileThisThreadPolls)
     db.setCallTimeout(2);
     server->pause();
     try {
-        t6::fb::CallAside(commitAside, [&](const t6::fb::CallAsideRecord&) {
+        t6::fb::CallAside(db, commitAside, [&](const t6::fb::CallAsideRecord&) {
             ++polls;
             EXPECT_TRUE(told.empty()) << "the loss was told while the call ran";
         });
@@ -419,12 +419,112 @@ TEST_F(FirebirdServerTest, ACommitHeldByTheServerRunsAsideWhileThisThreadPolls)
     db.execute("insert into T values (3)");
     polls = 0;
     t6::FailThreadStartsForTests(1);
-    t6::fb::CallAside(commitAside, [&](const t6::fb::CallAsideRecord&) { ++polls; });
+    t6::fb::CallAside(db, commitAside, [&](const t6::fb::CallAsideRecord&) { ++polls; });
     t6::FailThreadStartsForTests(0);
     EXPECT_EQ(polls, 0);
     Database reader;
     reader.connect(connection);
     EXPECT_EQ(reader.queryValue("select count(*) from T where ID = 3").toInt(), 1);
+}
+
+// While a call runs aside, the connection serves its thread alone: every
+// use from this thread (what an event, a timer or a socket reaches in the
+// poll) is refused before it reaches the client library, and a second call
+// aside too, with the code callers tell it by; nothing of them reaches the
+// database. What cannot fail (a cursor released, a look at the state)
+// waits for the call's end. Afterwards the connection serves this thread
+// again.
+TEST_F(FirebirdServerTest, AConnectionLentToACallAsideRefusesEveryOtherUse)
+{
+    {
+        Database setup;
+        setup.create(connection);
+        setup.execute("create table T (ID integer, B blob sub_type 0)");
+        setup.commit();
+        setup.execute("insert into T values (1, ?)", { QByteArray("eins") });
+        setup.execute("insert into T values (2, null)");
+        setup.commit();
+        setup.disconnect();
+    }
+    Database db;
+    db.connect(Bounded(kBound));
+    std::unique_ptr<t6::fb::Cursor> cursor = db.openCursor("select ID, B from T order by ID");
+    QVariantList row;
+    ASSERT_TRUE(cursor->fetch(&row));
+    const t6::fb::BlobId blob = row.at(1).value<t6::fb::BlobId>();
+    std::unique_ptr<t6::fb::PreparedStatement> insert = db.prepare("insert into T (ID) values (?)");
+    db.execute("insert into T (ID) values (3)");
+
+    // The call holds the connection until this thread has tried every use.
+    std::atomic<bool> tried { false };
+    int secondCalls = 0;
+    const ConnectionParams other = Bounded(kBound);
+    const std::pair<const char*, std::function<void()>> uses[] = {
+        { "execute", [&] { db.execute("insert into T (ID) values (10)"); } },
+        { "query", [&] { db.query("select ID from T"); } },
+        { "open a cursor", [&] { db.openCursor("select ID from T"); } },
+        { "fetch from a cursor", [&] { cursor->fetch(&row); } },
+        { "prepare", [&] { db.prepare("insert into T (ID) values (11)"); } },
+        { "run a prepared statement", [&] { insert->execute({ 12 }); } },
+        { "read a blob", [&] { db.readBlob(blob); } },
+        { "note a change", [&] { db.noteChangePending(); } },
+        { "start a transaction", [&] { db.startTransaction(); } },
+        { "commit", [&] { db.commit(); } },
+        { "commit retaining", [&] { db.commitRetaining(); } },
+        { "roll back", [&] { db.rollback(); } },
+        { "wait for a commit", [&] { db.waitForCommitEnd({ 1, 1 }, 1); } },
+        { "connect", [&] { db.connect(other); } },
+        { "disconnect", [&] { db.disconnect(); } },
+        { "drop the database", [&] { db.dropDatabase(); } },
+        { "set the call bound", [&] { db.setCallTimeout(1); } },
+        { "a second call aside",
+            [&] { t6::fb::CallAside(db, [&](t6::fb::CallAsideRecord&) { ++secondCalls; }, {}); } },
+    };
+    bool stillConnected = false;
+    t6::fb::CallAside(
+        db,
+        [&](t6::fb::CallAsideRecord&) {
+            db.commitRetaining();
+            const QDeadlineTimer bound(120000);
+            while (!tried && !bound.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // Still the call's: it goes on using the connection.
+            db.execute("insert into T (ID) values (4)");
+            db.commitRetaining();
+        },
+        [&](const t6::fb::CallAsideRecord&) {
+            if (tried)
+                return;
+            for (const auto& [what, use] : uses) {
+                SCOPED_TRACE(what);
+                try {
+                    use();
+                    ADD_FAILURE() << "used from a second thread";
+                } catch (const DatabaseError& e) {
+                    EXPECT_TRUE(t6::fb::IsInUseAside(e)) << e.text().toStdString();
+                    EXPECT_EQ(e.kind(), DatabaseError::Kind::Other);
+                }
+            }
+            tried = true;
+            // Released and looked at once the call has ended.
+            cursor.reset();
+            stillConnected = db.isConnected() && db.inTransaction();
+        });
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(secondCalls, 0);
+    EXPECT_TRUE(stillConnected);
+    EXPECT_EQ(lostCalls, 0);
+
+    // Only the call's rows are there, and the connection serves this
+    // thread again.
+    insert->execute({ 5 });
+    db.commit();
+    Database reader;
+    reader.connect(connection);
+    QStringList ids;
+    for (const QVariantList& r : reader.query("select ID from T order by ID").rows)
+        ids << r.at(0).toString();
+    EXPECT_EQ(ids.join(','), "1,2,3,4,5");
 }
 
 // A call that the server works on past the bound (it answers, only late)

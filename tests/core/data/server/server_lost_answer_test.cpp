@@ -3,12 +3,14 @@
 // within its call bound and took the connection for lost. The writer looks
 // again once connected and says what it found; nothing is stored twice.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 #include "core/data/lost_answer.h"
@@ -166,7 +168,17 @@ protected:
             QStringLiteral("/%1:").arg(server->port()), QStringLiteral("/%1:").arg(network->port()));
     }
 
+    // Starts dm showing its waits for the server as the program does.
+    ::testing::AssertionResult StartShowingTheWait(TDM1& dm)
+    {
+        dm.SetEvents(&waits_);
+        return Start(dm);
+    }
+
     std::unique_ptr<t6test::TcpProxy> network;
+
+private:
+    ShowsTheWait waits_;
 };
 
 // A patient saved in the cases below: a new one (counter 0) or a change.
@@ -464,9 +476,7 @@ TEST_F(ServerBehindProxy, TheLookAfterALostAnswerWaitsForTheSlowCommitToEnd)
 TEST_F(ServerBehindProxy, ASaveWhoseCommitTheServerHoldsKeepsTheWindowThreadTurning)
 {
     TDM1 dm;
-    ShowsTheWait events;
-    dm.SetEvents(&events);
-    ASSERT_TRUE(Start(dm));
+    ASSERT_TRUE(StartShowingTheWait(dm));
     const int patient = AddPatient(dm, "Geduld");
     // Answered late: at 2.5 s, well within the bound; lost: the bound
     // gives up on it.
@@ -545,6 +555,135 @@ TEST_F(ServerBehindProxy, ASaveWhoseCommitTheServerHoldsKeepsTheWindowThreadTurn
         EXPECT_TRUE(QDir(folders.keptDir).entryList(QDir::Files).isEmpty());
     }
     EXPECT_EQ(measurements, 2);
+}
+
+// While a commit waits aside for the server, the window thread's events go
+// on, and what one of them starts is kept off the connection: a save (as
+// the command socket of the test program delivers one) is refused at its
+// first use, before anything of it reaches the server, and so is a second
+// commit aside; work deferred until no call runs aside runs once the
+// commit has ended, and may use the connection then. The commit itself is
+// stored, the refused save not at all.
+TEST_F(ServerBehindProxy, WhatAnEventStartsDuringACallAsideNeverReachesTheConnection)
+{
+    TDM1 dm;
+    ASSERT_TRUE(StartShowingTheWait(dm));
+    dm.Patienten.append();
+    dm.Patienten.setField("NAME", "Erster");
+    dm.Patienten.post();
+
+    // Held on its way until the event below has run: the bound is far.
+    HeldCommit held(dm, *network, t6test::kCallBound);
+    QObject context;
+    bool eventRan = false;
+    std::optional<bool> deferredWhileCalling;
+    int deferredCount = -1;
+    QTimer::singleShot(0, &context, [&] {
+        eventRan = true;
+        EXPECT_TRUE(dm.CallingServer());
+        const std::pair<const char*, std::function<void()>> uses[] = {
+            { "insert", [&] { dm.IBDatabase1.execute("insert into PATIENTEN (COUNTER, NAME) values (-5, 'Zweiter')"); } },
+            { "savepoint", [&] { dm.IBDatabase1.execute("savepoint S1"); } },
+            { "new row", [&] { dm.Patienten.append(); } },
+            { "second commit aside", [&] { dm.CommitRetaining(); } },
+        };
+        for (const auto& [what, use] : uses) {
+            SCOPED_TRACE(what);
+            try {
+                use();
+                ADD_FAILURE() << "reached the connection during the call aside";
+            } catch (const t6::fb::DatabaseError& e) {
+                EXPECT_TRUE(t6::fb::IsInUseAside(e)) << e.text().toStdString();
+            }
+        }
+        dm.WhenNotCallingServer(&context, [&] {
+            deferredWhileCalling = dm.CallingServer();
+            deferredCount = Count(dm, "select count(*) from PATIENTEN where NAME = 'Erster'");
+        });
+        // Let through after the deferred work's first looks (50 ms apart).
+        QTimer::singleShot(300, &context, [&] { held.Release(); });
+    });
+    dm.CommitRetaining();
+    EXPECT_TRUE(eventRan) << "no event ran while the commit waited";
+    const QDeadlineTimer deadline(t6test::kLongestWait);
+    while (!deferredWhileCalling && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(deferredWhileCalling.has_value()) << "the deferred work never ran";
+    EXPECT_FALSE(*deferredWhileCalling) << "the deferred work ran during the call";
+    EXPECT_EQ(deferredCount, 1);
+    EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN where NAME = 'Zweiter'"), 0);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// The import's commit of a patient that the server holds runs aside as a
+// save's does: the window thread keeps turning, the wait window says what
+// it waits for, and the patient is taken once the server answers.
+TEST_F(ServerBehindProxy, AnImportsCommitHeldByTheServerShowsTheWaitWindow)
+{
+    TDM1 dm;
+    ASSERT_TRUE(StartShowingTheWait(dm));
+    const int patient = AddPatient(dm, "Geduld");
+    ImportWindow import(dm, tmp.file("tausch.exp"), { patient });
+    ASSERT_TRUE(import.w.HasArchive());
+    ASSERT_EQ(import.list.topLevelItemCount(), 1);
+    import.list.topLevelItem(0)->setCheckState(0, Qt::Checked);
+    constexpr int kBound = 30;
+    HeldCommit held(dm, *network, kBound);
+    WaitWindowWatch watch([&](qint64) { held.Release(); });
+    import.w.rkGlassButton1Click();
+    watch.End();
+    EXPECT_LT(watch.longestGap, 2000);
+    ASSERT_FALSE(watch.texts.isEmpty()) << "no wait window while the server held the commit";
+    EXPECT_EQ(watch.texts.first().toStdString(), TDM1::CommitWaitText(kBound).toStdString());
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Information) << messages.messages[0].text.toStdString();
+    EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN where NAME = 'Geduld'"), 2);
+}
+
+// An import whose commit ends at the call bound while the server has gone:
+// the workstation cannot look at the database again, so the import's box
+// names the patients it took, the one whose commit is open and those not
+// taken, and only then does the program's handling of the lost connection
+// (which may end the program) begin.
+TEST_F(ServerTest, AnImportEndedAtTheCallBoundNamesThePatientsItTookBeforeTheProgramHandlesTheLoss)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    const int first = AddPatient(dm, "Erste");
+    const int second = AddPatient(dm, "Zweite");
+    const int third = AddPatient(dm, "Dritte");
+    ImportWindow import(dm, tmp.file("tausch.exp"), { first, second, third });
+    ASSERT_TRUE(import.w.HasArchive());
+    ASSERT_EQ(import.list.topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        import.list.topLevelItem(i)->setCheckState(0, Qt::Checked);
+
+    std::vector<size_t> boxesBeforeHandling;
+    const t6::fb::ConnectionLostHandlerScope programs(
+        [&](bool) { boxesBeforeHandling.push_back(messages.messages.size()); });
+    // The server confirms the second patient's commit and is gone before
+    // its answer arrives: the bound ends the call.
+    dm.IBDatabase1.setCallTimeout(kShortBound);
+    int commits = 0;
+    const auto previous = t6::fb::HoldCommitAnswers([&] {
+        if (++commits != 2)
+            return false;
+        server->stop();
+        return true;
+    });
+    import.w.rkGlassButton1Click();
+    t6::fb::HoldCommitAnswers(previous);
+
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const QString told = messages.messages[0].text;
+    EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Error);
+    // The list is sorted by name: Dritte, Erste, Zweite.
+    EXPECT_TRUE(told.contains("Übernommen sind 1 der 3 ausgewählten Patienten: Dritte.")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Ob Erste übernommen ist, ist offen")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Nicht übernommen: Zweite.")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Sehen Sie in der Patientenliste nach")) << told.toStdString();
+    ASSERT_EQ(boxesBeforeHandling.size(), 1u) << "the program's handling ran " << boxesBeforeHandling.size() << " times";
+    EXPECT_EQ(boxesBeforeHandling[0], 1u) << "the program's handling began before the import's box";
 }
 
 // The import whose first patient's commit is still running on the server

@@ -427,6 +427,92 @@ TEST_F(ServerBackupTest, AnotherAttachmentAtTheReplaceRefusesTheRunAndLeavesTheD
     }
 }
 
+// The administrator shuts the database down for maintenance of his own
+// (single-user, or full so that nobody gets in) while the run's own
+// shutdown is on: the run stops before the replace, leaves his shutdown as
+// it is and says so in one box; the database is unchanged.
+TEST_F(ServerBackupTest, AnAdministratorsShutdownDuringTheRunStopsItBeforeTheReplace)
+{
+    const QString archive = BackupOfBleibtAlone();
+    ASSERT_FALSE(archive.isEmpty());
+    for (const auto& [mode, number] : { std::pair("single", 2), std::pair("full", 3) }) {
+        SCOPED_TRACE(mode);
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        OnlyBleibtAndAuch(dm);
+        t6::RunHooks hooks;
+        hooks.step = [&, mode = mode](const char* step) {
+            if (QByteArray(step) == "shut-down")
+                Gfix({ "-shut", mode, "-force", "0" });
+        };
+        try {
+            t6::RunRestore(dm, archive, hooks);
+            ADD_FAILURE() << "a restore under the administrator's shutdown reported success";
+        } catch (const RunError& e) {
+            for (const QString& part : { QStringLiteral("für eine Wartung heruntergefahren"),
+                     QStringLiteral("„%1“").arg(mode), QStringLiteral("unverändert") })
+                EXPECT_TRUE(e.text().contains(part)) << part.toStdString() << "\n" << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains("nicht erreichbar")) << e.text().toStdString();
+            ExpectOneStoryWithoutWorkFiles(e.text());
+        }
+        EXPECT_FALSE(dm.IBDatabase1.isConnected());
+        EXPECT_EQ(t6::fb::ReadDatabaseHeader(connection).shutdownMode, number);
+        EXPECT_FALSE(t6::RestoreMarkedFor(folders, connection));
+        Gfix({ "-online" });
+        TDM1 after;
+        ASSERT_TRUE(Start(after));
+        EXPECT_EQ(Names(after), QStringList({ "Auch", "Bleibt" }));
+        after.IBDatabase1.close();
+        dm.IBDatabase1.close();
+    }
+}
+
+// The run's own put-back of the database before, after its replace broke
+// half-way, that leaves the database shut down (multi-user, or full so that
+// nobody gets in) is said as such, never as done.
+TEST_F(ServerBackupTest, ARunsPutBackThatLeavesTheDatabaseShutDownIsNotReportedAsDone)
+{
+    const QString archive = BackupOfBleibtAlone();
+    ASSERT_FALSE(archive.isEmpty());
+    for (const char* mode : { "multi", "full" }) {
+        SCOPED_TRACE(mode);
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        OnlyBleibtAndAuch(dm);
+        t6::RunHooks hooks;
+        hooks.step = [&](const char* step) {
+            if (QByteArray(step) != "saved")
+                return;
+            ASSERT_FALSE(RebuiltBackup().isEmpty());
+            QFile swap(RebuiltBackup());
+            ASSERT_TRUE(swap.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(swap.resize(swap.size() / 2));
+        };
+        int shutDowns = 0;
+        t6::AfterServerPutBackForTests([&] {
+            ++shutDowns;
+            Gfix({ "-shut", mode, "-force", "0" });
+        });
+        try {
+            t6::RunRestore(dm, archive, hooks);
+            ADD_FAILURE() << "restore from a broken backup reported success";
+        } catch (const RunError& e) {
+            EXPECT_TRUE(e.text().contains("ist heruntergefahren")) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains("wieder in Gebrauch")) << e.text().toStdString();
+            ExpectOneStoryWithoutWorkFiles(e.text());
+        }
+        t6::AfterServerPutBackForTests({});
+        ASSERT_EQ(shutDowns, 1) << "the run did not put the database back";
+        EXPECT_FALSE(dm.IBDatabase1.isConnected());
+        Gfix({ "-online" });
+        t6::ClearRestoreMarker(folders, connection);
+        TDM1 after;
+        ASSERT_TRUE(Start(after));
+        EXPECT_EQ(Names(after), QStringList({ "Auch", "Bleibt" }));
+        after.IBDatabase1.close();
+    }
+}
+
 // The server's replacing of the database breaks half-way (the backup of the
 // rebuilt database is cut short): the database as it was before comes back
 // from the backup the run made of it first.
@@ -1039,6 +1125,7 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
         t6::HalfRestore found;
     } kills[] = { { "extracted", t6::HalfRestore::None }, { "checked", t6::HalfRestore::None },
         { "restored", t6::HalfRestore::None }, { "saved", t6::HalfRestore::None },
+        { "shut-down", t6::HalfRestore::Unchanged }, { "saving-again", t6::HalfRestore::Unchanged },
         { "marked", t6::HalfRestore::Unchanged }, { "replacing", t6::HalfRestore::Incomplete },
         { "swapped", t6::HalfRestore::Replaced } };
     for (const auto& k : kills) {
@@ -1067,6 +1154,7 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
             && t6::FindHalfRestore(child, connection) == t6::HalfRestore::Unchanged)
             found = t6::HalfRestore::Unchanged;
         startCheck(child, found);
+        // Online again for every workstation (a data module of its own).
         EXPECT_EQ(rowsNow(), found == t6::HalfRestore::Replaced ? restored : old);
     }
 
@@ -1105,6 +1193,44 @@ TEST_F(ServerRestoreBrokenOff, ASecondStartLeavesTheMarkerOfTheRunningReplaceAlo
     EXPECT_TRUE(found == t6::HalfRestore::Incomplete || found == t6::HalfRestore::Unchanged) << int(found);
     startCheck(child, found);
     EXPECT_EQ(rowsNow(), old);
+}
+
+// A workstation killed under its run's own shutdown, whose database the
+// administrator then brought online, the practice worked on, and he shut
+// down again for maintenance of his own: the killed workstation's start
+// does not take his shutdown for the run's. It says so in one box,
+// changes nothing and removes the marker; the database stays shut down.
+TEST_F(ServerRestoreBrokenOff, OnlyTheRunsOwnShutdownIsLiftedAtTheNextStart)
+{
+    const t6::DataFolders child = t6::MakeDataFolders(tmp.path() + "/kind", tmp.path() + "/kind-temp/Kessmar");
+    const QString marker = t6::RestoreMarkerFile(child, connection);
+    KillRestoringWorkstation(child, "shut-down");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QFileInfo::exists(marker));
+    Gfix({ "-online" });
+    const PeerResult worked = Peer({ "add-patient", "Danach" });
+    ASSERT_EQ(worked.exitCode, 0) << worked.lines.join('\n').toStdString();
+    Gfix({ "-shut", "multi", "-force", "0" });
+
+    messages.messages.clear();
+    EXPECT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::MarkedShutDown);
+    EXPECT_FALSE(t6::RecoverFromHalfRestore(child, connection));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Error);
+    for (const char* part : { "hat sie nicht ersetzt", "nicht mehr von der Wiederherstellung", "gfix -online" })
+        EXPECT_TRUE(messages.messages[0].text.contains(part)) << part << "\n"
+                                                              << messages.messages[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_EQ(ShutDownMode(connection), 1);
+    messages.messages.clear();
+
+    Gfix({ "-online" });
+    QStringList all = old;
+    all << "Danach";
+    all.sort();
+    QStringList now = rowsNow();
+    now.sort();
+    EXPECT_EQ(now, all);
 }
 
 // A replace on the server whose end this workstation never confirmed (it

@@ -818,6 +818,24 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                                      "Administrator des Servers holt sie mit diesem Befehl zurück (README, Abschnitt "
                                      "„Abgebrochene Wiederherstellung“):\n%3")
                           .arg(QuotedPath(database.database), QuotedPath(previous), ServerCommand(database)));
+        else if (remote && probe.shutdownMode == kRunsShutdownMode)
+            // Shut down as the restore of a workstation shuts it down until
+            // it has replaced it, which then brings it online itself.
+            ShowError(QStringLiteral("Die Datenbank %1 auf dem Server ist heruntergefahren; so hält sie die "
+                                     "Wiederherstellung an einem anderen Arbeitsplatz, bis sie die Datenbank ersetzt "
+                                     "hat, und gibt sie danach selbst wieder frei. Tremora 6 öffnet sie nicht und wird "
+                                     "beendet; an der Datenbank wird nichts verändert.\n\nStarten Sie Tremora 6 "
+                                     "erneut, wenn die Wiederherstellung am anderen Arbeitsplatz beendet ist. Läuft "
+                                     "keine und bleibt die Datenbank heruntergefahren (wurde jener Arbeitsplatz dabei "
+                                     "beendet, gibt sein nächster Start sie frei; oder ihr Administrator hat sie für "
+                                     "eine Wartung so heruntergefahren), gibt der Administrator sie mit diesem Befehl "
+                                     "frei:\n%2\n\nNur wenn die Wiederherstellung eines anderen Arbeitsplatzes "
+                                     "abgebrochen ist und der Start jenes Arbeitsplatzes die Datenbank unvollständig "
+                                     "nennt, holt der Administrator die Datenbank, wie sie davor war, aus der Sicherung "
+                                     "%3 zurück (README, Abschnitt „Abgebrochene Wiederherstellung“). Das verwirft "
+                                     "alles, was seitdem an ihr gearbeitet wurde:\n%4")
+                          .arg(QuotedPath(database.database), OnlineCommand(database), QuotedPath(previous),
+                              ServerCommand(database)));
         else if (remote)
             // Brought online, the database is as it was: first advice. The
             // backup before a restore would discard all work since.

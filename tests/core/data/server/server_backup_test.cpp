@@ -209,6 +209,9 @@ TEST_F(ServerBackupTest, BackupWindowSavesAndRestoresTheServerDatabaseOnThisWork
         EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Confirmation);
         EXPECT_EQ(messages.messages[1].kind, t6::MessageKind::Information);
         EXPECT_TRUE(messages.messages[1].text.contains("ersetzt")) << messages.messages[1].text.toStdString();
+        // What the practice had before lies on the server.
+        EXPECT_TRUE(messages.messages[1].text.contains(t6::QuotedPath(OnServer("Tremora_bkp.gbk"))))
+            << messages.messages[1].text.toStdString();
         messages.messages.clear();
         ASSERT_TRUE(dm.IBDatabase1.isConnected());
         EXPECT_EQ(Names(dm), QStringList { "Vorher" });
@@ -1753,6 +1756,9 @@ TEST_F(ServerBackupTest, AShutDownOrMissingDatabaseIsNoBrokenRestore)
         EXPECT_FALSE(t6::RecoverFromHalfRestore(folders, connection));
         ASSERT_EQ(messages.messages.size(), 1u);
         ExpectShutDownText(messages.messages[0]);
+        // A full shutdown is no restore's.
+        EXPECT_FALSE(messages.messages[0].text.contains("an einem anderen Arbeitsplatz"))
+            << messages.messages[0].text.toStdString();
         messages.messages.clear();
         // The program's own start says the same, once, and ends.
         const auto program = StartWorkstation({ "0" });
@@ -1769,6 +1775,18 @@ TEST_F(ServerBackupTest, AShutDownOrMissingDatabaseIsNoBrokenRestore)
     }
     ASSERT_TRUE(QFile::rename(moved, folders.databaseFile));
     EXPECT_EQ(bytes(folders.databaseFile), shut);
+    Gfix({ "-online" });
+    // Shut down as a restore of another workstation shuts it down: that
+    // restore comes first, and starting again when it has ended.
+    Gfix({ "-shut", "multi", "-force", "0" });
+    EXPECT_FALSE(t6::RecoverFromHalfRestore(folders, connection));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    ExpectShutDownText(messages.messages[0]);
+    const QString& text = messages.messages[0].text;
+    EXPECT_LT(text.indexOf("Wiederherstellung an einem anderen Arbeitsplatz"), text.indexOf("gfix -online"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("wenn die Wiederherstellung am anderen Arbeitsplatz beendet ist")) << text.toStdString();
+    messages.messages.clear();
     Gfix({ "-online" });
     TDM1 dm;
     ASSERT_TRUE(Start(dm));

@@ -164,9 +164,11 @@ void ServerShutdown::StopUnlessOwnMode(int mode)
     if (mode == kRunsShutdownMode)
         return;
     const fb::ConnectionParams& database = dm_.Connection();
-    // Nothing of the run's is left to lift: the marker goes.
+    // Nothing of the run's is left to lift. The marker stays: the program
+    // ends after this box without a second one (as while a restore's end
+    // is open), and the next start says what it then finds.
     shut_ = false;
-    ClearRestoreMarker(dm_.Folders(), database);
+    stopped_ = true;
     QString happened = what_;
     if (happened.endsWith(QLatin1Char('.')))
         happened.chop(1);
@@ -178,9 +180,9 @@ void ServerShutdown::StopUnlessOwnMode(int mode)
         + QStringLiteral(": Die Datenbank %1 wurde auf dem Server während der Wiederherstellung für eine Wartung "
                          "heruntergefahren%2, nicht von Tremora 6.\nDie Wiederherstellung wurde deshalb nicht "
                          "ausgeführt: die Datenbank auf dem Server ist unverändert und bleibt, wie ihr Administrator "
-                         "sie eingestellt hat. Tremora 6 ist nicht mit ihr verbunden. Starten Sie Tremora 6 neu, "
-                         "wenn die Wartung beendet ist und der Administrator die Datenbank wieder freigegeben hat; "
-                         "die Wiederherstellung können Sie dann erneut versuchen.")
+                         "sie eingestellt hat. Tremora 6 wird beendet. Starten Sie es neu, wenn die Wartung beendet "
+                         "ist und der Administrator die Datenbank wieder freigegeben hat; die Wiederherstellung "
+                         "können Sie dann erneut versuchen.")
               .arg(QuotedPath(database.pathOnServer()), how));
 }
 
@@ -200,6 +202,16 @@ void ServerShutdown::StopIfShutDownBySomebodyElse(const DatabaseError& e)
         StopUnlessOwnMode(mode);
 }
 
+void ServerShutdown::LookAside(const std::function<void()>& look)
+{
+    try {
+        WhilePolling(RunHooks { NoCancel(hooks_.poll), {}, {} }, [&](const RunHooks&) { look(); });
+    } catch (const DatabaseError& e) {
+        StopIfShutDownBySomebodyElse(e);
+        throw;
+    }
+}
+
 void ServerShutdown::ShutDown()
 {
     const fb::ConnectionParams& database = dm_.Connection();
@@ -207,12 +219,7 @@ void ServerShutdown::ShutDown()
     // What the run finds right before: the database before, online. A
     // database that is shut down already is its administrator's.
     ServerActivity before;
-    try {
-        WhilePolling(painting, [&](const RunHooks&) { before = ActivityOf(database, 0); });
-    } catch (const DatabaseError& e) {
-        StopIfShutDownBySomebodyElse(e);
-        throw;
-    }
+    LookAside([&] { before = ActivityOf(database, 0); });
     if (before.shutdownMode != 0)
         StopUnlessOwnMode(before.shutdownMode == kRunsShutdownMode ? -1 : before.shutdownMode);
     marker_.createdBefore = before.created.toDateTime();
@@ -233,14 +240,8 @@ void ServerShutdown::ShutDown()
 void ServerShutdown::SaveAgainWhereOthersWorked(const QString& archive)
 {
     const fb::ConnectionParams& database = dm_.Connection();
-    const RunHooks painting { NoCancel(hooks_.poll), {}, {} };
     ServerActivity now;
-    try {
-        WhilePolling(painting, [&](const RunHooks&) { now = ActivityOf(database, 0); });
-    } catch (const DatabaseError& e) {
-        StopIfShutDownBySomebodyElse(e);
-        throw;
-    }
+    LookAside([&] { now = ActivityOf(database, 0); });
     StopUnlessOwnMode(now.shutdownMode);
     marker_.nextTransaction = now.nextTransaction;
     MarkRestore(dm_, marker_, what_);
@@ -268,14 +269,8 @@ void ServerShutdown::SaveAgainWhereOthersWorked(const QString& archive)
 void ServerShutdown::MarkReplace()
 {
     const fb::ConnectionParams& database = dm_.Connection();
-    const RunHooks painting { NoCancel(hooks_.poll), {}, {} };
     DatabaseClock clock;
-    try {
-        WhilePolling(painting, [&](const RunHooks&) { clock = ReadDatabaseClock(database); });
-    } catch (const DatabaseError& e) {
-        StopIfShutDownBySomebodyElse(e);
-        throw;
-    }
+    LookAside([&] { clock = ReadDatabaseClock(database); });
     StopUnlessOwnMode(clock.shutdownMode);
     marker_.replaceBegan = clock.now;
     marker_.nextTransaction = clock.nextTransaction;
@@ -290,7 +285,7 @@ bool ServerShutdown::Lift()
     shut_ = false;
     // The database before, online (or not the run's to lift): nothing of
     // the run is left for the next start.
-    if (lifted && !replaceBegan_)
+    if (lifted && !replaceBegan_ && !stopped_)
         ClearRestoreMarker(dm_.Folders(), dm_.Connection());
     return lifted;
 }

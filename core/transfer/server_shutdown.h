@@ -14,6 +14,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 #include "core/transfer/restore_run.h"
 
 namespace t6 {
@@ -74,11 +76,16 @@ public:
 private:
     // Stops the run where its look found the database shut down in another
     // mode than its own (`mode`, -1: not known): by the administrator, for
-    // maintenance, which stays. Returns where the mode is the run's own.
+    // maintenance, which stays; the program ends after its box. Returns
+    // where the mode is the run's own.
     void StopUnlessOwnMode(int mode);
     // After a look or a save failed with `e`: stops the run where the
     // database was found shut down by somebody else (the header tells how).
     void StopIfShutDownBySomebodyElse(const fb::DatabaseError& e);
+    // Runs `look` (a look at the database through an attachment of its
+    // own) aside while the window paints; where it fails because somebody
+    // else shut the database down, the run stops as above.
+    void LookAside(const std::function<void()>& look);
 
     TDM1& dm_;
     const RunHooks& hooks_;
@@ -87,6 +94,7 @@ private:
     RestoreMarker marker_;
     bool shut_ = false;
     bool replaceBegan_ = false;
+    bool stopped_ = false; // by somebody else's shutdown
 };
 
 } // namespace t6

@@ -93,6 +93,16 @@ protected:
         dm.IBDatabase1.close();
         return archive;
     }
+    // Brings the database online; another data module then finds "Auch"
+    // and "Bleibt".
+    void ExpectBleibtAndAuchOnceOnline()
+    {
+        Gfix({ "-online" });
+        TDM1 after;
+        ASSERT_TRUE(Start(after));
+        EXPECT_EQ(Names(after), QStringList({ "Auch", "Bleibt" }));
+        after.IBDatabase1.close();
+    }
     // The patients "Bleibt" and "Auch" alone, over what a case before left.
     void OnlyBleibtAndAuch(TDM1& dm)
     {
@@ -460,12 +470,18 @@ TEST_F(ServerBackupTest, AnAdministratorsShutdownDuringTheRunStopsItBeforeTheRep
         }
         EXPECT_FALSE(dm.IBDatabase1.isConnected());
         EXPECT_EQ(t6::fb::ReadDatabaseHeader(connection).shutdownMode, number);
+        // The program ends after that box (a restore's end is open); its
+        // next start says once that the restore did not replace the
+        // database and leaves the administrator's shutdown.
+        EXPECT_TRUE(t6::RestoreMarkedFor(folders, connection));
+        messages.messages.clear();
+        EXPECT_FALSE(t6::RecoverFromHalfRestore(folders, connection));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_TRUE(messages.messages[0].text.contains("hat sie nicht ersetzt")) << messages.messages[0].text.toStdString();
+        messages.messages.clear();
         EXPECT_FALSE(t6::RestoreMarkedFor(folders, connection));
-        Gfix({ "-online" });
-        TDM1 after;
-        ASSERT_TRUE(Start(after));
-        EXPECT_EQ(Names(after), QStringList({ "Auch", "Bleibt" }));
-        after.IBDatabase1.close();
+        EXPECT_EQ(t6::fb::ReadDatabaseHeader(connection).shutdownMode, number);
+        ExpectBleibtAndAuchOnceOnline();
         dm.IBDatabase1.close();
     }
 }
@@ -507,12 +523,8 @@ TEST_F(ServerBackupTest, ARunsPutBackThatLeavesTheDatabaseShutDownIsNotReportedA
         t6::AfterServerPutBackForTests({});
         ASSERT_EQ(shutDowns, 1) << "the run did not put the database back";
         EXPECT_FALSE(dm.IBDatabase1.isConnected());
-        Gfix({ "-online" });
         t6::ClearRestoreMarker(folders, connection);
-        TDM1 after;
-        ASSERT_TRUE(Start(after));
-        EXPECT_EQ(Names(after), QStringList({ "Auch", "Bleibt" }));
-        after.IBDatabase1.close();
+        ExpectBleibtAndAuchOnceOnline();
     }
 }
 

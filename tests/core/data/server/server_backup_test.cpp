@@ -1386,6 +1386,41 @@ TEST_F(ServerRestoreBrokenOff, AnEarlierSchemaSentBeforeAnUpdateIsNoUnfinishedRe
     }
 }
 
+// The administrator shuts the database down fully (nobody gets in) while
+// the program's restore has it shut down: the program says in one box that
+// the database was shut down for maintenance and is unchanged, and ends
+// without a second box; nothing says that the server cannot be reached.
+TEST_F(ServerRestoreBrokenOff, AFullShutdownDuringTheRestoreIsSaidInOneBox)
+{
+    QProcessEnvironment hold;
+    hold.insert("T6_CHILD_HOLD_MESSAGES", "1");
+    const auto workstation = StartWorkstation({ "0", "commands" }, "child", hold);
+    t6::ChildProcess& p = *workstation;
+    QByteArray out;
+    ASSERT_TRUE(WaitFor(p, "RUNNING", &out)) << out.constData();
+    p.write(QByteArray("restore ") + archive.toLocal8Bit() + " shut-down\n");
+    ASSERT_TRUE(WaitFor(p, "MESSAGE ", &out)) << out.constData(); // the confirmation
+    p.write("ok\n");
+    ASSERT_TRUE(WaitFor(p, "at shut-down", &out)) << out.constData();
+    Gfix({ "-shut", "full", "-force", "0" });
+    p.write("go\n");
+    ASSERT_TRUE(WaitFor(p, "MESSAGE ", &out, 2)) << out.constData();
+    p.write("ok\n");
+    const bool ended = p.waitForFinished(t6test::kLongestWait);
+    if (!ended)
+        p.kill();
+    ASSERT_TRUE(ended) << out.constData();
+    out += p.readAllStandardOutput();
+    const QStringList shown = Messages(out);
+    ASSERT_EQ(shown.size(), 2) << out.constData();
+    for (const char* part : { "für eine Wartung heruntergefahren", "„full“", "unverändert", "Tremora 6 wird beendet" })
+        EXPECT_TRUE(shown[1].contains(part)) << part << "\n" << shown[1].toStdString();
+    EXPECT_FALSE(out.contains("nicht erreichbar")) << out.constData();
+    EXPECT_EQ(t6::fb::ReadDatabaseHeader(connection).shutdownMode, 3);
+    Gfix({ "-online" });
+    EXPECT_EQ(rowsNow(), old);
+}
+
 // The server goes away right after it replaced the database, before this
 // workstation opened the new one: the restore's box says that the database
 // was replaced, that the next start looks at it and that the program ends.

@@ -687,17 +687,31 @@ void DisconnectDataModule(TDM1& dm, const RunHooks& hooks)
 
 void ReconnectDataModule(TDM1& dm, const RunHooks& hooks)
 {
-    WhilePollingOrHere(RunHooks { NoCancel(dm.Connection().isRemote() ? fb::ServicePoll() : hooks.poll), {}, {} },
-        [&dm](const RunHooks&) {
-        if (!dm.IBDatabase1.isConnected())
-            dm.ConnectForWork();
-        if (!dm.IBDatabase1.inTransaction())
-            dm.IBDatabase1.startTransaction();
-    });
-    dm.Patienten.open();
-    dm.Messungen.open();
-    dm.Geraete.open();
-    dm.Gruppen.open();
+    const bool attaching = !dm.IBDatabase1.isConnected();
+    try {
+        WhilePollingOrHere(RunHooks { NoCancel(dm.Connection().isRemote() ? fb::ServicePoll() : hooks.poll), {}, {} },
+            [&dm](const RunHooks&) {
+            if (!dm.IBDatabase1.isConnected())
+                dm.ConnectForWork();
+            if (!dm.IBDatabase1.inTransaction())
+                dm.IBDatabase1.startTransaction();
+        });
+        dm.Patienten.open();
+        dm.Messungen.open();
+        dm.Geraete.open();
+        dm.Gruppen.open();
+    } catch (const DatabaseError&) {
+        // An attachment made here without its transaction or datasets (a
+        // disk that refuses every write lets the engine attach, but starts
+        // no transaction) is no connection: every query would fail. The
+        // data module is left not connected, which the callers say.
+        if (attaching) {
+            for (Dataset* ds : { &dm.Patienten, &dm.Messungen, &dm.Geraete, &dm.Gruppen })
+                ds->close();
+            dm.IBDatabase1.close();
+        }
+        throw;
+    }
 }
 
 namespace {
@@ -1846,6 +1860,20 @@ QString NotReopenedText(
         } else if (cause && fb::IsShutDown(*cause)) {
             why = QStringLiteral("Sie ist heruntergefahren (etwa von ihrem Administrator mit gfix für eine Wartung).");
             todo = QStringLiteral("Geben Sie die Datenbank mit „%1“ wieder frei").arg(OnlineCommand(dm.Connection()))
+                + thenOk;
+        } else if (bool full = false; cause && fb::IsWriteRefused(*cause, &full)) {
+            // The engine reads it but cannot write: no transaction starts.
+            const QString folder = QuotedPath(QFileInfo(files.database).absolutePath());
+            why = full ? QStringLiteral("Der Datenträger des Ordners %1 ist voll: die Datenbank kann dort nichts "
+                                        "schreiben, und ohne das arbeitet Tremora 6 nicht mit ihr.")
+                             .arg(folder)
+                       : QStringLiteral("Der Datenträger des Ordners %1 nimmt nichts an, was die Datenbank schreibt "
+                                        "(er ist schreibgeschützt oder defekt); ohne das arbeitet Tremora 6 nicht mit "
+                                        "ihr.")
+                             .arg(folder);
+            todo = (full ? QStringLiteral("Schaffen Sie auf diesem Datenträger Platz")
+                         : QStringLiteral("Lassen Sie den Datenträger von Ihrem Systembetreuer prüfen und wieder "
+                                          "beschreibbar machen"))
                 + thenOk;
         } else {
             why = QStringLiteral("Sie ließ sich in diesem Moment nicht öffnen.");

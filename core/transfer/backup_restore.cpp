@@ -203,7 +203,8 @@ struct Found {
     bool answers = true; // the engine or the server answered
     bool opens = false;
     QVariant created; // when it was created, where it opens
-    // Where it opens: shut down (it lets its owner in all the same).
+    // Shut down: where it opens, it lets its owner in all the same; where
+    // it does not, its shutdown refused the attach.
     bool shutDown = false;
 };
 
@@ -260,6 +261,8 @@ Found Look(const fb::ConnectionParams& database, const RunHooks& hooks, int boun
             db.disconnect();
         } catch (const DatabaseError& e) {
             found.answers = !(p.isRemote() && e.kind() == DatabaseError::Kind::ConnectionLost && e.noAnswer());
+            // Shut down so that not even its owner gets in (gfix -shut full).
+            found.shutDown = fb::IsShutDown(e);
         }
     });
     return found;
@@ -426,15 +429,38 @@ template <typename Work> RunFailure Catching(const QString& what, Work&& work)
     return f;
 }
 
+// A run on a server that finds the database shut down meanwhile, before
+// it shut it down itself: its administrator's forced shutdown (for a
+// maintenance) cuts every attachment off, the data module's too, so that
+// its commit and queries fail. That is the story, not their failures: the
+// data module leaves the database (the program is not connected until it
+// is online again) and the one box says so.
+[[noreturn]] void ShutDownMeanwhile(TDM1& dm, const QString& what)
+{
+    LeaveDataModule(dm);
+    throw RunError(what
+            + QStringLiteral("\nDie Datenbank %1 wurde währenddessen auf dem Server heruntergefahren (etwa von ihrem "
+                             "Administrator für eine Wartung); deshalb hat Tremora 6 nichts an ihr verändert, sie ist "
+                             "unverändert. Tremora 6 ist jetzt nicht mit ihr verbunden.\nSobald die Wartung beendet "
+                             "ist und der Administrator die Datenbank mit diesem Befehl wieder freigegeben hat, starten "
+                             "Sie Tremora 6 neu und versuchen Sie es dann erneut:\n%2")
+                  .arg(QuotedPath(dm.Connection().database), OnlineCommand(dm.Connection())),
+        true);
+}
+
 // After a run on a server failed with the data module connected: whether
 // the server answers a short look. Where it does, a connection that the
 // server lost meanwhile (it was restarted, say) is made again, so that the
 // program goes on with the database as before; where it does not, nothing
 // more is asked of it and the data module stays as it is.
-bool ServerAnswersAfterFailure(TDM1& dm, const RunHooks& hooks)
+// A database found shut down is said as such (ShutDownMeanwhile).
+bool ServerAnswersAfterFailure(TDM1& dm, const QString& what, const RunHooks& hooks)
 {
-    if (!Look(dm.Connection(), hooks).answers)
+    const Found found = Look(dm.Connection(), hooks);
+    if (!found.answers)
         return false;
+    if (found.shutDown)
+        ShutDownMeanwhile(dm, what);
     if (dm.IBDatabase1.isConnected() && !CreationOfOpen(dm).isNull())
         return true;
     LeaveDataModule(dm);
@@ -468,7 +494,7 @@ void WithDataModuleOpen(
     if (failure.error.isEmpty())
         return;
     const QString error = HideWorkFiles(failure.error, dm);
-    if (dm.Connection().isRemote() && !failure.silent && !ServerAnswersAfterFailure(dm, hooks))
+    if (dm.Connection().isRemote() && !failure.silent && !ServerAnswersAfterFailure(dm, what, hooks))
         throw ServerSilent(failure.saysState || !silentState ? error : error + QStringLiteral("\n\n") + silentState());
     throw RunError(error, failure.saysState);
 }
@@ -502,6 +528,11 @@ template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what
     try {
         DisconnectDataModule(dm, hooks);
     } catch (const DatabaseError& e) {
+        if (dm.Connection().isRemote()) {
+            const Found found = Look(dm.Connection(), hooks);
+            if (found.answers && found.shutDown)
+                ShutDownMeanwhile(dm, what);
+        }
         throw RunError(e.text());
     }
     const RunFailure failure = Catching(what, work);

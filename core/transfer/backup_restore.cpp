@@ -5,6 +5,8 @@
 #include "core/transfer/foreign_check.h"
 #include "core/transfer/half_restore.h"
 #include "core/transfer/restore_lock.h"
+#include "core/transfer/restore_run.h"
+#include "core/transfer/server_shutdown.h"
 #include "core/transfer/work_folder.h"
 #include "platform/cabinet/member_stream.h"
 #include "platform/common/file_holders.h"
@@ -178,13 +180,13 @@ void RunAside(const RunHooks& hooks, std::function<void(const RunHooks& quiet, c
     aside.Wait(here ? std::function<void()>() : std::function<void()>(poll));
 }
 
-namespace {
-
 void Step(const RunHooks& hooks, const char* name)
 {
     if (hooks.step)
         hooks.step(name);
 }
+
+namespace {
 
 void RemoveOrThrow(const QString& path, const QString& what)
 {
@@ -193,28 +195,8 @@ void RemoveOrThrow(const QString& path, const QString& what)
         throw RunError(what + QStringLiteral("\nDie Datei %1 kann nicht entfernt werden: %2").arg(QuotedPath(path), error));
 }
 
-// The bound of a look at a server after a run went wrong: a server that
-// does not answer within it is taken as not answering now. The run's own
-// call bound has passed already where a server stopped answering.
-constexpr int kLookSeconds = 3;
+} // namespace
 
-// A database as found.
-struct Found {
-    bool answers = true; // the engine or the server answered
-    bool opens = false;
-    QVariant created; // when it was created, where it opens
-    // Shut down: where it opens, it lets its owner in all the same; where
-    // it does not, its shutdown refused the attach.
-    bool shutDown = false;
-};
-
-// What a look does when the system refuses its helper thread: end the run
-// (before anything changed), or look on this thread all the same (a run
-// that went wrong must find out what it left; the window does not paint
-// for that while).
-enum class RefusedThread { EndRun, LookHere };
-
-// WhilePolling, or `step` on this thread when the system refuses the helper.
 void WhilePollingOrHere(const RunHooks& hooks, const std::function<void(const RunHooks& quiet)>& step)
 {
     bool began = false;
@@ -232,11 +214,7 @@ void WhilePollingOrHere(const RunHooks& hooks, const std::function<void(const Ru
     }
 }
 
-// Looks at a database as it is now: whether it opens and when it was
-// created. On a server with a short bound, on a helper thread while the
-// window keeps painting; a cancel asked for meanwhile is not taken here.
-Found Look(const fb::ConnectionParams& database, const RunHooks& hooks, int bound = kLookSeconds,
-    RefusedThread refused = RefusedThread::LookHere)
+Found Look(const fb::ConnectionParams& database, const RunHooks& hooks, int bound, RefusedThread refused)
 {
     fb::ConnectionParams p = database;
     if (p.isRemote()) {
@@ -268,16 +246,7 @@ Found Look(const fb::ConnectionParams& database, const RunHooks& hooks, int boun
     return found;
 }
 
-// A failure after which the server was found not answering, or whose
-// database is not to be worked on: the data module is not connected again
-// (that would wait for the connect bound, or let the program work on it).
-class ServerSilent : public RunError {
-public:
-    explicit ServerSilent(const QString& text)
-        : RunError(text, true)
-    {
-    }
-};
+namespace {
 
 // When the database of the data module was created; empty when that
 // cannot be read.
@@ -596,15 +565,7 @@ QString WorkBase(const TDM1& dm)
     return dm.Connection().isRemote() ? dm.Folders().tempDir : dm.Folders().databaseDir;
 }
 
-// What other workstations do on the database on the server, through an
-// attachment of its own: how many other attachments there are (besides the
-// data module's, `own`, 0: none), the number the next transaction will get
-// and when the database was created.
-struct ServerActivity {
-    int others = 0;
-    qint64 nextTransaction = 0;
-    QVariant created;
-};
+} // namespace
 
 ServerActivity ActivityOf(const fb::ConnectionParams& database, qint64 own)
 {
@@ -624,6 +585,8 @@ ServerActivity ActivityOf(const fb::ConnectionParams& database, qint64 own)
     }
     return a;
 }
+
+namespace {
 
 // Refuses the run while another workstation or program is attached to the
 // database on the server. An attachment that is ending (a workstation that
@@ -1394,20 +1357,21 @@ void TakeRunning(RestoreRunning& running, const TDM1& dm, const QString& what)
         throw RunError(what + QLatin1Char('\n') + refused);
 }
 
-// Why a call failed for want of a thread: the first line of its error.
+} // namespace
+
 QString NoThreadReason(const DatabaseError& e)
 {
     return e.text().section(QLatin1Char('\n'), 0, 0);
 }
 
-// A failed run's text: what happened, the state of the database as found
-// with what to do, and the engine's own words once at the end.
 QString OneStory(const QString& happened, const QString& stateAndTodo, const DatabaseError& e, const TDM1& dm)
 {
     const QString engine = HideWorkFiles(e.engineText(), dm).trimmed();
     return happened + QLatin1Char('\n') + stateAndTodo
         + (engine.isEmpty() ? QString() : QStringLiteral("\n\n") + engine);
 }
+
+namespace {
 
 // The server's replacing of the database failed. What the server now
 // holds decides, as at the next start (it is looked at, not assumed): the
@@ -1515,141 +1479,6 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
     throw RunError(OneStory(happened, state + QLatin1Char(' ') + todo, e, dm), true);
 }
 
-// The server cannot save its database before the replace: nothing has
-// been replaced, which is certain, not assumed.
-// `stillShutDown`: what to say of a shutdown of the run that could not be
-// lifted (empty: none).
-[[noreturn]] void SavingFailed(
-    TDM1& dm, const DatabaseError& e, const RunHooks& hooks, const QString& what, const QString& stillShutDown = {})
-{
-    QString happened = what;
-    if (happened.endsWith(QLatin1Char('.')))
-        happened.chop(1);
-    const bool noThread = e.kind() == DatabaseError::Kind::NoThread;
-    happened += noThread ? QStringLiteral(": ") + NoThreadReason(e)
-                         : QStringLiteral(": Die bisherige Datenbank kann auf dem Server nicht gesichert werden.");
-    const bool silent = !Look(dm.Connection(), hooks).answers;
-    const QString state = QStringLiteral("Die Datenbank auf dem Server ist unverändert; ersetzt würde sie erst nach "
-                                         "dieser Sicherung.")
-        + stillShutDown;
-    // The cause as the error gives it: a broken connection (the server was
-    // ended or restarted meanwhile) is no lack of space.
-    const bool broke = e.kind() == DatabaseError::Kind::ConnectionLost;
-    const bool full = fb::RunFaultOf(e) == fb::RunFault::DiskFull;
-    if (silent)
-        throw ServerSilent(OneStory(happened,
-            state
-                + QStringLiteral(" Der Datenbankserver antwortet zurzeit nicht; sobald er wieder antwortet, arbeitet "
-                                 "Tremora 6 mit ihr weiter. Die Wiederherstellung können Sie dann erneut versuchen."),
-            e, dm));
-    QString todo;
-    if (noThread)
-        todo.clear();
-    else if (broke)
-        todo = QStringLiteral(" Die Verbindung zum Datenbankserver brach dabei ab (der Server wurde vielleicht beendet "
-                              "oder neu gestartet); er antwortet jetzt wieder. Versuchen Sie die Wiederherstellung "
-                              "erneut.");
-    else if (full)
-        todo = QStringLiteral(" Auf dem Server ist nicht genug Platz für die Sicherung. Schaffen Sie dort Platz und "
-                              "versuchen Sie die Wiederherstellung erneut.");
-    else
-        todo = QStringLiteral(" Der Grund steht in der Meldung des Datenbankdienstes unten. Lassen Sie ihn beheben "
-                              "und versuchen Sie die Wiederherstellung dann erneut.");
-    throw RunError(OneStory(happened, state + todo, e, dm), true);
-}
-
-// How long the shutdown before the replace waits for attachments that are
-// ending (a workstation that is closing Tremora 6), as the check for other
-// workstations at the run's begin does.
-constexpr int kShutDownWaitSeconds = 3;
-
-// The transactions that the run's own steps start from its look right
-// before the server saves its database to its look once the database is
-// shut down: the server's backup, the shutdown and that look. Any more
-// were somebody else's, who may have committed after the backup began.
-constexpr qint64 kOwnTransactionsAroundTheCopy = 3;
-
-// The end of a text where the database may still be shut down by the run
-// (the server stopped answering before it could be brought online again).
-QString StillShutDownText(const fb::ConnectionParams& database)
-{
-    return QStringLiteral(" Für das Ersetzen war sie heruntergefahren; bleibt sie das, sagt es der nächste Start von "
-                          "Tremora 6, und der Administrator des Servers gibt sie mit diesem Befehl wieder frei:\n%1")
-        .arg(OnlineCommand(database));
-}
-
-// Brings the database on the server online again where it still is the
-// one that the run shut down (the same creation time, shut down): never a
-// database that the server's restore made since. False when it may still
-// be shut down by the run (the server does not answer, or refused).
-bool LiftOwnShutdown(const fb::ConnectionParams& database, const QVariant& created, const RunHooks& hooks)
-{
-    const Found found = Look(database, hooks);
-    if (!found.answers)
-        return false;
-    if (!found.opens || !found.shutDown || found.created != created)
-        return true;
-    // A thread refused for the first try (the system's want of them is
-    // passing as a rule) is tried once more.
-    bool lifted = false;
-    bool again = true;
-    for (int attempt = 0; attempt < 2 && again && !lifted; ++attempt)
-        WhilePollingOrHere(RunHooks { NoCancel(hooks.poll), {}, {} }, [&](const RunHooks&) {
-            try {
-                fb::BringDatabaseOnline(database);
-                lifted = true;
-            } catch (const DatabaseError& e) {
-                qCWarning(lcRestore).noquote() << e.text();
-                again = e.kind() == DatabaseError::Kind::NoThread;
-            }
-        });
-    return lifted;
-}
-
-// Another workstation or program is attached, so the server refused to
-// shut the database down or to replace it; the database is unchanged.
-[[noreturn]] void InUseOnServer(TDM1& dm, const DatabaseError& e, const QString& what)
-{
-    QString happened = what;
-    if (happened.endsWith(QLatin1Char('.')))
-        happened.chop(1);
-    happened += QStringLiteral(": Ein anderer Arbeitsplatz (oder ein anderes Programm) arbeitet gerade mit der "
-                               "Datenbank auf dem Server.");
-    throw RunError(OneStory(happened,
-                       QStringLiteral("Die Datenbank auf dem Server ist unverändert. Beenden Sie Tremora 6 an den "
-                                      "anderen Arbeitsplätzen und versuchen Sie die Wiederherstellung dann erneut."),
-                       e, dm),
-        true);
-}
-
-// The shutdown before the replace failed: for other attachments (the
-// database stays online), or for another reason, after which a shutdown
-// that the server did all the same is lifted.
-[[noreturn]] void ShutDownFailed(
-    TDM1& dm, const DatabaseError& e, const RunHooks& hooks, const QString& what, const QVariant& created)
-{
-    if (e.kind() == DatabaseError::Kind::InUse)
-        InUseOnServer(dm, e, what);
-    const fb::ConnectionParams& database = dm.Connection();
-    QString happened = what;
-    if (happened.endsWith(QLatin1Char('.')))
-        happened.chop(1);
-    happened += e.kind() == DatabaseError::Kind::NoThread
-        ? QStringLiteral(": ") + NoThreadReason(e)
-        : QStringLiteral(": Die Datenbank kann auf dem Server nicht für das Ersetzen heruntergefahren werden.");
-    if (!LiftOwnShutdown(database, created, hooks))
-        throw ServerSilent(OneStory(happened,
-            QStringLiteral("Die Datenbank auf dem Server ist nicht ersetzt. Der Datenbankserver antwortet zurzeit "
-                           "nicht.")
-                + StillShutDownText(database),
-            e, dm));
-    throw RunError(OneStory(happened,
-                       QStringLiteral("Die Datenbank auf dem Server ist unverändert. Versuchen Sie die "
-                                      "Wiederherstellung erneut."),
-                       e, dm),
-        true);
-}
-
 // A restore on a server. Nothing of the archive reaches the server: the
 // backup is restored, checked and rebuilt on this workstation; the server
 // first saves its database into "Tremora_bkp.gbk" beside it and then
@@ -1754,41 +1583,10 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
     // From here on the run is not cancelled: the replace follows.
     WithDataModuleClosed(dm, what, hooks, [&] {
         const RunHooks painting { NoCancel(hooks.poll), {}, {} };
-        // No other workstation gets in until the replace: they leave a
-        // shut-down database at once and say why.
+        ServerShutdown shutdown(dm, hooks, what, atCopy);
+        shutdown.ShutDown();
         try {
-            WhilePolling(painting, [&](const RunHooks&) { fb::ShutDownDatabase(database, kShutDownWaitSeconds); });
-        } catch (const DatabaseError& e) {
-            ShutDownFailed(dm, e, hooks, what, atCopy.created);
-        }
-        Step(hooks, "shut-down");
-        bool shut = true;
-        const auto lift = [&] {
-            const bool lifted = !shut || LiftOwnShutdown(database, atCopy.created, hooks);
-            shut = false;
-            return lifted;
-        };
-        try {
-            ServerActivity now;
-            WhilePolling(painting, [&](const RunHooks&) { now = ActivityOf(database, 0); });
-            const qint64 since = now.nextTransaction - atCopy.nextTransaction;
-            if (atCopy.others > 0 || since > kOwnTransactionsAroundTheCopy) {
-                // Somebody else may have committed after the backup began:
-                // the server saves the database again, as it now stays.
-                qCInfo(lcRestore).noquote()
-                    << QStringLiteral("Wiederherstellung aus %1: die Datenbank wird noch einmal gesichert (%2 weitere "
-                                      "Verbindungen zu Beginn der Sicherung, %3 Transaktionen seitdem).")
-                           .arg(archive)
-                           .arg(atCopy.others)
-                           .arg(since);
-                Step(hooks, "saving-again");
-                try {
-                    fb::BackupDatabase(database, server.safetyBackup, NoCancel(hooks.poll));
-                } catch (const DatabaseError& e) {
-                    const bool lifted = lift();
-                    SavingFailed(dm, e, hooks, what, lifted ? QString() : StillShutDownText(database));
-                }
-            }
+            shutdown.SaveAgainWhereOthersWorked(archive);
             // The server's restore makes a new database: one created after
             // this time is the one sent, the one created then is the old one.
             DatabaseClock clock;
@@ -1808,7 +1606,7 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
             } catch (const DatabaseError& e) {
                 // The database before, still shut down where the server
                 // left it, is brought online before it is looked at.
-                lift();
+                shutdown.Lift();
                 if (e.kind() == DatabaseError::Kind::InUse) {
                     ClearRestoreMarker(dm.Folders(), database);
                     InUseOnServer(dm, e, what);
@@ -1818,9 +1616,9 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
                 ReplaceFailed(dm, e, hooks, what);
             }
             // The new database is online.
-            shut = false;
+            shutdown.Replaced();
         } catch (...) {
-            lift();
+            shutdown.Lift();
             throw;
         }
         *replaced = true;

@@ -638,13 +638,6 @@ ServerFiles ServerFilesFor(const fb::ConnectionParams& database)
     return f;
 }
 
-QString RestoreMarkerFile(const DataFolders& folders, const fb::ConnectionParams& database)
-{
-    if (database.isRemote())
-        return folders.keptDir + QStringLiteral(".tremora-restore");
-    return BackupFilesFor(database.database).folder + QStringLiteral(".tremora-restore");
-}
-
 bool WriteRestoreMarker(const DataFolders& folders, const fb::ConnectionParams& database,
     const RestoreMarker& marker, QString* error, QString* refused)
 {

@@ -50,6 +50,7 @@
 #include <functional>
 
 #include "core/data/folders.h"
+#include "core/transfer/restore_lock.h"
 #include "platform/firebird/database.h"
 
 namespace t6 {
@@ -108,9 +109,6 @@ struct DatabaseClock {
     QDateTime now;
 };
 DatabaseClock ReadDatabaseClock(const fb::ConnectionParams& database);
-
-// Where the restore marker of `database` lies.
-QString RestoreMarkerFile(const DataFolders& folders, const fb::ConnectionParams& database);
 
 // Writes the marker, on disk before it returns; false (with the reason in
 // `error`) when it cannot be written. Where something that is not a

@@ -1,6 +1,5 @@
 #include "core/transfer/restore_lock.h"
 
-#include "core/transfer/half_restore.h"
 #include "platform/common/file_io.h"
 #include "platform/common/path_text.h"
 #include "platform/common/private_dir.h"
@@ -20,8 +19,20 @@ namespace t6 {
 
 namespace {
 
+constexpr char kMarkerFile[] = ".tremora-restore";
 constexpr char kRunningFile[] = ".tremora-restore-running";
 constexpr char kLookFile[] = ".tremora-restore-look";
+
+} // namespace
+
+QString RestoreMarkerFile(const DataFolders& folders, const fb::ConnectionParams& database)
+{
+    if (database.isRemote())
+        return folders.keptDir + QLatin1String(kMarkerFile);
+    return QFileInfo(database.database).absolutePath() + QLatin1Char('/') + QLatin1String(kMarkerFile);
+}
+
+namespace {
 
 // The restore's own files of a database lie in its marker's folder.
 QString RunningFileOf(const DataFolders& folders, const fb::ConnectionParams& database)

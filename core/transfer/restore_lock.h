@@ -45,6 +45,11 @@ private:
     int fd_ = -1;
 };
 
+// Where the restore marker of `database` lies (see half_restore.h): beside
+// a local database, in the user's folder of kept measurements for a
+// database on a server. The restore's other files lie beside it.
+QString RestoreMarkerFile(const DataFolders& folders, const fb::ConnectionParams& database);
+
 // Which of the restore's own files a name is, and who refuses it.
 enum class RestoreFile {
     Marker, // ".tremora-restore"

@@ -409,7 +409,7 @@ template <typename Work> RunFailure Catching(const QString& what, Work&& work)
     LeaveDataModule(dm);
     throw RunError(what
             + QStringLiteral("\nDie Datenbank %1 wurde währenddessen auf dem Server heruntergefahren (etwa von ihrem "
-                             "Administrator für eine Wartung); deshalb hat Tremora 6 nichts an ihr verändert, sie ist "
+                             "Administrator für eine Wartung); deshalb hat Tremora 6 hier aufgehört, und sie ist "
                              "unverändert. Tremora 6 ist jetzt nicht mit ihr verbunden.\nSobald die Wartung beendet "
                              "ist und der Administrator die Datenbank mit diesem Befehl wieder freigegeben hat, starten "
                              "Sie Tremora 6 neu und versuchen Sie es dann erneut:\n%2")

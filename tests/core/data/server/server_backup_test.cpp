@@ -458,7 +458,7 @@ TEST_F(ServerBackupTest, AShutdownForMaintenanceWhileTheRunHoldsItsConnectionIsS
                 EXPECT_TRUE(text.startsWith(
                     QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.\nDie Datenbank %2 wurde "
                                    "währenddessen auf dem Server heruntergefahren (etwa von ihrem Administrator für "
-                                   "eine Wartung); deshalb hat Tremora 6 nichts an ihr verändert, sie ist "
+                                   "eine Wartung); deshalb hat Tremora 6 hier aufgehört, und sie ist "
                                    "unverändert. Tremora 6 ist jetzt nicht mit ihr verbunden.")
                         .arg(t6::QuotedPath(archive), t6::QuotedPath(connection.database))))
                     << text.toStdString();

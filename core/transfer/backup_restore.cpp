@@ -229,17 +229,19 @@ Found Look(const fb::ConnectionParams& database, const RunHooks& hooks, int boun
         try {
             fb::Database db;
             db.connect(p);
-            const fb::ResultSet rs
-                = db.query(QStringLiteral("select MON$CREATION_DATE, MON$SHUTDOWN_MODE from MON$DATABASE"));
-            if (!rs.rows.empty() && rs.rows.front().size() == 2) {
+            const fb::ResultSet rs = db.query(QStringLiteral(
+                "select MON$CREATION_DATE, MON$SHUTDOWN_MODE, MON$NEXT_TRANSACTION from MON$DATABASE"));
+            if (!rs.rows.empty() && rs.rows.front().size() == 3) {
                 found.created = rs.rows.front()[0];
-                found.shutDown = rs.rows.front()[1].toInt() != 0;
+                found.shutdownMode = rs.rows.front()[1].toInt();
+                found.shutDown = found.shutdownMode != 0;
+                found.nextTransaction = rs.rows.front()[2].toLongLong();
             }
             found.opens = true;
             db.disconnect();
         } catch (const DatabaseError& e) {
             found.answers = !(p.isRemote() && e.kind() == DatabaseError::Kind::ConnectionLost && e.noAnswer());
-            // Shut down so that not even its owner gets in (gfix -shut full).
+            // Shut down so that nobody gets in (full shutdown).
             found.shutDown = fb::IsShutDown(e);
         }
     });
@@ -574,14 +576,16 @@ ServerActivity ActivityOf(const fb::ConnectionParams& database, qint64 own)
     const fb::ResultSet rs = db.query(QStringLiteral("select (select count(*) from MON$ATTACHMENTS "
                                                      "where MON$ATTACHMENT_ID <> current_connection "
                                                      "and MON$ATTACHMENT_ID <> ? and MON$SYSTEM_FLAG = 0), "
-                                                     "MON$NEXT_TRANSACTION, MON$CREATION_DATE from MON$DATABASE"),
+                                                     "MON$NEXT_TRANSACTION, MON$CREATION_DATE, MON$SHUTDOWN_MODE "
+                                                     "from MON$DATABASE"),
         { own });
     db.disconnect();
     ServerActivity a;
-    if (!rs.rows.empty() && rs.rows.front().size() == 3) {
+    if (!rs.rows.empty() && rs.rows.front().size() == 4) {
         a.others = rs.rows.front()[0].toInt();
         a.nextTransaction = rs.rows.front()[1].toLongLong();
         a.created = rs.rows.front()[2];
+        a.shutdownMode = rs.rows.front()[3].toInt();
     }
     return a;
 }
@@ -1330,10 +1334,6 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
     }
 }
 
-namespace {
-
-// Marks that the database is about to be replaced, with what identifies
-// it before and after (see half_restore.h).
 void MarkRestore(const TDM1& dm, const RestoreMarker& marker, const QString& what)
 {
     QString error;
@@ -1346,6 +1346,8 @@ void MarkRestore(const TDM1& dm, const RestoreMarker& marker, const QString& wha
         + QStringLiteral("\nDie Markierung %1 kann nicht geschrieben werden: %2\nDie Datenbank bleibt unverändert.")
               .arg(QuotedPath(RestoreMarkerFile(dm.Folders(), dm.Connection())), error));
 }
+
+namespace {
 
 // Says to a second start on this workstation that the restore runs, so
 // that it leaves the marker alone; refuses the run where the restore's own
@@ -1441,9 +1443,11 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
             } catch (const DatabaseError&) {
                 // What the put-back left is looked at below.
             }
+            AfterServerPutBack();
             const Found back = Look(database, hooks);
-            // A put-back that broke off leaves the database shut down.
-            const bool shutDown = back.opens && back.shutDown;
+            // A put-back that broke off leaves the database shut down (one
+            // shut down fully does not open).
+            const bool shutDown = back.shutDown;
             if (back.opens && !shutDown) {
                 ClearRestoreMarker(dm.Folders(), database);
                 state = QStringLiteral("Die bisherige Datenbank ist aus ihrer Sicherung %1 zurückgeholt und wieder "
@@ -1582,23 +1586,14 @@ void ReplaceOnServer(TDM1& dm, const QString& archive, const RunHooks& hooks, co
 
     // From here on the run is not cancelled: the replace follows.
     WithDataModuleClosed(dm, what, hooks, [&] {
-        const RunHooks painting { NoCancel(hooks.poll), {}, {} };
-        ServerShutdown shutdown(dm, hooks, what, atCopy);
+        RestoreMarker marker;
+        marker.archive = archive;
+        marker.schema = *sentSchema;
+        ServerShutdown shutdown(dm, hooks, what, atCopy, marker);
         shutdown.ShutDown();
         try {
             shutdown.SaveAgainWhereOthersWorked(archive);
-            // The server's restore makes a new database: one created after
-            // this time is the one sent, the one created then is the old one.
-            DatabaseClock clock;
-            WhilePolling(painting, [&](const RunHooks&) { clock = ReadDatabaseClock(database); });
-            RestoreMarker marker;
-            marker.archive = archive;
-            marker.createdBefore = clock.created;
-            marker.replaceBegan = clock.now;
-            marker.schema = *sentSchema;
-            marker.shutDownByRun = true;
-            MarkRestore(dm, marker, what);
-            Step(hooks, "marked");
+            shutdown.MarkReplace();
             fb::RestoreOptions replace;
             replace.replace = true;
             try {

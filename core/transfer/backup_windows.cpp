@@ -18,9 +18,11 @@
 #include "core/data/tdm1.h"
 #include "core/queries/query_builder.h"
 #include "core/records/acquisition_state.h"
+#include "core/transfer/half_restore.h"
 #include "platform/cabinet/cabinet.h"
 #include "platform/common/messages.h"
 #include "platform/common/numbers.h"
+#include "platform/common/path_text.h"
 #include "platform/media/picture_index.h"
 #include "platform/media/picture_list.h"
 #include "platform/ui/elided_label.h"
@@ -327,8 +329,19 @@ void TBack_Rest::RunBusy(bool backup, const QString& archive, const char* done, 
     // the program's own handling of a lost connection takes over.
     if ((lost || dm_.Connection().isRemote()) && !dm_.IBDatabase1.isConnected() && programs)
         programs(changePending);
-    if (error.isEmpty() && cancelled.isEmpty())
-        ShowInfo(Tr("TBack_Rest", patientWasLoaded ? doneAndClosed : done).arg(QDir::toNativeSeparators(archive)));
+    if (error.isEmpty() && cancelled.isEmpty()) {
+        QString text = Tr("TBack_Rest", patientWasLoaded ? doneAndClosed : done).arg(QDir::toNativeSeparators(archive));
+        // A restore on a server: what the practice had before it (what other
+        // workstations saved meanwhile included) lies there as the
+        // server's backup.
+        if (!backup && dm_.Connection().isRemote())
+            text += QLatin1Char(' ')
+                + Tr("TBack_Rest",
+                    "Die Datenbank, wie sie vor der Wiederherstellung war (mit allem, was andere Arbeitsplätze bis "
+                    "dahin gespeichert haben), liegt auf dem Server als Sicherung %1.")
+                      .arg(QuotedPath(ServerFilesFor(dm_.Connection()).safetyBackup));
+        ShowInfo(text);
+    }
 }
 
 void TBack_Rest::Finish()

@@ -48,7 +48,8 @@ QByteArray MarkerContent(const fb::ConnectionParams& database, const RestoreMark
     return QByteArray(kMarkerHeader) + '\n' + database.database.toUtf8() + '\n' + "archive "
         + m.archive.toUtf8().toPercentEncoding() + '\n' + "before " + IdentityText(m.before) + '\n' + "after "
         + IdentityText(m.after) + '\n' + "created-before " + DateText(m.createdBefore) + '\n' + "replace-began "
-        + DateText(m.replaceBegan) + '\n' + "schema" + schema + '\n' + (m.shutDownByRun ? "shut-down-by-run\n" : "");
+        + DateText(m.replaceBegan) + '\n' + "schema" + schema + '\n' + (m.shutDownByRun ? "shut-down-by-run\n" : "")
+        + (m.nextTransaction > 0 ? "next-transaction " + QByteArray::number(m.nextTransaction) + '\n' : QByteArray());
 }
 
 // What lies where the marker of a database belongs.
@@ -117,6 +118,8 @@ MarkerFile ReadMarker(const QString& file, const fb::ConnectionParams& database)
                     m.schema << QString::fromUtf8(QByteArray::fromPercentEncoding(object));
         } else if (key == "shut-down-by-run")
             m.shutDownByRun = true;
+        else if (key == "next-transaction")
+            m.nextTransaction = qMax<qint64>(0, value.toLongLong());
     }
     return found;
 }
@@ -134,6 +137,8 @@ struct Probe {
         = Fails;
     QDateTime created; // when known
     bool createdToTheSecond = false; // read from the header, which gives whole seconds
+    int shutdownMode = 0; // as MON$SHUTDOWN_MODE, where known
+    qint64 nextTransaction = 0; // where known
     // Read through a connection (also to a shut-down database that lets
     // its owner in): whether it holds the tables, and for a database on a
     // server with this workstation's marker what the replace left undone
@@ -187,8 +192,13 @@ Probe ProbeDatabase(const fb::ConnectionParams& database, const RestoreMarker* s
         params.noDatabaseTriggers = true;
         db.connect(params);
         p.attached = true;
-        const int mode = db.queryValue(QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE")).toInt();
-        p.created = db.queryValue(QStringLiteral("select MON$CREATION_DATE from MON$DATABASE")).toDateTime();
+        const fb::ResultSet rs = db.query(QStringLiteral("select MON$SHUTDOWN_MODE, MON$CREATION_DATE, "
+                                                         "MON$NEXT_TRANSACTION from MON$DATABASE"));
+        const QVariantList state = rs.rows.empty() ? QVariantList() : rs.rows.front();
+        const int mode = state.value(0).toInt();
+        p.shutdownMode = mode;
+        p.created = state.value(1).toDateTime();
+        p.nextTransaction = state.value(2).toLongLong();
         p.tables = db.hasTable(QStringLiteral("PATIENTEN")) && db.hasTable(QStringLiteral("MESSUNGEN"));
         if (sent && database.isRemote())
             p.leftUndone = LeftUndone(db, sent->schema);
@@ -214,8 +224,11 @@ Probe ProbeDatabase(const fb::ConnectionParams& database, const RestoreMarker* s
     // created.
     if (p.state == Probe::ShutDown && !p.created.isValid() && database.isRemote()) {
         try {
-            p.created = fb::ReadDatabaseHeader(database).created;
+            const fb::DatabaseHeader header = fb::ReadDatabaseHeader(database);
+            p.created = header.created;
             p.createdToTheSecond = true;
+            p.shutdownMode = header.shutdownMode;
+            p.nextTransaction = header.nextTransaction;
         } catch (const fb::DatabaseError&) {
         }
     }
@@ -238,8 +251,18 @@ Origin OriginOf(const RestoreMarker& m, const Probe& probe, const fb::Connection
             return Origin::Unknown;
         return now == m.before ? Origin::Before : now == m.after ? Origin::Restore : Origin::Other;
     }
-    if (!probe.created.isValid() || !m.createdBefore.isValid() || !m.replaceBegan.isValid())
+    if (!probe.created.isValid() || !m.createdBefore.isValid())
         return Origin::Unknown;
+    // Written as the run was about to shut the database down, before the
+    // replace began: only the database before can be the run's.
+    if (!m.replaceBegan.isValid()) {
+        if (!m.shutDownByRun)
+            return Origin::Unknown;
+        const bool same = probe.createdToTheSecond
+            ? probe.created.toSecsSinceEpoch() == m.createdBefore.toSecsSinceEpoch()
+            : probe.created == m.createdBefore;
+        return same ? Origin::Before : Origin::Other;
+    }
     if (!probe.createdToTheSecond) {
         if (probe.created == m.createdBefore)
             return Origin::Before;
@@ -330,9 +353,11 @@ HalfRestore Classify(const std::optional<RestoreMarker>& marker, const Probe& pr
         // that was complete) nor rows the practice added or removed since.
         if (database.isRemote() && origin == Origin::Restore && LeftHalf(probe))
             return HalfRestore::Incomplete;
-        // The database before, still under the shutdown of the run: the
-        // replace had not begun to take it away.
-        if (database.isRemote() && origin == Origin::Before && marker->shutDownByRun && !probe.createdToTheSecond)
+        // The database before, still under the shutdown of the run as the
+        // run left it: the replace had not begun to take it away. A later
+        // shutdown of the same database (its administrator's) is not lifted.
+        if (database.isRemote() && origin == Origin::Before && marker->shutDownByRun
+            && UnderTheRunsShutdown(*marker, probe.created, probe.shutdownMode, probe.nextTransaction))
             return HalfRestore::Unchanged;
         return HalfRestore::MarkedShutDown;
     default:
@@ -512,6 +537,9 @@ QString MarkedShutDownStory(const DataFolders& folders, const fb::ConnectionPara
         text += QStringLiteral(" Die Wiederherstellung aus %1 hat sie nicht ersetzt: sie ist die Datenbank, wie sie "
                                "vor der Wiederherstellung war.")
                     .arg(archive);
+        if (marker.shutDownByRun)
+            text += QStringLiteral(" Heruntergefahren ist sie aber nicht mehr von der Wiederherstellung: seitdem wurde "
+                                   "an ihr gearbeitet, oder sie wurde anders heruntergefahren.");
         if (decide)
             DropSecondName(database);
         break;
@@ -618,12 +646,15 @@ DatabaseClock ReadDatabaseClock(const fb::ConnectionParams& database)
     fb::Database db;
     db.connect(database);
     const fb::ResultSet rs
-        = db.query(QStringLiteral("select MON$CREATION_DATE, current_timestamp from MON$DATABASE"));
+        = db.query(QStringLiteral("select MON$CREATION_DATE, current_timestamp, MON$SHUTDOWN_MODE, "
+                                  "MON$NEXT_TRANSACTION from MON$DATABASE"));
     db.disconnect();
     DatabaseClock c;
-    if (!rs.rows.empty() && rs.rows.front().size() == 2) {
+    if (!rs.rows.empty() && rs.rows.front().size() == 4) {
         c.created = rs.rows.front()[0].toDateTime();
         c.now = rs.rows.front()[1].toDateTime();
+        c.shutdownMode = rs.rows.front()[2].toInt();
+        c.nextTransaction = rs.rows.front()[3].toLongLong();
     }
     return c;
 }
@@ -804,6 +835,24 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                                      "Administrator des Servers holt sie mit diesem Befehl zurück (README, Abschnitt "
                                      "„Abgebrochene Wiederherstellung“):\n%3")
                           .arg(QuotedPath(database.database), QuotedPath(previous), ServerCommand(database)));
+        else if (remote && probe.shutdownMode == kRunsShutdownMode)
+            // Shut down as the restore of a workstation shuts it down until
+            // it has replaced it, which then brings it online itself.
+            ShowError(QStringLiteral("Die Datenbank %1 auf dem Server ist heruntergefahren; so hält sie die "
+                                     "Wiederherstellung an einem anderen Arbeitsplatz, bis sie die Datenbank ersetzt "
+                                     "hat, und gibt sie danach selbst wieder frei. Tremora 6 öffnet sie nicht und wird "
+                                     "beendet; an der Datenbank wird nichts verändert.\n\nStarten Sie Tremora 6 "
+                                     "erneut, wenn die Wiederherstellung am anderen Arbeitsplatz beendet ist. Läuft "
+                                     "keine und bleibt die Datenbank heruntergefahren (wurde jener Arbeitsplatz dabei "
+                                     "beendet, gibt sein nächster Start sie frei; oder ihr Administrator hat sie für "
+                                     "eine Wartung so heruntergefahren), gibt der Administrator sie mit diesem Befehl "
+                                     "frei:\n%2\n\nNur wenn die Wiederherstellung eines anderen Arbeitsplatzes "
+                                     "abgebrochen ist und der Start jenes Arbeitsplatzes die Datenbank unvollständig "
+                                     "nennt, holt der Administrator die Datenbank, wie sie davor war, aus der Sicherung "
+                                     "%3 zurück (README, Abschnitt „Abgebrochene Wiederherstellung“). Das verwirft "
+                                     "alles, was seitdem an ihr gearbeitet wurde:\n%4")
+                          .arg(QuotedPath(database.database), OnlineCommand(database), QuotedPath(previous),
+                              ServerCommand(database)));
         else if (remote)
             // Brought online, the database is as it was: first advice. The
             // backup before a restore would discard all work since.
@@ -1002,6 +1051,26 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
 void AfterServerPutBackForTests(std::function<void()> hook)
 {
     AfterServerPutBackHook() = std::move(hook);
+}
+
+void AfterServerPutBack()
+{
+    if (AfterServerPutBackHook())
+        AfterServerPutBackHook()();
+}
+
+bool UnderTheRunsShutdown(const RestoreMarker& m, const QVariant& created, int shutdownMode, qint64 nextTransaction)
+{
+    if (shutdownMode != kRunsShutdownMode || m.nextTransaction <= 0 || nextTransaction <= 0)
+        return false;
+    if (!m.createdBefore.isValid() || !created.isValid())
+        return false;
+    const QDateTime when = created.toDateTime();
+    // A header gives whole seconds; MON$ gives the time itself.
+    if (when != m.createdBefore && when.toSecsSinceEpoch() != m.createdBefore.toSecsSinceEpoch())
+        return false;
+    const qint64 since = nextTransaction - m.nextTransaction;
+    return since >= 0 && since <= kRunsOwnTransactionsSinceItsLook;
 }
 
 } // namespace t6

@@ -44,6 +44,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <sys/types.h>
 
@@ -90,11 +91,33 @@ struct RestoreMarker {
     // later start judges the replace by the schema sent, whichever schema
     // the program has by then (empty: a marker of an earlier version).
     QStringList schema;
-    // Server: the run shut the database before down for the replace (see
-    // ReplaceOnServer). Found still shut down and still the database
-    // before, it is that shutdown: the start brings it online again.
+    // Server: the run shuts the database before down for the replace (see
+    // ReplaceOnServer); written before it does. Found still shut down and
+    // still as the run left it (UnderTheRunsShutdown), it is that shutdown:
+    // the start brings it online again.
     bool shutDownByRun = false;
+    // Server: the number of the database's next transaction as the run last
+    // looked, from right before its shutdown to right before the replace
+    // (0: not known, a marker of an earlier version).
+    qint64 nextTransaction = 0;
 };
+
+// The transactions that the run's own steps after its last look under its
+// shutdown (the second save, a look) and a start's look at the database
+// begin at most: a database shut down with more since was worked on.
+inline constexpr qint64 kRunsOwnTransactionsSinceItsLook = 4;
+
+// The shutdown mode that the run sets (MON$SHUTDOWN_MODE: multi-user
+// maintenance, in which the database's owner still gets in).
+inline constexpr int kRunsShutdownMode = 1;
+
+// Whether a database on a server, found shut down with `shutdownMode` and
+// `nextTransaction`, created at `created`, is still as the run of `m` left
+// it under its own shutdown: the database before, in the run's mode, and
+// no more transactions begun since the marker's number than the run's own
+// steps and a look begin. Else the shutdown is somebody else's (its
+// administrator's, for maintenance of his own), never the run's to lift.
+bool UnderTheRunsShutdown(const RestoreMarker& m, const QVariant& created, int shutdownMode, qint64 nextTransaction);
 
 // The tables, indexes, constraints, triggers and counters that `db`
 // defines of its own, one entry each ("kind NAME"). A restore on the
@@ -103,10 +126,13 @@ struct RestoreMarker {
 QStringList SchemaObjectsOf(fb::Database& db);
 
 // The creation time of a database and the server's (or engine's) time
-// now, through one connection. Throws fb::DatabaseError.
+// now, its shutdown mode and the number of its next transaction, through
+// one connection. Throws fb::DatabaseError.
 struct DatabaseClock {
     QDateTime created;
     QDateTime now;
+    int shutdownMode = 0;
+    qint64 nextTransaction = 0;
 };
 DatabaseClock ReadDatabaseClock(const fb::ConnectionParams& database);
 
@@ -168,5 +194,8 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
 // test shuts the database down there, as a replace that broke off without
 // saying so leaves it); none ends that.
 void AfterServerPutBackForTests(std::function<void()> hook);
+// Runs that hook, where a test set one (also after the put-back of a
+// restore that failed in its replace).
+void AfterServerPutBack();
 
 } // namespace t6

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/transfer/backup_restore.h"
+#include "core/transfer/half_restore.h"
 #include "platform/firebird/database.h"
 
 namespace t6 {
@@ -28,9 +29,11 @@ struct Found {
     bool answers = true; // the engine or the server answered
     bool opens = false;
     QVariant created; // when it was created, where it opens
-    // Shut down: where it opens, it lets its owner in all the same; where
-    // it does not, its shutdown refused the attach.
+    // Shut down (where it opens, it lets its owner in all the same), how
+    // (as MON$SHUTDOWN_MODE) and the number of its next transaction.
     bool shutDown = false;
+    int shutdownMode = 0;
+    qint64 nextTransaction = 0;
 };
 
 // What a look does when the system refuses its helper thread: end the run
@@ -67,8 +70,14 @@ struct ServerActivity {
     int others = 0;
     qint64 nextTransaction = 0;
     QVariant created;
+    int shutdownMode = 0; // as MON$SHUTDOWN_MODE
 };
 ServerActivity ActivityOf(const fb::ConnectionParams& database, qint64 own);
+
+// Marks that the database is about to be replaced (on a server: shut
+// down), with what identifies it before and after (see half_restore.h);
+// throws RunError where the marker cannot be written.
+void MarkRestore(const TDM1& dm, const RestoreMarker& marker, const QString& what);
 
 // Why a call failed for want of a thread: the first line of its error.
 QString NoThreadReason(const fb::DatabaseError& e);

@@ -796,6 +796,17 @@ DatabaseHeader ReadDatabaseHeader(const ConnectionParams& database)
             // The engine writes it in English, as "Dec 16, 2026 16:34:09".
             header.created
                 = QLocale::c().toDateTime(valueOf("Creation date").simplified(), QStringLiteral("MMM d, yyyy H:mm:ss"));
+        } else if (text.startsWith(QLatin1String("Next transaction"))) {
+            header.nextTransaction = valueOf("Next transaction").toLongLong();
+        } else if (text.startsWith(QLatin1String("Attributes"))) {
+            // The header's shutdown flags, as the engine names them.
+            const QString attributes = valueOf("Attributes");
+            if (attributes.contains(QLatin1String("full shutdown")))
+                header.shutdownMode = 3;
+            else if (attributes.contains(QLatin1String("single-user maintenance")))
+                header.shutdownMode = 2;
+            else if (attributes.contains(QLatin1String("multi-user maintenance")))
+                header.shutdownMode = 1;
         }
     }
     if (!header.created.isValid())

@@ -122,9 +122,14 @@ void BringDatabaseOnline(const ConnectionParams& database);
 
 // The header of a database as the engine reads it from the file, also
 // while the database is shut down and nobody may attach: when it was
-// created (to the second). Throws DatabaseError.
+// created (to the second), whether it is shut down and how (0 online, 1
+// multi-user maintenance, 2 single-user maintenance, 3 full shutdown, as
+// MON$SHUTDOWN_MODE), and the number of its next transaction. Throws
+// DatabaseError.
 struct DatabaseHeader {
     QDateTime created;
+    int shutdownMode = 0;
+    qint64 nextTransaction = 0;
 };
 DatabaseHeader ReadDatabaseHeader(const ConnectionParams& database);
 

@@ -2965,6 +2965,10 @@ trials):</translation>
         <translation>The database was replaced by the backup &quot;%1&quot;.</translation>
     </message>
     <message>
+        <source>Die Datenbank, wie sie vor der Wiederherstellung war (mit allem, was andere Arbeitsplätze bis dahin gespeichert haben), liegt auf dem Server als Sicherung %1.</source>
+        <translation>The database as it was before the restore (with everything other workstations had saved until then) lies on the server as the backup %1.</translation>
+    </message>
+    <message>
         <source>Abbrechen</source>
         <translation>Cancel</translation>
     </message>

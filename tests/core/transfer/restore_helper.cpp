@@ -2,7 +2,10 @@
 // named on the command line after printing "at <step>", so that a test can
 // kill it there: restore_helper <data root> <temp folder> <archive> <step>.
 // The step "service" stops while the restore service runs, "replacing"
-// while a server replaces the database; the step "open"
+// while a server replaces the database, "saving-again" while a server saves
+// the database a second time under the run's shutdown (another attachment
+// begins transactions as the first save ends, so that it does); the step
+// "open"
 // only starts the data module as the program does and prints the number of
 // patients ("opened <n>"). The step "module" runs the whole restore, prints
 // "refused" or "restored" and whether the file T6_CANARY_FILE exists then
@@ -74,19 +77,33 @@ int main(int argc, char** argv)
     }
     t6::RunHooks hooks;
     int pollsAfterSaved = -1;
+    bool savingAgain = false;
     // The restore service reads the archive (reported from a helper thread).
     std::atomic<bool> serviceRuns { false };
     hooks.step = [&](const char* step) {
         if (qstrcmp(step, "restoring") == 0)
             serviceRuns = true;
-        if (stopAt == QLatin1String(step))
+        if (stopAt == QLatin1String(step) && stopAt != QLatin1String("saving-again"))
             StopHere(step);
         if (qstrcmp(step, "saved") == 0)
             pollsAfterSaved = 0;
+        if (qstrcmp(step, "saved") == 0 && stopAt == QLatin1String("saving-again")) {
+            t6::fb::Database other;
+            other.connect(login);
+            for (int i = 0; i < 6; ++i) {
+                other.queryValue(QStringLiteral("select 1 from RDB$DATABASE"));
+                other.commit();
+            }
+            other.disconnect();
+        }
+        if (qstrcmp(step, "saving-again") == 0)
+            savingAgain = true;
     };
     hooks.poll = [&] {
         if (stopAt == QLatin1String("service") && serviceRuns)
             StopHere("service");
+        if (stopAt == QLatin1String("saving-again") && savingAgain)
+            StopHere("saving-again");
         // On a server: while the server replaces the database with the one
         // this process sends (the marker of the replace is written).
         if (stopAt == QLatin1String("replacing") && pollsAfterSaved >= 0

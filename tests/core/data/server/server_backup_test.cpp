@@ -93,6 +93,16 @@ protected:
         dm.IBDatabase1.close();
         return archive;
     }
+    // Brings the database online; another data module then finds "Auch"
+    // and "Bleibt".
+    void ExpectBleibtAndAuchOnceOnline()
+    {
+        Gfix({ "-online" });
+        TDM1 after;
+        ASSERT_TRUE(Start(after));
+        EXPECT_EQ(Names(after), QStringList({ "Auch", "Bleibt" }));
+        after.IBDatabase1.close();
+    }
     // The patients "Bleibt" and "Auch" alone, over what a case before left.
     void OnlyBleibtAndAuch(TDM1& dm)
     {
@@ -209,6 +219,9 @@ TEST_F(ServerBackupTest, BackupWindowSavesAndRestoresTheServerDatabaseOnThisWork
         EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Confirmation);
         EXPECT_EQ(messages.messages[1].kind, t6::MessageKind::Information);
         EXPECT_TRUE(messages.messages[1].text.contains("ersetzt")) << messages.messages[1].text.toStdString();
+        // What the practice had before lies on the server.
+        EXPECT_TRUE(messages.messages[1].text.contains(t6::QuotedPath(OnServer("Tremora_bkp.gbk"))))
+            << messages.messages[1].text.toStdString();
         messages.messages.clear();
         ASSERT_TRUE(dm.IBDatabase1.isConnected());
         EXPECT_EQ(Names(dm), QStringList { "Vorher" });
@@ -474,6 +487,94 @@ TEST_F(ServerBackupTest, AShutdownForMaintenanceWhileTheRunHoldsItsConnectionIsS
             EXPECT_EQ(Names(dm), QStringList({ "Auch", "Bleibt" }));
             dm.IBDatabase1.close();
         }
+    }
+}
+
+// The administrator shuts the database down for maintenance of his own
+// (single-user, or full so that nobody gets in) while the run's own
+// shutdown is on: the run stops before the replace, leaves his shutdown as
+// it is and says so in one box; the database is unchanged.
+TEST_F(ServerBackupTest, AnAdministratorsShutdownDuringTheRunStopsItBeforeTheReplace)
+{
+    const QString archive = BackupOfBleibtAlone();
+    ASSERT_FALSE(archive.isEmpty());
+    for (const auto& [mode, number] : { std::pair("single", 2), std::pair("full", 3) }) {
+        SCOPED_TRACE(mode);
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        OnlyBleibtAndAuch(dm);
+        t6::RunHooks hooks;
+        hooks.step = [&, mode = mode](const char* step) {
+            if (QByteArray(step) == "shut-down")
+                Gfix({ "-shut", mode, "-force", "0" });
+        };
+        try {
+            t6::RunRestore(dm, archive, hooks);
+            ADD_FAILURE() << "a restore under the administrator's shutdown reported success";
+        } catch (const RunError& e) {
+            for (const QString& part : { QStringLiteral("für eine Wartung heruntergefahren"),
+                     QStringLiteral("„%1“").arg(mode), QStringLiteral("unverändert") })
+                EXPECT_TRUE(e.text().contains(part)) << part.toStdString() << "\n" << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains("nicht erreichbar")) << e.text().toStdString();
+            ExpectOneStoryWithoutWorkFiles(e.text());
+        }
+        EXPECT_FALSE(dm.IBDatabase1.isConnected());
+        EXPECT_EQ(t6::fb::ReadDatabaseHeader(connection).shutdownMode, number);
+        // The program ends after that box (a restore's end is open); its
+        // next start says once that the restore did not replace the
+        // database and leaves the administrator's shutdown.
+        EXPECT_TRUE(t6::RestoreMarkedFor(folders, connection));
+        messages.messages.clear();
+        EXPECT_FALSE(t6::RecoverFromHalfRestore(folders, connection));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_TRUE(messages.messages[0].text.contains("hat sie nicht ersetzt")) << messages.messages[0].text.toStdString();
+        messages.messages.clear();
+        EXPECT_FALSE(t6::RestoreMarkedFor(folders, connection));
+        EXPECT_EQ(t6::fb::ReadDatabaseHeader(connection).shutdownMode, number);
+        ExpectBleibtAndAuchOnceOnline();
+        dm.IBDatabase1.close();
+    }
+}
+
+// The run's own put-back of the database before, after its replace broke
+// half-way, that leaves the database shut down (multi-user, or full so that
+// nobody gets in) is said as such, never as done.
+TEST_F(ServerBackupTest, ARunsPutBackThatLeavesTheDatabaseShutDownIsNotReportedAsDone)
+{
+    const QString archive = BackupOfBleibtAlone();
+    ASSERT_FALSE(archive.isEmpty());
+    for (const char* mode : { "multi", "full" }) {
+        SCOPED_TRACE(mode);
+        TDM1 dm;
+        ASSERT_TRUE(Start(dm));
+        OnlyBleibtAndAuch(dm);
+        t6::RunHooks hooks;
+        hooks.step = [&](const char* step) {
+            if (QByteArray(step) != "saved")
+                return;
+            ASSERT_FALSE(RebuiltBackup().isEmpty());
+            QFile swap(RebuiltBackup());
+            ASSERT_TRUE(swap.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(swap.resize(swap.size() / 2));
+        };
+        int shutDowns = 0;
+        t6::AfterServerPutBackForTests([&] {
+            ++shutDowns;
+            Gfix({ "-shut", mode, "-force", "0" });
+        });
+        try {
+            t6::RunRestore(dm, archive, hooks);
+            ADD_FAILURE() << "restore from a broken backup reported success";
+        } catch (const RunError& e) {
+            EXPECT_TRUE(e.text().contains("ist heruntergefahren")) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains("wieder in Gebrauch")) << e.text().toStdString();
+            ExpectOneStoryWithoutWorkFiles(e.text());
+        }
+        t6::AfterServerPutBackForTests({});
+        ASSERT_EQ(shutDowns, 1) << "the run did not put the database back";
+        EXPECT_FALSE(dm.IBDatabase1.isConnected());
+        t6::ClearRestoreMarker(folders, connection);
+        ExpectBleibtAndAuchOnceOnline();
     }
 }
 
@@ -1089,6 +1190,7 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
         t6::HalfRestore found;
     } kills[] = { { "extracted", t6::HalfRestore::None }, { "checked", t6::HalfRestore::None },
         { "restored", t6::HalfRestore::None }, { "saved", t6::HalfRestore::None },
+        { "shut-down", t6::HalfRestore::Unchanged }, { "saving-again", t6::HalfRestore::Unchanged },
         { "marked", t6::HalfRestore::Unchanged }, { "replacing", t6::HalfRestore::Incomplete },
         { "swapped", t6::HalfRestore::Replaced } };
     for (const auto& k : kills) {
@@ -1117,6 +1219,7 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
             && t6::FindHalfRestore(child, connection) == t6::HalfRestore::Unchanged)
             found = t6::HalfRestore::Unchanged;
         startCheck(child, found);
+        // Online again for every workstation (a data module of its own).
         EXPECT_EQ(rowsNow(), found == t6::HalfRestore::Replaced ? restored : old);
     }
 
@@ -1155,6 +1258,44 @@ TEST_F(ServerRestoreBrokenOff, ASecondStartLeavesTheMarkerOfTheRunningReplaceAlo
     EXPECT_TRUE(found == t6::HalfRestore::Incomplete || found == t6::HalfRestore::Unchanged) << int(found);
     startCheck(child, found);
     EXPECT_EQ(rowsNow(), old);
+}
+
+// A workstation killed under its run's own shutdown, whose database the
+// administrator then brought online, the practice worked on, and he shut
+// down again for maintenance of his own: the killed workstation's start
+// does not take his shutdown for the run's. It says so in one box,
+// changes nothing and removes the marker; the database stays shut down.
+TEST_F(ServerRestoreBrokenOff, OnlyTheRunsOwnShutdownIsLiftedAtTheNextStart)
+{
+    const t6::DataFolders child = t6::MakeDataFolders(tmp.path() + "/kind", tmp.path() + "/kind-temp/Kessmar");
+    const QString marker = t6::RestoreMarkerFile(child, connection);
+    KillRestoringWorkstation(child, "shut-down");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QFileInfo::exists(marker));
+    Gfix({ "-online" });
+    const PeerResult worked = Peer({ "add-patient", "Danach" });
+    ASSERT_EQ(worked.exitCode, 0) << worked.lines.join('\n').toStdString();
+    Gfix({ "-shut", "multi", "-force", "0" });
+
+    messages.messages.clear();
+    EXPECT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::MarkedShutDown);
+    EXPECT_FALSE(t6::RecoverFromHalfRestore(child, connection));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, t6::MessageKind::Error);
+    for (const char* part : { "hat sie nicht ersetzt", "nicht mehr von der Wiederherstellung", "gfix -online" })
+        EXPECT_TRUE(messages.messages[0].text.contains(part)) << part << "\n"
+                                                              << messages.messages[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_EQ(ShutDownMode(connection), 1);
+    messages.messages.clear();
+
+    Gfix({ "-online" });
+    QStringList all = old;
+    all << "Danach";
+    all.sort();
+    QStringList now = rowsNow();
+    now.sort();
+    EXPECT_EQ(now, all);
 }
 
 // A replace on the server whose end this workstation never confirmed (it
@@ -1293,6 +1434,41 @@ TEST_F(ServerRestoreBrokenOff, AnEarlierSchemaSentBeforeAnUpdateIsNoUnfinishedRe
         EXPECT_EQ(t6::MissingIndexScript(dm.IBDatabase1), QString());
         dm.IBDatabase1.close();
     }
+}
+
+// The administrator shuts the database down fully (nobody gets in) while
+// the program's restore has it shut down: the program says in one box that
+// the database was shut down for maintenance and is unchanged, and ends
+// without a second box; nothing says that the server cannot be reached.
+TEST_F(ServerRestoreBrokenOff, AFullShutdownDuringTheRestoreIsSaidInOneBox)
+{
+    QProcessEnvironment hold;
+    hold.insert("T6_CHILD_HOLD_MESSAGES", "1");
+    const auto workstation = StartWorkstation({ "0", "commands" }, "child", hold);
+    t6::ChildProcess& p = *workstation;
+    QByteArray out;
+    ASSERT_TRUE(WaitFor(p, "RUNNING", &out)) << out.constData();
+    p.write(QByteArray("restore ") + archive.toLocal8Bit() + " shut-down\n");
+    ASSERT_TRUE(WaitFor(p, "MESSAGE ", &out)) << out.constData(); // the confirmation
+    p.write("ok\n");
+    ASSERT_TRUE(WaitFor(p, "at shut-down", &out)) << out.constData();
+    Gfix({ "-shut", "full", "-force", "0" });
+    p.write("go\n");
+    ASSERT_TRUE(WaitFor(p, "MESSAGE ", &out, 2)) << out.constData();
+    p.write("ok\n");
+    const bool ended = p.waitForFinished(t6test::kLongestWait);
+    if (!ended)
+        p.kill();
+    ASSERT_TRUE(ended) << out.constData();
+    out += p.readAllStandardOutput();
+    const QStringList shown = Messages(out);
+    ASSERT_EQ(shown.size(), 2) << out.constData();
+    for (const char* part : { "für eine Wartung heruntergefahren", "„full“", "unverändert", "Tremora 6 wird beendet" })
+        EXPECT_TRUE(shown[1].contains(part)) << part << "\n" << shown[1].toStdString();
+    EXPECT_FALSE(out.contains("nicht erreichbar")) << out.constData();
+    EXPECT_EQ(t6::fb::ReadDatabaseHeader(connection).shutdownMode, 3);
+    Gfix({ "-online" });
+    EXPECT_EQ(rowsNow(), old);
 }
 
 // The server goes away right after it replaced the database, before this
@@ -1677,6 +1853,9 @@ TEST_F(ServerBackupTest, AShutDownOrMissingDatabaseIsNoBrokenRestore)
         EXPECT_FALSE(t6::RecoverFromHalfRestore(folders, connection));
         ASSERT_EQ(messages.messages.size(), 1u);
         ExpectShutDownText(messages.messages[0]);
+        // A full shutdown is no restore's.
+        EXPECT_FALSE(messages.messages[0].text.contains("an einem anderen Arbeitsplatz"))
+            << messages.messages[0].text.toStdString();
         messages.messages.clear();
         // The program's own start says the same, once, and ends.
         const auto program = StartWorkstation({ "0" });
@@ -1693,6 +1872,18 @@ TEST_F(ServerBackupTest, AShutDownOrMissingDatabaseIsNoBrokenRestore)
     }
     ASSERT_TRUE(QFile::rename(moved, folders.databaseFile));
     EXPECT_EQ(bytes(folders.databaseFile), shut);
+    Gfix({ "-online" });
+    // Shut down as a restore of another workstation shuts it down: that
+    // restore comes first, and starting again when it has ended.
+    Gfix({ "-shut", "multi", "-force", "0" });
+    EXPECT_FALSE(t6::RecoverFromHalfRestore(folders, connection));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    ExpectShutDownText(messages.messages[0]);
+    const QString& text = messages.messages[0].text;
+    EXPECT_LT(text.indexOf("Wiederherstellung an einem anderen Arbeitsplatz"), text.indexOf("gfix -online"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("wenn die Wiederherstellung am anderen Arbeitsplatz beendet ist")) << text.toStdString();
+    messages.messages.clear();
     Gfix({ "-online" });
     TDM1 dm;
     ASSERT_TRUE(Start(dm));

@@ -335,9 +335,16 @@ void TDM1::ConnectForWork()
             throw shutDownError(e.engineText().isEmpty() ? QStringLiteral("database shutdown") : e.engineText());
         throw;
     }
-    const bool shutDown
-        = IBDatabase1.queryValue(QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE")).toInt() != 0;
-    IBDatabase1.rollback();
+    // An attachment that cannot even read (no transaction starts where the
+    // disk refuses every write) is no connection to work with: it goes.
+    bool shutDown = false;
+    try {
+        shutDown = IBDatabase1.queryValue(QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE")).toInt() != 0;
+        IBDatabase1.rollback();
+    } catch (const DatabaseError&) {
+        IBDatabase1.close();
+        throw;
+    }
     if (!shutDown)
         return;
     IBDatabase1.close();

@@ -400,15 +400,38 @@ template <typename Work> RunFailure Catching(const QString& what, Work&& work)
     return f;
 }
 
+// A run on a server that finds the database shut down meanwhile, before
+// it shut it down itself: its administrator's forced shutdown (for a
+// maintenance) cuts every attachment off, the data module's too, so that
+// its commit and queries fail. That is the story, not their failures: the
+// data module leaves the database (the program is not connected until it
+// is online again) and the one box says so.
+[[noreturn]] void ShutDownMeanwhile(TDM1& dm, const QString& what)
+{
+    LeaveDataModule(dm);
+    throw RunError(what
+            + QStringLiteral("\nDie Datenbank %1 wurde währenddessen auf dem Server heruntergefahren (etwa von ihrem "
+                             "Administrator für eine Wartung); deshalb hat Tremora 6 hier aufgehört, und sie ist "
+                             "unverändert. Tremora 6 ist jetzt nicht mit ihr verbunden.\nSobald die Wartung beendet "
+                             "ist und der Administrator die Datenbank mit diesem Befehl wieder freigegeben hat, starten "
+                             "Sie Tremora 6 neu und versuchen Sie es dann erneut:\n%2")
+                  .arg(QuotedPath(dm.Connection().database), OnlineCommand(dm.Connection())),
+        true);
+}
+
 // After a run on a server failed with the data module connected: whether
 // the server answers a short look. Where it does, a connection that the
 // server lost meanwhile (it was restarted, say) is made again, so that the
 // program goes on with the database as before; where it does not, nothing
 // more is asked of it and the data module stays as it is.
-bool ServerAnswersAfterFailure(TDM1& dm, const RunHooks& hooks)
+// A database found shut down is said as such (ShutDownMeanwhile).
+bool ServerAnswersAfterFailure(TDM1& dm, const QString& what, const RunHooks& hooks)
 {
-    if (!Look(dm.Connection(), hooks).answers)
+    const Found found = Look(dm.Connection(), hooks);
+    if (!found.answers)
         return false;
+    if (found.shutDown)
+        ShutDownMeanwhile(dm, what);
     if (dm.IBDatabase1.isConnected() && !CreationOfOpen(dm).isNull())
         return true;
     LeaveDataModule(dm);
@@ -442,7 +465,7 @@ void WithDataModuleOpen(
     if (failure.error.isEmpty())
         return;
     const QString error = HideWorkFiles(failure.error, dm);
-    if (dm.Connection().isRemote() && !failure.silent && !ServerAnswersAfterFailure(dm, hooks))
+    if (dm.Connection().isRemote() && !failure.silent && !ServerAnswersAfterFailure(dm, what, hooks))
         throw ServerSilent(failure.saysState || !silentState ? error : error + QStringLiteral("\n\n") + silentState());
     throw RunError(error, failure.saysState);
 }
@@ -476,6 +499,11 @@ template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what
     try {
         DisconnectDataModule(dm, hooks);
     } catch (const DatabaseError& e) {
+        if (dm.Connection().isRemote()) {
+            const Found found = Look(dm.Connection(), hooks);
+            if (found.answers && found.shutDown)
+                ShutDownMeanwhile(dm, what);
+        }
         throw RunError(e.text());
     }
     const RunFailure failure = Catching(what, work);
@@ -657,17 +685,31 @@ void DisconnectDataModule(TDM1& dm, const RunHooks& hooks)
 
 void ReconnectDataModule(TDM1& dm, const RunHooks& hooks)
 {
-    WhilePollingOrHere(RunHooks { NoCancel(dm.Connection().isRemote() ? fb::ServicePoll() : hooks.poll), {}, {} },
-        [&dm](const RunHooks&) {
-        if (!dm.IBDatabase1.isConnected())
-            dm.ConnectForWork();
-        if (!dm.IBDatabase1.inTransaction())
-            dm.IBDatabase1.startTransaction();
-    });
-    dm.Patienten.open();
-    dm.Messungen.open();
-    dm.Geraete.open();
-    dm.Gruppen.open();
+    const bool attaching = !dm.IBDatabase1.isConnected();
+    try {
+        WhilePollingOrHere(RunHooks { NoCancel(dm.Connection().isRemote() ? fb::ServicePoll() : hooks.poll), {}, {} },
+            [&dm](const RunHooks&) {
+            if (!dm.IBDatabase1.isConnected())
+                dm.ConnectForWork();
+            if (!dm.IBDatabase1.inTransaction())
+                dm.IBDatabase1.startTransaction();
+        });
+        dm.Patienten.open();
+        dm.Messungen.open();
+        dm.Geraete.open();
+        dm.Gruppen.open();
+    } catch (const DatabaseError&) {
+        // An attachment made here without its transaction or datasets (a
+        // disk that refuses every write lets the engine attach, but starts
+        // no transaction) is no connection: every query would fail. The
+        // data module is left not connected, which the callers say.
+        if (attaching) {
+            for (Dataset* ds : { &dm.Patienten, &dm.Messungen, &dm.Geraete, &dm.Gruppen })
+                ds->close();
+            dm.IBDatabase1.close();
+        }
+        throw;
+    }
 }
 
 namespace {
@@ -1656,6 +1698,20 @@ QString NotReopenedText(
         } else if (cause && fb::IsShutDown(*cause)) {
             why = QStringLiteral("Sie ist heruntergefahren (etwa von ihrem Administrator mit gfix für eine Wartung).");
             todo = QStringLiteral("Geben Sie die Datenbank mit „%1“ wieder frei").arg(OnlineCommand(dm.Connection()))
+                + thenOk;
+        } else if (bool full = false; cause && fb::IsWriteRefused(*cause, &full)) {
+            // The engine reads it but cannot write: no transaction starts.
+            const QString folder = QuotedPath(QFileInfo(files.database).absolutePath());
+            why = full ? QStringLiteral("Der Datenträger des Ordners %1 ist voll: die Datenbank kann dort nichts "
+                                        "schreiben, und ohne das arbeitet Tremora 6 nicht mit ihr.")
+                             .arg(folder)
+                       : QStringLiteral("Der Datenträger des Ordners %1 nimmt nichts an, was die Datenbank schreibt "
+                                        "(er ist schreibgeschützt oder defekt); ohne das arbeitet Tremora 6 nicht mit "
+                                        "ihr.")
+                             .arg(folder);
+            todo = (full ? QStringLiteral("Schaffen Sie auf diesem Datenträger Platz")
+                         : QStringLiteral("Lassen Sie den Datenträger von Ihrem Systembetreuer prüfen und wieder "
+                                          "beschreibbar machen"))
                 + thenOk;
         } else {
             why = QStringLiteral("Sie ließ sich in diesem Moment nicht öffnen.");

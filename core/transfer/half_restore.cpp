@@ -211,7 +211,9 @@ Probe ProbeDatabase(const fb::ConnectionParams& database, const RestoreMarker* s
         else if (e.kind() == fb::DatabaseError::Kind::ConnectionLost) {
             p.state = Probe::NotReached;
             p.lost = true;
-        } else if (e.kind() == fb::DatabaseError::Kind::LoginRefused || fb::IsHeldElsewhere(e))
+        } else if (e.kind() == fb::DatabaseError::Kind::LoginRefused || e.kind() == fb::DatabaseError::Kind::NoThread
+            || fb::IsHeldElsewhere(e))
+            // Says nothing of the file: a refused thread is the machine's.
             p.state = Probe::NotReached;
         else if (database.isRemote() && fb::IsMissingFile(e))
             p.state = Probe::Missing;
@@ -806,6 +808,21 @@ bool RecoverFromHalfRestore(const DataFolders& folders, const fb::ConnectionPara
                                          : QStringLiteral("als %1").arg(QuotedPath(previous));
     switch (inspection.found) {
     case HalfRestore::None:
+        // No restore is open, but a local database that does not open (or
+        // is not whole) while the database before the last restore lies
+        // beside it: that file is named, and what to do, every time.
+        if (!remote && (probe.state == Probe::Fails || probe.state == Probe::NotWhole)
+            && QFileInfo::exists(previous)) {
+            ShowError(QStringLiteral("Die Datenbank %1 %2; Tremora 6 wird beendet, an den Dateien wird nichts "
+                                     "verändert.\n\nLassen Sie sie von Ihrem Systembetreuer prüfen (etwa mit „gfix -v "
+                                     "-full %3“) und starten Sie Tremora 6 dann erneut. Die Datenbank, wie sie vor der "
+                                     "letzten Wiederherstellung war, liegt als %4. Nur wenn die Datenbank nicht zu "
+                                     "retten ist, setzt er diese Datei von Hand an ihre Stelle; darin fehlen die Daten "
+                                     "der letzten Wiederherstellung und alles, was seitdem gespeichert wurde.")
+                          .arg(QuotedPath(database.database), StateText(probe), database.database, QuotedPath(previous))
+                + (probe.error.isEmpty() ? QString() : QStringLiteral("\n\n") + probe.error.trimmed()));
+            return false;
+        }
         return true;
     case HalfRestore::ShutDown:
         if (remote && probe.state == Probe::Missing)

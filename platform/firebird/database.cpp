@@ -131,6 +131,15 @@ bool IsHeldElsewhere(const DatabaseError& e)
     return false;
 }
 
+bool IsWriteRefused(const DatabaseError& e, bool* diskFull)
+{
+    const int errorNumber = e.systemError();
+    const bool full = errorNumber == ENOSPC || errorNumber == EDQUOT || errorNumber == EFBIG;
+    if (diskFull)
+        *diskFull = full;
+    return e.has(isc_io_write_err) || (e.has(isc_io_error) && (full || errorNumber == EROFS));
+}
+
 DatabaseError ShutDownError(const QString& text, const QString& engine)
 {
     DatabaseError e(text, DatabaseError::Kind::Other, engine);

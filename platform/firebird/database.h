@@ -146,9 +146,13 @@ QString NoThreadText();
 //   open).
 // - IsHeldElsewhere: another engine instance has the file open, or a lock
 //   of the database is held or cannot be had.
+// - IsWriteRefused: the engine could read the database but not write it
+//   (its write to the file failed: a disk that is full, read-only or
+//   failing; *diskFull tells the first from the system's error number).
 bool IsShutDown(const DatabaseError& e);
 bool IsMissingFile(const DatabaseError& e);
 bool IsHeldElsewhere(const DatabaseError& e);
+bool IsWriteRefused(const DatabaseError& e, bool* diskFull = nullptr);
 // An error that says the database is shut down, for a shutdown found in
 // the database's own state (MON$DATABASE) or refused at the attach:
 // `engine` the engine's words, if any. Kind Other; IsShutDown holds.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <functional>
 #include <optional>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -698,6 +699,32 @@ TEST_F(RestoreBrokenOff, ARestoredFileThatDoesNotOpenAtTheStartIsNeverPutBack)
     EXPECT_EQ(t6test::FileBytes(DbFile()), damaged);
     EXPECT_EQ(SnapshotOf(DbDir() + "Tremora_bkp.gdb"), old);
     EXPECT_EQ(QDir(DbDir()).entryList({ "Tremora_abgebrochen*" }), QStringList());
+
+    // Every later start of the program, with no marker left, names the
+    // previous database beside it and what to do, not only the engine's
+    // words, and changes nothing.
+    for (const char* start : { "zweiter", "dritter" }) {
+        SCOPED_TRACE(start);
+        t6::ChildProcess p;
+        ASSERT_NO_FATAL_FAILURE(StartProgram(p, QString::fromLatin1(start), false));
+        if (!p.waitForFinished(600000)) {
+            p.kill();
+            p.waitForFinished();
+        }
+        const QString said = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_NE(p.exitCode(), 0);
+        EXPECT_EQ(said.count("message: "), 1) << said.toStdString();
+        for (const QString& part :
+            { QStringLiteral("message: Die Datenbank %1 lässt sich nicht öffnen; Tremora 6 wird beendet, an den "
+                             "Dateien wird nichts verändert.")
+                    .arg(t6::QuotedPath(DbFile())),
+                QStringLiteral("Die Datenbank, wie sie vor der letzten Wiederherstellung war, liegt als %1.")
+                    .arg(t6::QuotedPath(DbDir() + "Tremora_bkp.gdb")),
+                QStringLiteral("Lassen Sie sie von Ihrem Systembetreuer prüfen") })
+            EXPECT_TRUE(said.contains(part)) << part.toStdString() << "\n" << said.toStdString();
+        EXPECT_EQ(t6test::FileBytes(DbFile()), damaged);
+        EXPECT_EQ(SnapshotOf(DbDir() + "Tremora_bkp.gdb"), old);
+    }
 }
 
 TEST_F(RestoreBrokenOff, AReplacedDatabaseThatIsNotWholeLeadsToTheOffer)
@@ -1073,6 +1100,7 @@ struct NotReopenedCase {
         ShutDown, // gfix -shut full -force 0 just before the reopen
         AnotherProgramsRow, // isql opens it just before the reopen, commits a row and ends before the look
         Damaged, // its first page overwritten right after the rename
+        WritesRefused, // the engine attaches and reads, but every write to the file fails (a failing disk)
     } disturbance;
     const char* name;
     QString reason;
@@ -1082,6 +1110,43 @@ struct NotReopenedCase {
 void PrintTo(const NotReopenedCase& c, std::ostream* os)
 {
     *os << c.name;
+}
+
+// This process's descriptors of the file `path` is now.
+std::set<int> DescriptorsOf(const QString& path)
+{
+    const FileIdentity file = IdentityOfFile(path);
+    std::set<int> found;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+        struct stat st { };
+        const int fd = name.toInt();
+        if (::fstat(fd, &st) == 0 && st.st_dev == file.device && st.st_ino == file.inode)
+            found.insert(fd);
+    }
+    return found;
+}
+
+// A disk that refuses every write to the database file, as a failing one
+// does: `holder` attaches (the embedded engine of this process then keeps
+// the file open for every attachment of it), and the engine's descriptors
+// of the file are swapped for read-only ones. Reads go on; the first write
+// of the engine (that of a transaction's start) fails. Until `holder`
+// goes.
+void RefuseEngineWrites(fb::Database& holder, const fb::ConnectionParams& database)
+{
+    const std::set<int> before = DescriptorsOf(database.database);
+    holder.connect(database);
+    int swapped = 0;
+    for (const int fd : DescriptorsOf(database.database)) {
+        if (before.count(fd))
+            continue;
+        const int readOnly = ::open(QFile::encodeName(database.database).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(readOnly, 0);
+        ASSERT_EQ(::dup3(readOnly, fd, O_CLOEXEC), fd);
+        ::close(readOnly);
+        ++swapped;
+    }
+    ASSERT_GT(swapped, 0);
 }
 
 class ARestoredDatabaseThatDoesNotOpenAgain : public Backup, public ::testing::WithParamInterface<NotReopenedCase> {
@@ -1105,6 +1170,7 @@ TEST_P(ARestoredDatabaseThatDoesNotOpenAgain, StaysAndTheBoxSaysTheRestoreIsComp
     const QStringList before = Snapshot(db());
     FileIdentity restoredFile;
     t6::ChildProcess isql;
+    fb::Database holder;
     RunHooks hooks;
     hooks.step = [&](const char* step) {
         if (qstrcmp(step, "swapped") == 0) {
@@ -1122,6 +1188,13 @@ TEST_P(ARestoredDatabaseThatDoesNotOpenAgain, StaysAndTheBoxSaysTheRestoreIsComp
                 t6test::HoldWithIsql(isql, tmp.file("isql-lock"), DbFile(),
                     "insert into PATIENTEN (COUNTER, NAME) values (gen_id(PATIENT_COUNTER, 1), 'Fremd');\n"
                     "commit;\nselect count(*) from PATIENTEN;\n");
+            if (c.disturbance == NotReopenedCase::WritesRefused)
+                RefuseEngineWrites(holder, connection);
+        }
+        // The disk is sound again once the reopen has failed.
+        if (qstrcmp(step, "not-reopened") == 0 && c.disturbance == NotReopenedCase::WritesRefused) {
+            EXPECT_FALSE(dm.IBDatabase1.isConnected());
+            holder.close();
         }
         // The other program ends just before the run looks why.
         if (qstrcmp(step, "not-reopened") == 0 && c.disturbance == NotReopenedCase::AnotherProgramsRow) {
@@ -1146,7 +1219,7 @@ TEST_P(ARestoredDatabaseThatDoesNotOpenAgain, StaysAndTheBoxSaysTheRestoreIsComp
                      .arg(t6::QuotedPath(DbDir() + "Tremora_bkp.gdb")),
                  QStringLiteral("auf OK") })
             EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
-        for (const char* never : { "fehlgeschlagen", "wurde wiederhergestellt", ".tremora-work" })
+        for (const char* never : { "fehlgeschlagen", "wurde wiederhergestellt", ".tremora-work", "antwortet nicht" })
             EXPECT_FALSE(text.contains(never)) << never << "\n" << text.toStdString();
         if (c.engineWord) {
             EXPECT_LE(text.count(c.engineWord, Qt::CaseInsensitive), 1) << text.toStdString();
@@ -1176,7 +1249,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ARestoredDatabaseThatDoesNotOpenAgain,
         NotReopenedCase { NotReopenedCase::AnotherProgramsRow, "AnotherProgramsRow",
             QStringLiteral("Sie ließ sich in diesem Moment nicht öffnen."), nullptr },
         NotReopenedCase { NotReopenedCase::Damaged, "Damaged",
-            QStringLiteral("Sie ließ sich in diesem Moment nicht öffnen."), nullptr }),
+            QStringLiteral("Sie ließ sich in diesem Moment nicht öffnen."), nullptr },
+        NotReopenedCase { NotReopenedCase::WritesRefused, "WritesRefused",
+            QStringLiteral("nimmt nichts an, was die Datenbank schreibt (er ist schreibgeschützt oder defekt); ohne "
+                           "das arbeitet Tremora 6 nicht mit ihr.\nDie bisherige Datenbank"),
+            "I/O error" }),
     [](const ::testing::TestParamInfo<NotReopenedCase>& info) { return std::string(info.param.name); });
 
 // Files that killed runs of this or an earlier version left in the database

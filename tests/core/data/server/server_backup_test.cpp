@@ -440,6 +440,56 @@ TEST_F(ServerBackupTest, AnotherAttachmentAtTheReplaceRefusesTheRunAndLeavesTheD
     }
 }
 
+// The administrator shuts the database down for a maintenance (forcing
+// every attachment off) while the run still holds its connection: as the
+// server saves its database, or right after. The run replaces nothing; its
+// one box says that the database was shut down, that it is unchanged and
+// what to do, and nothing of the data module's commit or queries that the
+// shutdown cut off. The data module is not connected then; once the
+// database is online again, the program works with it as before.
+TEST_F(ServerBackupTest, AShutdownForMaintenanceWhileTheRunHoldsItsConnectionIsSaid)
+{
+    // Each case restores the archive over "Bleibt" and "Auch".
+    const QString archive = BackupOfBleibtAlone();
+    ASSERT_FALSE(archive.isEmpty());
+    for (const char* mode : { "full", "multi" }) {
+        for (const char* at : { "saving", "saved" }) {
+            SCOPED_TRACE(std::string(mode) + " at " + at);
+            TDM1 dm;
+            ASSERT_TRUE(Start(dm));
+            OnlyBleibtAndAuch(dm);
+            t6::RunHooks hooks;
+            hooks.step = [&](const char* step) {
+                if (QByteArray(step) == at)
+                    Gfix({ "-shut", mode, "-force", "0" });
+            };
+            try {
+                t6::RunRestore(dm, archive, hooks);
+                ADD_FAILURE() << "a restore under a maintenance shutdown reported success";
+            } catch (const RunError& e) {
+                const QString text = e.text();
+                EXPECT_TRUE(text.startsWith(
+                    QStringLiteral("Die Wiederherstellung aus %1 ist fehlgeschlagen.\nDie Datenbank %2 wurde "
+                                   "währenddessen auf dem Server heruntergefahren (etwa von ihrem Administrator für "
+                                   "eine Wartung); deshalb hat Tremora 6 hier aufgehört, und sie ist "
+                                   "unverändert. Tremora 6 ist jetzt nicht mit ihr verbunden.")
+                        .arg(t6::QuotedPath(archive), t6::QuotedPath(connection.database))))
+                    << text.toStdString();
+                EXPECT_TRUE(text.contains("gfix -online")) << text.toStdString();
+                for (const char* never : { "Commit", "antwortet nicht", "MON$", "SQL-Anweisung" })
+                    EXPECT_FALSE(text.contains(never)) << never << "\n" << text.toStdString();
+                ExpectOneStoryWithoutWorkFiles(text);
+            }
+            EXPECT_FALSE(dm.IBDatabase1.isConnected());
+            EXPECT_FALSE(t6::RestoreMarkedFor(folders, connection));
+            Gfix({ "-online" });
+            t6::ReconnectDataModule(dm);
+            EXPECT_EQ(Names(dm), QStringList({ "Auch", "Bleibt" }));
+            dm.IBDatabase1.close();
+        }
+    }
+}
+
 // The administrator shuts the database down for maintenance of his own
 // (single-user, or full so that nobody gets in) while the run's own
 // shutdown is on: the run stops before the replace, leaves his shutdown as

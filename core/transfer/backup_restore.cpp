@@ -406,10 +406,15 @@ template <typename Work> RunFailure Catching(const QString& what, Work&& work)
 // its commit and queries fail. That is the story, not their failures: the
 // data module leaves the database (the program is not connected until it
 // is online again) and the one box says so.
+class ShutDownMeanwhileError : public RunError {
+public:
+    using RunError::RunError;
+};
+
 [[noreturn]] void ShutDownMeanwhile(TDM1& dm, const QString& what)
 {
     LeaveDataModule(dm);
-    throw RunError(what
+    throw ShutDownMeanwhileError(what
             + QStringLiteral("\nDie Datenbank %1 wurde währenddessen auf dem Server heruntergefahren (etwa von ihrem "
                              "Administrator für eine Wartung); deshalb hat Tremora 6 hier aufgehört, und sie ist "
                              "unverändert. Tremora 6 ist jetzt nicht mit ihr verbunden.\nSobald die Wartung beendet "
@@ -1339,6 +1344,10 @@ void RunBackup(TDM1& dm, const QString& archive, const RunHooks& hooks)
             [&] { return BackupFailedState(dm, archive, at, true); });
     } catch (const RunCancelled&) {
         throw;
+    } catch (const ShutDownMeanwhileError& e) {
+        // The shutdown's story says what to do; what became of the archive
+        // is the backup's own.
+        throw RunError(e.text() + QStringLiteral("\n\n") + NothingWrittenState(archive, kBackupRun), true);
     } catch (const ThreadRefusedRun& e) {
         throw RunError(e.text() + QStringLiteral("\n\n") + BackupFailedState(dm, archive, BackupFailedAt::Thread), true);
     } catch (const RunError& e) {

@@ -490,6 +490,39 @@ TEST_F(ServerBackupTest, AShutdownForMaintenanceWhileTheRunHoldsItsConnectionIsS
     }
 }
 
+// The same shutdown while the server backs its database up for a backup:
+// the one box says that the database was shut down and that no archive was
+// written; an older archive of that name stays as it was.
+TEST_F(ServerBackupTest, ABackupCutOffByAShutdownForMaintenanceSaysThatNoArchiveWasWritten)
+{
+    TDM1 dm;
+    ASSERT_TRUE(Start(dm));
+    AddPatient(dm, "Bleibt");
+    const QString archive = tmp.file("praxis.bkp");
+    t6::RunHooks hooks;
+    hooks.step = [&](const char* step) {
+        if (QByteArray(step) == "backing-up")
+            Gfix({ "-shut", "full", "-force", "0" });
+    };
+    try {
+        t6::RunBackup(dm, archive, hooks);
+        ADD_FAILURE() << "a backup under a maintenance shutdown reported success";
+    } catch (const RunError& e) {
+        const QString text = e.text();
+        for (const QString& part : { QStringLiteral("heruntergefahren"), QStringLiteral("gfix -online"),
+                 QStringLiteral("Unter %1 wurde keine").arg(t6::QuotedPath(archive)) })
+            EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains("SQL-Anweisung")) << text.toStdString();
+        ExpectOneStoryWithoutWorkFiles(text);
+    }
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    EXPECT_FALSE(dm.IBDatabase1.isConnected());
+    Gfix({ "-online" });
+    t6::ReconnectDataModule(dm);
+    EXPECT_EQ(Names(dm), QStringList({ "Bleibt" }));
+    dm.IBDatabase1.close();
+}
+
 // The administrator shuts the database down for maintenance of his own
 // (single-user, or full so that nobody gets in) while the run's own
 // shutdown is on: the run stops before the replace, leaves his shutdown as

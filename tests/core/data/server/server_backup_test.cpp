@@ -168,6 +168,21 @@ protected:
         const QStringList work = QDir(folders.tempDir).entryList({ ".tremora-work-*" }, QDir::Dirs | QDir::Hidden);
         return work.size() == 1 ? folders.tempDir + work.front() + "/Tremora_neu.gbk" : QString();
     }
+    // Hooks that cut the rebuilt database's backup in half once the server
+    // has saved its database, so that the server's replace breaks half-way.
+    t6::RunHooks BreakingTheReplace() const
+    {
+        t6::RunHooks hooks;
+        hooks.step = [this](const char* step) {
+            if (QByteArray(step) != "saved")
+                return;
+            ASSERT_FALSE(RebuiltBackup().isEmpty());
+            QFile swap(RebuiltBackup());
+            ASSERT_TRUE(swap.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(swap.resize(swap.size() / 2));
+        };
+        return hooks;
+    }
 };
 
 // Through the window, as the user does it: the archive lands on this
@@ -581,15 +596,7 @@ TEST_F(ServerBackupTest, ARunsPutBackThatLeavesTheDatabaseShutDownIsNotReportedA
         TDM1 dm;
         ASSERT_TRUE(Start(dm));
         OnlyBleibtAndAuch(dm);
-        t6::RunHooks hooks;
-        hooks.step = [&](const char* step) {
-            if (QByteArray(step) != "saved")
-                return;
-            ASSERT_FALSE(RebuiltBackup().isEmpty());
-            QFile swap(RebuiltBackup());
-            ASSERT_TRUE(swap.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(swap.resize(swap.size() / 2));
-        };
+        const t6::RunHooks hooks = BreakingTheReplace();
         int shutDowns = 0;
         t6::AfterServerPutBackForTests([&] {
             ++shutDowns;
@@ -625,15 +632,7 @@ TEST_F(ServerBackupTest, ARestoreThatBreaksWhileReplacingPutsTheOldDatabaseBack)
         AddPatient(dm, QStringLiteral("Neu%1").arg(i, 3, 10, QLatin1Char('0')));
     const QStringList before = Names(dm);
 
-    t6::RunHooks hooks;
-    hooks.step = [&](const char* step) {
-        if (QByteArray(step) != "saved")
-            return;
-        ASSERT_FALSE(RebuiltBackup().isEmpty());
-        QFile swap(RebuiltBackup());
-        ASSERT_TRUE(swap.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(swap.resize(swap.size() / 2));
-    };
+    const t6::RunHooks hooks = BreakingTheReplace();
     try {
         t6::RunRestore(dm, archive, hooks);
         ADD_FAILURE() << "restore from a broken backup reported success";

@@ -18,6 +18,7 @@
 #include "core/data/tdm1.h"
 #include "core/queries/query_builder.h"
 #include "core/records/acquisition_state.h"
+#include "core/transfer/kept_reference.h"
 #include "platform/cabinet/cabinet.h"
 #include "platform/common/messages.h"
 #include "platform/common/numbers.h"
@@ -751,6 +752,7 @@ BackupWindows::BackupWindows(TDM1& dm, AcquisitionState& state, const PictureLis
     : dm2(dm.Connection().isRemote() ? dm.Folders().tempDir : dm.Folders().databaseDir)
 {
     dm2.SetLogin(dm.Connection());
+    dm2.SetKeptReferenceFolder(KeptReferenceFolder(dm.Folders().tempDir));
     BackRest = std::make_unique<TBack_Rest>(dm, parent);
     BackRest->closePatient = std::move(closePatient);
     BackRest->patientLoaded = [&state] { return state.CurrentPatient > 0; };

@@ -1066,11 +1066,11 @@ References MakeReferences(
     KeptReferences kept(keptFolder);
     const QString schema = CurrentSchemaScript();
     refs.created = WithDatabase(login, work.file(QStringLiteral("Referenz.gdb")));
-    kept.Place(refs.created, schema, [&] { CreateCurrentDatabase(refs.created); });
+    kept.Place(refs.created, QStringLiteral("created"), schema, [&] { CreateCurrentDatabase(refs.created); });
     aside.stopIfAsked();
     refs.restored = WithDatabase(login, work.file(QStringLiteral("Referenz_wh.gdb")));
     refs.restored.noDatabaseTriggers = true;
-    kept.Place(refs.restored, schema, [&] {
+    kept.Place(refs.restored, QStringLiteral("created, backed up, restored as a foreign backup"), schema, [&] {
         const QString backup = work.file(QStringLiteral("Referenz.gbk"));
         fb::BackupDatabase(refs.created, backup, [&aside] { return !aside.stopAsked(); });
         aside.stopIfAsked();
@@ -1127,7 +1127,7 @@ QString RestoreIntoWorkFolder(const TDM1& dm, const std::shared_ptr<WorkFolder>&
     const auto refs = std::make_shared<References>();
     const fb::ConnectionParams login = dm.Connection();
     AsideWork maker(
-        [refs, login, work, kept = KeptReferenceFolder(dm.Folders().tempDir)](
+        [refs, login, work, kept = KeptReferenceFolder(dm.Folders())](
             const AsideContext& aside) { *refs = MakeReferences(login, *work, kept, aside); },
         hooks.step);
     fb::ConnectionParams copy = WithDatabase(login, work->file(QStringLiteral("Kopie.gdb")));

@@ -752,7 +752,7 @@ BackupWindows::BackupWindows(TDM1& dm, AcquisitionState& state, const PictureLis
     : dm2(dm.Connection().isRemote() ? dm.Folders().tempDir : dm.Folders().databaseDir)
 {
     dm2.SetLogin(dm.Connection());
-    dm2.SetKeptReferenceFolder(KeptReferenceFolder(dm.Folders().tempDir));
+    dm2.SetKeptReferenceFolder(KeptReferenceFolder(dm.Folders()));
     BackRest = std::make_unique<TBack_Rest>(dm, parent);
     BackRest->closePatient = std::move(closePatient);
     BackRest->patientLoaded = [&state] { return state.CurrentPatient > 0; };

@@ -627,7 +627,7 @@ void RequireOnlyOwnObjects(fb::Database& file, const fb::ConnectionParams& refer
     {
         fb::Database reference;
         try {
-            KeptReferences(keptFolder).Place(referenceAt, schemaScript, [&] {
+            KeptReferences(keptFolder).Place(referenceAt, QStringLiteral("created"), schemaScript, [&] {
                 reference.create(referenceAt);
                 fb::RunScript(reference, schemaScript);
                 reference.commit();

@@ -92,9 +92,9 @@ bool Keep(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-QString KeptReferenceFolder(const QString& tempDir)
+QString KeptReferenceFolder(const DataFolders& folders)
 {
-    return tempDir + QStringLiteral("Referenzen/");
+    return folders.dataRoot + QStringLiteral("/Kessmar/Tremora/Referenzen/");
 }
 
 KeptReferences::KeptReferences(QString folder)
@@ -102,7 +102,8 @@ KeptReferences::KeptReferences(QString folder)
 {
 }
 
-bool KeptReferences::Place(const fb::ConnectionParams& at, const QString& schemaScript, const std::function<void()>& make)
+bool KeptReferences::Place(
+    const fb::ConnectionParams& at, const QString& how, const QString& schemaScript, const std::function<void()>& make)
 {
     if (folder_.isEmpty() || EnsurePrivateDir(folder_).isEmpty()) {
         make();
@@ -118,9 +119,10 @@ bool KeptReferences::Place(const fb::ConnectionParams& at, const QString& schema
         }
     }
     const QString name = QFileInfo(at.database).fileName();
-    const QByteArray key = QStringLiteral("Tremora 6 reference\nengine: %1\nuser: %2\nname: %3\nschema: %4\n")
-                               .arg(engine_, at.user, name, QString::fromLatin1(Sha256Hex(schemaScript.toUtf8())))
-                               .toUtf8();
+    const QByteArray key
+        = QStringLiteral("Tremora 6 reference\nengine: %1\nuser: %2\nname: %3\nmade: %4\nschema: %5\n")
+              .arg(engine_, at.user, name, how, QString::fromLatin1(Sha256Hex(schemaScript.toUtf8())))
+              .toUtf8();
     const QString kept = QDir::cleanPath(folder_) + QLatin1Char('/') + name;
     const QString keyFile = kept + QStringLiteral(".key");
     QByteArray bytes;

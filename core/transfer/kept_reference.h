@@ -8,8 +8,9 @@
 // folder private to the user (mode 0700, never a link) and put in place of
 // making it, but only while it is exactly what was made:
 // - its key names the engine (the version it gives itself), the login's
-//   user (the owner of what it creates), the reference's name and the
-//   schema script it is made from; a copy of another key is made anew;
+//   user (the owner of what it creates), the reference's name, how it is
+//   made and the schema script it is made from; a copy of another key is
+//   made anew;
 // - a digest of its bytes is kept beside it and checked against every
 //   byte read before the copy is used;
 // - each kept file is a regular file of the user, not readable by others,
@@ -23,13 +24,16 @@
 
 #include <functional>
 
+#include "core/data/folders.h"
 #include "platform/firebird/database.h"
 
 namespace t6 {
 
-// The folder of the kept references in the program's private temporary
-// folder (emptied at every start, so that each start makes them once).
-QString KeptReferenceFolder(const QString& tempDir);
+// The folder of the kept references, beside the other folders of the
+// program's data: "Kessmar/Tremora/Referenzen/" below the data root. It
+// outlives the program's start (the temporary folder is emptied at every
+// start), so that a reference is made once for each engine and schema.
+QString KeptReferenceFolder(const DataFolders& folders);
 
 class KeptReferences {
 public:
@@ -38,11 +42,13 @@ public:
     explicit KeptReferences(QString folder);
 
     // Puts the reference `at` (a local database file that does not exist,
-    // in a run's work folder) in place, made from `schemaScript`: a copy of
-    // the kept one when it holds, else `make` makes the file at `at` (and
-    // leaves it closed), and a copy of it is kept for the next run. True
-    // when the kept copy was used. What `make` throws passes through.
-    bool Place(const fb::ConnectionParams& at, const QString& schemaScript, const std::function<void()>& make);
+    // in a run's work folder) in place, made from `schemaScript` the way
+    // `how` says: a copy of the kept one when it holds, else `make` makes
+    // the file at `at` (and leaves it closed), and a copy of it is kept for
+    // the next run. True when the kept copy was used. What `make` throws
+    // passes through.
+    bool Place(const fb::ConnectionParams& at, const QString& how, const QString& schemaScript,
+        const std::function<void()>& make);
 
 private:
     QString folder_;

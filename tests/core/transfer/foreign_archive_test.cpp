@@ -28,7 +28,7 @@ protected:
         Seed();
         dm2.SetFolder(folders.databaseDir);
         dm2.SetLogin(connection);
-        dm2.SetKeptReferenceFolder(KeptReferenceFolder(folders.tempDir));
+        dm2.SetKeptReferenceFolder(KeptReferenceFolder(folders));
         QDir().mkpath(tmp.file("arbeit-bauen"));
         QDir().mkpath(tmp.file("schatten"));
         cases = t6test::HostileCases(DbFile(), connection, tmp.file("schatten"));

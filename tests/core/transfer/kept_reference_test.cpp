@@ -1,5 +1,5 @@
 // The reference databases kept between runs: a kept copy is used only while
-// its key (engine, owner, name, schema) and its digest hold and it is a
+// its key (engine, owner, name, how it was made, schema) and its digest hold and it is a
 // private regular file in a private folder; anything else is made anew,
 // and nothing is written through a link. A restore uses the kept copies
 // and makes one anew once it was altered.
@@ -52,14 +52,15 @@ struct Placing {
     int columns = 0; // of table T in the database placed last
     QByteArray placed; // its bytes before anyone attached it
 
-    bool Place(const QString& schema, const QString& user = QStringLiteral("SYSDBA"))
+    bool Place(const QString& schema, const QString& user = QStringLiteral("SYSDBA"),
+        const QString& how = QStringLiteral("created"))
     {
         const QString work = tmp.file(QStringLiteral("arbeit%1").arg(++runs));
         QDir().mkpath(work);
         fb::ConnectionParams at;
         at.database = work + "/R.gdb";
         at.user = user;
-        const bool used = KeptReferences(kept).Place(at, schema, [&] {
+        const bool used = KeptReferences(kept).Place(at, how, schema, [&] {
             ++made;
             fb::Database db;
             db.create(at);
@@ -86,6 +87,7 @@ TEST(KeptReference, UsedWhileItHoldsAndMadeAnewWhenMissingAlteredOfAnotherKindOr
         QString schema;
         QString user;
         bool used;
+        QString how = QStringLiteral("created");
     };
     const QString file = QStringLiteral("R.gdb");
     const std::vector<Case> cases {
@@ -95,6 +97,7 @@ TEST(KeptReference, UsedWhileItHoldsAndMadeAnewWhenMissingAlteredOfAnotherKindOr
         { "altered", [&](Placing& p) { FlipByteInTheMiddle(p.kept + file); }, kSchema, "SYSDBA", false },
         { "another schema", [](Placing&) {}, kOtherSchema, "SYSDBA", false },
         { "another owner", [](Placing&) {}, kSchema, "ANDERER", false },
+        { "made another way", [](Placing&) {}, kSchema, "SYSDBA", false, "created and restored" },
         { "readable by others", [&](Placing& p) { ::chmod(QFile::encodeName(p.kept + file).constData(), 0644); },
             kSchema, "SYSDBA", false },
         // A link to a genuine copy: the bytes hold, the link does not.
@@ -131,7 +134,7 @@ TEST(KeptReference, UsedWhileItHoldsAndMadeAnewWhenMissingAlteredOfAnotherKindOr
             return;
         const QByteArray linkTarget = FileBytes(p.tmp.file("echt.gdb"));
         const QStringList targetFolder = QDir(p.tmp.file("echt")).entryList(QDir::Files);
-        EXPECT_EQ(p.Place(c.schema, c.user), c.used);
+        EXPECT_EQ(p.Place(c.schema, c.user, c.how), c.used);
         EXPECT_EQ(p.made, c.used ? 1 : 2);
         EXPECT_EQ(p.columns, c.schema == kSchema ? 1 : 2);
         if (c.used) {
@@ -144,7 +147,7 @@ TEST(KeptReference, UsedWhileItHoldsAndMadeAnewWhenMissingAlteredOfAnotherKindOr
         // What was made anew is kept in place of the spoilt copy, but in a
         // folder that is a link.
         const bool linkedFolder = KindAt(p.tmp.file("kept")) == S_IFLNK;
-        EXPECT_EQ(p.Place(c.schema, c.user), !linkedFolder);
+        EXPECT_EQ(p.Place(c.schema, c.user, c.how), !linkedFolder);
         EXPECT_EQ(p.made, (c.used ? 1 : 2) + (linkedFolder ? 1 : 0));
         if (!linkedFolder) {
             EXPECT_EQ(KindAt(p.kept + file), unsigned(S_IFREG));
@@ -166,7 +169,7 @@ TEST_F(KeptRestore, ARestoreUsesTheKeptReferencesAndMakesAnAlteredOneAnew)
     const QString archive = tmp.file("sicherung.bkp");
     CopySeededBackup(archive);
     const QStringList rows = t6test::Snapshot(db());
-    const QString kept = KeptReferenceFolder(folders.tempDir);
+    const QString kept = KeptReferenceFolder(folders);
     const QString created = kept + "Referenz.gdb";
     const QString restored = kept + "Referenz_wh.gdb";
 

@@ -7,8 +7,9 @@
 // Restore of that archive as the backup window runs it (member unpacked on
 // a thread of its own and handed to the restore service through the
 // service manager as the service asks for it, restored as a foreign backup
-// with indexes inactive, a reference made from the schema meanwhile, the
-// copy checked and compared with it, the schema's indexes built, flushed,
+// with indexes inactive, the references made from the schema meanwhile (or
+// copies of those kept from the run before), the copy checked and compared
+// with them, the schema's indexes built, flushed,
 // renamed into place, data module connected again), beside the baseline of
 // the bare service restore of the unpacked member. Goal: within 2 times
 // the baseline, on an idle machine and at a load of about 8. The restore

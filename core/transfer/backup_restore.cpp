@@ -4,6 +4,7 @@
 #include "core/data/tdm1.h"
 #include "core/transfer/foreign_check.h"
 #include "core/transfer/half_restore.h"
+#include "core/transfer/kept_reference.h"
 #include "core/transfer/restore_lock.h"
 #include "core/transfer/restore_run.h"
 #include "core/transfer/server_shutdown.h"
@@ -1067,27 +1068,34 @@ std::function<void()> PollOf(const RunHooks& hooks)
 // copy must define exactly once it is readied; and that database backed
 // up and restored the way the copy is (as a foreign backup), whose system
 // tables must then hold row for row what the copy's hold, so that nothing
-// of the archive hides where the schema's comparison does not look.
+// of the archive hides where the schema's comparison does not look. Each is
+// a copy of the one an earlier run made, where that is kept and holds
+// (kept_reference.h), else made here.
 struct References {
     fb::ConnectionParams created;
     fb::ConnectionParams restored;
 };
 
-References MakeReferences(const fb::ConnectionParams& login, const WorkFolder& work, const AsideContext& aside)
+References MakeReferences(
+    const fb::ConnectionParams& login, const WorkFolder& work, const QString& keptFolder, const AsideContext& aside)
 {
     References refs;
+    KeptReferences kept(keptFolder);
+    const QString schema = CurrentSchemaScript();
     refs.created = WithDatabase(login, work.file(QStringLiteral("Referenz.gdb")));
-    CreateCurrentDatabase(refs.created);
-    aside.stopIfAsked();
-    const QString backup = work.file(QStringLiteral("Referenz.gbk"));
-    fb::BackupDatabase(refs.created, backup, [&aside] { return !aside.stopAsked(); });
+    kept.Place(refs.created, QStringLiteral("created"), schema, [&] { CreateCurrentDatabase(refs.created); });
     aside.stopIfAsked();
     refs.restored = WithDatabase(login, work.file(QStringLiteral("Referenz_wh.gdb")));
     refs.restored.noDatabaseTriggers = true;
-    fb::RestoreOptions foreign;
-    foreign.foreign = true;
-    fb::RestoreDatabase(refs.restored, backup, foreign);
-    RemoveIfExists(backup);
+    kept.Place(refs.restored, QStringLiteral("created, backed up, restored as a foreign backup"), schema, [&] {
+        const QString backup = work.file(QStringLiteral("Referenz.gbk"));
+        fb::BackupDatabase(refs.created, backup, [&aside] { return !aside.stopAsked(); });
+        aside.stopIfAsked();
+        fb::RestoreOptions foreign;
+        foreign.foreign = true;
+        fb::RestoreDatabase(refs.restored, backup, foreign);
+        RemoveIfExists(backup);
+    });
     return refs;
 }
 
@@ -1135,7 +1143,9 @@ QString RestoreIntoWorkFolder(const TDM1& dm, const std::shared_ptr<WorkFolder>&
         hooks.poll();
     const auto refs = std::make_shared<References>();
     const fb::ConnectionParams login = dm.Connection();
-    AsideWork maker([refs, login, work](const AsideContext& aside) { *refs = MakeReferences(login, *work, aside); },
+    AsideWork maker(
+        [refs, login, work, kept = KeptReferenceFolder(dm.Folders())](
+            const AsideContext& aside) { *refs = MakeReferences(login, *work, kept, aside); },
         hooks.step);
     fb::ConnectionParams copy = WithDatabase(login, work->file(QStringLiteral("Kopie.gdb")));
     copy.noDatabaseTriggers = true;

@@ -20,6 +20,7 @@
 #include "core/queries/query_builder.h"
 #include "core/records/acquisition_state.h"
 #include "core/transfer/half_restore.h"
+#include "core/transfer/kept_reference.h"
 #include "platform/cabinet/cabinet.h"
 #include "platform/common/messages.h"
 #include "platform/common/numbers.h"
@@ -776,6 +777,7 @@ BackupWindows::BackupWindows(TDM1& dm, AcquisitionState& state, const PictureLis
     : dm2(dm.Connection().isRemote() ? dm.Folders().tempDir : dm.Folders().databaseDir)
 {
     dm2.SetLogin(dm.Connection());
+    dm2.SetKeptReferenceFolder(KeptReferenceFolder(dm.Folders()));
     BackRest = std::make_unique<TBack_Rest>(dm, parent);
     BackRest->closePatient = std::move(closePatient);
     BackRest->patientLoaded = [&state] { return state.CurrentPatient > 0; };

@@ -429,7 +429,7 @@ void CheckExchangeDatabase(Tdm2& dm2, const QString& what)
     fb::ConnectionParams reference = dm2.Params();
     reference.database = dm2.ReferenceFile();
     RequireOnlyOwnObjects(dm2.IBDatabase1, reference, ExchangeSchemaScript(),
-        { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" }, what, NothingTaken());
+        { "PATIENTEN", "MESSUNGEN", "GRUPPEN", "GERAETE" }, what, NothingTaken(), dm2.KeptReferenceFolder());
     // Every patient, group and device is listed and taken as itself.
     RequireSoundKeys(dm2.IBDatabase1, ExchangeKeyedTables(), what, NothingTaken());
 }

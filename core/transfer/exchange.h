@@ -60,6 +60,10 @@ public:
     // Login of the installation (user and password) for the connection;
     // the exchange database is always attached with its triggers off.
     void SetLogin(const fb::ConnectionParams& login) { login_ = login; }
+    // Where the reference of the check is kept between reads
+    // (kept_reference.h); empty: it is made for every read.
+    void SetKeptReferenceFolder(const QString& folder) { keptReferences_ = folder; }
+    const QString& KeptReferenceFolder() const { return keptReferences_; }
     fb::ConnectionParams Params() const;
 
     // Creates the exchange database anew (mode of the database files) and
@@ -81,6 +85,7 @@ private:
 
     QString folder_;
     fb::ConnectionParams login_;
+    QString keptReferences_;
     std::unique_ptr<WorkFolder> work_;
 };
 

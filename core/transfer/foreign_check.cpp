@@ -3,6 +3,7 @@
 #include "core/data/keys.h"
 #include "core/data/schema.h"
 #include "core/transfer/backup_restore.h"
+#include "core/transfer/kept_reference.h"
 #include "platform/firebird/script.h"
 #include "platform/firebird/wide_counter.h"
 
@@ -619,21 +620,28 @@ void DropDatabaseIfExists(const fb::ConnectionParams& database)
 }
 
 void RequireOnlyOwnObjects(fb::Database& file, const fb::ConnectionParams& referenceAt, const QString& schemaScript,
-    const QStringList& tablesRead, const QString& what, const QString& outcome)
+    const QStringList& tablesRead, const QString& what, const QString& outcome, const QString& keptFolder)
 {
     QStringList findings;
     DropDatabaseIfExists(referenceAt);
     {
         fb::Database reference;
-        reference.create(referenceAt);
         try {
-            fb::RunScript(reference, schemaScript);
-            reference.commit();
+            KeptReferences(keptFolder).Place(referenceAt, QStringLiteral("created"), schemaScript, [&] {
+                reference.create(referenceAt);
+                fb::RunScript(reference, schemaScript);
+                reference.commit();
+                reference.disconnect();
+            });
+            reference.connect(referenceAt);
             findings = ForeignObjects(file, reference, tablesRead);
             reference.dropDatabase();
         } catch (...) {
             try {
-                reference.dropDatabase();
+                if (reference.isConnected())
+                    reference.dropDatabase();
+                else
+                    DropDatabaseIfExists(referenceAt);
             } catch (const DatabaseError&) {
             }
             throw;

@@ -3,9 +3,10 @@
 // an archive, the copy restored from a backup) before a single row of it is
 // read: it may hold nothing that runs code beyond what this program's own
 // schema creates. The comparison is made against a database that the same
-// engine has just created from that schema, so that the engine's own
-// system triggers and the triggers of the schema's foreign keys match
-// exactly; nothing is judged by a list of suspicious words.
+// engine has created from that schema (just now, or kept unchanged since
+// an earlier run, see kept_reference.h), so that the engine's own system
+// triggers and the triggers of the schema's foreign keys match exactly;
+// nothing is judged by a list of suspicious words.
 //
 // The checked file is restored with fb::RestoreOptions::foreign (nothing of
 // it ran or was created while it was restored) and opened with
@@ -37,13 +38,14 @@ namespace t6 {
 QStringList ForeignObjects(fb::Database& file, fb::Database& reference, const QStringList& tablesRead);
 
 // Creates the reference at `referenceAt` (a database that must not exist;
-// one left by an earlier run is dropped first) from `schemaScript`, runs
-// ForeignObjects and drops the reference again. Throws RunError with
-// `what`, the findings and `outcome` (what became of the user's data) when
-// the file holds anything foreign, and fb::DatabaseError when the check
-// cannot be made.
+// one left by an earlier run is dropped first) from `schemaScript`, or
+// copies the one kept in `keptFolder` where that holds (kept_reference.h;
+// empty: none is kept), runs ForeignObjects and drops the reference again.
+// Throws RunError with `what`, the findings and `outcome` (what became of
+// the user's data) when the file holds anything foreign, and
+// fb::DatabaseError when the check cannot be made.
 void RequireOnlyOwnObjects(fb::Database& file, const fb::ConnectionParams& referenceAt, const QString& schemaScript,
-    const QStringList& tablesRead, const QString& what, const QString& outcome);
+    const QStringList& tablesRead, const QString& what, const QString& outcome, const QString& keptFolder = {});
 
 // What sets a file apart from a reference made the same way (both restored
 // with fb::RestoreOptions::foreign by this engine): every row of every

@@ -286,7 +286,8 @@ public:
         const unsigned char* end = p + buffer_.size();
         while (p < end && *p != isc_info_end) {
             const unsigned char tag = *p++;
-            if ((tag == isc_info_svc_line || tag == isc_info_svc_to_eof) && end - p >= 2) {
+            if ((tag == isc_info_svc_line || tag == isc_info_svc_to_eof || tag == isc_info_svc_server_version)
+                && end - p >= 2) {
                 const unsigned len = LittleEndian(p, 2);
                 p += 2;
                 if (len > unsigned(end - p))
@@ -812,6 +813,17 @@ DatabaseHeader ReadDatabaseHeader(const ConnectionParams& database)
     if (!header.created.isValid())
         throw DatabaseError(what + QStringLiteral("\nDer Datenbankdienst hat kein Anlagedatum genannt."));
     return header;
+}
+
+QString EngineVersion(const ConnectionParams& database)
+{
+    const QString what = QStringLiteral("Die Version des Datenbankdienstes kann nicht gelesen werden.");
+    ServiceRun run(database, what, {});
+    ServiceRun::Answer answer;
+    run.query({}, QByteArray(1, char(isc_info_svc_server_version)), &answer);
+    if (answer.lines.isEmpty() || answer.lines.front().isEmpty())
+        throw DatabaseError(what + QStringLiteral("\nDer Datenbankdienst hat keine Version genannt."));
+    return answer.lines.front();
 }
 
 void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& localFile, const ServicePoll& poll)

@@ -133,6 +133,11 @@ struct DatabaseHeader {
 };
 DatabaseHeader ReadDatabaseHeader(const ConnectionParams& database);
 
+// The version of the engine that serves `database` (this process's own
+// engine for a local path), as it names itself, such as
+// "LI-V3.0.11.33703 Firebird 3.0". Throws DatabaseError.
+QString EngineVersion(const ConnectionParams& database);
+
 // The same two with the backup file on this workstation, for a database on
 // a server as well: the server sends its backup through the service manager
 // ("stdout") and this process writes the file (mode 0660); a restore sends

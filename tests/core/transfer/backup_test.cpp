@@ -221,7 +221,12 @@ TEST_F(Backup, AMemberNamedDotDotIsRestoredUnderTheFixedNameOnly)
 
     RunRestore(dm, archive);
     EXPECT_EQ(Snapshot(db()), expected);
-    EXPECT_EQ(QDir(DbDir() + "..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), parentBefore);
+    // Beside the database's folder only the folder of the kept reference
+    // databases appears.
+    QStringList parentAfter = parentBefore;
+    parentAfter << "Referenzen";
+    parentAfter.sort();
+    EXPECT_EQ(QDir(DbDir() + "..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), parentAfter);
     EXPECT_EQ(QDir(DbDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         (QStringList { "Tremora.gdb", "Tremora_bkp.gdb" }));
 }

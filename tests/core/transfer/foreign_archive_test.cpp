@@ -13,6 +13,7 @@
 #include <QDirIterator>
 
 #include "backup_fixture.h"
+#include "core/transfer/kept_reference.h"
 #include "platform/common/path_text.h"
 #include "foreign_archive.h"
 
@@ -27,6 +28,7 @@ protected:
         Seed();
         dm2.SetFolder(folders.databaseDir);
         dm2.SetLogin(connection);
+        dm2.SetKeptReferenceFolder(KeptReferenceFolder(folders));
         QDir().mkpath(tmp.file("arbeit-bauen"));
         QDir().mkpath(tmp.file("schatten"));
         cases = t6test::HostileCases(DbFile(), connection, tmp.file("schatten"));
@@ -103,6 +105,11 @@ TEST_F(ForeignArchive, ExchangeArchivesAreReadAsRowsOnlyAndRefusedWhenTheyBringT
     const QString genuine = tmp.file("echt.exp");
     RunExport(dm, dm2, { p1, p2 }, genuine);
     const std::vector<QString> archives = MakeArchives(genuine, kExchangeMember, "exp", false);
+    // A first read keeps the check's reference, as at a practice that has
+    // read an archive before: every case below is checked against the
+    // kept copy.
+    ReadExchangeArchive(dm2, genuine);
+    dm2.RemoveWorkFiles();
     const QStringList before = State();
     const QStringList files = Files();
 

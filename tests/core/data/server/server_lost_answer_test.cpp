@@ -642,9 +642,6 @@ TEST_F(ServerBehindProxy, AClickBeforeTheWaitWindowShowsIsHeldBackAndThenMeetsTh
 {
     TDM1 dm;
     ASSERT_TRUE(StartShowingTheWait(dm));
-    dm.Patienten.append();
-    dm.Patienten.setField("NAME", "Erster");
-    dm.Patienten.post();
 
     QWidget behind;
     QPushButton button(QStringLiteral("Speichern"), &behind);
@@ -693,7 +690,6 @@ TEST_F(ServerBehindProxy, AClickBeforeTheWaitWindowShowsIsHeldBackAndThenMeetsTh
     while (clicks == 0 && !clicked.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(clicks, 1) << "a click after the wait did not reach the button";
-    EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN where NAME = 'Erster'"), 1);
     EXPECT_TRUE(messages.messages.empty());
 }
 

@@ -6,12 +6,15 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <atomic>
 #include <functional>
 #include <optional>
+
+#include <qpa/qwindowsysteminterface.h>
 
 #include "core/data/lost_answer.h"
 #include "core/data/server_wait_window.h"
@@ -612,6 +615,81 @@ TEST_F(ServerBehindProxy, WhatAnEventStartsDuringACallAsideNeverReachesTheConnec
     EXPECT_FALSE(*deferredWhileCalling) << "the deferred work ran during the call";
     EXPECT_EQ(deferredCount, 1);
     EXPECT_EQ(Count(dm, "select count(*) from PATIENTEN where NAME = 'Zweiter'"), 0);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// Queues a click of the left button at the middle of `button`, as the
+// window system delivers one: the event loop takes it at its next turn
+// that takes the user's input.
+void QueueClick(QWidget& button)
+{
+    QWidget* top = button.window();
+    const QPointF local = button.mapTo(top, QPointF(button.rect().center()));
+    const QPointF global = top->mapToGlobal(local);
+    for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            top->windowHandle(), local, global, held, Qt::LeftButton, type);
+    }
+}
+
+// A click on a window behind, made while a commit waits aside for the
+// server and before the wait window shows, is held back: its handler
+// (which could start database work) does not run while the wait window is
+// not there, and once it shows, the click meets the modal window and is
+// dropped. A click after the wait reaches the button.
+TEST_F(ServerBehindProxy, AClickBeforeTheWaitWindowShowsIsHeldBackAndThenMeetsTheModalWindow)
+{
+    TDM1 dm;
+    ASSERT_TRUE(StartShowingTheWait(dm));
+
+    QWidget behind;
+    QPushButton button(QStringLiteral("Speichern"), &behind);
+    button.setGeometry(20, 20, 120, 30);
+    behind.resize(200, 100);
+    behind.show();
+    const QDeadlineTimer exposed(t6test::kLongestWait);
+    while (!behind.windowHandle()->isExposed() && !exposed.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(behind.windowHandle()->isExposed());
+    int clicks = 0;
+    int clicksDuringTheCall = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        ++clicks;
+        if (dm.CallingServer())
+            ++clicksDuringTheCall;
+    });
+
+    // Held on its way until the wait window has shown: the bound is far.
+    HeldCommit held(dm, *network, t6test::kCallBound);
+    QObject context;
+    bool queued = false;
+    QTimer::singleShot(0, &context, [&] {
+        EXPECT_TRUE(dm.CallingServer());
+        QueueClick(button);
+        queued = true;
+    });
+    std::optional<int> clicksWhenShown;
+    WaitWindowWatch watch([&](qint64) {
+        if (!clicksWhenShown)
+            clicksWhenShown = clicks;
+        held.Release();
+    });
+    dm.CommitRetaining();
+    watch.End();
+    ASSERT_TRUE(queued) << "no event ran while the commit waited";
+    ASSERT_TRUE(clicksWhenShown.has_value()) << "no wait window while the server held the commit";
+    EXPECT_EQ(*clicksWhenShown, 0) << "the click ran before the wait window showed";
+    EXPECT_EQ(clicksDuringTheCall, 0);
+    // Whatever input is still queued is delivered now.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 0) << "the click held back reached the window behind";
+
+    QueueClick(button);
+    const QDeadlineTimer clicked(t6test::kLongestWait);
+    while (clicks == 0 && !clicked.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(clicks, 1) << "a click after the wait did not reach the button";
     EXPECT_TRUE(messages.messages.empty());
 }
 

@@ -1184,6 +1184,20 @@ protected:
         ASSERT_TRUE(WaitFor(p, "\n", &out)) << out.constData();
         ASSERT_EQ(out.trimmed(), QByteArray("at ") + step);
     }
+    // After a kill of the workstation during the server's replace: waits
+    // until the server has ended its side of that replace. It ends it once
+    // it sees the connection gone and holds the database shut down until
+    // then; and a start's look or put-back does not come while the server
+    // still writes the database of the killed replace (a busy machine gives
+    // it the time): the put-back would meet the file in use.
+    void WaitUntilTheServerLeavesTheKilledReplace(const t6::DataFolders& child)
+    {
+        const QDeadlineTimer deadline(t6test::kLongestWait);
+        while (!deadline.hasExpired() && t6::FindHalfRestore(child, connection) == t6::HalfRestore::MarkedShutDown)
+            QThread::msleep(100);
+        while (!deadline.hasExpired() && server->holds(folders.databaseFile))
+            QThread::msleep(100);
+    }
     // Waits until the server's clock has left the second in which the
     // database was created: a restore begun then is told from it also by
     // the header of a shut-down database, which gives whole seconds.
@@ -1230,22 +1244,10 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
         oldRowsBack();
         KillRestoringWorkstation(child, k.step);
         ASSERT_FALSE(HasFatalFailure());
-        // The server ends its side of the restore once it sees the
-        // connection gone; until then it holds the database shut down.
-        const QDeadlineTimer deadline(t6test::kLongestWait);
-        while (k.found == t6::HalfRestore::Incomplete && !deadline.hasExpired()
-            && t6::FindHalfRestore(child, connection) == t6::HalfRestore::MarkedShutDown)
-            QThread::msleep(100);
-        // Nor does a start come while the server still writes the database
-        // of the killed restore (a busy machine gives it the time): the
-        // put-back would meet the file in use.
-        while (k.found == t6::HalfRestore::Incomplete && !deadline.hasExpired()
-            && server->holds(folders.databaseFile))
-            QThread::msleep(100);
-        // The kill in the server's replacing may come before the server has
-        // begun to replace the database (on a busy machine it takes the
-        // pieces sent before the kill in its own time): the old database is
-        // then untouched and whole.
+        if (k.found == t6::HalfRestore::Incomplete)
+            WaitUntilTheServerLeavesTheKilledReplace(child);
+        // Should the kill still come before the server began to replace the
+        // database, the old database is untouched and whole.
         t6::HalfRestore found = k.found;
         if (found == t6::HalfRestore::Incomplete
             && t6::FindHalfRestore(child, connection) == t6::HalfRestore::Unchanged)
@@ -1283,9 +1285,7 @@ TEST_F(ServerRestoreBrokenOff, ASecondStartLeavesTheMarkerOfTheRunningReplaceAlo
     p.kill();
     p.waitForFinished(t6test::kLongestWait);
 
-    const QDeadlineTimer deadline(t6test::kLongestWait);
-    while (!deadline.hasExpired() && t6::FindHalfRestore(child, connection) == t6::HalfRestore::MarkedShutDown)
-        QThread::msleep(100);
+    WaitUntilTheServerLeavesTheKilledReplace(child);
     const t6::HalfRestore found = t6::FindHalfRestore(child, connection);
     EXPECT_TRUE(found == t6::HalfRestore::Incomplete || found == t6::HalfRestore::Unchanged) << int(found);
     startCheck(child, found);

@@ -13,6 +13,12 @@
 #include <thread>
 #include <atomic>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/common/path_text.h"
 #include "core/data/schema.h"
 #include "core/transfer/backup_restore.h"
@@ -1648,7 +1654,8 @@ TEST_F(ServerRestoreBrokenOff, APutBackWithoutRoomToKeepTheDatabaseSaysSo)
 TEST_F(ServerRestoreBrokenOff, APutBackThatBreaksOffIsNoSuccess)
 {
     {
-        // Enough rows that putting them back takes the server a while.
+        // Enough rows that the first half of the saved database takes the
+        // server's put-back well past making the new file.
         TDM1 dm;
         ASSERT_TRUE(Start(dm));
         AddMeasuredPatients(dm, 40);
@@ -1661,25 +1668,59 @@ TEST_F(ServerRestoreBrokenOff, APutBackThatBreaksOffIsNoSuccess)
     const QString marker = t6::RestoreMarkerFile(child, connection);
     LeaveAnIndexOut();
     ASSERT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::Incomplete);
-    // The server is killed once its restore has made the new file.
+    // The server is killed once its restore has made the new file. It reads
+    // the saved database through a pipe that gets only the first half, so
+    // that the kill comes before the put-back is complete however slowly
+    // this side gets to it.
+    const QString saved = OnServer("Tremora_bkp.gbk");
+    QByteArray whole;
+    {
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        whole = f.readAll();
+    }
+    ASSERT_TRUE(QFile::rename(saved, saved + ".ganz"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(saved).constData(), 0600), 0);
     const t6::FileIdentity replaced = t6::IdentityOfFile(folders.databaseFile);
     std::atomic<bool> stop { false };
     std::atomic<bool> killed { false };
-    std::thread watch([&] {
-        while (!stop) {
-            const t6::FileIdentity now = t6::IdentityOfFile(folders.databaseFile);
-            if (!(now == replaced)) {
-                server->kill();
-                killed = true;
-                return;
-            }
-            std::this_thread::yield();
+    std::thread feed([&] {
+        // A write after the reader is gone fails rather than ending the test.
+        sigset_t brokenPipe;
+        sigemptyset(&brokenPipe);
+        sigaddset(&brokenPipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
+        int fd = -1;
+        while (!stop && fd < 0) {
+            fd = ::open(QFile::encodeName(saved).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                QThread::msleep(10);
         }
+        if (fd < 0)
+            return;
+        ::fcntl(fd, F_SETFL, 0);
+        const char* at = whole.constData();
+        for (qint64 left = whole.size() / 2; left > 0;) {
+            const ssize_t n = ::write(fd, at, size_t(left));
+            if (n <= 0)
+                break;
+            at += n;
+            left -= n;
+        }
+        while (!stop && t6::IdentityOfFile(folders.databaseFile) == replaced)
+            QThread::msleep(10);
+        if (!stop) {
+            server->kill();
+            killed = true;
+        }
+        ::close(fd);
     });
     messages.queueAnswer(t6::MessageAnswer::Yes);
     const bool goesOn = t6::RecoverFromHalfRestore(child, connection);
     stop = true;
-    watch.join();
+    feed.join();
+    ASSERT_TRUE(QFile::remove(saved));
+    ASSERT_TRUE(QFile::rename(saved + ".ganz", saved));
     ASSERT_TRUE(killed) << "the put-back made no new file";
     EXPECT_FALSE(goesOn);
     ASSERT_EQ(messages.messages.size(), 2u);

@@ -43,6 +43,7 @@
 #include "core/transfer/backup_restore.h"
 #include "core/transfer/half_restore.h"
 #include "platform/cabinet/member_stream.h"
+#include "platform/common/file_holders.h"
 #include "platform/firebird/database.h"
 #include "tests/support/refuse_engine_threads.h"
 
@@ -105,9 +106,13 @@ int main(int argc, char** argv)
         if (stopAt == QLatin1String("saving-again") && savingAgain)
             StopHere("saving-again");
         // On a server: while the server replaces the database with the one
-        // this process sends (the marker of the replace is written).
+        // this process sends (the marker of the replace is written, and the
+        // server has the database file open: its replace has begun). A
+        // server that has not yet taken what was sent would otherwise begin
+        // the replace after the kill, in its own time, under the test's look.
         if (stopAt == QLatin1String("replacing") && pollsAfterSaved >= 0
-            && QFileInfo::exists(t6::RestoreMarkerFile(folders, login)) && ++pollsAfterSaved == 3)
+            && QFileInfo::exists(t6::RestoreMarkerFile(folders, login)) && ++pollsAfterSaved >= 3
+            && !t6::HoldersOfFile(login.pathOnServer()).empty())
             StopHere("replacing");
     };
     if (stopAt == QLatin1String("refuse-at-reopen")) {

@@ -13,6 +13,12 @@
 #include <thread>
 #include <atomic>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/common/path_text.h"
 #include "core/data/schema.h"
 #include "core/transfer/backup_restore.h"
@@ -1184,6 +1190,20 @@ protected:
         ASSERT_TRUE(WaitFor(p, "\n", &out)) << out.constData();
         ASSERT_EQ(out.trimmed(), QByteArray("at ") + step);
     }
+    // After a kill of the workstation during the server's replace: waits
+    // until the server has ended its side of that replace. It ends it once
+    // it sees the connection gone and holds the database shut down until
+    // then; and a start's look or put-back does not come while the server
+    // still writes the database of the killed replace (a busy machine gives
+    // it the time): the put-back would meet the file in use.
+    void WaitUntilTheServerLeavesTheKilledReplace(const t6::DataFolders& child)
+    {
+        const QDeadlineTimer deadline(t6test::kLongestWait);
+        while (!deadline.hasExpired() && t6::FindHalfRestore(child, connection) == t6::HalfRestore::MarkedShutDown)
+            QThread::msleep(100);
+        while (!deadline.hasExpired() && server->holds(folders.databaseFile))
+            QThread::msleep(100);
+    }
     // Waits until the server's clock has left the second in which the
     // database was created: a restore begun then is told from it also by
     // the header of a shut-down database, which gives whole seconds.
@@ -1230,22 +1250,10 @@ TEST_F(ServerRestoreBrokenOff, AKilledWorkstationLeavesTheStartAWholeDatabase)
         oldRowsBack();
         KillRestoringWorkstation(child, k.step);
         ASSERT_FALSE(HasFatalFailure());
-        // The server ends its side of the restore once it sees the
-        // connection gone; until then it holds the database shut down.
-        const QDeadlineTimer deadline(t6test::kLongestWait);
-        while (k.found == t6::HalfRestore::Incomplete && !deadline.hasExpired()
-            && t6::FindHalfRestore(child, connection) == t6::HalfRestore::MarkedShutDown)
-            QThread::msleep(100);
-        // Nor does a start come while the server still writes the database
-        // of the killed restore (a busy machine gives it the time): the
-        // put-back would meet the file in use.
-        while (k.found == t6::HalfRestore::Incomplete && !deadline.hasExpired()
-            && server->holds(folders.databaseFile))
-            QThread::msleep(100);
-        // The kill in the server's replacing may come before the server has
-        // begun to replace the database (on a busy machine it takes the
-        // pieces sent before the kill in its own time): the old database is
-        // then untouched and whole.
+        if (k.found == t6::HalfRestore::Incomplete)
+            WaitUntilTheServerLeavesTheKilledReplace(child);
+        // Should the kill still come before the server began to replace the
+        // database, the old database is untouched and whole.
         t6::HalfRestore found = k.found;
         if (found == t6::HalfRestore::Incomplete
             && t6::FindHalfRestore(child, connection) == t6::HalfRestore::Unchanged)
@@ -1283,9 +1291,7 @@ TEST_F(ServerRestoreBrokenOff, ASecondStartLeavesTheMarkerOfTheRunningReplaceAlo
     p.kill();
     p.waitForFinished(t6test::kLongestWait);
 
-    const QDeadlineTimer deadline(t6test::kLongestWait);
-    while (!deadline.hasExpired() && t6::FindHalfRestore(child, connection) == t6::HalfRestore::MarkedShutDown)
-        QThread::msleep(100);
+    WaitUntilTheServerLeavesTheKilledReplace(child);
     const t6::HalfRestore found = t6::FindHalfRestore(child, connection);
     EXPECT_TRUE(found == t6::HalfRestore::Incomplete || found == t6::HalfRestore::Unchanged) << int(found);
     startCheck(child, found);
@@ -1648,7 +1654,8 @@ TEST_F(ServerRestoreBrokenOff, APutBackWithoutRoomToKeepTheDatabaseSaysSo)
 TEST_F(ServerRestoreBrokenOff, APutBackThatBreaksOffIsNoSuccess)
 {
     {
-        // Enough rows that putting them back takes the server a while.
+        // Enough rows that the first half of the saved database takes the
+        // server's put-back well past making the new file.
         TDM1 dm;
         ASSERT_TRUE(Start(dm));
         AddMeasuredPatients(dm, 40);
@@ -1661,25 +1668,59 @@ TEST_F(ServerRestoreBrokenOff, APutBackThatBreaksOffIsNoSuccess)
     const QString marker = t6::RestoreMarkerFile(child, connection);
     LeaveAnIndexOut();
     ASSERT_EQ(t6::FindHalfRestore(child, connection), t6::HalfRestore::Incomplete);
-    // The server is killed once its restore has made the new file.
+    // The server is killed once its restore has made the new file. It reads
+    // the saved database through a pipe that gets only the first half, so
+    // that the kill comes before the put-back is complete however slowly
+    // this side gets to it.
+    const QString saved = OnServer("Tremora_bkp.gbk");
+    QByteArray whole;
+    {
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        whole = f.readAll();
+    }
+    ASSERT_TRUE(QFile::rename(saved, saved + ".ganz"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(saved).constData(), 0600), 0);
     const t6::FileIdentity replaced = t6::IdentityOfFile(folders.databaseFile);
     std::atomic<bool> stop { false };
     std::atomic<bool> killed { false };
-    std::thread watch([&] {
-        while (!stop) {
-            const t6::FileIdentity now = t6::IdentityOfFile(folders.databaseFile);
-            if (!(now == replaced)) {
-                server->kill();
-                killed = true;
-                return;
-            }
-            std::this_thread::yield();
+    std::thread feed([&] {
+        // A write after the reader is gone fails rather than ending the test.
+        sigset_t brokenPipe;
+        sigemptyset(&brokenPipe);
+        sigaddset(&brokenPipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
+        int fd = -1;
+        while (!stop && fd < 0) {
+            fd = ::open(QFile::encodeName(saved).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                QThread::msleep(10);
         }
+        if (fd < 0)
+            return;
+        ::fcntl(fd, F_SETFL, 0);
+        const char* at = whole.constData();
+        for (qint64 left = whole.size() / 2; left > 0;) {
+            const ssize_t n = ::write(fd, at, size_t(left));
+            if (n <= 0)
+                break;
+            at += n;
+            left -= n;
+        }
+        while (!stop && t6::IdentityOfFile(folders.databaseFile) == replaced)
+            QThread::msleep(10);
+        if (!stop) {
+            server->kill();
+            killed = true;
+        }
+        ::close(fd);
     });
     messages.queueAnswer(t6::MessageAnswer::Yes);
     const bool goesOn = t6::RecoverFromHalfRestore(child, connection);
     stop = true;
-    watch.join();
+    feed.join();
+    ASSERT_TRUE(QFile::remove(saved));
+    ASSERT_TRUE(QFile::rename(saved + ".ganz", saved));
     ASSERT_TRUE(killed) << "the put-back made no new file";
     EXPECT_FALSE(goesOn);
     ASSERT_EQ(messages.messages.size(), 2u);

@@ -461,9 +461,7 @@ void WithDataModuleOpen(
 {
     const RunFailure failure = Catching(what, work);
     if (!failure.cancelled.isEmpty()) {
-        QString text = failure.cancelled;
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
+        QString text = WithoutFullStop(failure.cancelled);
         throw RunCancelled(text + QStringLiteral("; die Datenbank ist unverändert."), true);
     }
     if (failure.refused)
@@ -533,9 +531,7 @@ template <typename Work> void WithDataModuleClosed(TDM1& dm, const QString& what
         }
     }
     if (!cancelled.isEmpty()) {
-        QString text = cancelled;
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
+        QString text = WithoutFullStop(cancelled);
         const bool same = dm.IBDatabase1.isConnected() && !before.isNull() && CreationOfOpen(dm) == before
             && (dm.Connection().isRemote() || AttachedToFileOnDisk(dm.DatabaseFile()));
         if (same)
@@ -1394,6 +1390,11 @@ void TakeRunning(RestoreRunning& running, const TDM1& dm, const QString& what)
 
 } // namespace
 
+QString WithoutFullStop(const QString& sentence)
+{
+    return sentence.endsWith(QLatin1Char('.')) ? sentence.chopped(1) : sentence;
+}
+
 QString NoThreadReason(const DatabaseError& e)
 {
     return e.text().section(QLatin1Char('\n'), 0, 0);
@@ -1421,9 +1422,7 @@ void ReplaceFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, cons
 {
     const fb::ConnectionParams& database = dm.Connection();
     const ServerFiles server = ServerFilesFor(database);
-    QString happened = what;
-    if (happened.endsWith(QLatin1Char('.')))
-        happened.chop(1);
+    QString happened = WithoutFullStop(what);
     const QString silentState
         = QStringLiteral("Ob er die Datenbank %1 schon ersetzt hat, lässt sich nicht prüfen, solange er nicht "
                          "antwortet; die bisherige Datenbank ist auf dem Server als %2 gesichert.")

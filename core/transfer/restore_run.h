@@ -79,6 +79,10 @@ ServerActivity ActivityOf(const fb::ConnectionParams& database, qint64 own);
 // throws RunError where the marker cannot be written.
 void MarkRestore(const TDM1& dm, const RestoreMarker& marker, const QString& what);
 
+// A sentence without its final full stop, so that a cause or a state can
+// follow it ("Die Wiederherstellung … ist fehlgeschlagen: …").
+QString WithoutFullStop(const QString& sentence);
+
 // Why a call failed for want of a thread: the first line of its error.
 QString NoThreadReason(const fb::DatabaseError& e);
 

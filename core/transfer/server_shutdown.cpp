@@ -75,9 +75,7 @@ bool LiftOwnShutdown(const fb::ConnectionParams& database, const RestoreMarker& 
         InUseOnServer(dm, e, what);
     }
     const fb::ConnectionParams& database = dm.Connection();
-    QString happened = what;
-    if (happened.endsWith(QLatin1Char('.')))
-        happened.chop(1);
+    QString happened = WithoutFullStop(what);
     happened += e.kind() == DatabaseError::Kind::NoThread
         ? QStringLiteral(": ") + NoThreadReason(e)
         : QStringLiteral(": Die Datenbank kann auf dem Server nicht für das Ersetzen heruntergefahren werden.");
@@ -99,9 +97,7 @@ bool LiftOwnShutdown(const fb::ConnectionParams& database, const RestoreMarker& 
 
 void SavingFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, const QString& what, const QString& stillShutDown)
 {
-    QString happened = what;
-    if (happened.endsWith(QLatin1Char('.')))
-        happened.chop(1);
+    QString happened = WithoutFullStop(what);
     const bool noThread = e.kind() == DatabaseError::Kind::NoThread;
     happened += noThread ? QStringLiteral(": ") + NoThreadReason(e)
                          : QStringLiteral(": Die bisherige Datenbank kann auf dem Server nicht gesichert werden.");
@@ -137,9 +133,7 @@ void SavingFailed(TDM1& dm, const DatabaseError& e, const RunHooks& hooks, const
 
 void InUseOnServer(TDM1& dm, const DatabaseError& e, const QString& what)
 {
-    QString happened = what;
-    if (happened.endsWith(QLatin1Char('.')))
-        happened.chop(1);
+    QString happened = WithoutFullStop(what);
     happened += QStringLiteral(": Ein anderer Arbeitsplatz (oder ein anderes Programm) arbeitet gerade mit der "
                                "Datenbank auf dem Server.");
     throw RunError(OneStory(happened,
@@ -169,9 +163,7 @@ void ServerShutdown::StopUnlessOwnMode(int mode)
     // is open), and the next start says what it then finds.
     shut_ = false;
     stopped_ = true;
-    QString happened = what_;
-    if (happened.endsWith(QLatin1Char('.')))
-        happened.chop(1);
+    QString happened = WithoutFullStop(what_);
     const QString how = mode == 3 ? QStringLiteral(" (Modus „full“: niemand kommt hinein)")
         : mode == 2               ? QStringLiteral(" (Modus „single“: nur ein Benutzer)")
         : mode == 0               ? QStringLiteral(" und wieder freigegeben")

@@ -66,6 +66,8 @@ QString NotAFolderText(const QString& folder)
         .arg(QuotedPath(folder));
 }
 
+bool IsDiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
 QString SystemReason(int err)
 {
     switch (err) {

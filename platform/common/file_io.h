@@ -13,6 +13,10 @@ namespace t6 {
 // path: "Der Datenträger ist voll."
 QString SystemReason(int err);
 
+// An error number that says the disk has no room for more: full, the
+// user's quota used up, or a file too large for it.
+bool IsDiskFull(int err);
+
 // The system's own (English) words for an error number.
 QString SystemWords(int err);
 

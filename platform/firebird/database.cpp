@@ -1,5 +1,6 @@
 #include "platform/firebird/database.h"
 
+#include "platform/common/file_io.h"
 #include "platform/common/path_text.h"
 #include "platform/common/threads.h"
 
@@ -134,7 +135,7 @@ bool IsHeldElsewhere(const DatabaseError& e)
 bool IsWriteRefused(const DatabaseError& e, bool* diskFull)
 {
     const int errorNumber = e.systemError();
-    const bool full = errorNumber == ENOSPC || errorNumber == EDQUOT || errorNumber == EFBIG;
+    const bool full = t6::IsDiskFull(errorNumber);
     if (diskFull)
         *diskFull = full;
     return e.has(isc_io_write_err) || (e.has(isc_io_error) && (full || errorNumber == EROFS));

@@ -843,7 +843,7 @@ void BackupDatabaseToLocalFile(const ConnectionParams& database, const QString& 
     // The system's error number goes with it (RunFaultOf).
     const auto notWritten = [&what] {
         const int err = errno;
-        const bool full = err == ENOSPC || err == EDQUOT || err == EFBIG;
+        const bool full = t6::IsDiskFull(err);
         DatabaseError e(what
             + QStringLiteral("\nDie Datei kann nicht geschrieben werden: %1")
                   .arg(full ? QStringLiteral("Der Datenträger ist voll (%1).").arg(t6::SystemText(err))
@@ -1026,7 +1026,7 @@ void RestoreDatabaseFromLocalFile(
 RunFault RunFaultOf(const DatabaseError& e)
 {
     const int errorNumber = e.systemError();
-    if (errorNumber == ENOSPC || errorNumber == EDQUOT || errorNumber == EFBIG || e.has(isc_gbak_disk_space_ex))
+    if (t6::IsDiskFull(errorNumber) || e.has(isc_gbak_disk_space_ex))
         return RunFault::DiskFull;
     const auto any = [&e](std::initializer_list<qint64> codes) {
         for (const qint64 code : codes)

@@ -44,6 +44,7 @@
 #include "core/transfer/half_restore.h"
 #include "platform/cabinet/member_stream.h"
 #include "platform/common/file_holders.h"
+#include "platform/common/left_behind.h"
 #include "platform/firebird/database.h"
 #include "tests/support/refuse_engine_threads.h"
 
@@ -68,6 +69,12 @@ int main(int argc, char** argv)
     const t6::DataFolders folders
         = t6::MakeDataFolders(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     t6::TDM1 dm;
+    // A refused run may leave its reference work behind (it ends on its
+    // own); as the program does, this process waits for it before it ends,
+    // so that no such work runs on while the process takes itself down.
+    struct WaitAtEnd {
+        ~WaitAtEnd() { t6::WaitForWorkLeftBehind(); }
+    } waitAtEnd;
     QString error;
     const t6::fb::ConnectionParams login = t6::LoadConnectionSettings(folders, &error);
     if (!error.isEmpty() || !dm.DataModuleCreate(folders, login))

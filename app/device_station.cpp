@@ -20,6 +20,7 @@ DeviceStation::DeviceStation(AcquisitionState& state, DeviceBackend backend, Mai
         fate.measuredAgain = window && window->MeasuresEndingTrialAgain();
         const auto series = window ? window->SeriesOfEndingTrial() : MeasurementWindowLink::Series::None;
         fate.inSeries = series == MeasurementWindowLink::Series::Running;
+        fate.seriesComplete = series == MeasurementWindowLink::Series::Complete;
         fate.seriesStopped = series == MeasurementWindowLink::Series::Stopped;
         const double seconds = LiveRecordedSeconds(state);
         if (!fate.measuredAgain && seconds > 0)

@@ -34,8 +34,9 @@ public:
     // A window that stores its trials only together, once every trial of
     // its series is measured (the cybernetics test), says where that series
     // stands when a trial ends: still running (the trial waits for the
-    // others), or stopped (nothing of it is stored).
-    enum class Series { None, Running, Stopped };
+    // others), complete with this trial (it can be stored now), or stopped
+    // (nothing of it is stored).
+    enum class Series { None, Running, Complete, Stopped };
     virtual Series SeriesOfEndingTrial() const { return Series::None; }
 };
 

@@ -61,7 +61,12 @@ public:
     // A trial that ends before its ten seconds is measured again.
     bool MeasuresEndingTrialAgain() const override { return test_.EndsShort(); }
     // The test is stored only with all its stances; "Stop" drops it.
-    Series SeriesOfEndingTrial() const override { return test_.TestRunning ? Series::Running : Series::Stopped; }
+    Series SeriesOfEndingTrial() const override
+    {
+        if (test_.TestComplete)
+            return Series::Complete;
+        return test_.TestRunning ? Series::Running : Series::Stopped;
+    }
     void EnableStartButton() override;
 
     // Handlers (names as designed).

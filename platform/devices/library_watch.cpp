@@ -142,6 +142,11 @@ QString LibraryFaultText(const LibraryFaults& f, const LibraryWording& w, int ra
     else if (fate.measuredAgain)
         says << Tr("Dieser Durchgang wird nicht gewertet und nach der Pause noch einmal gemessen; die bereits "
                    "gemessenen Durchgänge bleiben erhalten.");
+    else if (fate.seriesComplete)
+        says << (f.Dropped() ? Tr("Dieser Durchgang wird trotzdem gewertet. Mit ihm sind alle Durchgänge gemessen; die "
+                                  "Messung kann wie gewohnt gespeichert werden.")
+                             : Tr("Dieser Durchgang wird gewertet. Mit ihm sind alle Durchgänge gemessen; die Messung "
+                                  "kann wie gewohnt gespeichert werden."));
     else if (fate.inSeries)
         says << (f.Dropped() ? Tr("Dieser Durchgang wird trotzdem gewertet. Gespeichert werden kann die Messung wie "
                                   "gewohnt, sobald alle ihre Durchgänge gemessen sind.")

@@ -80,9 +80,11 @@ struct StalledTrialFate {
     bool measuredAgain = false;
     // The trial belongs to a series that is stored only as a whole, once
     // all its trials are measured (the cybernetics test): a kept trial
-    // waits for the others. seriesStopped: the series was stopped with this
-    // trial, and nothing of it is stored.
+    // waits for the others. seriesComplete: the trial was the series' last,
+    // and the series can be stored now. seriesStopped: the series was
+    // stopped with this trial, and nothing of it is stored.
     bool inSeries = false;
+    bool seriesComplete = false;
     bool seriesStopped = false;
     // The length a kept trial recorded, as text ("4,5"); empty when unknown.
     QString keptSeconds;

@@ -128,6 +128,14 @@
         <translation>This trial is scored. The measurement can be saved as usual once all its trials are measured.</translation>
     </message>
     <message>
+        <source>Dieser Durchgang wird gewertet. Mit ihm sind alle Durchgänge gemessen; die Messung kann wie gewohnt gespeichert werden.</source>
+        <translation>This trial is scored. With it all trials are measured; the measurement can be saved as usual.</translation>
+    </message>
+    <message>
+        <source>Dieser Durchgang wird trotzdem gewertet. Mit ihm sind alle Durchgänge gemessen; die Messung kann wie gewohnt gespeichert werden.</source>
+        <translation>This trial is scored nonetheless. With it all trials are measured; the measurement can be saved as usual.</translation>
+    </message>
+    <message>
         <source>Dieser Durchgang wird trotzdem gewertet. Gespeichert werden kann die Messung wie gewohnt, sobald alle ihre Durchgänge gemessen sind.</source>
         <translation>This trial is scored nonetheless. The measurement can be saved as usual once all its trials are measured.</translation>
     </message>

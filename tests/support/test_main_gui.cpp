@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "platform/common/left_behind.h"
 #include "platform/common/private_dir.h"
 
 int main(int argc, char** argv)
@@ -11,5 +12,9 @@ int main(int argc, char** argv)
     t6::UsePrivateEngineLockDir();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // What a refused or cancelled run left behind ends before the process
+    // takes itself down, as in the program.
+    t6::WaitForWorkLeftBehind();
+    return result;
 }

@@ -216,6 +216,9 @@ TEST_F(CyberWindowTest, FullTestStoresTwentySlotsAndPrintsTheStoredRow)
     const std::vector<int> expect { 1, 2, 3, 4, 5, 7, 9, 11, 13, 15, 17, 19, 6, 8, 10, 12, 14, 16, 18, 20 };
     EXPECT_EQ(order, expect);
     EXPECT_TRUE(form->Test().TestComplete);
+    // A fault of the device's software in the 20th stance is said as the
+    // end of a complete test, not as a stop.
+    EXPECT_EQ(form->SeriesOfEndingTrial(), MeasurementWindowLink::Series::Complete);
     EXPECT_EQ(ui().GlassButton1->text(), QStringLiteral("Neu"));
     EXPECT_TRUE(ui().GlassButton5->isEnabled());
     EXPECT_FALSE(ui().GlassButton2->isEnabled()) << "the 20th trial cannot be taken back";

@@ -479,6 +479,8 @@ TEST(DeviceLibraries, TrialsBoxSaysWhatBecomesOfTheTrial)
     seriesAgain.inSeries = true;
     StalledTrialFate stopped;
     stopped.seriesStopped = true;
+    StalledTrialFate complete;
+    complete.seriesComplete = true;
     struct Case {
         const LibraryFaults& faults;
         bool savesTrials;
@@ -496,6 +498,9 @@ TEST(DeviceLibraries, TrialsBoxSaysWhatBecomesOfTheTrial)
                               "alle ihre Durchgänge gemessen sind." },
         { slow, true, seriesAgain, "Dieser Durchgang wird nicht gewertet und nach der Pause noch einmal gemessen" },
         { slow, true, stopped, "Die Messung wurde mit „Stop“ beendet; von ihr wird nichts gespeichert." },
+        { slow, true, complete, "Dieser Durchgang wird gewertet. Mit ihm sind alle Durchgänge gemessen; die Messung "
+                                "kann wie gewohnt gespeichert werden." },
+        { dropped, true, complete, "Dieser Durchgang wird trotzdem gewertet. Mit ihm sind alle Durchgänge gemessen" },
         { dropped, true, {}, "Die Messung kann trotzdem gespeichert werden" },
         { dropped, true, series, "Dieser Durchgang wird trotzdem gewertet. Gespeichert werden kann die Messung wie "
                                  "gewohnt, sobald alle ihre Durchgänge gemessen sind." },
@@ -505,14 +510,19 @@ TEST(DeviceLibraries, TrialsBoxSaysWhatBecomesOfTheTrial)
         const QString text = LibraryFaultText(c.faults,
             LibraryWording { QStringLiteral("der Basisstation"), c.savesTrials }, 50, true, c.fate);
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("sobald alle ihre Durchgänge gemessen sind")),
+            c.fate.inSeries && !c.fate.measuredAgain)
+            << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("1,5 Sekunden lang nicht geantwortet")), c.faults.stalled)
             << text.toStdString();
-        const bool keptAlone = c.savesTrials && !c.fate.measuredAgain && !c.fate.inSeries && !c.fate.seriesStopped;
+        const bool keptAlone = c.savesTrials && !c.fate.measuredAgain && !c.fate.inSeries && !c.fate.seriesStopped
+            && !c.fate.seriesComplete;
         // A trial measured again is never said to be kept.
         EXPECT_EQ(text.contains(QStringLiteral("bleibt erhalten")), keptAlone && c.faults.stalled)
             << text.toStdString();
+        // A series that is complete now can be stored as well.
         EXPECT_EQ(text.contains(QRegularExpression(QStringLiteral("kann (wie gewohnt|trotzdem) gespeichert werden"))),
-            keptAlone)
+            keptAlone || c.fate.seriesComplete)
             << text.toStdString();
     }
 }

@@ -300,7 +300,10 @@ void FirebirdServer::stop()
     resume();
     int status = 0;
     ::kill(pid_, SIGTERM);
-    if (!WaitForChild(pid_, 10000, &status)) {
+    // The server ends its attachments (a running statement at its next
+    // look) before it ends; on a busy machine that takes a while, and the
+    // tests that stop it look at what its attachments were told.
+    if (!WaitForChild(pid_, 60000, &status)) {
         ::kill(pid_, SIGKILL);
         WaitForChild(pid_, 10000, &status);
     }
